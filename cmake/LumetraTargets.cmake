@@ -1,12 +1,13 @@
 # Helpers that give every library, test, benchmark and fuzz target the same shape.
 
-# lumetra_library(<name> SOURCES ... [DEPS ...] [PIC] [SEPARATE])
+# lumetra_library(<name> SOURCES ... [DEPS ...] [PIC] [SEPARATE] [HOT])
 # A library lumetra_<name> (LUMETRA_LIBRARY_KIND); includes are written from the source root.
 # SEPARATE: its files are never batched into shared units. A static archive whose files call
 # what each program defines (a plug-in's entry and presets) must stay one object a file, so
 # that a program linking a few of them does not pull in the others' undefined calls.
+# HOT: the tests spend much of their time in its code (lumetra_library_opt).
 function(lumetra_library name)
-    cmake_parse_arguments(ARG "PIC;SEPARATE" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "PIC;SEPARATE;HOT" "" "SOURCES;DEPS" ${ARGN})
     add_library(lumetra_${name} ${LUMETRA_LIBRARY_KIND} ${ARG_SOURCES})
     set_property(GLOBAL APPEND PROPERTY LUMETRA_LIBRARIES ${name})
     target_include_directories(lumetra_${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -20,11 +21,15 @@ function(lumetra_library name)
         endif()
         target_link_options(lumetra_${name} PRIVATE ${LUMETRA_SHARED_LIBRARY_LINK_OPTIONS})
     endif()
+    set(kind plain)
     if(ARG_PIC OR LUMETRA_LIBRARY_KIND STREQUAL "SHARED")
-        lumetra_library_pch(lumetra_${name} pic)
-    else()
-        lumetra_library_pch(lumetra_${name} plain)
+        set(kind pic)
     endif()
+    if(ARG_HOT AND LUMETRA_SANITIZER_LIBRARY_OPT)
+        lumetra_library_opt(lumetra_${name})
+        string(APPEND kind _opt)
+    endif()
+    lumetra_library_pch(lumetra_${name} ${kind})
     if(NOT ARG_SEPARATE)
         lumetra_library_unity(lumetra_${name})
     endif()
@@ -32,6 +37,19 @@ function(lumetra_library name)
     # (A deferred call's arguments are read when it runs, so the name is written into it now.)
     if(LUMETRA_HEADER_CHECK)
         cmake_language(EVAL CODE "cmake_language(DEFER CALL lumetra_header_check_note_links [[lumetra_${name}]])")
+    endif()
+endfunction()
+
+# lumetra_library_opt(<target>): the address-sanitizer tree compiles a HOT library's code at
+# LUMETRA_SANITIZER_LIBRARY_OPT (-O1; cmake/LumetraToolchain.cmake), with the same sanitizers and
+# options as every other unit. -O1 makes a sanitized library unit about 2.4 times as dear to
+# compile, so it pays only where the tests spend their time: the engine (mixing, conversion,
+# split rendering), the raster core and drawing under every window test, and the waveform images
+# take the tests' CPU from 1,623 to 1,280 s for 55 s more of cold compile. Every library at -O1
+# would take it to 1,039 s but cost about 850 s more to compile.
+function(lumetra_library_opt target)
+    if(LUMETRA_SANITIZER_LIBRARY_OPT)
+        target_compile_options(${target} PRIVATE ${LUMETRA_SANITIZER_LIBRARY_OPT})
     endif()
 endfunction()
 
@@ -87,16 +105,17 @@ endfunction()
 
 # The libraries compile against a precompiled header of the standard headers most of their units
 # include (cmake/pch/LibraryPch.h; LUMETRA_LIBRARY_PCH): parsing those was most of a library unit's
-# time. One per kind of code (position-independent or not), since a header fits only units compiled
-# as it was; a unit whose own options differ from its library's says SKIP_PRECOMPILE_HEADERS; the
-# kinds are plain, pic, module (position-independent with hidden symbols, for the optimised tree's
-# effect bundles) and bench (plain, for the benchmarks). The ThreadSanitizer tree compiles its
-# libraries without it, and so is the tree where a library file compiled alone or first in its batch
-# shows that it includes the standard headers it uses: there the header would save about 0.6 CPU s a
-# unit, less than the 1.0 s that compiling each of those files apart to keep that check would cost.
-# (With it, GCC 12 there also reports a false -Warray-bounds in std::string's operator+ on a
-# temporary, inlined at -O1, which the same units compiled whole do not.) Its header check compiles
-# every library header without it: cmake/LumetraHeaderCheck.cmake.
+# time. One per kind of code (position-independent or not, HOT or not), since a header fits only
+# units compiled as it was; a unit whose own options differ from its library's says
+# SKIP_PRECOMPILE_HEADERS; the kinds are plain, pic (each with _opt for HOT libraries), module
+# (position-independent with hidden symbols, for the optimised tree's effect bundles) and bench
+# (plain, for the benchmarks). The ThreadSanitizer tree compiles its libraries without it, and so is
+# the tree where a library file compiled alone or first in its batch shows that it includes the
+# standard headers it uses: there the header would save about 0.6 CPU s a unit, less than the 1.0 s
+# that compiling each of those files apart to keep that check would cost. (With it, GCC 12 there
+# also reports a false -Warray-bounds in std::string's operator+ on a temporary, inlined at -O1,
+# which the same units compiled whole do not.) Its header check compiles every library header
+# without it: cmake/LumetraHeaderCheck.cmake.
 if(LUMETRA_SANITIZE STREQUAL "thread")
     option(LUMETRA_LIBRARY_PCH "Precompile the libraries' common standard headers" OFF)
 else()
@@ -111,8 +130,12 @@ function(lumetra_library_pch target kind)
         add_library(${pch} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.cpp)
         target_include_directories(${pch} PRIVATE ${CMAKE_SOURCE_DIR})
         target_compile_definitions(${pch} PRIVATE _REENTRANT)
-        if(kind STREQUAL "pic" OR kind STREQUAL "module")
+        if(kind MATCHES "^pic" OR kind STREQUAL "module")
             set_target_properties(${pch} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        endif()
+        # A header fits only units compiled at its own optimisation.
+        if(kind MATCHES "_opt$")
+            lumetra_library_opt(${pch})
         endif()
         # A loadable module's code (the effect bundles) also hides its symbols and inlines.
         if(kind STREQUAL "module")

@@ -55,6 +55,12 @@ if(LUMETRA_SANITIZE)
         endforeach()
     endforeach()
 endif()
+# The address-sanitizer tree compiles the libraries whose code the tests spend most time in (HOT,
+# lumetra_library_opt) at LUMETRA_SANITIZER_LIBRARY_OPT and every other unit unoptimised.
+# -DLUMETRA_SANITIZER_LIBRARY_OPT=-O0 (or empty) gives a debugger those libraries' every variable.
+if(LUMETRA_SANITIZE STREQUAL "address")
+    set(LUMETRA_SANITIZER_LIBRARY_OPT "-O1" CACHE STRING "Optimisation of the address-sanitizer tree's libraries")
+endif()
 if(LUMETRA_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)

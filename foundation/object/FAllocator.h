@@ -3,6 +3,8 @@
 
 #include "foundation/object/CmObject.h"
 
+#include <span>
+
 namespace lumetra {
 
 class FAllocator : public CmObject {
@@ -22,5 +24,9 @@ class FLockedAllocator : public FAllocator {
 public:
     CmObject* clone() const override { return new FLockedAllocator(*this); }
 };
+
+// The one instance of each allocator class that registration makes, in the order FAllocator,
+// FSharedAllocator, FLockedAllocator (empty before it ran). They live until exit.
+std::span<FAllocator* const> startupAllocators();
 
 } // namespace lumetra

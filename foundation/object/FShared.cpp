@@ -4,7 +4,22 @@
 #include "foundation/object/FClass.h"
 #include "foundation/threads/Atomic.h"
 
+#include <array>
+
 namespace lumetra {
+
+namespace {
+// Held here, not only made, so that they stay reachable until exit: an instance that nothing
+// holds is a leak to the leak check.
+std::array<FAllocator*, 3> startupInstances{};
+} // namespace
+
+std::span<FAllocator* const> startupAllocators()
+{
+    if (!startupInstances[0])
+        return {};
+    return startupInstances;
+}
 
 void FShared::release()
 {
@@ -33,10 +48,7 @@ void registerSharedClasses()
     const FClass& allocator = registerClass<FAllocator>(object, &createDefaultInstance<FAllocator>);
     registerClass<FSharedAllocator>(&allocator, &createDefaultInstance<FSharedAllocator>);
     registerClass<FLockedAllocator>(&allocator, &createDefaultInstance<FLockedAllocator>);
-    // One of each lives until exit; nothing refers to them.
-    static FAllocator* const instances[] = {new FAllocator, new FSharedAllocator,
-                                            new FLockedAllocator};
-    (void)instances;
+    startupInstances = {new FAllocator, new FSharedAllocator, new FLockedAllocator};
 }
 
 } // namespace lumetra

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <span>
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -118,6 +120,18 @@ TEST(Shared, RegisteredClassesAndFactories)
         EXPECT_TRUE(made->isTypeOf(c.name));
         EXPECT_EQ(made->getRetainCount(), 1);
         made->release();
+    }
+}
+
+TEST(Shared, RegistrationMakesOneAllocatorOfEachClassThatLivesOn)
+{
+    const std::span<FAllocator* const> made = startupAllocators();
+    const char* const names[] = {"FAllocator", "FSharedAllocator", "FLockedAllocator"};
+    ASSERT_EQ(made.size(), std::size(names));
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_NE(made[i], nullptr);
+        EXPECT_STREQ(made[i]->getClassName(), names[i]);
     }
 }
 
