@@ -334,7 +334,8 @@ void SdlBackend::pump(WindowServer& server)
 void SdlBackend::waitUntil(WindowServer& server, uint32_t tick)
 {
     if (impl_->clock) {
-        // The window server ends its wait early for a wake-up it was told of itself.
+        // No sleep: the test's clock goes to the deadline at once (a wake-up from another
+        // thread is seen by the window server's own flag).
         impl_->clock->sleepUntil(tick);
         pump(server);
         return;
