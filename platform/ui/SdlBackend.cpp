@@ -20,6 +20,7 @@ struct SdlBackend::Impl {
     int width = 0;
     int height = 0;
     uint32_t wakeEvent = 0;
+    VirtualTickClock* clock = nullptr; // a test's, else the host's
     SdlKeyInput keys;
     // The files of one drop, gathered between SDL's begin and complete events.
     bool dropping = false;
@@ -95,6 +96,15 @@ SdlBackend::~SdlBackend()
     SDL_DestroyWindow(impl_->window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
+
+TickClock& SdlBackend::clock()
+{
+    if (impl_->clock)
+        return *impl_->clock;
+    return hostTickClock();
+}
+
+void SdlBackend::useClock(VirtualTickClock* clock) { impl_->clock = clock; }
 
 const char* SdlBackend::videoDriver() const
 {
@@ -206,7 +216,7 @@ void SdlBackend::pump(WindowServer& server)
     SDL_PumpEvents();
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         HostInput in;
-        in.when = hostTickClock().ticks();
+        in.when = clock().ticks();
         if (e.type != SDL_TEXTINPUT)
             deliverPending(server);
         switch (e.type) {
@@ -323,6 +333,13 @@ void SdlBackend::pump(WindowServer& server)
 
 void SdlBackend::waitUntil(WindowServer& server, uint32_t tick)
 {
+    if (impl_->clock) {
+        // No sleep: the test's clock goes to the deadline at once (a wake-up from another
+        // thread is seen by the window server's own flag).
+        impl_->clock->sleepUntil(tick);
+        pump(server);
+        return;
+    }
     const int32_t ticksLeft = int32_t(tick - hostTickClock().ticks());
     if (ticksLeft > 0)
         SDL_WaitEventTimeout(nullptr, int(int64_t(ticksLeft) * 1000 / 60) + 1);
@@ -339,6 +356,12 @@ void SdlBackend::wake()
 
 void SdlBackend::poll(WindowServer& server, bool)
 {
+    if (impl_->clock) {
+        // A tracking loop's poll moves a test's clock by a tick, as the headless backend's does.
+        impl_->clock->advance(1);
+        pump(server);
+        return;
+    }
     pump(server);
     // A tracking loop polls continuously: wait a little for input instead of spinning.
     SDL_WaitEventTimeout(nullptr, 5);

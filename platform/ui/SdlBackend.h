@@ -48,8 +48,13 @@ public:
 
     const char* name() const override { return "sdl"; }
     std::vector<raster::GraphicsDevice> screens() const override;
-    // The process's one host clock, which TickCount reads too.
-    TickClock& clock() override { return hostTickClock(); }
+    // The process's one host clock, which TickCount reads too, unless a test gave another.
+    TickClock& clock() override;
+    // A test's clock in place of the host's (null gives the host's back): waits then move it
+    // at once instead of sleeping, as on the headless backend, so a scene's idle passes cost
+    // no real time; the host window's events are still taken on every pass. The clock must
+    // outlive its use here.
+    void useClock(VirtualTickClock* clock);
 
     void pump(WindowServer& server) override;
     void waitUntil(WindowServer& server, uint32_t tick) override;

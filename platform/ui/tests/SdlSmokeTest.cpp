@@ -270,6 +270,52 @@ TEST(SdlSmokeTest, TheTitleClipboardTextDroppedFilesAndAnOwnDragCrossTheHostBoun
     EXPECT_EQ(lines, (std::vector<std::string>{"enter A", "enter desktop", "enter B", "receive B"}));
 }
 
+TEST(SdlSmokeTest, ATestsClockMovesAtOnceOnTheHostWindowAndStampsItsInput)
+{
+    std::string error;
+    std::unique_ptr<SdlBackend> sdl = SdlBackend::create(1280, 800, &error);
+    if (!sdl) {
+        if (smokeRequired())
+            FAIL() << "the SDL2 smoke test must run here, but SDL2 found no display: " << error;
+        GTEST_SKIP() << "no display for SDL2 (" << error << "): run under xvfb-run; CI requires this test";
+    }
+    // Far from the host's ticks since the start, so that a stamp from the host's clock shows.
+    VirtualTickClock clock(1'000'000);
+    SdlBackend* host = sdl.get();
+    host->useClock(&clock);
+    {
+        WindowServer s(std::move(sdl));
+        EXPECT_EQ(&s.backend().clock(), &clock);
+        s.newWindow(WindowClass::document, 0, rect(100, 100, 300, 300), "A", true);
+        // A wait with nothing to come ends at its deadline on the test's clock: a backend that
+        // slept instead would never see the clock get there.
+        EventRecord e;
+        for (int i = 0; i < 30; ++i)
+            s.waitNextEvent(everyEvent, e, 0);
+        const uint32_t before = clock.ticks();
+        EXPECT_FALSE(s.waitNextEvent(mDownMask, e, 30));
+        EXPECT_EQ(clock.ticks(), before + 30);
+        // A tracking loop's poll moves it by one tick.
+        s.button();
+        EXPECT_EQ(clock.ticks(), before + 31);
+
+        // The host's input is stamped with the clock the program reads.
+        SDL_Event press{};
+        press.type = SDL_MOUSEBUTTONDOWN;
+        press.button.button = SDL_BUTTON_LEFT;
+        press.button.state = SDL_PRESSED;
+        press.button.clicks = 1;
+        press.button.x = 150;
+        press.button.y = 150;
+        ASSERT_EQ(SDL_PushEvent(&press), 1) << SDL_GetError();
+        ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 30));
+        EXPECT_EQ(e.when, before + 31);
+        EXPECT_EQ(e.where, pt(150, 150));
+        host->useClock(nullptr);
+        EXPECT_EQ(&s.backend().clock(), &hostTickClock());
+    }
+}
+
 } // namespace
 } // namespace lumetra::ui
 

@@ -5,19 +5,18 @@
 # share a server, so one run's end cannot take another's display away. -noreset: by default the
 # server resets when its last client leaves, and a test connecting in that moment finds no display.
 if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ] && command -v Xvfb >/dev/null 2>&1; then
-    number=$(mktemp) || exit 1
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$number" 2>/dev/null &
+    fifo=$(mktemp -d) || exit 1
+    mkfifo "$fifo/number" || exit 1
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fifo/number" 2>/dev/null &
     server=$!
-    tries=0
-    while [ ! -s "$number" ] && kill -0 "$server" 2>/dev/null && [ $tries -lt 400 ]; do
-        sleep 0.05
-        tries=$((tries + 1))
-    done
-    if [ -s "$number" ]; then
-        DISPLAY=":$(head -n 1 "$number")"
+    # The server writes its number once it takes connections; the read ends then, or with
+    # nothing when the server ends first, and gives up after 20 s.
+    number=$(timeout 20 sh -c 'head -n 1 <"$1"' sh "$fifo/number")
+    rm -rf "$fifo"
+    if [ -n "$number" ]; then
+        DISPLAY=":$number"
         export DISPLAY
     fi
-    rm -f "$number"
     "$@"
     status=$?
     kill "$server" 2>/dev/null

@@ -74,6 +74,11 @@ void SdlTwin::run(const Show& show)
         ui::setTickClock(nullptr); // before the clock goes with its backend
     }
     {
+        // The same kind of clock as the headless run's: the scene's idle passes and timers then
+        // take no real time on the host window either, and both runs read the same ticks.
+        ui::VirtualTickClock clock;
+        host->useClock(&clock);
+        ui::setTickClock(&clock);
         ui::WindowServer server(std::move(sdl_));
         shown_ = show(
             server,
@@ -83,6 +88,7 @@ void SdlTwin::run(const Show& show)
                 return onScreen;
             },
             nullptr);
+        ui::setTickClock(nullptr);
     }
     ui::WindowServer::setInstance(nullptr);
     raster::setTestFontMode(testFont);

@@ -17,10 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace lumetra::testing {
@@ -58,11 +56,8 @@ raster::PixelMap showTheRow(ui::WindowServer& server, const SdlTwin::Screen& scr
     application->setStartupProjects({project});
     std::optional<raster::PixelMap> shown;
     // The frames decoded, announced and drawn, and a redraw the editor put off after the
-    // zoom come within these passes.
-    const std::function<void()> settle = [] {
-        waitForVideoWorker();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    };
+    // zoom come within these passes (each stage's quiet passes move both runs' clocks on).
+    const std::function<void()> settle = [] { waitForVideoWorker(); };
     std::vector<std::function<void()>> stages = {[&] {
                    files.choose({gMovie});
                    auto* action = new GAction("File", "Import Videofile");
