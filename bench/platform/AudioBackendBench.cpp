@@ -1,9 +1,10 @@
 // The I/O thread's CPU time per block on ALSA's null PCM (S32 at 48 kHz, 256 frames, so the
 // conversion is measured) and the JACK device's process callback on a jackd of the
-// benchmark's own (the dummy driver at 48 kHz, 256 frames, run faster than real time; the
-// output ports only, as on the others) against the virtual device's freewheeling thread at
-// the same load. The counter period_share is the CPU time per block as a share of the
-// block's period; it is this process's time, so the JACK server's own share is not in it.
+// benchmark's own (the dummy driver's 256-frame blocks at 192 kHz, four times as often as at
+// 48 kHz; the output ports only, as on the others) against the virtual device's freewheeling
+// thread at the same load. The counter period_share is the CPU time per block as a share of a
+// 256-frame block's period at 48 kHz, for every backend; it is this process's time, so the JACK
+// server's own share is not in it.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,7 @@ namespace lumetra::audio {
 namespace {
 
 constexpr double kRate = 48000.0;
+constexpr double kJackRate = 192000.0;  // the JACK server's: its blocks come four times as often
 constexpr uint32_t kFrames = 256;
 const uint64_t kBlocks = uint64_t(lumetra::bench::benchScaled(20000, 200));
 
@@ -102,8 +104,9 @@ void BM_AlsaNullPcmBlock(benchmark::State& state) {
 
 void BM_JackDummyBlock(benchmark::State& state) {
     const auto channels = static_cast<uint32_t>(state.range(0));
-    // A period every half millisecond: the blocks take seconds, not minutes.
-    testing::JackTestServer server(kFrames, 500);
+    // 256-frame blocks at 192 kHz, one every 1.3 ms: the blocks take seconds, not minutes. (The
+    // dummy driver's wait option would not do it: it sets the period, 24 frames for 500 µs.)
+    testing::JackTestServer server(kFrames, 0, {"-r", std::to_string(int(kJackRate))});
     if (!server.running()) {
         state.SkipWithError(server.why().c_str());
         return;
@@ -118,7 +121,7 @@ void BM_JackDummyBlock(benchmark::State& state) {
         uint32_t size = sizeof stream;
         jack.deviceGetProperty(device, 0, false, kDeviceStreams, &size, &stream);
         StreamFormat format{};
-        format.sampleRate = kRate;
+        format.sampleRate = kJackRate;  // a JACK device takes its server's rate only
         format.formatID = kFormatLinearPCM;
         format.formatFlags = kFormatFlagIsFloat | kFormatFlagIsPacked;
         format.channelsPerFrame = channels;
