@@ -7,7 +7,8 @@
 // session (lumetra-test-session), and its fades are set and rendered in this process through
 // the project operations. Counters: the largest
 // difference of the mixdown from sox's sum of the faded files, in 16-bit steps (each of the
-// 20 files is rounded on its own, so up to 20), and the frame where it lies.
+// 20 files is rounded on its own, so up to 20), and the frame where it lies. Every file sox
+// makes here is rounded, not dithered, so a run's files and counters are those of any other.
 #include "bench/project/DemoProject.h"
 
 #include "audio/fades/MFade.h"
@@ -136,8 +137,11 @@ const Material& material()
         const std::string folder = bench::benchFolder();
         const std::string tone = folder + "/tone.wav";
         const std::string faded = folder + "/faded.wav";
-        if (shell("sox -n -r 44100 -c 2 -b 16 '" + tone + "' synth 1 sine 440 sine 660 gain -40") != 0 ||
-            shell("sox '" + tone + "' '" + faded + "' fade t " + std::to_string(kFadeIn) + "s 44100s " +
+        // Rounded, never dithered (-D): sox dithers a faded 16-bit file by default, from a seed
+        // of its own each run, which moved each faded sample by up to 1.5 steps the same way in
+        // all 20 track files, and the run's difference from the mixdown by up to 40.
+        if (shell("sox -D -n -r 44100 -c 2 -b 16 '" + tone + "' synth 1 sine 440 sine 660 gain -40") != 0 ||
+            shell("sox -D '" + tone + "' '" + faded + "' fade t " + std::to_string(kFadeIn) + "s 44100s " +
                   std::to_string(kFadeOut) + "s") != 0)
             return m;
         std::string repeated;
@@ -197,7 +201,7 @@ void BM_MixdownOf200FadedEvents(benchmark::State& state)
     std::string inputs;
     for (const std::string& file : m.trackFiles)
         inputs += " -v 1 '" + file + "'";
-    if (shell("sox -m" + inputs + " -b 16 '" + expected + "'") == 0) {
+    if (shell("sox -D -m" + inputs + " -b 16 '" + expected + "'") == 0) {
         const std::vector<int16_t> ours = samples(out), theirs = samples(expected);
         int32_t most = ours.size() == theirs.size() ? 0 : 1 << 16;
         size_t worst = 0;
@@ -210,6 +214,11 @@ void BM_MixdownOf200FadedEvents(benchmark::State& state)
         }
         state.counters["max_lsb_difference"] = double(most);
         state.counters["at_frame"] = double(worst);
+        // The counters are not printed for a run marked so: the message carries them.
+        if (most > kTracks)
+            state.SkipWithError(("the mixdown differs from sox's sum by " + std::to_string(most) +
+                                 " steps at frame " + std::to_string(worst) + ", more than a step a track")
+                                    .c_str());
     }
 }
 
