@@ -136,8 +136,13 @@ void ReleaseReference::operator()(CmObject* object) const { object->release(); }
 
 OpenProject::~OpenProject()
 {
-    if (document)
-        document->release();
+    if (!document)
+        return;
+    // The project closes with the command, as a project window's close closes it: the fade
+    // files it rendered and did not save go with it.
+    if (MProject::instance().getPlayContextEvent() == document->getRoot())
+        MProject::instance().setPlayContext(nullptr, nullptr);
+    document->release();
 }
 
 MRoot* OpenProject::root() const { return document->getRoot(); }

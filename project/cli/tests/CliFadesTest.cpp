@@ -9,6 +9,7 @@
 #include "audio/fades/MFade.h"
 #include "audio/fades/MFadeModifier.h"
 #include "audio/fades/MInterpolator.h"
+#include "audio/files/streams/AudioStream.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/threads/FWorkerThread.h"
 #include "model/MContext.h"
@@ -408,6 +409,91 @@ TEST_F(CliFadeFilesGone, EachFadeIsRenderedAgainAndTheMixdownIsTheFadedOne)
         EXPECT_EQ(bytesOf(project), projectBytes) << "an export changed the project";
         EXPECT_EQ(filesIn(fades), damaged) << "the renders the project does not keep are gone with the run";
     }
+}
+
+// A command that saves stores the fades it rendered again: opened after it, every fade has
+// its file at once (whole, of its length), and the mixdown is the faded one.
+TEST_F(CliFadeFilesGone, ASaveStoresTheFadesRenderedAgain)
+{
+    std::filesystem::remove_all(fades);
+    const CliRun added = cli({"add-track", project, "--kind", "MIDI"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    EXPECT_EQ(added.err.find("fades"), std::string::npos) << added.err;
+    EXPECT_EQ(filesIn(fades).size(), 6u);
+
+    PArrangement* document = open(project, true);
+    ASSERT_NE(document, nullptr);
+    int32_t withFiles = 0;
+    for (MTrackEvent* track : PAddTracks::listTracks(document->getRoot()))
+        for (int32_t i = 0; track->getNode() && i < track->getNode()->getEventCount(); ++i)
+            if (auto* event = dynamic_cast<MAudioEvent*>(track->getNode()->getEvent(i)))
+                for (AudioStream* file : {event->getFadeInClip(), event->getFadeOutClip(), event->getCrossFadeClip()})
+                    withFiles += file ? 1 : 0;
+    EXPECT_EQ(withFiles, 6) << "each fade found its stored file on opening";
+
+    const std::filesystem::path mix = folder / "mix.wav";
+    const CliRun run = cli({"export-mixdown", project, mix.string(), "--from", "0", "--to", "2.5"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(bytesOf(mix) == bytesOf(faded));
+}
+
+// Where no fade can be written (a plain file named "Fades" in the project's folder), the
+// mixdown is refused, naming each fade, rather than exported unfaded; a save goes on with
+// a warning and keeps the fades to render at the next open, which renders them once they
+// can be written.
+TEST_F(CliFadeFilesGone, FadesThatCannotBeRenderedStopTheMixdownAndAreRenderedAtTheNextOpen)
+{
+    std::filesystem::remove_all(fades);
+    std::ofstream(fades) << "not a folder";
+    const std::filesystem::path mix = folder / "mix.wav";
+    const CliRun refused = cli({"export-mixdown", project, mix.string(), "--from", "0", "--to", "2.5"});
+    EXPECT_EQ(refused.code, 5) << refused.err;
+    EXPECT_NE(refused.err.find("lumetra-cli: the fades could not be rendered: the fade-in of \"tone\" on track 1, "
+                               "the fade-out of \"tone\" on track 1"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("the crossfade of \"tone\" on track 2, the fade-out of \"other\" on track 2"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(mix));
+
+    const CliRun added = cli({"add-track", project, "--kind", "MIDI"});
+    EXPECT_EQ(added.code, 0) << added.err;
+    EXPECT_NE(added.err.find("lumetra-cli: warning: the fades could not be rendered: the fade-in of \"tone\""),
+              std::string::npos)
+        << added.err;
+    EXPECT_NE(added.err.find("they render again at the next open"), std::string::npos) << added.err;
+    const CliRun info = cli({"info", project});
+    EXPECT_NE(info.out.find("Track 3: MIDI"), std::string::npos) << "the save went on\n" << info.out;
+
+    std::filesystem::remove(fades);
+    const CliRun run = cli({"export-mixdown", project, mix.string(), "--from", "0", "--to", "2.5"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(bytesOf(mix) == bytesOf(faded)) << "the fades rendered once they could be written";
+}
+
+// Fade files gone with their event's source: the source is named as missing and stops the
+// mixdown as before; with --allow-missing that event is left out whole, and no fade of it
+// is claimed or refused.
+TEST_F(CliFadeFilesGone, FadesOfAMissingSourceAreLeftOutWithTheirEvent)
+{
+    std::filesystem::remove_all(fades);
+    std::filesystem::remove(other);
+    const std::filesystem::path mix = folder / "mix.wav";
+    const CliRun refused = cli({"export-mixdown", project, mix.string(), "--from", "0", "--to", "2.5"});
+    EXPECT_EQ(refused.code, 5) << refused.err;
+    EXPECT_NE(refused.err.find("the mixdown needs media that are missing or changed: other (" + other.string() +
+                               "): not found"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("fades could not"), std::string::npos) << refused.err;
+    const CliRun allowed =
+        cli({"export-mixdown", project, mix.string(), "--from", "0", "--to", "2.5", "--allow-missing"});
+    EXPECT_EQ(allowed.code, 0) << allowed.err;
+    EXPECT_NE(allowed.err.find("missing: other (" + other.string() + "): not found"), std::string::npos)
+        << allowed.err;
+    EXPECT_EQ(allowed.err.find("fades could not"), std::string::npos) << allowed.err;
+    EXPECT_TRUE(std::filesystem::exists(mix));
 }
 
 }} // namespace
