@@ -329,6 +329,8 @@ TEST_F(FadeTest, AStoredFileIsKeptBecomesAPlaceholderOrIsDropped)
         // Rendering anew keeps the placeholder (never handed out, stored as it was) until
         // the new file arrives: a render that fails plays no file that is not there.
         FadeEvent event(0, 100, 0);
+        back->checkState(event);
+        EXPECT_TRUE(back->isDirty()) << "a stored file that is missing is none: the fade renders again";
         back->update(event);
         EXPECT_EQ(back->getFlags() & (MFade::kPlaceholder | MFade::kFileNotOwned),
                   MFade::kPlaceholder | MFade::kFileNotOwned);
