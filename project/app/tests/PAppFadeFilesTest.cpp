@@ -4,7 +4,6 @@
 #include "project/app/tests/AppFixture.h"
 
 #include "audio/fades/MFade.h"
-#include "audio/fades/MInterpolator.h"
 #include "audio/files/streams/AudioStream.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
@@ -14,6 +13,7 @@
 #include "persistence/files/FPath.h"
 #include "project/app/PApplication.h"
 #include "project/app/PWindowLayoutHook.h"
+#include "project/cli/tests/FadeRenderSupport.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
 #include "project/tracks/audio/MAudioEvent.h"
@@ -63,16 +63,7 @@ std::filesystem::path pathOf(AudioStream* stream)
     return path ? std::filesystem::path(path->nativePath()) : std::filesystem::path();
 }
 
-MInterpolator* line(double from, double to)
-{
-    auto* curve = new MLinearInterpolator;
-    curve->addPoint(MPoint(0.0, from));
-    curve->addPoint(MPoint(1.0, to));
-    curve->fitRangesToPoints();
-    curve->setYRange(0.0, 1.0);
-    curve->pointsChanged();
-    return curve;
-}
+MInterpolator* line(double from, double to) { return test::linearFadeCurve(from, to); }
 
 TEST_F(AppFadeFiles, AProjectWhoseFadeFilesAreGoneOpensWithItsFadesRenderedAgain)
 {
