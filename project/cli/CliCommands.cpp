@@ -388,7 +388,8 @@ void collectUnrenderedFades(const OpenProject& project, const MContext& frame, c
         };
         if (!plays(audio))
             continue;
-        const std::string named = "of \"" + nameOf(audio) + "\" on " + where;
+        std::string named = "of \"";
+        named += nameOf(audio) + "\" on " + where;
         const auto due = [](const MFade* fade) { return fade && fade->getLength() >= MFade::kMinimumRenderLength; };
         if (due(audio->getFadeIn()) && (!audio->getFadeInClip() || audio->getFadeIn()->isDirty()))
             unrendered.push_back("the fade-in " + named);
@@ -432,7 +433,8 @@ int finishFadeRenders(OpenProject& project, bool required)
     for (MTrackEvent* track : PAddTracks::listTracks(project.root())) {
         ++number;
         if (!track->isFolder() && track->getNode())
-            collectUnrenderedFades(project, MContext(top, track), "track " + std::to_string(number), unrendered);
+            collectUnrenderedFades(project, MContext(top, track), std::string("track ") + std::to_string(number),
+                                   unrendered);
     }
     if (unrendered.empty())
         return kExitDone;
