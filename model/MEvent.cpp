@@ -457,8 +457,9 @@ void MEvent::broadcastMessage(FMessage* message, const MContext& context)
     MAccessor* accessor = createAccessor(MAccessor::kRead);
     if (!accessor)
         return;
-    MEvent* firstChild = accessor->current();
-    if (firstChild && firstChild->getNode()) {
+    // Every child hears it, the leaves too: a track's audio events are the ones that act
+    // on the tree's messages, and its first event has no node of its own.
+    if (accessor->current()) {
         MContext frame(context, this);
         while (MEvent* child = accessor->next())
             child->broadcastMessage(message, frame);

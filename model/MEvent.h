@@ -157,8 +157,8 @@ public:
     virtual bool getValueLimits(const MContext& context, double& minimum, double& maximum);
     virtual void trimStart(const MContext& context, double delta);
     virtual void trimEnd(const MContext& context, double delta);
-    // Hands a message to the children when the first child has a node; the context is
-    // the frame of the node that holds this event.
+    // Hands a message to every child, each passing it on to its own; the context is the
+    // frame of the node that holds this event.
     virtual void broadcastMessage(FMessage* message, const MContext& context);
     virtual MEventOperations* getOperations() const;
     virtual bool isTrackEvent() const { return false; }

@@ -323,6 +323,11 @@ bool MRoot::handleMessage(FMessage* message)
             receiver->handleMessage(message);
         return true;
     }
+    // The pool checked its files: what is made from them (the fade files) goes down the tree.
+    if (message->is("CheckRebuilds")) {
+        broadcastMessage(message);
+        return true;
+    }
     if (dynamic_cast<GAction*>(message->getObject("Action")))
         return processMessageWithCommand(message);
     return true;

@@ -199,9 +199,7 @@ void MCrossFade::update(MFadeTarget& leftEvent, const MContext& context)
         file_.flags &= ~kAdoptNext;
         return;
     }
-    if (file_.flags & kPlaceholder)
-        file_.flags |= kFileNotOwned;
-    file_.flags &= ~kPlaceholder;
+    // A placeholder stays one until the new file arrives.
     pending_.cancelAll();
     noteFadeChange(leftEvent, partner_, false);
 
@@ -227,7 +225,8 @@ void MCrossFade::checkState(const MContext& context)
     length_ = getLength(context);
     rightStart_ = getRightStart(context);
     leftStart_ = getLeftStart(context);
-    if ((length_ > 0.0) != (file_.getStream() != nullptr))
+    // A stored file that is missing is none: the crossfade renders again.
+    if ((length_ > 0.0) != (file_.getStream() != nullptr && !(file_.flags & kPlaceholder)))
         file_.flags |= kDirty;
     else
         file_.flags &= ~kDirty;

@@ -142,7 +142,8 @@ void MFadeFile::set(AudioStream* stream)
                 MFadeModifier::instance().addPath(*path);
         file_->release();
     }
-    flags &= ~kFileNotOwned;
+    // A new file (or none) replaces the stored one that was missing.
+    flags &= ~(kFileNotOwned | kPlaceholder);
     file_ = stream;
 }
 
@@ -346,7 +347,8 @@ bool MFade::relocateFile(std::span<FNPathMapper* const> mappers) { return file_.
 void MFade::checkState(MFadeTarget& event)
 {
     position_ = getPosition(event);
-    const bool hasFile = file_.getStream() != nullptr;
+    // A stored file that is missing is none: the fade renders again.
+    const bool hasFile = file_.getStream() != nullptr && !(file_.flags & kPlaceholder);
     if (hasFile != (getLength() > 0.0))
         file_.flags |= kDirty;
     else
@@ -369,9 +371,8 @@ void MFade::update(MFadeTarget& event)
     }
     position_ = position;
     file_.flags &= ~kDirty;
-    if (file_.flags & kPlaceholder)
-        file_.flags |= kFileNotOwned;
-    file_.flags &= ~kPlaceholder;
+    // A placeholder stays one until the new file arrives: a render that fails leaves the
+    // fade playing the clip's own audio, never a file that is not there.
     pending_.cancelAll();
 
     if (getLength() >= kMinimumRenderLength) {

@@ -3,6 +3,7 @@
 
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
 #include "model/automation/MAutomationNode.h"
 #include "model/MEditTransaction.h"
@@ -12,6 +13,7 @@
 #include "model/tests/EditFixture.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace lumetra::test {
@@ -96,6 +98,47 @@ TEST_F(EventVisitorTest, TheWalkFollowsTheCodes)
     stop.codes = {{part, MEventVisitor::kStop}};
     EXPECT_FALSE(visitNodeEvents(tracks, nullptr, stop));
     EXPECT_EQ(stop.met, (std::vector<MEvent*>{track, part}));
+}
+
+// An event that notes each tree message it hears, and the frame it hears it in.
+class HearingEvent : public TestEvent {
+public:
+    HearingEvent(double start, double length, std::vector<std::pair<HearingEvent*, MEvent*>>& heard)
+        : TestEvent(start, length), heard_(heard)
+    {
+    }
+    void broadcastMessage(FMessage* message, const MContext& context) override
+    {
+        if (message->is("CheckRebuilds"))
+            heard_.emplace_back(this, context.getEvent());
+    }
+
+private:
+    std::vector<std::pair<HearingEvent*, MEvent*>>& heard_;
+};
+
+// The pool's "CheckRebuilds", sent to the root, reaches every event below it in its own
+// frame: a track's plain events (the first of them has no node), those after a part, and
+// those inside the part.
+TEST_F(EventVisitorTest, TheRootPassesATreeMessageToEveryEventBelowIt)
+{
+    std::vector<std::pair<HearingEvent*, MEvent*>> heard;
+    auto* first = new HearingEvent(0.0, 1.0, heard);
+    ASSERT_TRUE(node->addEvent(first));
+    MPartEvent* part = addPart(track, "p", 2.0, 1.0);
+    auto* inside = new HearingEvent(0.0, 0.5, heard);
+    ASSERT_TRUE(part->getNode()->addEvent(inside));
+    auto* last = new HearingEvent(4.0, 1.0, heard);
+    ASSERT_TRUE(node->addEvent(last));
+    MTrackEvent* second = addTrack("Audio 2");
+    auto* other = new HearingEvent(0.0, 1.0, heard);
+    ASSERT_TRUE(second->getNode()->addEvent(other));
+
+    FMessage rebuild("CheckRebuilds");
+    EXPECT_TRUE(root->handleMessage(&rebuild));
+    const std::vector<std::pair<HearingEvent*, MEvent*>> expected{
+        {first, track}, {inside, part}, {last, track}, {other, second}};
+    EXPECT_EQ(heard, expected);
 }
 
 TEST_F(EventVisitorTest, NestingIsBoundedByTheLimit)

@@ -5,6 +5,9 @@
 #include "ui/controls/UValue.h"
 
 #include "audio/clips/PAudioClip.h"
+#include "audio/fades/MCrossFade.h"
+#include "audio/fades/MFade.h"
+#include "audio/fades/MFadeModifier.h"
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/misc/FComponentManager.h"
@@ -60,6 +63,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -67,6 +71,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumetra::cli {
@@ -131,8 +136,13 @@ void ReleaseReference::operator()(CmObject* object) const { object->release(); }
 
 OpenProject::~OpenProject()
 {
-    if (document)
-        document->release();
+    if (!document)
+        return;
+    // The project closes with the command, as a project window's close closes it: the fade
+    // files it rendered and did not save go with it.
+    if (MProject::instance().getPlayContextEvent() == document->getRoot())
+        MProject::instance().setPlayContext(nullptr, nullptr);
+    document->release();
 }
 
 MRoot* OpenProject::root() const { return document->getRoot(); }
@@ -345,10 +355,106 @@ int openProject(const std::string& given, CliSession& session, OpenProject& proj
     return kExitDone;
 }
 
+namespace {
+
+// A render job that ends no later than this after the one before it; a render that takes
+// longer is taken for one that will not end.
+constexpr auto kFadeRenderPatience = std::chrono::seconds(60);
+
+bool fadeRendersUnderWay()
+{
+    return MFadeJob::liveCount().load(std::memory_order_acquire) > 0 ||
+           MCrossFadeUpdateChecker::instance().getRootCount() > 0;
+}
+
+// The fades of the node's audio events (and of its audio parts' events) that should have a
+// rendered file and have none, each named for the user.
+void collectUnrenderedFades(const OpenProject& project, const MContext& frame, const std::string& where,
+                            std::vector<std::string>& unrendered)
+{
+    MDataNode* node = frame.getNode();
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e) {
+        MEvent* event = node->getEvent(e);
+        if (!event)
+            continue;
+        if (event->isA("MAudioPartEvent") && event->getNode()) {
+            collectUnrenderedFades(project, MContext(frame, event), where, unrendered);
+            continue;
+        }
+        auto* audio = dynamic_cast<MAudioEvent*>(event);
+        const auto plays = [&](const MAudioEvent* of) {
+            PAudioClip* clip = of ? of->getClip() : nullptr;
+            return clip && clip->getFileStatus() == PMediaDescriptor::kStatusPresent && !project.isMissing(clip);
+        };
+        if (!plays(audio))
+            continue;
+        std::string named = "of \"";
+        named += nameOf(audio) + "\" on " + where;
+        const auto due = [](const MFade* fade) { return fade && fade->getLength() >= MFade::kMinimumRenderLength; };
+        if (due(audio->getFadeIn()) && (!audio->getFadeInClip() || audio->getFadeIn()->isDirty()))
+            unrendered.push_back("the fade-in " + named);
+        if (due(audio->getFadeOut()) && (!audio->getFadeOutClip() || audio->getFadeOut()->isDirty()))
+            unrendered.push_back("the fade-out " + named);
+        if (audio->getCrossFade() && plays(audio->getCrossFadeNext()) && audio->getCrossFadeLength(frame) > 0.0 &&
+            (!audio->getCrossFadeClip() || audio->getCrossFade()->isDirty()))
+            unrendered.push_back("the crossfade " + named);
+    }
+}
+
+} // namespace
+
+int finishFadeRenders(OpenProject& project, bool required)
+{
+    using Clock = std::chrono::steady_clock;
+    // Each pass completes one finished render; the workers render meanwhile.
+    int32_t left = MFadeJob::liveCount().load(std::memory_order_acquire);
+    Clock::time_point lastProgress = Clock::now();
+    bool stalled = false;
+    while (fadeRendersUnderWay()) {
+        if (CliSession::interrupted())
+            return failWith(CliSession::interruptExitCode(), "interrupted while the fades were rendered");
+        const int32_t before = MFadeModifier::instance().getQueuedCount();
+        MControllerIdleHook::instance().serveHeadlessPass();
+        const int32_t now = MFadeJob::liveCount().load(std::memory_order_acquire);
+        if (now < left)
+            lastProgress = Clock::now();
+        left = now;
+        if (Clock::now() - lastProgress > kFadeRenderPatience) {
+            stalled = true;
+            break;
+        }
+        // Nothing was ready to complete: the worker is still rendering.
+        if (before == 0 || MFadeModifier::instance().getQueuedCount() >= before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::vector<std::string> unrendered;
+    MContext top(project.root());
+    size_t number = 0;
+    for (MTrackEvent* track : PAddTracks::listTracks(project.root())) {
+        ++number;
+        if (!track->isFolder() && track->getNode())
+            collectUnrenderedFades(project, MContext(top, track), std::string("track ") + std::to_string(number),
+                                   unrendered);
+    }
+    if (unrendered.empty())
+        return kExitDone;
+    std::string list;
+    for (const std::string& fade : unrendered)
+        list += (list.empty() ? "" : ", ") + fade;
+    const std::string why = stalled ? " (the renders did not finish)" : "";
+    if (required)
+        return failWith(kExitExportFailed, "the fades could not be rendered: " + list + why);
+    std::fprintf(stderr, "lumetra-cli: warning: the fades could not be rendered: %s%s; they render again at the next open\n",
+                 list.c_str(), why.c_str());
+    return kExitDone;
+}
+
 int saveProject(OpenProject& project)
 {
     if (CliSession::interrupted())
         return failWith(CliSession::interruptExitCode(), "interrupted; the project was not saved");
+    if (const int code = finishFadeRenders(project, false); code != kExitDone)
+        return code;
     if (!PProjectFiles::instance().saveProject(project.document, nullptr))
         return failWith(kExitSaveFailed, "the project \"" + project.file + "\" could not be saved");
     CliSession::noteWritten();
@@ -1346,6 +1452,9 @@ int commandExportMixdown(const CliOptions& options, CliSession& session)
     if (const std::string used = missingInUse(project); !used.empty() && !options.allowMissing)
         return failWith(kExitExportFailed,
                         "the mixdown needs media that are missing or changed: " + used + "; --allow-missing exports without them");
+    // A fade still rendering would play as its clip's own audio: an unfaded mixdown.
+    if (const int unrendered = finishFadeRenders(project, true); unrendered != kExitDone)
+        return unrendered;
     // The command's own guard, unless an instrument could sound without an audio track.
     if (nothingToExport)
         return refuseWithNote(tr("There is no audio track to export!"));

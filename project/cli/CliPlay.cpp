@@ -679,6 +679,9 @@ int commandPlay(const CliOptions& options, CliSession& session)
         return device;
     if (const int rate = checkRate(options, project); rate != kExitDone)
         return rate;
+    // What plays is heard with its fades: a fade that cannot render is only warned of.
+    if (const int fades = finishFadeRenders(project, false); fades != kExitDone)
+        return fades;
     TransportDevice* device = transportDevice();
     if (!device || !activate(project.root()))
         return failWith(kExitBadInput, "the studio has no active \"Transport\" device");
@@ -765,6 +768,9 @@ int commandRecord(const CliOptions& options, CliSession& session)
         return device;
     if (const int rate = checkRate(options, project); rate != kExitDone)
         return rate;
+    // What plays is heard with its fades: a fade that cannot render is only warned of.
+    if (const int fades = finishFadeRenders(project, false); fades != kExitDone)
+        return fades;
     TransportDevice* device = transportDevice();
     if (!device || !activate(project.root()))
         return failWith(kExitBadInput, "the studio has no active \"Transport\" device");

@@ -75,8 +75,17 @@ struct OpenProject {
 
 // Opens the project file as the program's play context; the exit code (kExitDone when open).
 int openProject(const std::string& given, CliSession& session, OpenProject& project);
-// Saves it (atomic); refused after an interrupt.
+// Saves it (atomic); refused after an interrupt. The fade renders under way are finished
+// first, so that the project stores the new files; one that fails is only warned of, since
+// the fade renders again at the next open.
 int saveProject(OpenProject& project);
+// Waits (bounded) for the fade and crossfade renders under way (those the open started for
+// stored fade files gone, cut or of another length, and those an edit started), completing
+// each here; then every fade of an event whose media play must have its rendered file.
+// Each one that has not is named on stderr: kExitExportFailed where `required`, else a
+// warning and kExitDone. Fades of missing media are not rendered; those media are named
+// as missing instead.
+int finishFadeRenders(OpenProject& project, bool required);
 // The file's name without its extension.
 std::string projectName(const std::string& file);
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "audio/clips/tests/ClipTestSupport.h"
+#include "audio/fades/MCrossFade.h"
 #include "audio/fades/MInterpolator.h"
+#include "audio/files/streams/AudioFile.h"
 #include "audio/fades/tests/FadeTestSupport.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -14,6 +16,7 @@
 #include "model/MRoot.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FAttributes.h"
+#include "persistence/files/FPath.h"
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra {
@@ -195,6 +198,35 @@ TEST_F(CrossFadeTest, TheModeIsStoredAboveTheFlagsAndTheRecordComesBack)
     EXPECT_EQ(back->getPartner(), nullptr);
 }
 
+// A stored file that is gone: the crossfade is dirty after the check, renders, and stays a
+// placeholder (never handed out) until the new file arrives, so a render that fails plays
+// no file that is not there.
+TEST_F(CrossFadeTest, AStoredFileThatIsGoneStaysAPlaceholderUntilTheNewFileArrives)
+{
+    Ref<FAttributes> tree(new FAttributes);
+    Ref<FNPath> gone(new FNPath("/nowhere/Fades/CFade00001.wav", kPathFile));
+    tree->storeMember("Fade File", gone.get());
+    tree->setInt("Fade File Frame Count", 1323);
+    ASSERT_TRUE(crossfade->loadAttributes(*tree));
+    crossfade->setPartner(right);
+    crossfade->loadDefaultCurves();
+    ASSERT_NE(crossfade->getFlags() & MCrossFade::kPlaceholder, 0u);
+    const MContext context = frame();
+    crossfade->checkState(context);
+    EXPECT_TRUE(crossfade->isDirty()) << "a stored file that is missing is none";
+    EXPECT_EQ(crossfade->getFile(), nullptr);
+
+    crossfade->update(*left, context);
+    EXPECT_EQ(gRenders, 1);
+    EXPECT_NE(crossfade->getFlags() & MCrossFade::kPlaceholder, 0u) << "kept while the render runs";
+    EXPECT_EQ(crossfade->getFile(), nullptr);
+
+    Ref<FNPath> renderedPath(new FNPath("/nowhere/Fades/CFade00002.wav", kPathFile));
+    Ref<AudioFile> rendered(new AudioFile(renderedPath.get()));
+    crossfade->setFile(rendered.get());
+    EXPECT_EQ(crossfade->getFlags() & MCrossFade::kPlaceholder, 0u);
+    EXPECT_EQ(crossfade->getFile(), rendered.get()) << "the new file is handed out";
+}
 
 TEST_F(CrossFadeTest, TheCheckerListsARootOnceAndOneThatCannotResizeHoldsBackTheRest)
 {

@@ -326,10 +326,15 @@ TEST_F(FadeTest, AStoredFileIsKeptBecomesAPlaceholderOrIsDropped)
         EXPECT_EQ(back->getFile(), nullptr);
         EXPECT_TRUE(back->isDirty());
         EXPECT_NE(back->getFlags() & MFade::kPlaceholder, 0u);
-        // Rendering anew turns the placeholder into a file that is not the fade's.
+        // Rendering anew keeps the placeholder (never handed out, stored as it was) until
+        // the new file arrives: a render that fails plays no file that is not there.
         FadeEvent event(0, 100, 0);
+        back->checkState(event);
+        EXPECT_TRUE(back->isDirty()) << "a stored file that is missing is none: the fade renders again";
         back->update(event);
-        EXPECT_EQ(back->getFlags() & (MFade::kPlaceholder | MFade::kFileNotOwned), MFade::kFileNotOwned);
+        EXPECT_EQ(back->getFlags() & (MFade::kPlaceholder | MFade::kFileNotOwned),
+                  MFade::kPlaceholder | MFade::kFileNotOwned);
+        EXPECT_EQ(back->getFile(), nullptr);
         back->setLength(0.0);
         back->update(event);
         EXPECT_EQ(MFadeModifier::instance().getQueuedCount(), 0) << "a path read from a project is never queued";

@@ -9,6 +9,7 @@
 #include "audio/fades/MFade.h"
 #include "audio/fades/MFadeModifier.h"
 #include "audio/fades/MInterpolator.h"
+#include "audio/files/streams/AudioStream.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/threads/FWorkerThread.h"
 #include "model/MContext.h"
@@ -18,10 +19,17 @@
 #include "project/document/PArrangement.h"
 #include "project/tracks/audio/MAudioEvent.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -257,6 +265,235 @@ TEST_F(CliFadesTest, OverlappingEventsMixAsTheTopOneAlone)
         }
         EXPECT_EQ(wrong, 0u) << "first at frame " << firstWrong;
     }
+}
+
+// The whole file, byte for byte; empty when it cannot be read.
+std::string bytesOf(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The fade files in the folder, by name.
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A project of two tracks: on the first two events faded in and out, on the second a
+// crossfaded pair whose right event fades out; six fade files, rendered and saved.
+class CliFadeFilesGone : public CliFadesTest {
+protected:
+    void SetUp() override
+    {
+        CliFadesTest::SetUp();
+        if (IsSkipped())
+            return;
+        tone = folder / "tone.wav";
+        other = folder / "other.wav";
+        ASSERT_EQ(sox("-n -r 44100 -c 2 -b 16 " + quoted(tone) + " synth 1 sine 440 sine 660 gain -12"), 0);
+        ASSERT_EQ(sox("-n -r 44100 -c 2 -b 16 " + quoted(other) + " synth 1 sine 1000 gain -12"), 0);
+        const std::string dir = (folder / "Faded").string();
+        project = dir + "/Faded.lpr";
+        stepsInOneSession({{"new", dir},
+                           {"add-track", project, "--kind", "Audio"},
+                           {"import-audio", project, tone.string(), "--track", "1", "--at", "0"},
+                           {"import-audio", project, tone.string(), "--track", "1", "--at", "1.5"},
+                           {"add-track", project, "--kind", "Audio"},
+                           {"import-audio", project, tone.string(), "--track", "2", "--at", "0"},
+                           {"import-audio", project, other.string(), "--track", "2", "--at", "0.5"}});
+        ASSERT_FALSE(HasFailure());
+        PArrangement* document = open(project, true);
+        ASSERT_NE(document, nullptr);
+        MRoot* root = document->getRoot();
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
+        ASSERT_EQ(tracks.size(), 2u);
+        for (int32_t i = 0; i < 2; ++i) {
+            auto* event = dynamic_cast<MAudioEvent*>(tracks[0]->getNode()->getEvent(i));
+            ASSERT_NE(event, nullptr);
+            event->setFadeInLength(4410.0);
+            event->setFadeOutLength(8820.0);
+            ASSERT_TRUE(event->getFadeIn()->setCurve(line(0.0, 1.0)));
+            ASSERT_TRUE(event->getFadeOut()->setCurve(line(1.0, 0.0)));
+            render(event, MContext(MContext(root), tracks[0]));
+        }
+        MDataNode* pair = tracks[1]->getNode();
+        ASSERT_EQ(pair->getEventCount(), 2);
+        auto* a = dynamic_cast<MAudioEvent*>(pair->getEvent(0));
+        auto* b = dynamic_cast<MAudioEvent*>(pair->getEvent(1));
+        ASSERT_TRUE(a && b);
+        auto* crossfade = new MCrossFade(b);
+        ASSERT_TRUE(a->setCrossFade(crossfade));
+        crossfade->release();
+        ASSERT_TRUE(crossfade->setLeftCurve(line(1.0, 0.0)));
+        ASSERT_TRUE(crossfade->setRightCurve(line(0.0, 1.0)));
+        crossfade->markDirty();
+        b->setFadeOutLength(6615.0);
+        ASSERT_TRUE(b->getFadeOut()->setCurve(line(1.0, 0.0)));
+        const MContext second(MContext(root), tracks[1]);
+        render(a, second);
+        render(b, second);
+        ASSERT_NE(a->getCrossFadeClip(), nullptr) << "the crossfade was rendered";
+        ASSERT_NE(b->getFadeOutClip(), nullptr) << "the last fade-out was rendered";
+        ASSERT_TRUE(save(document, project));
+        fades = std::filesystem::path(dir) / "Fades";
+        ASSERT_EQ(filesIn(fades).size(), 6u);
+        kept = folder / "Fades kept";
+        std::filesystem::copy(fades, kept);
+        faded = folder / "faded.wav";
+        const CliRun run = cli({"export-mixdown", project, faded.string(), "--from", "0", "--to", "2.5"});
+        ASSERT_EQ(run.code, 0) << run.err;
+    }
+    // The fade files as they were saved, the given damage done to them.
+    void restoreFades()
+    {
+        std::filesystem::remove_all(fades);
+        std::filesystem::copy(kept, fades);
+    }
+    std::filesystem::path tone, other, fades, kept, faded;
+    std::string project;
+};
+
+// Every way a fade's stored file can fail it: gone (all, or one of six), cut short, not
+// audio at all, or a whole fade file of another length in its place. Each mixdown is the
+// faded one byte for byte, and the saved project is left as it was.
+TEST_F(CliFadeFilesGone, EachFadeIsRenderedAgainAndTheMixdownIsTheFadedOne)
+{
+    const std::vector<std::filesystem::path> saved = filesIn(fades);
+    ASSERT_EQ(saved.size(), 6u);
+    // The files by name: CFade (the crossfade), FadeIn (two), FadeOut (three).
+    const std::filesystem::path crossfadeFile = saved[0], fadeIn = saved[1], fadeOut = saved[4];
+    ASSERT_EQ(crossfadeFile.filename().string().rfind("CFade", 0), 0u);
+    ASSERT_EQ(fadeIn.filename().string().rfind("FadeIn", 0), 0u);
+    ASSERT_EQ(fadeOut.filename().string().rfind("FadeOut", 0), 0u);
+    const std::string reference = bytesOf(faded);
+    ASSERT_GT(reference.size(), size_t(2 * 44100 * 4));
+    const std::string projectBytes = bytesOf(project);
+    using Damage = std::function<void()>;
+    auto cut = [](const std::filesystem::path& file) {
+        std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    };
+    const struct {
+        const char* what;
+        Damage damage;
+    } cases[] = {
+        {"nothing changed", [] {}},
+        {"every fade file deleted", [&] { std::filesystem::remove_all(fades); }},
+        {"the crossfade's file deleted", [&] { std::filesystem::remove(crossfadeFile); }},
+        {"a fade-out's file deleted", [&] { std::filesystem::remove(fadeOut); }},
+        {"a fade-in's file cut short", [&] { cut(fadeIn); }},
+        {"the crossfade's file cut short", [&] { cut(crossfadeFile); }},
+        {"a fade-out's file not audio",
+         [&] {
+             const auto size = std::filesystem::file_size(fadeOut);
+             std::ofstream(fadeOut, std::ios::trunc) << std::string(size, 'x');
+         }},
+        {"a fade-in's file in a fade-out's place",
+         [&] { std::filesystem::copy_file(fadeIn, fadeOut, std::filesystem::copy_options::overwrite_existing); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restoreFades();
+        c.damage();
+        const std::vector<std::filesystem::path> damaged = filesIn(fades);
+        const std::filesystem::path mix = folder / "mix.wav";
+        std::filesystem::remove(mix);
+        const CliRun run = cli({"export-mixdown", project, mix.string(), "--from", "0", "--to", "2.5"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(bytesOf(mix) == reference) << "the mixdown is not the faded one";
+        EXPECT_EQ(bytesOf(project), projectBytes) << "an export changed the project";
+        EXPECT_EQ(filesIn(fades), damaged) << "the renders the project does not keep are gone with the run";
+    }
+}
+
+// A command that saves stores the fades it rendered again: opened after it, every fade has
+// its file at once (whole, of its length), and the mixdown is the faded one.
+TEST_F(CliFadeFilesGone, ASaveStoresTheFadesRenderedAgain)
+{
+    std::filesystem::remove_all(fades);
+    const CliRun added = cli({"add-track", project, "--kind", "MIDI"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    EXPECT_EQ(added.err.find("fades"), std::string::npos) << added.err;
+    EXPECT_EQ(filesIn(fades).size(), 6u);
+
+    PArrangement* document = open(project, true);
+    ASSERT_NE(document, nullptr);
+    int32_t withFiles = 0;
+    for (MTrackEvent* track : PAddTracks::listTracks(document->getRoot()))
+        for (int32_t i = 0; track->getNode() && i < track->getNode()->getEventCount(); ++i)
+            if (auto* event = dynamic_cast<MAudioEvent*>(track->getNode()->getEvent(i)))
+                for (AudioStream* file : {event->getFadeInClip(), event->getFadeOutClip(), event->getCrossFadeClip()})
+                    withFiles += file ? 1 : 0;
+    EXPECT_EQ(withFiles, 6) << "each fade found its stored file on opening";
+
+    const std::filesystem::path mix = folder / "mix.wav";
+    const CliRun run = cli({"export-mixdown", project, mix.string(), "--from", "0", "--to", "2.5"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(bytesOf(mix) == bytesOf(faded));
+}
+
+// Where no fade can be written (a plain file named "Fades" in the project's folder), the
+// mixdown is refused, naming each fade, rather than exported unfaded; a save goes on with
+// a warning and keeps the fades to render at the next open, which renders them once they
+// can be written.
+TEST_F(CliFadeFilesGone, FadesThatCannotBeRenderedStopTheMixdownAndAreRenderedAtTheNextOpen)
+{
+    std::filesystem::remove_all(fades);
+    std::ofstream(fades) << "not a folder";
+    const std::filesystem::path mix = folder / "mix.wav";
+    const CliRun refused = cli({"export-mixdown", project, mix.string(), "--from", "0", "--to", "2.5"});
+    EXPECT_EQ(refused.code, 5) << refused.err;
+    EXPECT_NE(refused.err.find("lumetra-cli: the fades could not be rendered: the fade-in of \"tone\" on track 1, "
+                               "the fade-out of \"tone\" on track 1"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("the crossfade of \"tone\" on track 2, the fade-out of \"other\" on track 2"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(mix));
+
+    const CliRun added = cli({"add-track", project, "--kind", "MIDI"});
+    EXPECT_EQ(added.code, 0) << added.err;
+    EXPECT_NE(added.err.find("lumetra-cli: warning: the fades could not be rendered: the fade-in of \"tone\""),
+              std::string::npos)
+        << added.err;
+    EXPECT_NE(added.err.find("they render again at the next open"), std::string::npos) << added.err;
+    const CliRun info = cli({"info", project});
+    EXPECT_NE(info.out.find("Track 3: MIDI"), std::string::npos) << "the save went on\n" << info.out;
+
+    std::filesystem::remove(fades);
+    const CliRun run = cli({"export-mixdown", project, mix.string(), "--from", "0", "--to", "2.5"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(bytesOf(mix) == bytesOf(faded)) << "the fades rendered once they could be written";
+}
+
+// Fade files gone with their event's source: the source is named as missing and stops the
+// mixdown as before; with --allow-missing that event is left out whole, and no fade of it
+// is claimed or refused.
+TEST_F(CliFadeFilesGone, FadesOfAMissingSourceAreLeftOutWithTheirEvent)
+{
+    std::filesystem::remove_all(fades);
+    std::filesystem::remove(other);
+    const std::filesystem::path mix = folder / "mix.wav";
+    const CliRun refused = cli({"export-mixdown", project, mix.string(), "--from", "0", "--to", "2.5"});
+    EXPECT_EQ(refused.code, 5) << refused.err;
+    EXPECT_NE(refused.err.find("the mixdown needs media that are missing or changed: other (" + other.string() +
+                               "): not found"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("fades could not"), std::string::npos) << refused.err;
+    const CliRun allowed =
+        cli({"export-mixdown", project, mix.string(), "--from", "0", "--to", "2.5", "--allow-missing"});
+    EXPECT_EQ(allowed.code, 0) << allowed.err;
+    EXPECT_NE(allowed.err.find("missing: other (" + other.string() + "): not found"), std::string::npos)
+        << allowed.err;
+    EXPECT_EQ(allowed.err.find("fades could not"), std::string::npos) << allowed.err;
+    EXPECT_TRUE(std::filesystem::exists(mix));
 }
 
 }} // namespace
