@@ -34,6 +34,10 @@ extern "C" const char* __tsan_default_suppressions()
 {
     return "race:JackMidiDeviceTest.cpp\nrace:libjack.so\n";
 }
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
 #endif
 
 // Allocations through operator new on the one thread a test watches.
@@ -168,7 +172,25 @@ public:
     uint64_t xruns() const { return xruns_.load(); }
 
 private:
-    static int process(jack_nframes_t frames, void* self) { return static_cast<MidiProbe*>(self)->run(frames); }
+    static int process(jack_nframes_t frames, void* self)
+    {
+#if defined(__SANITIZE_THREAD__)
+        // Suppressed or not, each race on those buffers is a report built inside a period:
+        // thousands of them for one long sysex held the cycles up until the server skipped
+        // periods, in every run. And JACK cancels a closing client's process thread wherever
+        // it is, so a probe closed during a report left ThreadSanitizer's report lock held,
+        // and every later report (the backend's, in later cases) waited for it for good. The
+        // probe's accesses are not checked at all: nothing that races with them is reported.
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+#endif
+        const int result = static_cast<MidiProbe*>(self)->run(frames);
+#if defined(__SANITIZE_THREAD__)
+        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
+        return result;
+    }
 
     int run(jack_nframes_t frames)
     {
@@ -292,11 +314,16 @@ struct Received {
     std::condition_variable changed;
     std::vector<std::pair<uint64_t, std::vector<uint8_t>>> packets;
     std::vector<void*> connections;
+    // Set once the port's dispose returned: a delivery after it counts here.
+    bool disposed = false;
+    size_t afterDispose = 0;
 
     static void read(const PacketList& list, void* self, void* connection)
     {
         auto* r = static_cast<Received*>(self);
         std::lock_guard guard(r->lock);
+        if (r->disposed)
+            ++r->afterDispose;
         Packet p;
         for (bool more = list.first(p); more; more = list.next(p)) {
             r->packets.emplace_back(p.timeStamp, std::vector<uint8_t>(p.data, p.data + p.length));
@@ -388,7 +415,8 @@ TEST_F(JackMidiTest, PacketsLandOnTheFramesTheirStampsMapTo)
             continue;  // too slow to send ahead
         }
         ASSERT_EQ(kStatusOk, midi_->send(out, to, packets.list()));
-        const bool all = waitFor([&] { return probe.heardCount() >= 4; });
+        // A skipped period ends the run at once: what crossed it may never come.
+        const bool all = waitFor([&] { return probe.heardCount() >= 4 || probe.xruns() > 0; }) && probe.heardCount() >= 4;
         if (probe.xruns() > 0) {
             ASSERT_EQ(kStatusOk, midi_->portDispose(out));
             continue;
@@ -414,6 +442,7 @@ TEST_F(JackMidiTest, PacketsLandOnTheFramesTheirStampsMapTo)
         EXPECT_NEAR(double(reference + 480), double(notesHeard[0].frame), 240.0);
         EXPECT_EQ(notesHeard[0].frame + 1, notesHeard[1].frame);
         EXPECT_NEAR(double(reference + 48000), double(notesHeard[2].frame), 4800.0);
+        ASSERT_EQ(kStatusOk, midi_->portDispose(out));
         break;
     }
 }
@@ -441,14 +470,19 @@ TEST_F(JackMidiTest, LatePacketsGoAtTheStartOfThePeriodAndSysexArrivesWhole)
     ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(late, {0x90, 0x30, 0x01}).add(0, {0x90, 0x31, 0x01}).list()));
     ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(0, small).list()));
     ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(0, big).list()));
-    const bool all = waitFor([&] {
+    const auto whole = [&] {
         size_t bytes = 0;
         for (size_t i = 0; i < probe.heardCount(); ++i)
             bytes += probe.heard(i).size;
         return bytes >= 6 + small.size() + big.size();
-    });
-    if (probe.xruns() > 0)
+    };
+    // A skipped period ends the run at once: what crossed it is gone and never comes.
+    const bool all = waitFor([&] { return whole() || probe.xruns() > 0; }) && whole();
+    // Each run's port goes at its end, what it still holds with it, before its probe does.
+    if (probe.xruns() > 0) {
+        ASSERT_EQ(kStatusOk, midi_->portDispose(out));
         continue;
+    }
     ASSERT_TRUE(all);
 
     ASSERT_GE(probe.heardCount(), 4u);
@@ -468,6 +502,7 @@ TEST_F(JackMidiTest, LatePacketsGoAtTheStartOfThePeriodAndSysexArrivesWhole)
     }
     EXPECT_GT(probe.heardCount(), 4u);
     EXPECT_EQ(big, joined);
+    ASSERT_EQ(kStatusOk, midi_->portDispose(out));
     break;
   }
 }
@@ -597,6 +632,85 @@ TEST_F(JackMidiTest, WhatAPortHoldsGoesOutBeforeItOrItsClientCloses)
     }
 }
 
+// Ports closed one after another while the server's process callback carries them both ways
+// (a user closing ports during a play): each input's read procedure is called no more once
+// its dispose returned, and what each output queued reaches its destination whole and in
+// order before its dispose returns.
+TEST_F(JackMidiTest, PortsDisposedWhileTheyCarryBothWaysLeaveNothingBehind)
+{
+    MidiProbe source(server_, "source");
+    MidiProbe listener(server_, "listener");
+    ASSERT_TRUE(source.ok() && listener.ok());
+    const EndpointRef from = endpointNamed(*midi_, true, source.outName());
+    const EndpointRef to = endpointNamed(*midi_, false, listener.inName());
+    ASSERT_TRUE(from && to);
+    // A note in every other period (periods that hear something and periods that hear
+    // nothing), over more periods than the ports' lives take.
+    std::vector<MidiProbe::Scripted> script;
+    constexpr uint32_t kPeriods = 2000;
+    for (uint32_t p = 0; p < kPeriods; p += 2)
+        script.push_back({p, 0, {0x90, uint8_t(p & 0x7F), 0x40}});
+    source.play(script);
+    ASSERT_TRUE(waitFor([&] { return source.periods() > 0 && source.playedFrom() != 0; }));
+
+    constexpr int kPorts = 24;
+    std::vector<Received*> readers;
+    std::vector<size_t> heardAtDispose;
+    uint32_t sent = 0;
+    for (int i = 0; i < kPorts && !source.played(); ++i) {
+        Received& received = receiver();
+        readers.push_back(&received);
+        PortRef in = 0;
+        PortRef out = 0;
+        ASSERT_EQ(kStatusOk, midi_->inputPortCreate(client_, ("In" + std::to_string(i)).c_str(), &Received::read,
+                                                    &received, &in));
+        ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, ("Out" + std::to_string(i)).c_str(), &out));
+        ASSERT_EQ(kStatusOk, midi_->portConnectSource(in, from, nullptr));
+        // Numbered notes, the last ones queued as the port goes.
+        const uint32_t first = sent;
+        for (int n = 0; n < 3; ++n, ++sent)
+            ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(0, {0x90, uint8_t(sent & 0x7F), uint8_t(sent >> 7)}).list()));
+        // Both ports in use for a few periods: the input hearing the source, the output's
+        // first notes gone out through its new connection.
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard guard(received.lock);
+            return !received.packets.empty() && listener.heardCount() > first;
+        }));
+        ASSERT_EQ(kStatusOk, midi_->portDispose(in));
+        {
+            std::lock_guard guard(received.lock);
+            received.disposed = true;
+        }
+        ASSERT_EQ(kStatusOk, midi_->portDispose(out));
+        heardAtDispose.push_back(listener.heardCount());
+    }
+    ASSERT_FALSE(source.played()) << "the source stopped before every port had gone";
+    // Whatever was still in flight would have reached a read procedure by now.
+    const uint64_t until = source.periods() + 3;
+    ASSERT_TRUE(waitFor([&] { return source.periods() >= until; }));
+    for (size_t i = 0; i < readers.size(); ++i) {
+        std::lock_guard guard(readers[i]->lock);
+        EXPECT_EQ(0u, readers[i]->afterDispose) << "port " << i;
+        EXPECT_FALSE(readers[i]->packets.empty()) << "port " << i;
+    }
+    // Every note each output sent, in order: a period the server skipped may drop some.
+    std::vector<uint32_t> heard;
+    for (size_t i = 0; i < listener.heardCount(); ++i) {
+        const std::vector<uint8_t> bytes = listener.bytesOf(listener.heard(i));
+        ASSERT_EQ(3u, bytes.size());
+        heard.push_back(uint32_t(bytes[1]) | uint32_t(bytes[2]) << 7);
+    }
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    if (listener.xruns() == 0) {
+        for (size_t i = 0; i < heardAtDispose.size(); ++i)
+            EXPECT_EQ(3 * (i + 1), heardAtDispose[i]) << "port " << i << ": heard when its dispose returned";
+        std::vector<uint32_t> all(sent);
+        for (uint32_t n = 0; n < sent; ++n)
+            all[n] = n;
+        EXPECT_EQ(all, heard);
+    }
+}
+
 TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonotonicStamps)
 {
   for (int attempt = 0;; ++attempt) {
@@ -623,6 +737,12 @@ TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonoto
     const uint64_t before = hostNow();
     probe.play(script);
     ASSERT_TRUE(waitFor([&] { return probe.played(); }));
+    // The probe has seen every gap up to its last scripted period by now: a play that crossed
+    // a skipped period ends the run before waiting for what it lost.
+    if (probe.xruns() > 0) {
+        ASSERT_EQ(kStatusOk, midi_->portDispose(in));
+        continue;
+    }
     const size_t bigPackets = (big.size() + JackMidi::kListBytes - 14 - 1) / (JackMidi::kListBytes - 14);
     const bool all = received.waitFor(std::size(at) + bigPackets);
     const uint64_t after = hostNow();
@@ -669,6 +789,7 @@ TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonoto
 
     ASSERT_EQ(kStatusOk, midi_->portDisconnectSource(in, from));
     EXPECT_EQ(kStatusNoConnection, midi_->portDisconnectSource(in, from));
+    ASSERT_EQ(kStatusOk, midi_->portDispose(in));
     break;
   }
 }
