@@ -53,7 +53,9 @@ void countAllocation()
 }
 } // namespace
 
-void* operator new(std::size_t size)
+// Out of line as well: inlined, the optimiser sees malloc's block reach the sized delete and
+// calls the pair mismatched.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     countAllocation();
     if (void* p = std::malloc(size ? size : 1))
@@ -61,7 +63,7 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     countAllocation();
     return std::malloc(size ? size : 1);
