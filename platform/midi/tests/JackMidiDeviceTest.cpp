@@ -539,66 +539,92 @@ TEST_F(JackMidiTest, ASendTheRingCannotHoldIsRefusedWhole)
 // send fails, and a slot given back lets it through.
 TEST_F(JackMidiTest, ASendReachesItsDestinationAlone)
 {
-    MidiProbe first(server_, "first");
-    MidiProbe second(server_, "second");
-    MidiProbe third(server_, "third");
-    ASSERT_TRUE(first.ok() && second.ok() && third.ok());
-    PortRef out = 0;
-    ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, "Out", &out));
-    // The client's other ports take all slots but the output's and one more.
-    std::vector<PortRef> others;
-    for (int i = 0; i + 2 < JackMidi::kMaxPorts; ++i) {
-        PortRef other = 0;
-        ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, ("Other " + std::to_string(i)).c_str(), &other));
-        others.push_back(other);
-    }
-    const EndpointRef toFirst = endpointNamed(*midi_, false, first.inName());
-    const EndpointRef toSecond = endpointNamed(*midi_, false, second.inName());
-    const EndpointRef toThird = endpointNamed(*midi_, false, third.inName());
-    ASSERT_TRUE(toFirst && toSecond && toThird);
-    const auto sendNote = [&](EndpointRef to, uint8_t key) {
-        Packets packets;
-        packets.add(0, {0x90, key, 0x40});
-        return midi_->send(out, to, packets.list());
-    };
-    ASSERT_EQ(kStatusOk, sendNote(toFirst, 60));
-    ASSERT_EQ(kStatusOk, sendNote(toSecond, 70));
-    ASSERT_EQ(kStatusOk, sendNote(toFirst, 61));
-    ASSERT_EQ(kStatusOk, sendNote(toSecond, 71));
-    EXPECT_EQ(kStatusServerFailed, sendNote(toThird, 80)) << "no slot is left";
-    ASSERT_EQ(kStatusOk, midi_->portDispose(others.back()));
-    ASSERT_EQ(kStatusOk, sendNote(toThird, 80));
-    ASSERT_TRUE(waitFor([&] { return first.heardCount() >= 2 && second.heardCount() >= 2 && third.heardCount() >= 1; }));
-    // What went astray would have come by now: a period after the last one heard.
-    const uint64_t until = first.periods() + 2;
-    ASSERT_TRUE(waitFor([&] { return first.periods() >= until; }));
-    const auto keys = [](const MidiProbe& probe) {
-        std::vector<int> heard;
-        for (size_t i = 0; i < probe.heardCount(); ++i)
-            heard.push_back(probe.bytesOf(probe.heard(i)).at(1));
-        return heard;
-    };
-    EXPECT_EQ(keys(first), std::vector<int>({60, 61}));
-    EXPECT_EQ(keys(second), std::vector<int>({70, 71}));
-    EXPECT_EQ(keys(third), std::vector<int>({80}));
-    const std::string own = midi_->jackPortName(out);
-    jack_client_t* jack = first.client();
-    const auto connections = [&](const std::string& name) {
-        std::vector<std::string> to;
-        if (const char** names = jack_port_get_all_connections(jack, jack_port_by_name(jack, name.c_str()))) {
-            for (const char** n = names; *n; ++n)
-                to.emplace_back(*n);
-            jack_free(names);
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == kAttempts)
+            GTEST_SKIP() << "the server skipped periods in every run (what crosses a skipped period is gone)";
+        const std::string run = std::to_string(attempt);
+        MidiProbe first(server_, ("first" + run).c_str());
+        MidiProbe second(server_, ("second" + run).c_str());
+        MidiProbe third(server_, ("third" + run).c_str());
+        ASSERT_TRUE(first.ok() && second.ok() && third.ok());
+        PortRef out = 0;
+        ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, "Out", &out));
+        std::vector<PortRef> others;
+        // Each run's ports go at its end (they take all of the client's slots).
+        const auto disposeAll = [&] {
+            bool disposed = midi_->portDispose(out) == kStatusOk;
+            for (PortRef other : others)
+                disposed = midi_->portDispose(other) == kStatusOk && disposed;
+            EXPECT_TRUE(disposed);
+        };
+        // The client's other ports take all slots but the output's and one more.
+        for (int i = 0; i + 2 < JackMidi::kMaxPorts; ++i) {
+            PortRef other = 0;
+            ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, ("Other " + std::to_string(i)).c_str(), &other));
+            others.push_back(other);
         }
-        return to;
-    };
-    EXPECT_EQ(connections(own), std::vector<std::string>({first.inName()}));
-    EXPECT_EQ(connections(own + " 2"), std::vector<std::string>({second.inName()}));
-    EXPECT_EQ(connections(own + " 3"), std::vector<std::string>({third.inName()}));
-    // The output goes with every port it made.
-    ASSERT_EQ(kStatusOk, midi_->portDispose(out));
-    EXPECT_EQ(jack_port_by_name(jack, (own + " 2").c_str()), nullptr);
-    EXPECT_EQ(jack_port_by_name(jack, (own + " 3").c_str()), nullptr);
+        const EndpointRef toFirst = endpointNamed(*midi_, false, first.inName());
+        const EndpointRef toSecond = endpointNamed(*midi_, false, second.inName());
+        const EndpointRef toThird = endpointNamed(*midi_, false, third.inName());
+        ASSERT_TRUE(toFirst && toSecond && toThird);
+        const auto sendNote = [&](EndpointRef to, uint8_t key) {
+            Packets packets;
+            packets.add(0, {0x90, key, 0x40});
+            return midi_->send(out, to, packets.list());
+        };
+        const auto xruns = [&] { return first.xruns() + second.xruns() + third.xruns(); };
+        const uint64_t xrunsBefore = xruns();
+        ASSERT_EQ(kStatusOk, sendNote(toFirst, 60));
+        ASSERT_EQ(kStatusOk, sendNote(toSecond, 70));
+        ASSERT_EQ(kStatusOk, sendNote(toFirst, 61));
+        ASSERT_EQ(kStatusOk, sendNote(toSecond, 71));
+        EXPECT_EQ(kStatusServerFailed, sendNote(toThird, 80)) << "no slot is left";
+        ASSERT_EQ(kStatusOk, midi_->portDispose(others.back()));
+        others.pop_back();
+        ASSERT_EQ(kStatusOk, sendNote(toThird, 80));
+        const auto skipped = [&] { return xruns() > xrunsBefore; };
+        // A skipped period ends the run at once: a note that crossed it never comes.
+        const auto heard = [&] { return first.heardCount() >= 2 && second.heardCount() >= 2 && third.heardCount() >= 1; };
+        const bool all = waitFor([&] { return heard() || skipped(); }) && heard();
+        if (skipped()) {
+            disposeAll();
+            continue;
+        }
+        ASSERT_TRUE(all);
+        // What went astray would have come by now: a period after the last one heard.
+        const uint64_t until = first.periods() + 2;
+        ASSERT_TRUE(waitFor([&] { return first.periods() >= until; }));
+        const auto keys = [](const MidiProbe& probe) {
+            std::vector<int> heard;
+            for (size_t i = 0; i < probe.heardCount(); ++i)
+                heard.push_back(probe.bytesOf(probe.heard(i)).at(1));
+            return heard;
+        };
+        EXPECT_EQ(keys(first), std::vector<int>({60, 61}));
+        EXPECT_EQ(keys(second), std::vector<int>({70, 71}));
+        EXPECT_EQ(keys(third), std::vector<int>({80}));
+        const std::string own = midi_->jackPortName(out);
+        jack_client_t* jack = first.client();
+        const auto connections = [&](const std::string& name) {
+            std::vector<std::string> to;
+            if (const char** names = jack_port_get_all_connections(jack, jack_port_by_name(jack, name.c_str()))) {
+                for (const char** n = names; *n; ++n)
+                    to.emplace_back(*n);
+                jack_free(names);
+            }
+            return to;
+        };
+        EXPECT_EQ(connections(own), std::vector<std::string>({first.inName()}));
+        EXPECT_EQ(connections(own + " 2"), std::vector<std::string>({second.inName()}));
+        EXPECT_EQ(connections(own + " 3"), std::vector<std::string>({third.inName()}));
+        // The output goes with every port it made.
+        ASSERT_EQ(kStatusOk, midi_->portDispose(out));
+        EXPECT_EQ(jack_port_by_name(jack, (own + " 2").c_str()), nullptr);
+        EXPECT_EQ(jack_port_by_name(jack, (own + " 3").c_str()), nullptr);
+        for (PortRef other : others)
+            ASSERT_EQ(kStatusOk, midi_->portDispose(other));
+        break;
+    }
 }
 
 // A port or client closed right after a send (a program quitting at the end of a play) still
