@@ -554,7 +554,8 @@ void JackMidi::stopClient(Client& client)
     client.flushOutputs(nullptr);
     for (std::atomic<Port*>& slot : client.slots)
         slot.store(nullptr, std::memory_order_seq_cst);
-    while (client.inside.load(std::memory_order_acquire) != 0)
+    // As in portDispose: read after the slots' clearing, never before.
+    while (client.inside.load(std::memory_order_seq_cst) != 0)
         std::this_thread::yield();
     client.stopping.store(true, std::memory_order_release);
     sem_post(&client.wake);
@@ -662,7 +663,10 @@ Status JackMidi::portDispose(PortRef ref)
             if (Port* in = slot.load(std::memory_order_acquire); in == port || (in && in->owner == port))
                 slot.store(nullptr, std::memory_order_seq_cst);
     }
-    while (client->inside.load(std::memory_order_acquire) != 0)
+    // Sequentially consistent, as the callback's count and slot reads are: an acquire read
+    // may be ordered before the slot's clearing above, and then see no callback while one
+    // that still found the port runs (a weakly ordered processor does so).
+    while (client->inside.load(std::memory_order_seq_cst) != 0)
         std::this_thread::yield();
     // A delivery in progress ends before the port goes.
     std::lock_guard delivery(client->deliveryLock);

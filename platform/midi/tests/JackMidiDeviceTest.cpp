@@ -34,6 +34,10 @@ extern "C" const char* __tsan_default_suppressions()
 {
     return "race:JackMidiDeviceTest.cpp\nrace:libjack.so\n";
 }
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
 #endif
 
 // Allocations through operator new on the one thread a test watches.
@@ -49,7 +53,9 @@ void countAllocation()
 }
 } // namespace
 
-void* operator new(std::size_t size)
+// Out of line as well: inlined, the optimiser sees malloc's block reach the sized delete and
+// calls the pair mismatched.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     countAllocation();
     if (void* p = std::malloc(size ? size : 1))
@@ -57,7 +63,7 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     countAllocation();
     return std::malloc(size ? size : 1);
@@ -168,7 +174,25 @@ public:
     uint64_t xruns() const { return xruns_.load(); }
 
 private:
-    static int process(jack_nframes_t frames, void* self) { return static_cast<MidiProbe*>(self)->run(frames); }
+    static int process(jack_nframes_t frames, void* self)
+    {
+#if defined(__SANITIZE_THREAD__)
+        // Suppressed or not, each race on those buffers is a report built inside a period:
+        // thousands of them for one long sysex held the cycles up until the server skipped
+        // periods, in every run. And JACK cancels a closing client's process thread wherever
+        // it is, so a probe closed during a report left ThreadSanitizer's report lock held,
+        // and every later report (the backend's, in later cases) waited for it for good. The
+        // probe's accesses are not checked at all: nothing that races with them is reported.
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+#endif
+        const int result = static_cast<MidiProbe*>(self)->run(frames);
+#if defined(__SANITIZE_THREAD__)
+        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
+        return result;
+    }
 
     int run(jack_nframes_t frames)
     {
@@ -292,11 +316,16 @@ struct Received {
     std::condition_variable changed;
     std::vector<std::pair<uint64_t, std::vector<uint8_t>>> packets;
     std::vector<void*> connections;
+    // Set once the port's dispose returned: a delivery after it counts here.
+    bool disposed = false;
+    size_t afterDispose = 0;
 
     static void read(const PacketList& list, void* self, void* connection)
     {
         auto* r = static_cast<Received*>(self);
         std::lock_guard guard(r->lock);
+        if (r->disposed)
+            ++r->afterDispose;
         Packet p;
         for (bool more = list.first(p); more; more = list.next(p)) {
             r->packets.emplace_back(p.timeStamp, std::vector<uint8_t>(p.data, p.data + p.length));
@@ -388,7 +417,8 @@ TEST_F(JackMidiTest, PacketsLandOnTheFramesTheirStampsMapTo)
             continue;  // too slow to send ahead
         }
         ASSERT_EQ(kStatusOk, midi_->send(out, to, packets.list()));
-        const bool all = waitFor([&] { return probe.heardCount() >= 4; });
+        // A skipped period ends the run at once: what crossed it may never come.
+        const bool all = waitFor([&] { return probe.heardCount() >= 4 || probe.xruns() > 0; }) && probe.heardCount() >= 4;
         if (probe.xruns() > 0) {
             ASSERT_EQ(kStatusOk, midi_->portDispose(out));
             continue;
@@ -414,6 +444,7 @@ TEST_F(JackMidiTest, PacketsLandOnTheFramesTheirStampsMapTo)
         EXPECT_NEAR(double(reference + 480), double(notesHeard[0].frame), 240.0);
         EXPECT_EQ(notesHeard[0].frame + 1, notesHeard[1].frame);
         EXPECT_NEAR(double(reference + 48000), double(notesHeard[2].frame), 4800.0);
+        ASSERT_EQ(kStatusOk, midi_->portDispose(out));
         break;
     }
 }
@@ -441,14 +472,19 @@ TEST_F(JackMidiTest, LatePacketsGoAtTheStartOfThePeriodAndSysexArrivesWhole)
     ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(late, {0x90, 0x30, 0x01}).add(0, {0x90, 0x31, 0x01}).list()));
     ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(0, small).list()));
     ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(0, big).list()));
-    const bool all = waitFor([&] {
+    const auto whole = [&] {
         size_t bytes = 0;
         for (size_t i = 0; i < probe.heardCount(); ++i)
             bytes += probe.heard(i).size;
         return bytes >= 6 + small.size() + big.size();
-    });
-    if (probe.xruns() > 0)
+    };
+    // A skipped period ends the run at once: what crossed it is gone and never comes.
+    const bool all = waitFor([&] { return whole() || probe.xruns() > 0; }) && whole();
+    // Each run's port goes at its end, what it still holds with it, before its probe does.
+    if (probe.xruns() > 0) {
+        ASSERT_EQ(kStatusOk, midi_->portDispose(out));
         continue;
+    }
     ASSERT_TRUE(all);
 
     ASSERT_GE(probe.heardCount(), 4u);
@@ -468,6 +504,7 @@ TEST_F(JackMidiTest, LatePacketsGoAtTheStartOfThePeriodAndSysexArrivesWhole)
     }
     EXPECT_GT(probe.heardCount(), 4u);
     EXPECT_EQ(big, joined);
+    ASSERT_EQ(kStatusOk, midi_->portDispose(out));
     break;
   }
 }
@@ -502,66 +539,92 @@ TEST_F(JackMidiTest, ASendTheRingCannotHoldIsRefusedWhole)
 // send fails, and a slot given back lets it through.
 TEST_F(JackMidiTest, ASendReachesItsDestinationAlone)
 {
-    MidiProbe first(server_, "first");
-    MidiProbe second(server_, "second");
-    MidiProbe third(server_, "third");
-    ASSERT_TRUE(first.ok() && second.ok() && third.ok());
-    PortRef out = 0;
-    ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, "Out", &out));
-    // The client's other ports take all slots but the output's and one more.
-    std::vector<PortRef> others;
-    for (int i = 0; i + 2 < JackMidi::kMaxPorts; ++i) {
-        PortRef other = 0;
-        ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, ("Other " + std::to_string(i)).c_str(), &other));
-        others.push_back(other);
-    }
-    const EndpointRef toFirst = endpointNamed(*midi_, false, first.inName());
-    const EndpointRef toSecond = endpointNamed(*midi_, false, second.inName());
-    const EndpointRef toThird = endpointNamed(*midi_, false, third.inName());
-    ASSERT_TRUE(toFirst && toSecond && toThird);
-    const auto sendNote = [&](EndpointRef to, uint8_t key) {
-        Packets packets;
-        packets.add(0, {0x90, key, 0x40});
-        return midi_->send(out, to, packets.list());
-    };
-    ASSERT_EQ(kStatusOk, sendNote(toFirst, 60));
-    ASSERT_EQ(kStatusOk, sendNote(toSecond, 70));
-    ASSERT_EQ(kStatusOk, sendNote(toFirst, 61));
-    ASSERT_EQ(kStatusOk, sendNote(toSecond, 71));
-    EXPECT_EQ(kStatusServerFailed, sendNote(toThird, 80)) << "no slot is left";
-    ASSERT_EQ(kStatusOk, midi_->portDispose(others.back()));
-    ASSERT_EQ(kStatusOk, sendNote(toThird, 80));
-    ASSERT_TRUE(waitFor([&] { return first.heardCount() >= 2 && second.heardCount() >= 2 && third.heardCount() >= 1; }));
-    // What went astray would have come by now: a period after the last one heard.
-    const uint64_t until = first.periods() + 2;
-    ASSERT_TRUE(waitFor([&] { return first.periods() >= until; }));
-    const auto keys = [](const MidiProbe& probe) {
-        std::vector<int> heard;
-        for (size_t i = 0; i < probe.heardCount(); ++i)
-            heard.push_back(probe.bytesOf(probe.heard(i)).at(1));
-        return heard;
-    };
-    EXPECT_EQ(keys(first), std::vector<int>({60, 61}));
-    EXPECT_EQ(keys(second), std::vector<int>({70, 71}));
-    EXPECT_EQ(keys(third), std::vector<int>({80}));
-    const std::string own = midi_->jackPortName(out);
-    jack_client_t* jack = first.client();
-    const auto connections = [&](const std::string& name) {
-        std::vector<std::string> to;
-        if (const char** names = jack_port_get_all_connections(jack, jack_port_by_name(jack, name.c_str()))) {
-            for (const char** n = names; *n; ++n)
-                to.emplace_back(*n);
-            jack_free(names);
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == kAttempts)
+            GTEST_SKIP() << "the server skipped periods in every run (what crosses a skipped period is gone)";
+        const std::string run = std::to_string(attempt);
+        MidiProbe first(server_, ("first" + run).c_str());
+        MidiProbe second(server_, ("second" + run).c_str());
+        MidiProbe third(server_, ("third" + run).c_str());
+        ASSERT_TRUE(first.ok() && second.ok() && third.ok());
+        PortRef out = 0;
+        ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, "Out", &out));
+        std::vector<PortRef> others;
+        // Each run's ports go at its end (they take all of the client's slots).
+        const auto disposeAll = [&] {
+            bool disposed = midi_->portDispose(out) == kStatusOk;
+            for (PortRef other : others)
+                disposed = midi_->portDispose(other) == kStatusOk && disposed;
+            EXPECT_TRUE(disposed);
+        };
+        // The client's other ports take all slots but the output's and one more.
+        for (int i = 0; i + 2 < JackMidi::kMaxPorts; ++i) {
+            PortRef other = 0;
+            ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, ("Other " + std::to_string(i)).c_str(), &other));
+            others.push_back(other);
         }
-        return to;
-    };
-    EXPECT_EQ(connections(own), std::vector<std::string>({first.inName()}));
-    EXPECT_EQ(connections(own + " 2"), std::vector<std::string>({second.inName()}));
-    EXPECT_EQ(connections(own + " 3"), std::vector<std::string>({third.inName()}));
-    // The output goes with every port it made.
-    ASSERT_EQ(kStatusOk, midi_->portDispose(out));
-    EXPECT_EQ(jack_port_by_name(jack, (own + " 2").c_str()), nullptr);
-    EXPECT_EQ(jack_port_by_name(jack, (own + " 3").c_str()), nullptr);
+        const EndpointRef toFirst = endpointNamed(*midi_, false, first.inName());
+        const EndpointRef toSecond = endpointNamed(*midi_, false, second.inName());
+        const EndpointRef toThird = endpointNamed(*midi_, false, third.inName());
+        ASSERT_TRUE(toFirst && toSecond && toThird);
+        const auto sendNote = [&](EndpointRef to, uint8_t key) {
+            Packets packets;
+            packets.add(0, {0x90, key, 0x40});
+            return midi_->send(out, to, packets.list());
+        };
+        const auto xruns = [&] { return first.xruns() + second.xruns() + third.xruns(); };
+        const uint64_t xrunsBefore = xruns();
+        ASSERT_EQ(kStatusOk, sendNote(toFirst, 60));
+        ASSERT_EQ(kStatusOk, sendNote(toSecond, 70));
+        ASSERT_EQ(kStatusOk, sendNote(toFirst, 61));
+        ASSERT_EQ(kStatusOk, sendNote(toSecond, 71));
+        EXPECT_EQ(kStatusServerFailed, sendNote(toThird, 80)) << "no slot is left";
+        ASSERT_EQ(kStatusOk, midi_->portDispose(others.back()));
+        others.pop_back();
+        ASSERT_EQ(kStatusOk, sendNote(toThird, 80));
+        const auto skipped = [&] { return xruns() > xrunsBefore; };
+        // A skipped period ends the run at once: a note that crossed it never comes.
+        const auto heard = [&] { return first.heardCount() >= 2 && second.heardCount() >= 2 && third.heardCount() >= 1; };
+        const bool all = waitFor([&] { return heard() || skipped(); }) && heard();
+        if (skipped()) {
+            disposeAll();
+            continue;
+        }
+        ASSERT_TRUE(all);
+        // What went astray would have come by now: a period after the last one heard.
+        const uint64_t until = first.periods() + 2;
+        ASSERT_TRUE(waitFor([&] { return first.periods() >= until; }));
+        const auto keys = [](const MidiProbe& probe) {
+            std::vector<int> heard;
+            for (size_t i = 0; i < probe.heardCount(); ++i)
+                heard.push_back(probe.bytesOf(probe.heard(i)).at(1));
+            return heard;
+        };
+        EXPECT_EQ(keys(first), std::vector<int>({60, 61}));
+        EXPECT_EQ(keys(second), std::vector<int>({70, 71}));
+        EXPECT_EQ(keys(third), std::vector<int>({80}));
+        const std::string own = midi_->jackPortName(out);
+        jack_client_t* jack = first.client();
+        const auto connections = [&](const std::string& name) {
+            std::vector<std::string> to;
+            if (const char** names = jack_port_get_all_connections(jack, jack_port_by_name(jack, name.c_str()))) {
+                for (const char** n = names; *n; ++n)
+                    to.emplace_back(*n);
+                jack_free(names);
+            }
+            return to;
+        };
+        EXPECT_EQ(connections(own), std::vector<std::string>({first.inName()}));
+        EXPECT_EQ(connections(own + " 2"), std::vector<std::string>({second.inName()}));
+        EXPECT_EQ(connections(own + " 3"), std::vector<std::string>({third.inName()}));
+        // The output goes with every port it made.
+        ASSERT_EQ(kStatusOk, midi_->portDispose(out));
+        EXPECT_EQ(jack_port_by_name(jack, (own + " 2").c_str()), nullptr);
+        EXPECT_EQ(jack_port_by_name(jack, (own + " 3").c_str()), nullptr);
+        for (PortRef other : others)
+            ASSERT_EQ(kStatusOk, midi_->portDispose(other));
+        break;
+    }
 }
 
 // A port or client closed right after a send (a program quitting at the end of a play) still
@@ -597,6 +660,152 @@ TEST_F(JackMidiTest, WhatAPortHoldsGoesOutBeforeItOrItsClientCloses)
     }
 }
 
+// Ports closed one after another while the server's process callback carries them both ways
+// (a user closing ports during a play): each input's read procedure is called no more once
+// its dispose returned, and what each output queued reaches its destination whole and in
+// order before its dispose returns.
+TEST_F(JackMidiTest, PortsDisposedWhileTheyCarryBothWaysLeaveNothingBehind)
+{
+    MidiProbe source(server_, "source");
+    MidiProbe listener(server_, "listener");
+    ASSERT_TRUE(source.ok() && listener.ok());
+    const EndpointRef from = endpointNamed(*midi_, true, source.outName());
+    const EndpointRef to = endpointNamed(*midi_, false, listener.inName());
+    ASSERT_TRUE(from && to);
+    // A note in every other period (periods that hear something and periods that hear
+    // nothing), over more periods than the ports' lives take.
+    std::vector<MidiProbe::Scripted> script;
+    constexpr uint32_t kPeriods = 6000;
+    for (uint32_t p = 0; p < kPeriods; p += 2)
+        script.push_back({p, 0, {0x90, uint8_t(p & 0x7F), 0x40}});
+    source.play(script);
+    ASSERT_TRUE(waitFor([&] { return source.periods() > 0 && source.playedFrom() != 0; }));
+
+    constexpr int kPorts = 24;
+    std::vector<Received*> readers;
+    std::vector<size_t> heardAtDispose;
+    uint32_t sent = 0;
+    for (int i = 0; i < kPorts && !source.played(); ++i) {
+        Received& received = receiver();
+        readers.push_back(&received);
+        PortRef in = 0;
+        PortRef out = 0;
+        ASSERT_EQ(kStatusOk, midi_->inputPortCreate(client_, ("In" + std::to_string(i)).c_str(), &Received::read,
+                                                    &received, &in));
+        ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, ("Out" + std::to_string(i)).c_str(), &out));
+        ASSERT_EQ(kStatusOk, midi_->portConnectSource(in, from, nullptr));
+        // Numbered notes, the last ones queued as the port goes.
+        const uint32_t first = sent;
+        for (int n = 0; n < 3; ++n, ++sent)
+            ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(0, {0x90, uint8_t(sent & 0x7F), uint8_t(sent >> 7)}).list()));
+        // Both ports in use for a few periods: the input hearing the source, the output's
+        // first notes gone out through its new connection.
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard guard(received.lock);
+            // (a period the server skipped may have taken all three notes)
+            return !received.packets.empty() && (listener.heardCount() > first || listener.xruns() > 0);
+        }));
+        ASSERT_EQ(kStatusOk, midi_->portDispose(in));
+        {
+            std::lock_guard guard(received.lock);
+            received.disposed = true;
+        }
+        ASSERT_EQ(kStatusOk, midi_->portDispose(out));
+        heardAtDispose.push_back(listener.heardCount());
+    }
+    ASSERT_FALSE(source.played()) << "the source stopped before every port had gone";
+    // Whatever was still in flight would have reached a read procedure by now.
+    const uint64_t until = source.periods() + 3;
+    ASSERT_TRUE(waitFor([&] { return source.periods() >= until; }));
+    for (size_t i = 0; i < readers.size(); ++i) {
+        std::lock_guard guard(readers[i]->lock);
+        EXPECT_EQ(0u, readers[i]->afterDispose) << "port " << i;
+    }
+    // Every note each output sent, in order: a period the server skipped may drop some.
+    std::vector<uint32_t> heard;
+    for (size_t i = 0; i < listener.heardCount(); ++i) {
+        const std::vector<uint8_t> bytes = listener.bytesOf(listener.heard(i));
+        ASSERT_EQ(3u, bytes.size());
+        heard.push_back(uint32_t(bytes[1]) | uint32_t(bytes[2]) << 7);
+    }
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    if (listener.xruns() == 0) {
+        for (size_t i = 0; i < heardAtDispose.size(); ++i)
+            EXPECT_EQ(3 * (i + 1), heardAtDispose[i]) << "port " << i << ": heard when its dispose returned";
+        std::vector<uint32_t> all(sent);
+        for (uint32_t n = 0; n < sent; ++n)
+            all[n] = n;
+        EXPECT_EQ(all, heard);
+    }
+}
+
+// A read procedure still running when its port is disposed (a slow reader while the user
+// closes the port) finishes first: the dispose returns only after it, and the port's ring it
+// was draining is still there.
+TEST_F(JackMidiTest, AnInputsDisposeWaitsForTheReadProcedureInProgress)
+{
+    struct Held {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool inside = false;
+        bool released = false;
+        bool disposed = false;
+        size_t afterDispose = 0;
+        static void read(const PacketList&, void* self, void*)
+        {
+            auto* held = static_cast<Held*>(self);
+            std::unique_lock guard(held->lock);
+            if (held->disposed)
+                ++held->afterDispose;
+            held->inside = true;
+            held->changed.notify_all();
+            held->changed.wait_for(guard, std::chrono::seconds(10), [&] { return held->released; });
+        }
+    };
+    MidiProbe source(server_, "source");
+    ASSERT_TRUE(source.ok());
+    const EndpointRef from = endpointNamed(*midi_, true, source.outName());
+    ASSERT_NE(0u, from);
+    std::vector<MidiProbe::Scripted> script;
+    for (uint32_t p = 0; p < 3000; ++p)
+        script.push_back({p, 0, {0x90, uint8_t(p & 0x7F), 0x40}});
+    source.play(script);
+    Held held;
+    PortRef in = 0;
+    ASSERT_EQ(kStatusOk, midi_->inputPortCreate(client_, "In", &Held::read, &held, &in));
+    ASSERT_EQ(kStatusOk, midi_->portConnectSource(in, from, nullptr));
+    {
+        std::unique_lock guard(held.lock);
+        ASSERT_TRUE(held.changed.wait_for(guard, std::chrono::seconds(10), [&] { return held.inside; }));
+    }
+    std::atomic<bool> returned{false};
+    Status status = kStatusOk;
+    std::thread disposer([&] {
+        status = midi_->portDispose(in);
+        returned.store(true, std::memory_order_release);
+    });
+    // Ten periods: time enough for a dispose that does not wait to have returned.
+    const uint64_t until = source.periods() + 10;
+    const bool ran = waitFor([&] { return source.periods() >= until || returned.load(std::memory_order_acquire); });
+    EXPECT_FALSE(returned.load(std::memory_order_acquire)) << "the dispose returned while the read procedure ran";
+    {
+        std::lock_guard guard(held.lock);
+        held.released = true;
+    }
+    held.changed.notify_all();
+    disposer.join();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(kStatusOk, status);
+    {
+        std::lock_guard guard(held.lock);
+        held.disposed = true;
+    }
+    const uint64_t later = source.periods() + 3;
+    ASSERT_TRUE(waitFor([&] { return source.periods() >= later; }));
+    std::lock_guard guard(held.lock);
+    EXPECT_EQ(0u, held.afterDispose);
+}
+
 TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonotonicStamps)
 {
   for (int attempt = 0;; ++attempt) {
@@ -623,6 +832,12 @@ TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonoto
     const uint64_t before = hostNow();
     probe.play(script);
     ASSERT_TRUE(waitFor([&] { return probe.played(); }));
+    // The probe has seen every gap up to its last scripted period by now: a play that crossed
+    // a skipped period ends the run before waiting for what it lost.
+    if (probe.xruns() > 0) {
+        ASSERT_EQ(kStatusOk, midi_->portDispose(in));
+        continue;
+    }
     const size_t bigPackets = (big.size() + JackMidi::kListBytes - 14 - 1) / (JackMidi::kListBytes - 14);
     const bool all = received.waitFor(std::size(at) + bigPackets);
     const uint64_t after = hostNow();
@@ -669,6 +884,7 @@ TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonoto
 
     ASSERT_EQ(kStatusOk, midi_->portDisconnectSource(in, from));
     EXPECT_EQ(kStatusNoConnection, midi_->portDisconnectSource(in, from));
+    ASSERT_EQ(kStatusOk, midi_->portDispose(in));
     break;
   }
 }
