@@ -289,7 +289,7 @@ void PAudioScaleCorner::draw(const URect& area)
         return;
     UDrawPort port(this);
     const URect local(0, 0, getWidth(), getHeight());
-    constexpr int32_t kCentred = 0x11;
+    constexpr int32_t kCentred = 0; // neither edge named: centred both ways
     drawShadowedText(port, labelFont(*this), PAudioScaleView::unitText(scale_->getMode()), local, kCentred, 0);
 }
 
