@@ -17,6 +17,8 @@
 #include "ui/windows/UMenu.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UFont.h"
+#include "ui/draw/UScheme.h"
 
 namespace lumetra {
 
@@ -26,6 +28,27 @@ constexpr int32_t kLineColour = 9;
 constexpr int32_t kShadowColour = 1;
 constexpr char kInfinity = char(0xB0); // in the application's encoding
 constexpr int32_t kRightAligned = 2;
+
+// A text in the scheme's tiny label font, first its shadow one pixel down and right, then in
+// black. The font and its colour are set each time: a window's views share one drawing
+// device, whose font is otherwise the one the view drawn before it left there.
+void drawShadowedText(UDrawPort& port, UFont font, const char* text, const URect& box, int32_t flags, int32_t inset)
+{
+    URect shadow = box;
+    shadow.offset(1, 1);
+    font.setColor(UColor(kShadowColour));
+    port.setFont(font);
+    port.drawTextInRect(text, shadow, flags, inset);
+    font.setColor(UColor(UColor::kBlack));
+    port.setFont(font);
+    port.drawTextInRect(text, box, flags, inset);
+}
+
+UFont labelFont(const UView& view)
+{
+    UScheme* scheme = view.getScheme();
+    return scheme ? scheme->getFont(SchemeFont::kTinyLabelFont) : UFont();
+}
 
 } // namespace
 
@@ -112,6 +135,8 @@ void PAudioScaleView::draw(const URect& area)
     const int32_t channels = clip ? clip->getNumChannels() : 0;
     if (channels <= 0)
         return;
+    const UFont font = labelFont(*this);
+    port.setFont(font);
     int32_t metrics[4] = {};
     port.getFontMetrics(metrics);
     const int32_t h = std::max(metrics[0], 1);
@@ -137,8 +162,7 @@ void PAudioScaleView::draw(const URect& area)
             port.moveTo(UPoint(w - kTickWidth, label.y));
             port.lineTo(UPoint(w, label.y));
             const URect box(0, label.y - h / 2, w - kTickWidth, label.y - h / 2 + h);
-            port.setPenColor(UColor::kBlack);
-            port.drawTextInRect(label.text.c_str(), box, kRightAligned, 1);
+            drawShadowedText(port, font, label.text.c_str(), box, kRightAligned, 1);
         }
     }
 }
@@ -265,13 +289,8 @@ void PAudioScaleCorner::draw(const URect& area)
         return;
     UDrawPort port(this);
     const URect local(0, 0, getWidth(), getHeight());
-    constexpr int32_t kCentred = 0x11;
-    URect shadow = local;
-    shadow.offset(1, 1);
-    port.setPenColor(UColor::kWhite);
-    port.drawTextInRect(PAudioScaleView::unitText(scale_->getMode()), shadow, kCentred, 0);
-    port.setPenColor(UColor::kBlack);
-    port.drawTextInRect(PAudioScaleView::unitText(scale_->getMode()), local, kCentred, 0);
+    constexpr int32_t kCentred = 0; // neither edge named: centred both ways
+    drawShadowedText(port, labelFont(*this), PAudioScaleView::unitText(scale_->getMode()), local, kCentred, 0);
 }
 
 bool PAudioScaleCorner::onMouseDown(const UPoint&)

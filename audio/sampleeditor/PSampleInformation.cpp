@@ -10,6 +10,8 @@
 #include "foundation/text/UTranslator.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UFont.h"
+#include "ui/draw/UScheme.h"
 
 namespace lumetra {
 
@@ -117,7 +119,15 @@ void PSampleInformation::draw(const URect& area)
                                    domainText(), editorText(start, count, edits, viewer_->getSamplesPerPixel())};
     const int32_t lefts[3] = {0, kClipInfoWidth, kClipInfoWidth + kDomainInfoWidth};
     const int32_t rights[3] = {kClipInfoWidth, kClipInfoWidth + kDomainInfoWidth, getWidth()};
-    port.setPenColor(UColor::kBlack);
+    // Its own font each time: the window's views share one drawing device, and a refresh
+    // drawn at once would otherwise show the font of whichever view drew last.
+    if (UScheme* scheme = getScheme()) {
+        UFont font = scheme->getFont(SchemeFont::kSmallDataFont);
+        font.setColor(scheme->getColor(SchemeElement::kDataFieldFore));
+        port.setFont(font);
+    } else {
+        port.setFont(UFont());
+    }
     for (int32_t i = 0; i < 3; ++i)
         port.drawTextInRect(fields[i].c_str(), URect(lefts[i] + kTextInset, 0, rights[i], getHeight()), kLeftAligned, 0);
 }

@@ -94,11 +94,16 @@
 #include "ui/windows/UDragPack.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowFactory.h"
+#include "ui/draw/UColor.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UFont.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UWindowManager.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <cmath>
@@ -2714,6 +2719,115 @@ TEST_F(SampleEditorTest, TheLevelScalesUnitMenuChoosesTheUnitAndHidesTheScale)
     EXPECT_EQ(shown->getValue(), 0);
     EXPECT_FALSE(choose(99)) << "not the scale's item";
     scale->setShowValue(nullptr);
+}
+
+// Draws a text in a colour of its own, and so leaves that font on its window's drawing
+// device for the views drawn after it.
+class LeftoverFont : public UView {
+public:
+    LeftoverFont(const URect& frame, uint32_t rgb) : UView(frame, "UView"), rgb_(rgb) {}
+    CmObject* clone() const override { return nullptr; }
+    void draw(const URect&) override
+    {
+        UDrawPort port(this);
+        UFont font;
+        font.setColor(UColor(rgb_));
+        port.setFont(font);
+        port.drawText("x", UPoint(2, 10));
+    }
+
+private:
+    uint32_t rgb_;
+};
+
+// The level scale's labels and its corner's unit are black, the information line's fields in
+// the scheme's data colour, whatever font the window's drawing device holds when they draw:
+// the one the view drawn before them left, or a new device's own when an update redraws them
+// alone (they took that font, so that which view drew last before them decided their colour
+// and size).
+TEST_F(SampleEditorTest, TheLevelScaleAndTheInformationLineDrawTheirOwnTextColourWhateverWasDrawnBefore)
+{
+    test::Ref<PAudioClip> clip(clipOf("scale-labels.wav", 4000, 2));
+    // A scheme of the process's own, as the program installs one.
+    struct SchemeInstalled {
+        SchemeInstalled()
+        {
+            auto* scheme = new UScheme();
+            resetScheme(scheme);
+            UScheme::setSchemes(scheme, scheme, scheme);
+            scheme->release();
+        }
+        ~SchemeInstalled() { UScheme::resetSchemes(); }
+    } const installed;
+    const URect cornerFrame(20, 0, 60, 20), scaleFrame(20, 20, 60, 200), infoFrame(20, 220, 420, 245);
+    struct Drawn {
+        std::vector<uint32_t> corner, scale, info;
+        uint32_t dataColour;
+    };
+    const auto pixels = [](const raster::PixelMap& map, const URect& r) {
+        std::vector<uint32_t> values;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x)
+                values.push_back(map.value(x, y) & 0xFFFFFF);
+        return values;
+    };
+    struct Case {
+        const char* name;
+        uint32_t leftover;
+        bool alone;
+    } const cases[] = {
+        {"after a blue text", 0x0000FF, false},
+        {"after a red text", 0xFF0000, false},
+        {"redrawn alone", 0x0000FF, true},
+    };
+    std::vector<Drawn> drawn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + 420, 60 + 250), "scale");
+        auto* viewer = new PSampleViewer(URect(60, 20, 260, 200), clip.get(), nullptr);
+        auto* scale = new PAudioScaleView(scaleFrame, viewer);
+        // Each drawn right after a view that leaves its font.
+        EXPECT_TRUE(window->addChild(new LeftoverFont(URect(0, 0, 20, 20), c.leftover)));
+        EXPECT_TRUE(window->addChild(new PAudioScaleCorner(cornerFrame, scale)));
+        EXPECT_TRUE(window->addChild(new LeftoverFont(URect(0, 20, 20, 40), c.leftover)));
+        EXPECT_TRUE(window->addChild(scale));
+        EXPECT_TRUE(window->addChild(viewer));
+        EXPECT_TRUE(window->addChild(new LeftoverFont(URect(0, 220, 20, 245), c.leftover)));
+        EXPECT_TRUE(window->addChild(new PSampleInformation(infoFrame, viewer)));
+        window->invalidate(window->getBounds());
+        run();
+        if (c.alone) {
+            window->invalidate(URect(cornerFrame.left, cornerFrame.top, scaleFrame.right, scaleFrame.bottom));
+            window->invalidate(infoFrame);
+            run();
+        }
+        host.server().flush();
+        const raster::PixelMap content = host.server().captureContent(window->server());
+        UScheme* scheme = window->getScheme();
+        ASSERT_NE(scheme, nullptr);
+        drawn.push_back({pixels(content, cornerFrame), pixels(content, scaleFrame), pixels(content, infoFrame),
+                         scheme->getColor(SchemeElement::kDataFieldFore).getRGB()});
+        window->close();
+        run();
+    }
+    const auto has = [](const std::vector<uint32_t>& values, uint32_t rgb) {
+        return std::find(values.begin(), values.end(), rgb) != values.end();
+    };
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(has(drawn[i].scale, 0x000000)) << "the labels in black";
+        EXPECT_TRUE(has(drawn[i].corner, 0x000000)) << "the unit in black";
+        EXPECT_TRUE(has(drawn[i].info, drawn[i].dataColour)) << "the fields in the data colour";
+        for (uint32_t foreign : {0x0000FFu, 0xFF0000u}) {
+            EXPECT_FALSE(has(drawn[i].scale, foreign)) << std::hex << foreign;
+            EXPECT_FALSE(has(drawn[i].corner, foreign)) << std::hex << foreign;
+            EXPECT_FALSE(has(drawn[i].info, foreign)) << std::hex << foreign;
+        }
+        // Compared as a whole: a dump of thousands of pixels would say no more.
+        EXPECT_TRUE(drawn[i].scale == drawn.front().scale);
+        EXPECT_TRUE(drawn[i].corner == drawn.front().corner);
+        EXPECT_TRUE(drawn[i].info == drawn.front().info);
+    }
 }
 
 TEST(SampleInformationLine, TheFieldsKeepTheirFormatsAndTrailingBlanks)
