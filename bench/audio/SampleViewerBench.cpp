@@ -14,7 +14,7 @@
 // the plainest pass that finds the loudest sample of each 512 frames of the same 16-bit frames
 // held in memory. And "Calculate" over a clip a sixtieth as long (10 s in a full run) against
 // the whole clip, in one run: the frames a second of each, and the long clip's over the short
-// one's, 1 when the pass's cost grows as the clip does (it was 0.26 when every hitpoint went
+// one's, 1 when the pass's cost grows as the clip does (it was 0.30 when every hitpoint went
 // in as a command of its own).
 
 #include "audio/clips/PAudioClip.h"

@@ -6,6 +6,8 @@
 #include "framework/preferences/GPreferenceManager.h"
 #include "framework/GActionProcessor.h"
 #include "model/MRoot.h"
+#include "model/commands/MCommand.h"
+#include "model/commands/MInsertCommand.h"
 #include "platform/dialogs/BusyCursor.h"
 #include "ui/controls/UValue.h"
 
@@ -196,6 +198,22 @@ TEST_F(HitpointTest, OneUndoStepReplacesTheOldHitpoints)
     expectHitsAt(clip, at, "after detection");
     GActionProcessor* processor = root->getActionProcessor();
     ASSERT_EQ(processor->countUndoActions(), 1);
+    // The old hitpoints leave in one batch and the new come in another: a command for each
+    // hitpoint closed the clip's accessor, which looks through every event, once each, and
+    // so grew as the square of the hits.
+    MMacroCommand* macro = nullptr;
+    anyActionCommand(processor->getUndoAction(), [&](MCommand* command) {
+        macro = dynamic_cast<MMacroCommand*>(command);
+        return macro != nullptr;
+    });
+    ASSERT_NE(macro, nullptr);
+    ASSERT_EQ(macro->getCommandCount(), 2);
+    auto* removed = dynamic_cast<MRemoveEventsCommand*>(macro->getCommands().at(0));
+    auto* inserted = dynamic_cast<MInsertEventsCommand*>(macro->getCommands().at(1));
+    ASSERT_NE(removed, nullptr);
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(removed->getEvents().size(), 2u);
+    EXPECT_EQ(inserted->getEvents().size(), hitpointsOf(clip).size());
     processor->undo();
     EXPECT_EQ(positionsOf(clip), (std::vector<int64_t>{777, 31000}));
     EXPECT_DOUBLE_EQ(hitpointsOf(clip)[0]->getLevel(), 0.25);
