@@ -92,6 +92,14 @@ protected:
         node = static_cast<MListNode*>(track->getNode());
     }
     GActionProcessor& history() { return *root->getActionProcessor(); }
+    // The node's events in list order.
+    std::vector<MEvent*> order() const
+    {
+        std::vector<MEvent*> events;
+        for (MEvent* e = node->getEventList().firstEvent(); e; e = e->nextEvent())
+            events.push_back(e);
+        return events;
+    }
     LogCommand* logCommand(const char* name, MDataNode* n = nullptr, MEvent* e = nullptr)
     {
         return new LogCommand(log, name, n, e);
@@ -418,12 +426,6 @@ TEST_F(CommandTest, CondensingCancelsInsertsAgainstTheEventsOfARemovalBatch)
 {
     // Two events were there; three are inserted, one at an equal start; one batch then
     // takes out an old event and two of the new ones, in list order.
-    const auto order = [this] {
-        std::vector<MEvent*> events;
-        for (MEvent* e = node->getEventList().firstEvent(); e; e = e->nextEvent())
-            events.push_back(e);
-        return events;
-    };
     auto* o1 = new TestEvent(1.0, 0.5);
     auto* o2 = new TestEvent(3.0, 0.5);
     node->addEvent(o1);
@@ -516,12 +518,6 @@ TEST_F(CommandTest, ABatchInsertPlacesEachEventByStartAndUndoesAsOneStep)
     // Events of an equal start go after those already there, and in the batch's order
     // among themselves; undo gives back the list as it was, redo the same list again.
     makeActive();
-    const auto order = [this] {
-        std::vector<MEvent*> events;
-        for (MEvent* e = node->getEventList().firstEvent(); e; e = e->nextEvent())
-            events.push_back(e);
-        return events;
-    };
     auto* o1 = new TestEvent(1.0, 0.5);
     auto* o2 = new TestEvent(3.0, 0.5);
     node->addEvent(o1);
