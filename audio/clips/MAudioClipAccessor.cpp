@@ -152,6 +152,8 @@ void PAudioClip::writeLoopMarkers()
             left = marker;
         else if (marker->getID() == kLoopRight && !right)
             right = marker;
+        if (left && right)
+            break;
     }
     if (!left || !right)
         return;

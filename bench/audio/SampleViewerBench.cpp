@@ -12,7 +12,10 @@
 // plainest loop that draws the same steps' lines into the same frames held in memory.
 // And "Hitpoints" / "Calculate" over the whole 10-minute clip (a short run: its share), against
 // the plainest pass that finds the loudest sample of each 512 frames of the same 16-bit frames
-// held in memory.
+// held in memory. And "Calculate" over a clip a sixtieth as long (10 s in a full run) against
+// the whole clip, in one run: the frames a second of each, and the long clip's over the short
+// one's, 1 when the pass's cost grows as the clip does (it was 0.30 when every hitpoint went
+// in as a command of its own).
 
 #include "audio/clips/PAudioClip.h"
 #include "model/MEvent.h"
@@ -119,6 +122,16 @@ PAudioClip* hitpointClip()
         kHitpointFrames == kTenMinutes
             ? benchClip()
             : makeClip(("sample-hitpoints-" + std::to_string(kHitpointFrames) + ".wav").c_str(), kHitpointFrames);
+    return clip;
+}
+
+// The same frames as the hitpoint clip's first sixtieth, in a file of its own.
+const int64_t kShortHitpointFrames = std::max<int64_t>(44100, kHitpointFrames / 60);
+
+PAudioClip* shortHitpointClip()
+{
+    static PAudioClip* clip =
+        makeClip(("sample-hitpoints-" + std::to_string(kShortHitpointFrames) + ".wav").c_str(), kShortHitpointFrames);
     return clip;
 }
 
@@ -374,6 +387,37 @@ void calculateHitpoints(benchmark::State& state)
     viewer->release();
 }
 
+void hitpointsShortAgainstLong(benchmark::State& state)
+{
+    PAudioClip* clips[2] = {shortHitpointClip(), hitpointClip()};
+    PSampleViewer* viewers[2];
+    for (int k = 0; k < 2; ++k)
+        viewers[k] = new PSampleViewer(URect(0, 0, kColumns, kHeight), clips[k], nullptr);
+    // The short clip as often as makes the long one's frames, so both passes read as much.
+    const int64_t repeats = std::max<int64_t>(1, clips[1]->getLength() / clips[0]->getLength());
+    double seconds[2] = {0.0, 0.0};
+    bool failed = false;
+    for (auto _ : state) {
+        seconds[0] += bench::secondsOf([&] {
+            for (int64_t r = 0; r < repeats; ++r)
+                failed |= viewers[0]->calculateHitpoints(false) != 1;
+        });
+        seconds[1] += bench::secondsOf([&] { failed |= viewers[1]->calculateHitpoints(false) != 1; });
+        if (failed) {
+            state.SkipWithError("the detection failed");
+            break;
+        }
+    }
+    const double iterations = double(state.iterations());
+    const double shortRate = double(repeats * clips[0]->getLength()) * iterations / seconds[0];
+    const double longRate = double(clips[1]->getLength()) * iterations / seconds[1];
+    state.counters["short_frames_per_s"] = shortRate;
+    state.counters["long_frames_per_s"] = longRate;
+    state.counters["long_over_short"] = longRate / shortRate;
+    for (PSampleViewer* viewer : viewers)
+        viewer->release();
+}
+
 void plainPeakPass(benchmark::State& state)
 {
     std::vector<int16_t> samples(size_t(kHitpointFrames * 2));
@@ -403,6 +447,7 @@ BENCHMARK(pencilStroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plainStroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(calculateHitpoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(plainPeakPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(hitpointsShortAgainstLong)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace lumetra

@@ -135,6 +135,74 @@ void MRemoveCommand::undo()
     }
 }
 
+// ---- MInsertEventsCommand
+
+MInsertEventsCommand::MInsertEventsCommand(const MInsertEventsCommand& other)
+    : MCommand(other), node_(other.node_), events_(other.events_), placed_(other.placed_), isClone_(true)
+{
+}
+
+MInsertEventsCommand::~MInsertEventsCommand()
+{
+    if (isClone_ || !hasFlag(kOwns))
+        return;
+    for (size_t i = 0; i < events_.size(); ++i)
+        if (events_[i] && !(i < placed_.size() && placed_[i]))
+            events_[i]->release();
+}
+
+void MInsertEventsCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
+{
+    commands::collect(nodes, node_);
+    for (MEvent* event : events_)
+        commands::collect(events, event);
+}
+
+void MInsertEventsCommand::execute()
+{
+    placed_.assign(events_.size(), 0);
+    MAccessor* accessor = events_.empty() ? nullptr : commands::writeAccessor(node_);
+    if (!accessor) {
+        setFlag(kChanged, false);
+        return;
+    }
+    const bool active = commands::isActiveNode(node_);
+    bool any = false;
+    for (size_t i = 0; i < events_.size(); ++i) {
+        MEvent* event = events_[i];
+        if (!event || !accessor->insert(event))
+            continue;
+        placed_[i] = 1;
+        any = true;
+        if (active)
+            event->activate();
+        event->addNodeUser(node_);
+    }
+    accessor->release();
+    if (!any)
+        setFlag(kChanged, false);
+}
+
+void MInsertEventsCommand::undo()
+{
+    MAccessor* accessor = commands::writeAccessor(node_);
+    if (!accessor)
+        return;
+    const bool active = commands::isActiveNode(node_);
+    // Latest first, so that events of an equal start leave in the reverse of their coming.
+    for (size_t i = placed_.size(); i-- > 0;) {
+        if (!placed_[i])
+            continue;
+        MEvent* event = events_[i];
+        if (active)
+            event->deactivate();
+        event->removeNodeUser(node_);
+        accessor->remove(event);
+        placed_[i] = 0;
+    }
+    accessor->release();
+}
+
 // ---- MRemoveEventsCommand
 
 MRemoveEventsCommand::MRemoveEventsCommand(const MRemoveEventsCommand& other)
@@ -369,6 +437,7 @@ void registerInsertCommandClasses()
 {
     registerClass<MInsertCommand>(MCommand::classRecord(), &createDefaultInstance<MInsertCommand>);
     registerClass<MRemoveCommand>(MCommand::classRecord(), &createDefaultInstance<MRemoveCommand>);
+    registerClass<MInsertEventsCommand>(MCommand::classRecord(), &createDefaultInstance<MInsertEventsCommand>);
     registerClass<MRemoveEventsCommand>(MCommand::classRecord(), &createDefaultInstance<MRemoveEventsCommand>);
     registerClass<MInsertTrackCommand>(MCommand::classRecord(), &createDefaultInstance<MInsertTrackCommand>);
     registerClass<MRemoveTrackCommand>(MCommand::classRecord(), &createDefaultInstance<MRemoveTrackCommand>);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -65,6 +66,36 @@ public:
     CmObject* clone() const override { return new MRemoveCommand(*this); }
     void execute() override;
     void undo() override;
+};
+
+// Puts a batch of events into one node at once, each where the node's own order places it
+// (after the events of an equal start), and on undo takes them out again: one command and
+// one write accessor instead of one per event. It owns each event while the event is not in
+// the node through it.
+class MInsertEventsCommand : public MCommand {
+    LUMETRA_DECLARE_CLASS(MInsertEventsCommand, MCommand)
+public:
+    MInsertEventsCommand() = default;
+    // Takes over the caller's reference to each event.
+    MInsertEventsCommand(MDataNode* node, std::vector<MEvent*> events) : node_(node), events_(std::move(events)) {}
+    // A clone never releases what its source owns.
+    MInsertEventsCommand(const MInsertEventsCommand& other);
+    ~MInsertEventsCommand() override;
+
+    CmObject* clone() const override { return new MInsertEventsCommand(*this); }
+    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    void execute() override;
+    void undo() override;
+
+    MDataNode* getNode() const { return node_; }
+    const std::vector<MEvent*>& getEvents() const { return events_; }
+
+private:
+    MDataNode* node_ = nullptr;
+    std::vector<MEvent*> events_;
+    // Per event: put in by the last execution.
+    std::vector<uint8_t> placed_;
+    bool isClone_ = false;
 };
 
 // Takes a batch of events out of one node at once and, on undo, puts each back right

@@ -1,5 +1,6 @@
 // The command protocol, macros (rollback, dropping, uniting, descriptions, extraction,
-// condensing) and the insert and remove commands with their ownership of events.
+// condensing) and the insert and remove commands, single and batched, with their ownership
+// of events.
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
 #include "model/tests/ProjectFixture.h"
@@ -91,6 +92,14 @@ protected:
         node = static_cast<MListNode*>(track->getNode());
     }
     GActionProcessor& history() { return *root->getActionProcessor(); }
+    // The node's events in list order.
+    std::vector<MEvent*> order() const
+    {
+        std::vector<MEvent*> events;
+        for (MEvent* e = node->getEventList().firstEvent(); e; e = e->nextEvent())
+            events.push_back(e);
+        return events;
+    }
     LogCommand* logCommand(const char* name, MDataNode* n = nullptr, MEvent* e = nullptr)
     {
         return new LogCommand(log, name, n, e);
@@ -417,12 +426,6 @@ TEST_F(CommandTest, CondensingCancelsInsertsAgainstTheEventsOfARemovalBatch)
 {
     // Two events were there; three are inserted, one at an equal start; one batch then
     // takes out an old event and two of the new ones, in list order.
-    const auto order = [this] {
-        std::vector<MEvent*> events;
-        for (MEvent* e = node->getEventList().firstEvent(); e; e = e->nextEvent())
-            events.push_back(e);
-        return events;
-    };
     auto* o1 = new TestEvent(1.0, 0.5);
     auto* o2 = new TestEvent(3.0, 0.5);
     node->addEvent(o1);
@@ -508,6 +511,74 @@ TEST_F(CommandTest, InsertOwnsItsEventOnlyWhileNewOrUndone)
     history().clear();
     remove->release();
     EXPECT_TRUE(done.destroyed);
+}
+
+TEST_F(CommandTest, ABatchInsertPlacesEachEventByStartAndUndoesAsOneStep)
+{
+    // Events of an equal start go after those already there, and in the batch's order
+    // among themselves; undo gives back the list as it was, redo the same list again.
+    makeActive();
+    auto* o1 = new TestEvent(1.0, 0.5);
+    auto* o2 = new TestEvent(3.0, 0.5);
+    node->addEvent(o1);
+    node->addEvent(o2);
+    const std::vector<MEvent*> before = order();
+    SpyLog spied;
+    auto* p1 = new SpyEvent(spied, 3.0);
+    auto* p2 = new TestEvent(0.5, 0.5);
+    auto* p3 = new TestEvent(3.0, 0.5);
+    auto* p4 = new TestEvent(9.0, 0.5);
+    auto* batch = new MInsertEventsCommand(node, {p1, p2, p3, p4});
+    ASSERT_TRUE(batch->perform("Insert", root));
+    const std::vector<MEvent*> after = order();
+    EXPECT_EQ(after, (std::vector<MEvent*>{p2, o1, o2, p1, p3, p4}));
+    EXPECT_EQ(history().countUndoActions(), 1);
+    history().undo();
+    EXPECT_EQ(order(), before);
+    history().redo();
+    EXPECT_EQ(order(), after);
+    EXPECT_EQ(spied.activations, 2);
+    EXPECT_EQ(spied.deactivations, 1);
+    EXPECT_EQ(spied.addedUsers, 2);
+    EXPECT_EQ(spied.removedUsers, 1);
+    // Done, then released: the node keeps the events.
+    history().clear();
+    batch->release();
+    EXPECT_FALSE(spied.destroyed);
+    EXPECT_EQ(p1->getRetainCount(), 1);
+
+    // Undone, then released: the command gives them back; a clone releases nothing.
+    SpyLog undone;
+    auto* q1 = new SpyEvent(undone, 5.0);
+    auto* second = new MInsertEventsCommand(node, {q1});
+    second->perform("Insert", root);
+    history().undo();
+    auto* copy = static_cast<MInsertEventsCommand*>(second->clone());
+    copy->release();
+    EXPECT_FALSE(undone.destroyed);
+    history().clear();
+    second->release();
+    EXPECT_TRUE(undone.destroyed);
+    EXPECT_EQ(order(), after);
+}
+
+TEST_F(CommandTest, ABatchInsertWithoutAWriteAccessorKeepsNothing)
+{
+    auto* plain = new MDataNode("plain");
+    SpyLog spy;
+    auto* insert = new MInsertEventsCommand(plain, {new SpyEvent(spy, 1.0), namedEvent("e")});
+    insert->perform("Insert", root);
+    EXPECT_FALSE(insert->hasFlag(MCommand::kChanged));
+    EXPECT_EQ(history().countUndoActions(), 0);
+    EXPECT_EQ(spy.addedUsers, 0);
+    insert->release(); // never placed: the events go with it
+    EXPECT_TRUE(spy.destroyed);
+    plain->release();
+    // An empty batch changes nothing either.
+    auto* empty = new MInsertEventsCommand(node, {});
+    empty->perform("Insert", root);
+    EXPECT_EQ(history().countUndoActions(), 0);
+    empty->release();
 }
 
 TEST_F(CommandTest, RemovingAnAbsentEventRecordsAndOwnsNothing)

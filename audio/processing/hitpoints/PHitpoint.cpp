@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace lumetra {
 
@@ -122,13 +123,17 @@ void PHitpoint::finishAnalysis()
     PAudioClip* clip = source_;
     auto* macro = clip ? new MMacroCommand : nullptr;
     if (clip) {
-        // The old hitpoints all go, whatever the user aborted.
+        // The old hitpoints all go, whatever the user aborted. Both batches are one command
+        // each: a command per hitpoint opens the clip's accessor once per hitpoint, and each
+        // close looks through every event of the clip for its loop.
         std::vector<MEvent*> old;
         for (MEvent* event = clip->getEventList().firstEvent(); event; event = event->nextEvent())
             if (event->isA("MHitPointEvent"))
                 old.push_back(event);
-        for (MEvent* event : old)
-            macro->addCommand(new MRemoveCommand(event, clip));
+        if (!old.empty())
+            macro->addCommand(new MRemoveEventsCommand(clip, std::move(old)));
+        std::vector<MEvent*> found;
+        found.reserve(kept.size());
         for (Hit hit : kept) {
             if (aborted())
                 break;
@@ -140,10 +145,11 @@ void PHitpoint::finishAnalysis()
             if (std::llabs(crossing - hit.position) < int64_t(kMergeDistance) && crossing >= 0 &&
                 crossing <= int64_t(std::numeric_limits<int32_t>::max()))
                 hit.position = crossing;
-            auto* event = new MHitPointEvent(int32_t(hit.position), double(hit.strength));
-            macro->addCommand(new MInsertCommand(event, clip));
+            found.push_back(new MHitPointEvent(int32_t(hit.position), double(hit.strength)));
             step();
         }
+        if (!found.empty())
+            macro->addCommand(new MInsertEventsCommand(clip, std::move(found)));
     }
     if (macro && macro->getCommandCount() > 0) {
         if (showsProgress)

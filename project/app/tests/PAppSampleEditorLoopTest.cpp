@@ -16,6 +16,7 @@
 #include "model/MTrackEvent.h"
 #include "model/PPool.h"
 #include "platform/dialogs/FileDialogs.h"
+#include "platform/dialogs/Progress.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -38,7 +40,6 @@ namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
 using Editor = OpenSampleEditor;
-using PAppSampleEditorLoop = AppTest;
 
 // One bar of a drum loop at 120 beats a minute, 44.1 kHz mono: a kick on beats 1 and 3, a
 // snare on 2 and 4 and a hi-hat on every off-beat, each starting at once from silence.
@@ -81,115 +82,172 @@ struct DrumLoop {
     }
 };
 
-// A drum loop imported by File ▸ Import ▸ Audio File... lands in the project at the cursor; a
-// double-click opens it, and Audio ▸ Hitpoints ▸ Calculate finds a hitpoint at each hit after
-// the first (which starts the first slice at the loop marker), drawn over the waveform, with
-// the whole loop between the loop markers.
+// A take brought into the sample editor as a user does: imported by File ▸ Import ▸ Audio
+// File... onto the sine's track (it lands at the cursor, the project's start), opened by a
+// double-click before the sine begins, and its hits found by Audio ▸ Hitpoints ▸ Calculate;
+// then `check` looks at the open editor and its clip, and `finish` runs once that is drawn.
+class PAppSampleEditorLoop : public AppTest {
+protected:
+    void importAndCalculate(const std::string& fileName, const std::vector<int16_t>& samples,
+                            const std::function<void(Editor&, PAudioClip*)>& check,
+                            const std::function<void(Editor&)>& finish)
+    {
+        folders.installProgramSkin();
+        const std::string project = makeDemoProject(folders.root() / "demo");
+        ASSERT_FALSE(project.empty());
+        const std::filesystem::path loop = folders.root() / "loops" / fileName;
+        test::writeAudio(loop.string(), 1, samples);
+        ASSERT_TRUE(std::filesystem::exists(loop));
+        dialogs::ScriptedDialogs files;
+        dialogs::setBackend(&files);
+        // The take is used where it lies, as the preferences' "On Import Audiofile" may say.
+        const int32_t importMode = PPool::getImportMode();
+        PPool::setImportMode(PPool::kImportNothing);
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        Editor editor;
+        MRoot* root = nullptr;
+        MAudioEvent* imported = nullptr;
+        std::vector<MAudioEvent*> before;
+        const std::vector<std::function<void()>> steps = {
+            [&] {
+                const std::optional<raster::Point> onSine = sineOnDesktop(*application);
+                ASSERT_TRUE(onSine.has_value()) << "the project window shows no sine";
+                // The sine's track chosen, to take the take.
+                host.click(*onSine).hold(300);
+            },
+            [&] {
+                const std::vector<Editor> none = openSampleEditors();
+                ASSERT_TRUE(none.empty());
+                PTrackView* row = sineRow(*application);
+                ASSERT_NE(row, nullptr);
+                root = row->getTrackEvent()->getRoot();
+                before = audioEventsOf(root);
+                files.choose({loop.string()});
+                ASSERT_TRUE(host.scriptMenuChoice({"File", "Import", "Audio File..."})) << "no File ▸ Import ▸ Audio File...";
+            },
+            [&] {
+                ASSERT_FALSE(files.requests().empty()) << "the import asked for no file";
+                const std::vector<MAudioEvent*> now = audioEventsOf(root);
+                ASSERT_EQ(now.size(), before.size() + 1) << "the take did not land in the project";
+                imported = addedEvent(before, now);
+                ASSERT_NE(imported, nullptr);
+                ASSERT_NE(imported->getClip(), nullptr);
+                EXPECT_EQ(imported->getClip()->getLength(), int64_t(samples.size()));
+                MEditContext* context = sineRow(*application)->findContext(imported);
+                ASSERT_NE(context, nullptr) << "the take is not on the chosen track";
+                EXPECT_EQ(context->eventStartToGlobal(imported), 0.0);
+                const std::optional<raster::Point> onLoop = sineRowOnDesktop(*application, 0.5);
+                ASSERT_TRUE(onLoop.has_value()) << "the project window does not show the take";
+                host.doubleClick(*onLoop);
+            },
+            [&] {
+                const std::vector<Editor> editors = openSampleEditors();
+                ASSERT_EQ(editors.size(), 1u);
+                editor = editors.front();
+                ASSERT_EQ(editor.unit->getClip(), imported->getClip());
+                host.hold(300);
+            },
+            [&] {
+                ASSERT_NE(editor.unit, nullptr);
+                const std::vector<raster::Point> points = host.menuPoints({"Audio", "Hitpoints", "Calculate"});
+                ASSERT_EQ(points.size(), 3u) << "the Audio menu has no Hitpoints ▸ Calculate";
+                host.press(points[0]).release().hold(300).moveTo(points[1]).hold(300).moveTo(points[2]).hold(300)
+                    .press(points[2]).release();
+            },
+            [&] {
+                ASSERT_NE(editor.unit, nullptr);
+                PAudioClip* clip = editor.unit->getClip();
+                EXPECT_EQ(editor.unit->getHitpointModeValue()->getValue(), 1) << "the hitpoints are not shown";
+                EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopLeft), 0);
+                EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopRight), int64_t(samples.size()));
+                check(editor, clip);
+                host.hold(200);
+            },
+            [&] {
+                ASSERT_NE(editor.window, nullptr);
+                finish(editor);
+            },
+        };
+        EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+        EXPECT_EQ(application->exitCode(), 0);
+        application->release();
+        PPool::setImportMode(importMode);
+        dialogs::setBackend(nullptr);
+    }
+
+    // The frames of the clip's hitpoints that the editor shows.
+    static std::vector<int64_t> shownHitpoints(Editor& editor, PAudioClip* clip)
+    {
+        std::vector<int64_t> shown;
+        for (MHitPointEvent* hitpoint : hitpointsOf(clip))
+            if (editor.unit->getViewer()->isElementShown(PSampleViewer::kHitpointElement, hitpoint))
+                shown.push_back(int64_t(hitpoint->getStart()));
+        return shown;
+    }
+};
+
+// One shown hitpoint at each hit of the drum loop after its start (which opens the first
+// slice at the loop marker), drawn over the waveform, the whole loop between the markers.
 TEST_F(PAppSampleEditorLoop, HitpointsCalculatedOnAnImportedDrumLoopMarkEachHit)
 {
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    const std::filesystem::path loop = folders.root() / "loops" / "Drum Loop.wav";
-    test::writeAudio(loop.string(), 1, DrumLoop::samples());
-    ASSERT_TRUE(std::filesystem::exists(loop));
-    dialogs::ScriptedDialogs files;
-    dialogs::setBackend(&files);
-    // The loop is used where it lies, as the preferences' "On Import Audiofile" may say.
-    const int32_t importMode = PPool::getImportMode();
-    PPool::setImportMode(PPool::kImportNothing);
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
-    Editor editor;
-    MRoot* root = nullptr;
-    MAudioEvent* imported = nullptr;
-    std::vector<MAudioEvent*> before;
-    const std::vector<std::function<void()>> steps = {
-        [&] {
-            const std::optional<raster::Point> onSine = sineOnDesktop(*application);
-            ASSERT_TRUE(onSine.has_value()) << "the project window shows no sine";
-            // The sine's track chosen, to take the loop.
-            host.click(*onSine).hold(300);
-        },
-        [&] {
-            const std::vector<Editor> none = openSampleEditors();
-            ASSERT_TRUE(none.empty());
-            PTrackView* row = sineRow(*application);
-            ASSERT_NE(row, nullptr);
-            root = row->getTrackEvent()->getRoot();
-            before = audioEventsOf(root);
-            files.choose({loop.string()});
-            ASSERT_TRUE(host.scriptMenuChoice({"File", "Import", "Audio File..."})) << "no File ▸ Import ▸ Audio File...";
-        },
-        [&] {
-            ASSERT_FALSE(files.requests().empty()) << "the import asked for no file";
-            const std::vector<MAudioEvent*> now = audioEventsOf(root);
-            ASSERT_EQ(now.size(), before.size() + 1) << "the loop did not land in the project";
-            imported = addedEvent(before, now);
-            ASSERT_NE(imported, nullptr);
-            ASSERT_NE(imported->getClip(), nullptr);
-            EXPECT_EQ(imported->getClip()->getLength(), DrumLoop::kFrames);
-            // At the cursor, the project's start, on the chosen track: a double-click on its
-            // first half, before the sine begins, opens it.
-            MEditContext* context = sineRow(*application)->findContext(imported);
-            ASSERT_NE(context, nullptr) << "the loop is not on the chosen track";
-            EXPECT_EQ(context->eventStartToGlobal(imported), 0.0);
-            const std::optional<raster::Point> onLoop = sineRowOnDesktop(*application, 0.5);
-            ASSERT_TRUE(onLoop.has_value()) << "the project window does not show the loop";
-            host.doubleClick(*onLoop);
-        },
-        [&] {
-            const std::vector<Editor> editors = openSampleEditors();
-            ASSERT_EQ(editors.size(), 1u);
-            editor = editors.front();
-            ASSERT_EQ(editor.unit->getClip(), imported->getClip());
-            host.hold(300);
-        },
-        [&] {
-            ASSERT_NE(editor.unit, nullptr);
-            const std::vector<raster::Point> points = host.menuPoints({"Audio", "Hitpoints", "Calculate"});
-            ASSERT_EQ(points.size(), 3u) << "the Audio menu has no Hitpoints ▸ Calculate";
-            host.press(points[0]).release().hold(300).moveTo(points[1]).hold(300).moveTo(points[2]).hold(300)
-                .press(points[2]).release();
-        },
-        [&] {
-            ASSERT_NE(editor.unit, nullptr);
-            PAudioClip* clip = editor.unit->getClip();
-            EXPECT_EQ(editor.unit->getHitpointModeValue()->getValue(), 1) << "the hitpoints are not shown";
-            EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopLeft), 0);
-            EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopRight), DrumLoop::kFrames);
-            std::vector<int64_t> shown;
-            for (MHitPointEvent* hitpoint : hitpointsOf(clip))
-                if (editor.unit->getViewer()->isElementShown(PSampleViewer::kHitpointElement, hitpoint))
-                    shown.push_back(int64_t(hitpoint->getStart()));
-            // One shown hitpoint at each hit after the loop's start, within 10 ms of it, and
-            // none elsewhere; the hit at the start opens the first slice at the loop marker.
-            const std::vector<int64_t> onsets = DrumLoop::onsets();
-            ASSERT_EQ(shown.size(), onsets.size() - 1) << ::testing::PrintToString(shown);
-            for (size_t i = 1; i < onsets.size(); ++i)
-                EXPECT_NEAR(double(shown[i - 1]), double(onsets[i]), 0.010 * DrumLoop::kRate) << "hit " << i;
-            int64_t sliceStart = -1, sliceEnd = -1;
-            editor.unit->getViewer()->getHitpointSlice(onsets[0] + 100, sliceStart, sliceEnd);
-            EXPECT_EQ(sliceStart, 0);
-            EXPECT_EQ(sliceEnd, shown.front());
-            editor.unit->getViewer()->getHitpointSlice(DrumLoop::kFrames - 100, sliceStart, sliceEnd);
-            EXPECT_EQ(sliceStart, shown.back());
-            EXPECT_EQ(sliceEnd, DrumLoop::kFrames) << "the last slice ends at the loop's end";
-            host.hold(200);
-        },
-        [&] {
-            ASSERT_NE(editor.window, nullptr);
-            const raster::PixelMap& desktop = host.server().composite();
-            expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
-                         "sample-editor-drum-loop-hitpoints");
-            editor.window->close();
-        },
-    };
-    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
-    EXPECT_EQ(application->exitCode(), 0);
-    application->release();
-    PPool::setImportMode(importMode);
-    dialogs::setBackend(nullptr);
+    importAndCalculate("Drum Loop.wav", DrumLoop::samples(), [&](Editor& editor, PAudioClip* clip) {
+        const std::vector<int64_t> shown = shownHitpoints(editor, clip);
+        // Within 10 ms of each hit, and none elsewhere.
+        const std::vector<int64_t> onsets = DrumLoop::onsets();
+        ASSERT_EQ(shown.size(), onsets.size() - 1) << ::testing::PrintToString(shown);
+        for (size_t i = 1; i < onsets.size(); ++i)
+            EXPECT_NEAR(double(shown[i - 1]), double(onsets[i]), 0.010 * DrumLoop::kRate) << "hit " << i;
+        int64_t sliceStart = -1, sliceEnd = -1;
+        editor.unit->getViewer()->getHitpointSlice(onsets[0] + 100, sliceStart, sliceEnd);
+        EXPECT_EQ(sliceStart, 0);
+        EXPECT_EQ(sliceEnd, shown.front());
+        editor.unit->getViewer()->getHitpointSlice(DrumLoop::kFrames - 100, sliceStart, sliceEnd);
+        EXPECT_EQ(sliceStart, shown.back());
+        EXPECT_EQ(sliceEnd, DrumLoop::kFrames) << "the last slice ends at the loop's end";
+    }, [&](Editor& editor) {
+        const raster::PixelMap& desktop = host.server().composite();
+        expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
+                     "sample-editor-drum-loop-hitpoints");
+        editor.window->close();
+    });
+}
+
+// A long take of fast strokes (80 s, thousands of hits): the detection runs to the take's end,
+// shows its progress while it puts the hitpoints in, and the editor shows them. A hitpoint
+// that went in as a command of its own made the clip look through all its events each time,
+// so a take of many hits waited far longer than its length asks.
+TEST_F(PAppSampleEditorLoop, HitpointsCalculatedOnALongTakeOfThousandsOfStrokesMarkThemToItsEnd)
+{
+    constexpr int64_t kSpacing = 450, kStrokes = 8000;
+    std::vector<int16_t> samples(size_t(kSpacing * kStrokes), 0);
+    uint32_t noise = 4711;
+    for (int64_t k = 0; k < kStrokes; ++k) {
+        // Strokes of three levels in turn, each a burst of noise that dies within the stroke.
+        const double level = 0.3 + 0.2 * double(k % 3);
+        for (int64_t f = 0; f < kSpacing - 50; ++f) {
+            noise = noise * 1664525u + 1013904223u;
+            const double value = level * std::exp(-double(f) / 60.0) * (double(noise >> 8) / double(1 << 23) - 1.0);
+            samples[size_t(k * kSpacing + f)] = int16_t(std::lround(value * 32767.0));
+        }
+    }
+    importAndCalculate("Long Take.wav", samples, [&](Editor& editor, PAudioClip* clip) {
+        const std::vector<int64_t> shown = shownHitpoints(editor, clip);
+        // The strokes come faster than the detection parts them: it marks most of them, a
+        // hitpoint a stroke at most, up to the take's last strokes.
+        EXPECT_GT(shown.size(), size_t(kStrokes / 2));
+        EXPECT_LE(shown.size(), size_t(kStrokes));
+        ASSERT_FALSE(shown.empty());
+        EXPECT_LT(shown.front(), 10 * kSpacing);
+        EXPECT_GT(shown.back(), (kStrokes - 4) * kSpacing) << "the hitpoints stop before the take's end";
+        for (size_t i = 1; i < shown.size(); ++i)
+            EXPECT_NE(shown[i] / kSpacing, shown[i - 1] / kSpacing) << "two hitpoints in the stroke at " << shown[i];
+        bool inserting = false;
+        for (const dialogs::ProgressRecord& record : host.progress().records())
+            if (!record.texts.empty() && record.texts[0] == " - \"Inserting hitpoints\"")
+                inserting = record.ended && !record.fractions.empty() && record.fractions.back() == 1.0;
+        EXPECT_TRUE(inserting) << "no progress display ran to its end while the hitpoints went in";
+    }, [](Editor& editor) { editor.window->close(); });
 }
 
 }} // namespace LUMETRA_UNIT

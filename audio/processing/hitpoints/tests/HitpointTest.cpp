@@ -6,6 +6,8 @@
 #include "framework/preferences/GPreferenceManager.h"
 #include "framework/GActionProcessor.h"
 #include "model/MRoot.h"
+#include "model/commands/MCommand.h"
+#include "model/commands/MInsertCommand.h"
 #include "platform/dialogs/BusyCursor.h"
 #include "ui/controls/UValue.h"
 
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -195,6 +198,22 @@ TEST_F(HitpointTest, OneUndoStepReplacesTheOldHitpoints)
     expectHitsAt(clip, at, "after detection");
     GActionProcessor* processor = root->getActionProcessor();
     ASSERT_EQ(processor->countUndoActions(), 1);
+    // The old hitpoints leave in one batch and the new come in another: a command for each
+    // hitpoint closed the clip's accessor, which looks through every event, once each, and
+    // so grew as the square of the hits.
+    MMacroCommand* macro = nullptr;
+    anyActionCommand(processor->getUndoAction(), [&](MCommand* command) {
+        macro = dynamic_cast<MMacroCommand*>(command);
+        return macro != nullptr;
+    });
+    ASSERT_NE(macro, nullptr);
+    ASSERT_EQ(macro->getCommandCount(), 2);
+    auto* removed = dynamic_cast<MRemoveEventsCommand*>(macro->getCommands().at(0));
+    auto* inserted = dynamic_cast<MInsertEventsCommand*>(macro->getCommands().at(1));
+    ASSERT_NE(removed, nullptr);
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(removed->getEvents().size(), 2u);
+    EXPECT_EQ(inserted->getEvents().size(), hitpointsOf(clip).size());
     processor->undo();
     EXPECT_EQ(positionsOf(clip), (std::vector<int64_t>{777, 31000}));
     EXPECT_DOUBLE_EQ(hitpointsOf(clip)[0]->getLevel(), 0.25);
@@ -455,6 +474,135 @@ TEST_F(HitpointTest, TheHitListOfAFixedSignalIsPinned)
         expected += buffer;
     std::fclose(in);
     EXPECT_EQ(text, expected);
+}
+
+// Hit lists pinned from clips of known content: clicks at known frames, noise with bursts,
+// silence, clips whose length is at a block bound, one below and one above it (the analysis
+// reads 16384 frames a block, and a last block of at most 9 frames carries no tail), and a
+// long clip of thousands of hits. Each list (position, level to the last bit of its double,
+// flags) is pinned; set LUMETRA_UPDATE_GOLDEN=1 to write them anew.
+class HitpointPinnedTest : public HitpointTest {
+protected:
+    static constexpr int64_t kBlock = 16384;
+
+    // Bursts of decaying noise over a quiet noise floor: each burst's level, length and
+    // decay drawn from the same generator, so the hits fall where the detection puts them.
+    static std::vector<float> noisyBursts(int64_t frames, int32_t channels, int64_t spacing, uint32_t seed)
+    {
+        uint32_t state = seed;
+        auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return double(state >> 8) / double(1u << 24);
+        };
+        std::vector<float> out(size_t(frames) * size_t(channels));
+        int64_t burst = 0, nextBurst = spacing / 2;
+        double level = 0.0, decay = 1.0;
+        for (int64_t i = 0; i < frames; ++i) {
+            if (i == nextBurst) {
+                burst = i;
+                level = 0.2 + 0.75 * next();
+                decay = 100.0 + 900.0 * next();
+                nextBurst = i + spacing / 2 + int64_t(next() * double(spacing));
+            }
+            const double envelope = i >= burst && level > 0.0 ? level * std::exp(-double(i - burst) / decay) : 0.0;
+            for (int32_t c = 0; c < channels; ++c)
+                out[size_t(i * channels + c)] = float((next() - 0.5) * (0.004 + 2.0 * envelope) * (c == 0 ? 1.0 : 0.7));
+        }
+        return out;
+    }
+
+    std::string listOf(PAudioClip* clip)
+    {
+        std::string text;
+        char line[96];
+        for (MHitPointEvent* hit : hitpointsOf(clip)) {
+            std::snprintf(line, sizeof line, "%.0f %.17g %u\n", hit->getStart(), hit->getLevel(), unsigned(hit->getFlags()));
+            text += line;
+        }
+        return text;
+    }
+
+    // The pinned lists by name: "= name" lines open each.
+    static std::map<std::string, std::string> readPinned()
+    {
+        std::map<std::string, std::string> lists;
+        FILE* in = std::fopen(LUMETRA_HITPOINT_PINNED, "r");
+        if (!in)
+            return lists;
+        std::string name;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, in)) {
+            if (buffer[0] == '=' && buffer[1] == ' ') {
+                name = std::string(buffer + 2);
+                name.pop_back();
+                lists[name];
+            } else {
+                lists[name] += buffer;
+            }
+        }
+        std::fclose(in);
+        return lists;
+    }
+
+    static void writePinned(const std::map<std::string, std::string>& lists)
+    {
+        FILE* out = std::fopen(LUMETRA_HITPOINT_PINNED, "w");
+        ASSERT_NE(out, nullptr) << LUMETRA_HITPOINT_PINNED;
+        for (const auto& [name, list] : lists)
+            std::fprintf(out, "= %s\n%s", name.c_str(), list.c_str());
+        std::fclose(out);
+    }
+};
+
+TEST_F(HitpointPinnedTest, TheHitListsOfKnownClipsAreThoseFoundBefore)
+{
+    struct Row {
+        std::string name;
+        int32_t channels;
+        std::vector<float> samples;
+        int32_t start, length; // a length of 0: the whole clip from the start
+        int32_t levelScan;
+    };
+    const std::vector<int64_t> at = {500, 9000, kBlock - 40, kBlock + 2000, 2 * kBlock - 300, 2 * kBlock + 5000, 70000};
+    std::vector<Row> rows;
+    rows.push_back({"clicks mono", 1, clicks(90000, at, 1), 0, 0, 1});
+    rows.push_back({"clicks stereo, no level scan", 2, clicks(90000, at, 2, 0.6f), 0, 0, 0});
+    rows.push_back({"silence", 2, std::vector<float>(2 * 50000, 0.0f), 0, 0, 1});
+    rows.push_back({"noise", 2, noisyBursts(120000, 2, 3000, 7), 0, 0, 1});
+    rows.push_back({"noise from frame 5001", 2, noisyBursts(120000, 2, 3000, 7), 5001, 100000, 1});
+    rows.push_back({"noise mono, no level scan", 1, noisyBursts(80000, 1, 1500, 99), 0, 0, 0});
+    // The block bound, with a click in the last 200 frames of the clip and another that
+    // starts in the last block's carried tail.
+    for (int64_t frames : {2 * kBlock - 1, 2 * kBlock, 2 * kBlock + 1, 2 * kBlock + 8, 2 * kBlock + 9, 2 * kBlock + 10})
+        rows.push_back({"block bound " + std::to_string(frames), 1,
+                        clicks(frames, {3000, kBlock + 100, frames - 1200, frames - 200}, 1), 0, 0, 1});
+    for (int64_t frames : {kBlock - 1, kBlock, kBlock + 1})
+        rows.push_back({"one block " + std::to_string(frames), 2, noisyBursts(frames, 2, 2500, uint32_t(frames)), 0, 0, 1});
+    // Long: hits every 400 to 1200 frames over about 30 seconds.
+    rows.push_back({"long", 2, noisyBursts(80 * kBlock, 2, 800, 2027), 0, 0, 1});
+
+    std::map<std::string, std::string> found;
+    const std::map<std::string, std::string> pinned = readPinned();
+    int32_t index = 0;
+    for (const Row& row : rows) {
+        PHitpoint::startUp();
+        ASSERT_NE(PHitpoint::levelScanValue(), nullptr);
+        PHitpoint::levelScanValue()->setValue(row.levelScan);
+        const int64_t frames = int64_t(row.samples.size()) / row.channels;
+        PAudioClip* clip = clipOf("pinned" + std::to_string(index++) + ".wav", row.channels, row.samples);
+        ASSERT_TRUE(detect(clip, row.start, row.length > 0 ? row.length : int32_t(frames))) << row.name;
+        found[row.name] = listOf(clip);
+        const auto expected = pinned.find(row.name);
+        if (!std::getenv("LUMETRA_UPDATE_GOLDEN")) {
+            ASSERT_NE(expected, pinned.end()) << row.name << " has no pinned list";
+            EXPECT_EQ(found[row.name], expected->second) << row.name;
+        }
+        clip->setRoot(nullptr);
+    }
+    EXPECT_TRUE(found["silence"].empty());
+    EXPECT_GT(std::count(found["long"].begin(), found["long"].end(), '\n'), 1000) << "the long clip is meant to have thousands of hits";
+    if (std::getenv("LUMETRA_UPDATE_GOLDEN"))
+        writePinned(found);
 }
 
 }} // namespace
