@@ -409,20 +409,26 @@ bool copyWithTimes(const fs::path& from, const fs::path& to)
     return !error && keepTime(from, to);
 }
 
+// A file's bytes, read whole (the sanitized tree checks each step of a byte-wise read).
 std::string fileText(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::string text(in ? size_t(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    in.read(text.data(), std::streamsize(text.size()));
+    return in ? text : std::string();
 }
 
 // Each entry below the folder, in order, with what a file holds: what the demo's program may
 // read there (a file copied in again, as each case installs the skin, has a new time).
-std::string listing(const fs::path& folder)
+std::string listing(const fs::path& folder, const fs::path& leftOut = fs::path())
 {
     std::vector<std::string> lines;
     std::error_code error;
     for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         std::error_code ignored;
+        if (entry->path() == leftOut)
+            continue;
         lines.push_back(entry->path().string() +
                         (entry->is_regular_file(ignored)
                              ? " " + std::to_string(std::hash<std::string>{}(fileText(entry->path())))
@@ -451,13 +457,24 @@ std::string demoInputs(const std::string& job)
     const struct {
         const char* variable;
         const char* below;
-    } read[] = {{"LUMETRA_CONTENTS", "."},
+    } read[] = {{"LUMETRA_CONTENTS", ""},
                 {"XDG_CONFIG_HOME", "Lumetra"},
                 {"XDG_DATA_HOME", "Lumetra"},
                 {"XDG_CACHE_HOME", "Lumetra"}};
+    // The program's own skin, which most cases install before they make the demo: the
+    // command-line program shows no window and reads no skin (a test of the fixture shows a
+    // making the same with it and without).
+    fs::path skin;
+    if (const char* contents = std::getenv("LUMETRA_CONTENTS"); contents && *contents) {
+        skin = fs::path(contents) / "Resources" / "skin.brf";
+        if (fileText(skin) != fileText(LUMETRA_DEFAULT_SKIN_ARCHIVE))
+            skin.clear();
+    }
     for (const auto& r : read)
-        if (const char* folder = std::getenv(r.variable); folder && *folder)
-            inputs += std::string(r.variable) + ":\n" + listing(fs::path(folder) / r.below);
+        if (const char* folder = std::getenv(r.variable); folder && *folder) {
+            const fs::path listed = *r.below ? fs::path(folder) / r.below : fs::path(folder);
+            inputs += std::string(r.variable) + ":\n" + listing(listed, skin);
+        }
     return inputs;
 }
 

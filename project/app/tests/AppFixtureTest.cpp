@@ -119,6 +119,10 @@ TEST(AppFixtureDemo, ALaterCaseGetsWhatAFreshMakingGivesAtTheSamePathAndNothingA
     {
         const AppFolders third;
         ASSERT_EQ(third.root(), root);
+        // With the program's skin, which the command-line program does not read: a making
+        // gives the same files with it and without, so a case that installs it first may get
+        // the demo that one without it made.
+        third.installProgramSkin();
         const fs::path demo = root / "fixture-demo";
         const int makings = demoMakings();
         ASSERT_EQ(makeFreshDemoProject(demo), (demo / "Demo" / "Demo.lpr").string());
@@ -159,6 +163,18 @@ TEST(AppFixtureDemo, AMakingFromOtherInputsRunsTheProgram)
         {"another variable in the environment",
          [&](const AppFolders& f) {
              ::setenv("LUMETRA_FIXTURE_DEMO_MARK", "1", 1);
+             return f.root() / kept;
+         },
+         true},
+        {"the program's skin in the bundle's contents",
+         [&](const AppFolders& f) {
+             f.installProgramSkin();
+             return f.root() / kept;
+         },
+         false},
+        {"another skin in the bundle's contents",
+         [&](const AppFolders& f) {
+             write(f.contents() / "Resources" / "skin.brf", "another skin");
              return f.root() / kept;
          },
          true},
