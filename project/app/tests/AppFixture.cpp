@@ -444,7 +444,7 @@ std::string listing(const fs::path& folder, const fs::path& leftOut = fs::path()
 // What a making of the demo depends on besides its folder: its command line, the environment
 // its program starts in, and the folders that environment names for it, the plug-in scans'
 // caches among them (a making that fills them writes what one over them does not, the
-// plug-ins' ids in its data folder).
+// plug-ins' ids in its data folder, so what it left is given to no later case).
 std::string demoInputs(const std::string& job)
 {
     std::vector<std::string> environment;
@@ -555,8 +555,7 @@ std::string makeDemoProject(const std::filesystem::path& folder)
         return project;
     if (!runDemoJob(folder, job))
         return std::string();
-    // A making that changed what it read (filled a cache) is not what the next one gives.
-    if (fresh && demoInputs(job) == inputs)
+    if (fresh)
         keepDemo(folder, inputs);
     return project;
 }

@@ -198,7 +198,7 @@ TEST(AppFixtureDemo, AMakingFromOtherInputsRunsTheProgram)
     }
 
     // A making that fills the scan caches wrote what one over them does not (the plug-ins'
-    // ids): it is not kept, the next one is.
+    // ids): the next case's is made again, over the filled caches, and given to the one after.
     SCOPED_TRACE("empty scan caches");
     const Aside aside;
     const char* caches = std::getenv("XDG_CACHE_HOME");
