@@ -51,8 +51,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace lumetra::testing {
 
@@ -203,13 +209,62 @@ private:
 
 } // namespace
 
-AppFolders::AppFolders() : cwd_(std::filesystem::current_path())
+namespace {
+
+// The process whose cases share the demo projects it made: this one, or the shard's process
+// that forked it, since this is made before main and a forked case keeps its parent's. Its
+// folder holds its cases' folders and its demo projects; it removes it as it ends, after its
+// last case.
+struct CaseProcess {
+    CaseProcess()
+    {
+        const char* base = std::getenv("LUMETRA_TEST_TMP");
+        const std::filesystem::path parent = base && *base ? base : "/tmp";
+        std::error_code error;
+        std::filesystem::create_directories(parent, error);
+        std::string pattern = (parent / "run-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            folder = pattern;
+    }
+    ~CaseProcess()
+    {
+        if (::getpid() != pid || folder.empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    pid_t pid = ::getpid();
+    std::filesystem::path folder;
+};
+const CaseProcess caseProcess;
+
+// The places of the AppFolders alive in this process: the first alive takes place 0, as in
+// every case before it, so its demo folder lies where theirs did.
+std::vector<bool> foldersInUse;
+
+size_t takeFolderPlace()
 {
-    const char* base = std::getenv("LUMETRA_TEST_TMP");
-    std::filesystem::path parent = base ? base : "/tmp";
-    std::filesystem::create_directories(parent);
-    std::string pattern = (parent / "app-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
+    size_t place = 0;
+    while (place < foldersInUse.size() && foldersInUse[place])
+        ++place;
+    if (place == foldersInUse.size())
+        foldersInUse.push_back(true);
+    foldersInUse[place] = true;
+    return place;
+}
+
+} // namespace
+
+AppFolders::AppFolders() : cwd_(std::filesystem::current_path()), place_(takeFolderPlace())
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "app-%06zu", place_);
+    if (caseProcess.folder.empty())
+        throw std::runtime_error("no folder for the test's cases below LUMETRA_TEST_TMP");
+    root_ = caseProcess.folder / name;
+    // An earlier case that ended without its destructor (a crash) left its files.
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
     for (const char* sub : {"config", "data", "tmp", "bundle/lumetra/Contents/Resources"})
         std::filesystem::create_directories(root_ / sub);
     ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
@@ -225,6 +280,7 @@ AppFolders::~AppFolders()
         ::unsetenv(name);
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
+    foldersInUse[place_] = false;
 }
 
 void AppFolders::installProgramSkin() const
@@ -309,16 +365,199 @@ double peakOf(const std::filesystem::path& file)
     return peak / 32768.0;
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+int makings = 0;
+
+// Gives `to` the modification time of `from`.
+bool keepTime(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(from, error);
+    if (!error)
+        fs::last_write_time(to, time, error);
+    return !error;
+}
+
+// Copies the tree `from` to `to`, which does not exist yet, with each file's and folder's
+// permissions and modification time; false when it holds anything but files and folders, or
+// a copy fails.
+bool copyWithTimes(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(from, error)) || !fs::create_directory(to, error))
+        return false;
+    for (fs::directory_iterator entry(from, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::path& source = entry->path();
+        const fs::path target = to / source.filename();
+        const fs::file_status status = fs::symlink_status(source, error);
+        if (error)
+            return false;
+        if (fs::is_directory(status)) {
+            if (!copyWithTimes(source, target))
+                return false;
+        } else if (!fs::is_regular_file(status) || !fs::copy_file(source, target, error) || !keepTime(source, target)) {
+            return false;
+        }
+    }
+    if (error)
+        return false;
+    fs::permissions(to, fs::status(from, error).permissions(), error);
+    // Last, as each file copied into the folder changed its time.
+    return !error && keepTime(from, to);
+}
+
+// A file's bytes, read whole (the sanitized tree checks each step of a byte-wise read).
+std::string fileText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::string text(in ? size_t(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    in.read(text.data(), std::streamsize(text.size()));
+    return in ? text : std::string();
+}
+
+// Each entry below the folder, in order, with what a file holds: what the demo's program may
+// read there (a file copied in again, as each case installs the skin, has a new time).
+std::string listing(const fs::path& folder, const fs::path& leftOut = fs::path())
+{
+    std::vector<std::string> lines;
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code ignored;
+        if (entry->path() == leftOut)
+            continue;
+        lines.push_back(entry->path().string() +
+                        (entry->is_regular_file(ignored)
+                             ? " " + std::to_string(std::hash<std::string>{}(fileText(entry->path())))
+                             : std::string("/")));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// What a making of the demo depends on besides its folder: its command line, the environment
+// its program starts in, and the folders that environment names for it, the plug-in scans'
+// caches among them (a making that fills them writes what one over them does not, the
+// plug-ins' ids in its data folder, so what it left is given to no later case).
+std::string demoInputs(const std::string& job)
+{
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        environment.emplace_back(*variable);
+    std::sort(environment.begin(), environment.end());
+    std::string inputs = job + "\n";
+    for (const std::string& variable : environment)
+        inputs += variable + "\n";
+    const struct {
+        const char* variable;
+        const char* below;
+    } read[] = {{"LUMETRA_CONTENTS", ""},
+                {"XDG_CONFIG_HOME", "Lumetra"},
+                {"XDG_DATA_HOME", "Lumetra"},
+                {"XDG_CACHE_HOME", "Lumetra"}};
+    // The program's own skin, which most cases install before they make the demo: the
+    // command-line program shows no window and reads no skin (a test of the fixture shows a
+    // making the same with it and without).
+    fs::path skin;
+    if (const char* contents = std::getenv("LUMETRA_CONTENTS"); contents && *contents) {
+        skin = fs::path(contents) / "Resources" / "skin.brf";
+        if (fileText(skin) != fileText(LUMETRA_DEFAULT_SKIN_ARCHIVE))
+            skin.clear();
+    }
+    for (const auto& r : read)
+        if (const char* folder = std::getenv(r.variable); folder && *folder) {
+            const fs::path listed = *r.below ? fs::path(folder) / r.below : fs::path(folder);
+            inputs += std::string(r.variable) + ":\n" + listing(listed, skin);
+        }
+    return inputs;
+}
+
+// The demos this process made: each in a numbered folder, its inputs and the tree it left.
+fs::path keptDemos() { return caseProcess.folder / "demos"; }
+
+// Puts the kept demo of the same inputs into `folder`; false when none is kept (or the copy
+// failed, which leaves no folder).
+bool restoreDemo(const fs::path& folder, const std::string& inputs)
+{
+    std::error_code error;
+    for (int n = 0;; ++n) {
+        const fs::path kept = keptDemos() / std::to_string(n);
+        if (!fs::exists(kept, error))
+            return false;
+        if (fileText(kept / "inputs") != inputs)
+            continue;
+        fs::create_directories(folder.parent_path(), error);
+        if (copyWithTimes(kept / "tree", folder))
+            return true;
+        fs::remove_all(folder, error);
+        return false;
+    }
+}
+
+// Keeps what a making left in `folder` for the later cases of this process; a case that ends
+// while it copies leaves no kept demo behind.
+void keepDemo(const fs::path& folder, const std::string& inputs)
+{
+    std::error_code error;
+    const fs::path making = keptDemos() / ("making-" + std::to_string(::getpid()));
+    fs::remove_all(making, error);
+    fs::create_directories(making, error);
+    if (error || !copyWithTimes(folder, making / "tree"))
+        return;
+    std::ofstream(making / "inputs", std::ios::binary) << inputs;
+    for (int n = 0;; ++n)
+        if (const fs::path kept = keptDemos() / std::to_string(n); !fs::exists(kept, error)) {
+            fs::rename(making, kept, error);
+            break;
+        }
+    fs::remove_all(making, error);
+}
+
+std::string demoJob(const fs::path& folder)
+{
+    // The demo job's inputs and lumetra-cli's commands, in one process (session_main.cpp).
+    return "ASAN_OPTIONS=detect_leaks=0 " + demoPlugInFolders(folder) +
+           quoted(fs::path(LUMETRA_TEST_SESSION_PROGRAM)) + " demo " + quoted(folder);
+}
+
+bool runDemoJob(const fs::path& folder, const std::string& job)
+{
+    fs::create_directories(folder / "config");
+    fs::create_directories(folder / "data");
+    ++makings;
+    return runCommand(job + " >/dev/null 2>&1") == 0;
+}
+
+} // namespace
+
+int demoMakings() { return makings; }
+
+std::string makeFreshDemoProject(const std::filesystem::path& folder)
+{
+    return runDemoJob(folder, demoJob(folder)) ? (folder / "Demo" / "Demo.lpr").string() : std::string();
+}
+
 std::string makeDemoProject(const std::filesystem::path& folder)
 {
-    std::filesystem::create_directories(folder / "config");
-    std::filesystem::create_directories(folder / "data");
-    // The demo job's inputs and lumetra-cli's commands, in one process (session_main.cpp).
-    const std::string job = "ASAN_OPTIONS=detect_leaks=0 " + demoPlugInFolders(folder) +
-                            quoted(std::filesystem::path(LUMETRA_TEST_SESSION_PROGRAM)) + " demo " + quoted(folder);
-    if (runCommand(job + " >/dev/null 2>&1") != 0)
+    const std::string job = demoJob(folder);
+    std::error_code error;
+    // Over what a folder holds already the program makes what it makes.
+    const bool fresh = !fs::exists(fs::symlink_status(folder, error));
+    const std::string inputs = fresh ? demoInputs(job) : std::string();
+    const std::string project = (folder / "Demo" / "Demo.lpr").string();
+    if (fresh && restoreDemo(folder, inputs))
+        return project;
+    if (!runDemoJob(folder, job))
         return std::string();
-    return (folder / "Demo" / "Demo.lpr").string();
+    if (fresh)
+        keepDemo(folder, inputs);
+    return project;
 }
 
 void startProgramState()

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -37,6 +38,9 @@ class PixelMap;
 
 namespace lumetra::testing {
 
+// A fresh folder for a case, emptied as it is made. It lies at the same path in every case of
+// a test process (the first alive takes the first place, a second alive the second), so that
+// a demo project made once can be given to each case where the process first made it.
 class AppFolders {
 public:
     AppFolders();
@@ -50,6 +54,7 @@ public:
 private:
     std::filesystem::path root_;
     std::filesystem::path cwd_;
+    size_t place_;
 };
 
 // Everything scripted on the host so far has been played.
@@ -69,8 +74,14 @@ std::string demoProjectInfo(const std::filesystem::path& folder, const std::file
 // The loudest sample of a 16-bit wave file, 0 to 1; -1 when it cannot be read.
 double peakOf(const std::filesystem::path& file);
 // The demo project in `folder` ("Demo/Demo.lpr" below it): an audio track with a sine at
-// 1.0 s and a MIDI track, then a MIDI file imported as a third track; empty on failure.
+// 1.0 s and a MIDI track, then a MIDI file imported as a third track; empty on failure. The
+// process makes it once for each folder path (and environment) and gives a later case a copy
+// of what that making left, its files' times kept, where the folder does not exist yet.
 std::string makeDemoProject(const std::filesystem::path& folder);
+// The same made by the command-line program whatever was made before, and kept for no case.
+std::string makeFreshDemoProject(const std::filesystem::path& folder);
+// How many times this process ran the program that makes the demo.
+int demoMakings();
 
 // The open project window of a document (the project window controller's); none.
 UWindow* projectWindowOf(PArrangement* document);
