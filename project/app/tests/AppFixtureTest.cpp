@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace lumetra::testing {
@@ -56,6 +57,30 @@ private:
 };
 
 // The plug-in scans' shared caches filled, as a run's first making fills them.
+// The plug-in scans' caches of this test alone: the tree's tests share one cache folder, which
+// other test processes write while this one runs, and what a making finds there is one of its
+// inputs.
+class PrivateScanCaches {
+public:
+    PrivateScanCaches()
+    {
+        if (const char* caches = std::getenv("XDG_CACHE_HOME"))
+            shared_ = caches;
+        ::setenv("XDG_CACHE_HOME", (aside_.folder() / "cache").c_str(), 1);
+    }
+    ~PrivateScanCaches()
+    {
+        if (shared_)
+            ::setenv("XDG_CACHE_HOME", shared_->c_str(), 1);
+        else
+            ::unsetenv("XDG_CACHE_HOME");
+    }
+
+private:
+    Aside aside_;
+    std::optional<std::string> shared_;
+};
+
 void fillScanCaches()
 {
     const AppFolders folders;
@@ -80,6 +105,7 @@ void write(const fs::path& file, const std::string& text)
 // making at the same path gives the same files byte for byte.
 TEST(AppFixtureDemo, ALaterCaseGetsWhatAFreshMakingGivesAtTheSamePathAndNothingAnEarlierCaseWrote)
 {
+    const PrivateScanCaches caches;
     fillScanCaches();
     const Aside aside;
     fs::path root, made, restored;
@@ -136,6 +162,7 @@ TEST(AppFixtureDemo, ALaterCaseGetsWhatAFreshMakingGivesAtTheSamePathAndNothingA
 // caches; the kept demo is given again once the inputs are those it was made from.
 TEST(AppFixtureDemo, AMakingFromOtherInputsRunsTheProgram)
 {
+    const PrivateScanCaches caches;
     fillScanCaches();
     const std::string kept = "fixture-kept";
     {
@@ -200,20 +227,13 @@ TEST(AppFixtureDemo, AMakingFromOtherInputsRunsTheProgram)
     // A making that fills the scan caches wrote what one over them does not (the plug-ins'
     // ids): the next case's is made again, over the filled caches, and given to the one after.
     SCOPED_TRACE("empty scan caches");
-    const Aside aside;
-    const char* caches = std::getenv("XDG_CACHE_HOME");
-    const std::string shared = caches ? caches : "";
-    ::setenv("XDG_CACHE_HOME", (aside.folder() / "cache").c_str(), 1);
+    const PrivateScanCaches empty;
     for (const bool made : {true, true, false}) {
         const AppFolders folders;
         const int makings = demoMakings();
         EXPECT_FALSE(makeDemoProject(folders.root() / kept).empty());
         EXPECT_EQ(demoMakings(), makings + (made ? 1 : 0));
     }
-    if (caches)
-        ::setenv("XDG_CACHE_HOME", shared.c_str(), 1);
-    else
-        ::unsetenv("XDG_CACHE_HOME");
 }
 
 // A folder alive beside another takes the next place; a place given back is the next folder's,
