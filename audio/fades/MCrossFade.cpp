@@ -161,7 +161,7 @@ uint32_t MCrossFade::getFlags() const
 
 AudioStream* MCrossFade::getFile() const
 {
-    return (left_ || right_) && !(file_.flags & kPlaceholder) ? file_.getStream() : nullptr;
+    return left_ || right_ ? file_.getPresent() : nullptr;
 }
 
 void MCrossFade::setFile(AudioStream* stream) { file_.set(stream); }
@@ -226,7 +226,7 @@ void MCrossFade::checkState(const MContext& context)
     rightStart_ = getRightStart(context);
     leftStart_ = getLeftStart(context);
     // A stored file that is missing is none: the crossfade renders again.
-    if ((length_ > 0.0) != (file_.getStream() != nullptr && !(file_.flags & kPlaceholder)))
+    if ((length_ > 0.0) != (file_.getPresent() != nullptr))
         file_.flags |= kDirty;
     else
         file_.flags &= ~kDirty;

@@ -329,7 +329,7 @@ bool MFade::setCurve(MInterpolator* curve)
 
 AudioStream* MFade::getFile() const
 {
-    return curve_ && !(file_.flags & kPlaceholder) ? file_.getStream() : nullptr;
+    return curve_ ? file_.getPresent() : nullptr;
 }
 
 void MFade::setFile(AudioStream* stream) { file_.set(stream); }
@@ -348,7 +348,7 @@ void MFade::checkState(MFadeTarget& event)
 {
     position_ = getPosition(event);
     // A stored file that is missing is none: the fade renders again.
-    const bool hasFile = file_.getStream() != nullptr && !(file_.flags & kPlaceholder);
+    const bool hasFile = file_.getPresent() != nullptr;
     if (hasFile != (getLength() > 0.0))
         file_.flags |= kDirty;
     else

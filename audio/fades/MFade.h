@@ -123,6 +123,9 @@ public:
     ~MFadeFile();
 
     AudioStream* getStream() const { return file_; }
+    // The stream when it stands for a file that is there: none for the placeholder of a stored
+    // file that is missing.
+    AudioStream* getPresent() const { return flags & kPlaceholder ? nullptr : file_; }
     // Drops the present file (an owned, unsaved file with a path goes to the completion
     // queue for deletion) and keeps one more reference to the new one.
     void set(AudioStream* stream);
