@@ -282,6 +282,8 @@ bool Movie::decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t hei
         return false;
     }
     CodecPtr decoder(avcodec_alloc_context3(codec));
+    if (decoder)
+        decoder->flags |= AV_CODEC_FLAG_BITEXACT; // the same inverse transforms on every processor
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
         avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         error = "the movie's decoder cannot start";
@@ -372,7 +374,11 @@ bool Movie::decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t hei
         return false;
     }
     SwsContext* scaler = sws_getContext(picture->width, picture->height, AVPixelFormat(picture->format), width,
-                                        height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                        height, AV_PIX_FMT_RGBA,
+                                        // Without the exact flags the scaler takes a path of the
+                                        // processor's own, whose rounding differs by a step.
+                                        SWS_BILINEAR | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr, nullptr,
+                                        nullptr);
     if (!scaler) {
         error = "the picture cannot be scaled";
         return false;

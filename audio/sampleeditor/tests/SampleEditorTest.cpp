@@ -108,6 +108,7 @@
 #include <filesystem>
 #include <cmath>
 #include <string>
+#include <mutex>
 #include <vector>
 
 namespace lumetra::testing {
@@ -1200,8 +1201,14 @@ std::vector<int16_t> framesOf(PAudioClip* clip)
     std::vector<int16_t> samples(size_t(frames * channels));
     if (!audio || samples.empty() || !audio->openInMode(kAudioOpenRead))
         return {};
-    audio->setPosition(0);
-    const int64_t read = audio->readFrames(frames, samples.data());
+    int64_t read = 0;
+    {
+        // The image worker reads the same cluster: positioning and transfer under its lock, as
+        // an accessor does.
+        std::lock_guard<AudioStream> hold(*audio);
+        audio->setPosition(0);
+        read = audio->readFrames(frames, samples.data());
+    }
     audio->close();
     samples.resize(size_t(std::max<int64_t>(read, 0) * channels));
     return samples;

@@ -32,6 +32,10 @@ inline std::string capture(const std::string& command)
     return out;
 }
 
+// H.264 as the encoder makes it on any processor: without this, its choices depend on the
+// vector code the processor offers, and so do the pictures decoded from the movie.
+inline constexpr const char* kProcessorIndependentH264 = "-c:v libx264 -x264-params cpu-independent=1";
+
 // A folder for this process's movies under $LUMETRA_TEST_TMP (else /tmp): test programs
 // that run at the same time never write one another's files.
 inline std::filesystem::path movieFolder(const char* name)
@@ -71,10 +75,12 @@ inline std::vector<std::string> probeFrames(const std::string& path)
     return lines;
 }
 
-// Frame `n` as ffmpeg decodes it, converted to RGBA at the movie's own size.
+// Frame `n` as ffmpeg decodes it, converted to RGBA at the movie's own size, with the exact
+// decoding and scaling the reader asks for.
 inline std::vector<uint8_t> referenceFrame(const std::string& path, int64_t n)
 {
-    const std::string text = capture("ffmpeg -v error -nostdin -i " + quoted(path) + " -vf " +
+    const std::string text = capture("ffmpeg -v error -nostdin -flags:v bitexact -i " + quoted(path) +
+                                     " -sws_flags bilinear+accurate_rnd+bitexact -vf " +
                                      quoted("select=eq(n\\," + std::to_string(n) + ")") +
                                      " -vsync 0 -frames:v 1 -f rawvideo -pix_fmt rgba -");
     return std::vector<uint8_t>(text.begin(), text.end());

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -121,6 +125,71 @@ TEST_F(MovieTest, DecodedFramesMatchTheReferenceDecoder)
             const std::vector<uint8_t> reference = referenceFrame(paths[i], frame);
             EXPECT_GE(psnr(picture.rgba, reference), 35.0) << "frame " << frame;
         }
+    }
+}
+
+// A thumbnail is the same on every processor: the decoders and the scaler take their exact
+// paths, so the pictures decoded with the library's vector code turned off, with only the
+// oldest vector set, and with everything this processor has are equal to the byte, at the
+// movie's size and scaled down (odd sizes, so both of the scaler's filters act).
+TEST_F(MovieTest, PicturesAreTheSameWhateverVectorCodeTheProcessorOffers)
+{
+    const int detected = av_get_cpu_flags();
+    const int sse2 = detected & (AV_CPU_FLAG_MMX | AV_CPU_FLAG_MMXEXT | AV_CPU_FLAG_SSE | AV_CPU_FLAG_SSE2);
+    struct Features {
+        const char* name;
+        int flags;
+    };
+    const Features kFeatures[] = {{"no vector code", 0}, {"SSE2 at most", sse2}, {"every feature", -1}};
+    for (size_t i = 0; i < std::size(kFixtures); ++i) {
+        SCOPED_TRACE(kFixtures[i].file);
+        ASSERT_FALSE(paths[i].empty());
+        auto movie = openOrFail(paths[i]);
+        ASSERT_TRUE(movie);
+        const VideoTrackInfo* track = movie->videoTrack(0);
+        const int32_t sizes[][2] = {{track->width, track->height}, {track->width / 3 + 1, track->height / 3 + 1}};
+        for (const auto& size : sizes) {
+            for (int64_t frame : {int64_t(0), movie->frameCount(0) - 1}) {
+                std::vector<uint8_t> first;
+                for (const Features& features : kFeatures) {
+                    SCOPED_TRACE(features.name);
+                    av_force_cpu_flags(features.flags);
+                    Picture picture;
+                    std::string error;
+                    ASSERT_TRUE(movie->decodeFrame(0, frame, size[0], size[1], picture, error))
+                        << "frame " << frame << ": " << error;
+                    if (first.empty())
+                        first = picture.rgba;
+                    else
+                        EXPECT_TRUE(picture.rgba == first)
+                            << "frame " << frame << " at " << size[0] << " x " << size[1] << " differs";
+                }
+            }
+        }
+    }
+    av_force_cpu_flags(-1);
+}
+
+// The program tests' goldens show frames of a movie the encoder makes at test time: it is the
+// same whether or not the encoder uses the processor's vector code.
+TEST_F(MovieTest, TheTestMoviesEncoderGivesTheSamePicturesWithoutVectorCode)
+{
+    const std::string common = "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -g 12 -pix_fmt yuv420p " +
+                               std::string(kProcessorIndependentH264);
+    const std::string plain = makeMovie(folder, "encoded-plain.mov", common + ":asm=0");
+    const std::string vector = makeMovie(folder, "encoded-vector.mov", common);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(vector.empty());
+    auto a = openOrFail(plain);
+    auto b = openOrFail(vector);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->frameCount(0), b->frameCount(0));
+    for (int64_t frame = 0; frame < a->frameCount(0); ++frame) {
+        Picture pa, pb;
+        std::string error;
+        ASSERT_TRUE(a->decodeFrame(0, frame, 160, 120, pa, error)) << error;
+        ASSERT_TRUE(b->decodeFrame(0, frame, 160, 120, pb, error)) << error;
+        EXPECT_TRUE(pa.rgba == pb.rgba) << "frame " << frame;
     }
 }
 

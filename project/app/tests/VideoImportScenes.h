@@ -5,6 +5,7 @@
 #include "project/app/tests/AppFixture.h"
 
 #include "foundation/threads/FWorkerThread.h"
+#include "platform/movie/tests/MovieFixtures.h"
 #include "platform/raster/PixelMap.h"
 #include "project/tracks/video/VideoCache.h"
 
@@ -24,8 +25,9 @@ inline constexpr const char* kVideoImportGolden = "video-imported-onto-a-new-vid
 inline std::string makeImportMovie(const std::filesystem::path& folder)
 {
     const std::filesystem::path movie = folder / "Clouds.mov";
-    const int status = runCommand("ffmpeg -v error -y -nostdin -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 "
-                                  "-c:v libx264 -g 12 -pix_fmt yuv420p " + quoted(movie) + " >/dev/null 2>&1");
+    const int status = runCommand("ffmpeg -v error -y -nostdin -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 " +
+                                  std::string(movie::testing::kProcessorIndependentH264) + " -g 12 -pix_fmt yuv420p " +
+                                  quoted(movie) + " >/dev/null 2>&1");
     return status == 0 ? movie.string() : std::string();
 }
 
