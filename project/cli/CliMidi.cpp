@@ -213,13 +213,15 @@ int takeSettings(const CliOptions& options, const CliFunction& function, Values&
         if (value != std::floor(value) || value < -127.0 || value > 10000.0)
             return failWith(kExitUsage, "--set " + key + " takes a whole number, not " + std::to_string(value));
         const int32_t number = int32_t(value);
-        if (const QuantizeKey* quantize = findQuantizeKey(key)) {
+        // A function's own section first: its keys may share a name with a quantize one
+        // (Velocity's "Type").
+        if (function.section) {
+            FDefaultPool::getSection(function.section, 0, true)->setInt(key.c_str(), number);
+        } else if (const QuantizeKey* quantize = findQuantizeKey(key)) {
             if (number < quantize->min || number > quantize->max)
                 return failWith(kExitUsage, "--set " + key + " takes " + std::to_string(quantize->min) + " to " +
                                                 std::to_string(quantize->max));
             values.quantize.emplace_back(key, number);
-        } else if (function.section) {
-            FDefaultPool::getSection(function.section, 0, true)->setInt(key.c_str(), number);
         } else if (key == "Velocity") {
             if (number < 0 || number > 127)
                 return failWith(kExitUsage, "--set Velocity takes 0 to 127");
