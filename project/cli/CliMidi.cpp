@@ -397,8 +397,10 @@ int commandMidi(const CliOptions& options, CliSession& session)
         break;
     }
     }
-    if (const int saved = saveProject(project); saved != kExitDone)
-        return saved;
+    // Nothing changed: no step was made and the file stays as it was.
+    if (changed)
+        if (const int saved = saveProject(project); saved != kExitDone)
+            return saved;
     printText(options, name + ": " + std::to_string(parts) + (parts == 1 ? " part" : " parts") +
                            (changed ? ", changed" : ", unchanged"));
     printJson(options, "{\"function\":" + jsonString(name) + ",\"parts\":" + std::to_string(parts) +
@@ -454,10 +456,11 @@ int commandLogical(const CliOptions& options, CliSession& session)
         current->release();
     current = previous;
     const bool changed = !transaction.isEmpty();
-    if (changed)
+    if (changed) {
         transaction.commit("Logical Preset");
-    if (const int saved = saveProject(project); saved != kExitDone)
-        return saved;
+        if (const int saved = saveProject(project); saved != kExitDone)
+            return saved;
+    }
     printText(options, "logical: " + std::to_string(parts) + (parts == 1 ? " part" : " parts") +
                            (changed ? ", changed" : ", unchanged"));
     printJson(options, "{\"parts\":" + std::to_string(parts) + ",\"changed\":" + (changed ? "true" : "false") + "}");

@@ -306,12 +306,22 @@ TEST_F(CliMidiTest, AutoQuantizeSettingsAreTakenAtTheirBoundsAndRefusedBeyond)
     EXPECT_NE(cli({"midi", file, "Quantize", "--set", "Grid=3"}).err.find("has no setting \"Grid\""), std::string::npos);
 }
 
+// The default preset (Value 1 add 0) and an action that gives every event its own value change
+// nothing: the run says so and neither makes an undo step nor writes the file again.
 TEST_F(CliMidiTest, LogicalPresetRunsTheDefaultPresetWhichChangesNoNote)
 {
     const std::string file = project();
+    const auto before = std::filesystem::last_write_time(file);
+    const std::string bytes = testing::readFile(file);
     const CliRun run = cli({"midi", file, "Logical Preset"});
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.out.find("Logical Preset: 1 part"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Logical Preset: 1 part, unchanged"), std::string::npos) << run.out;
+    const CliRun added = cli({"logical", file, "--track", "1", "--condition", "Value1 = 60", "--action", "Value1 add 0",
+                              "--function", "Transform"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    EXPECT_NE(added.out.find("logical: 1 part, unchanged"), std::string::npos) << added.out;
+    EXPECT_EQ(std::filesystem::last_write_time(file), before) << "not saved";
+    EXPECT_TRUE(testing::readFile(file) == bytes);
     EXPECT_EQ(pitches(file), (std::vector<int>{60, 64}));
 }
 
