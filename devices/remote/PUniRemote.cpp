@@ -926,6 +926,12 @@ bool PUniRemote::activatePorts()
         GCommandManager::instance().addCommandTarget(this);
         commandTarget_ = true;
     }
+    // The bank current when the ports went (a remote restored before the studio starts it)
+    // is activated and bound again: selecting it as the current one would change nothing.
+    if (currentBank_) {
+        currentBank_ = nullptr;
+        selectBank(bankValue_->getValue());
+    }
     return true;
 }
 

@@ -581,7 +581,8 @@ void PMidiEffect::holdInput(PEvent* event)
     if (state_.cycleOn) {
         const double left = clock_->getLeftLocatorTicks();
         const double right = clock_->getRightLocatorTicks();
-        if (start > right) {
+        // The right locator is the next pass's left one: a note there plays after the jump.
+        if (start >= right) {
             start -= right - left;
             end -= right - left;
             marker = 1;

@@ -16,6 +16,8 @@
 #include "midi/devicemanager/MidiMessageFilter.h"
 #include "midi/devicemanager/MidiValue.h"
 #include "persistence/archives/FBinaryArchive.h"
+#include "persistence/attributes/FAttributes.h"
+#include "persistence/attributes/FXmlArchive.h"
 #include "devices/core/PStudio.h"
 #include "foundation/object/FInitializer.h"
 #include "midi/io/PMidiRomBank.h"
@@ -765,6 +767,33 @@ bool PMidiDeviceManager::beginImport(FAttributes& attributes, std::vector<CmStr>
     for (PMidiParameterDevice* device : pending_)
         names.push_back(device->getName());
     return !pending_.empty();
+}
+
+namespace {
+// A setup file is outside input: it makes only the classes a device setup holds (checked by
+// their bases before any factory runs).
+class SetupClassFilter : public FClassFilter {
+public:
+    bool allows(const FClass& record) const override
+    {
+        for (const char* base : {"PMidiParameterDevice", "PMidiDeviceNode", "PPresetBank", "PMidiPreset", "MidiMessage",
+                                 "MidiValue", "MidiMessageFilter"})
+            if (record.inheritsFrom(base))
+                return true;
+        return false;
+    }
+};
+} // namespace
+
+bool PMidiDeviceManager::beginImport(FStream& stream, std::vector<CmStr>& names)
+{
+    names.clear();
+    // The objects read live as long as the archive: the import takes them meanwhile.
+    FXmlArchive archive(&stream, false);
+    static const SetupClassFilter filter;
+    archive.setClassFilter(&filter);
+    FAttributes tree;
+    return archive.parseElement("MidiDevices", tree) && beginImport(tree, names);
 }
 
 bool PMidiDeviceManager::installImported(const std::vector<int32_t>& indices)

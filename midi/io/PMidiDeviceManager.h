@@ -300,6 +300,8 @@ class PSoundScript;
 // The one studio device that owns the installed MIDI devices (its children, in
 // installation order) and keeps them in the file "Midi Devices". The four operations of
 // the parameter nodes are overridden where messages and parameters are made.
+class FStream;
+
 class PMidiDeviceManager : public PDevice {
     LUMETRA_DECLARE_CLASS(PMidiDeviceManager, PDevice)
 public:
@@ -392,6 +394,9 @@ public:
     // pending list and their names into `names` (true when there was one);
     // installImported installs those at the indices given; endImport drops the rest.
     bool beginImport(FAttributes& attributes, std::vector<CmStr>& names);
+    // The same from a setup file's XML (the document element "MidiDevices"), which comes from
+    // elsewhere: only the classes a device setup holds are made.
+    bool beginImport(FStream& stream, std::vector<CmStr>& names);
     bool installImported(const std::vector<int32_t>& indices);
     void endImport();
     int32_t getPendingImportCount() const { return int32_t(pending_.size()); }

@@ -191,12 +191,14 @@ intptr_t PMidiOutSocket::receiveEvent(CmObject* object)
     std::lock_guard<FLock> hold(queueLock_);
     event->retain();
     schedule(event);
-    if (event->getStatus() == kNoteOn && event->getTime() > 0.0 && event->getLength() > 0.0) {
+    // A note due at once (a time before the clock's start, moved there by a negative delay)
+    // still ends: its note-off goes at its end, or at once when that is due already.
+    if (event->getStatus() == kNoteOn && event->getLength() > 0.0) {
         auto* off = static_cast<PMidiEvent*>(event->clone());
         off->setStatus(kNoteOff);
         off->setData2(event->getData3());
         off->setTime(event->getEnd());
-        if (passedByTheDispatch(*off)) {
+        if (dueNow(*off)) {
             send(off);
             afterSend();
             off->release();
@@ -210,11 +212,7 @@ intptr_t PMidiOutSocket::receiveEvent(CmObject* object)
 
 void PMidiOutSocket::schedule(PMidiEvent* event)
 {
-    const double time = event->getTime();
-    // Due, or for a time the last dispatch already looked past (a live echo made a moment
-    // before it sounds): it would wait a dispatch period with that much less time to reach
-    // its destination, so it goes now, stamped.
-    if (time < 0.0 || time <= gTransport().getCurrentTimeSeconds() || passedByTheDispatch(*event)) {
+    if (dueNow(*event)) {
         send(event);
         afterSend();
         TransportActivity::showMidiOutActivity(event->getData2() ? event->getData2() : 64);
@@ -231,6 +229,15 @@ void PMidiOutSocket::insertCopy(PMidiEvent* event)
     if (copy->hasFlag(kUrgentFlag))
         if (TTimedCallback* callback = getInterface() ? getInterface()->getDispatchCallback() : nullptr)
             gTransport().restartTimedCallback(callback, kUrgentInterval);
+}
+
+bool PMidiOutSocket::dueNow(const PMidiEvent& event) const
+{
+    // Due, or for a time the last dispatch already looked past (a live echo made a moment
+    // before it sounds): it would wait a dispatch period with that much less time to reach
+    // its destination, so it goes now, stamped.
+    const double time = event.getTime();
+    return time < 0.0 || time <= gTransport().getCurrentTimeSeconds() || passedByTheDispatch(event);
 }
 
 bool PMidiOutSocket::passedByTheDispatch(const PMidiEvent& event) const

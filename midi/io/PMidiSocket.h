@@ -150,6 +150,7 @@ private:
     void insert(PMidiEvent* event);
     void insertCopy(PMidiEvent* event);
     // Earlier than the last dispatch looked: it came after the dispatch passed its time.
+    bool dueNow(const PMidiEvent& event) const;
     bool passedByTheDispatch(const PMidiEvent& event) const;
     Queue::iterator sendRemoved(Queue::iterator at, double time);
     void countQueue();

@@ -125,7 +125,8 @@ int32_t applyByte(leActionBase& token, leEventRef& event, int32_t which, int32_t
         return 1;
     }
     MMidiEvent* midi = event.midiEvent;
-    if (!midi)
+    // A value that stays is no edit: no step, nothing to save.
+    if (!midi || value == current)
         return 1;
     logicalPreset* preset = token.getPreset();
     MDataNode* node = preset ? preset->context.sourceNode : nullptr;
@@ -586,7 +587,7 @@ int32_t leActionTargetLength::apply(leEventRef& event, const leApplyContext&)
     bool noChange = false;
     const double result = leComputeActionValue(preset_, trunc32(event.midiEvent->getLength()), 0.0, 2147483647.0,
                                                event, action_, operandFor(event, 0), operandFor(event, 1), noChange);
-    if (!noChange)
+    if (!noChange && result != double(trunc32(event.midiEvent->getLength())))
         addCommand(preset_, new MLengthCommand(event.midiEvent, preset_ ? preset_->context.sourceNode : nullptr, result));
     return 1;
 }
@@ -637,7 +638,7 @@ int32_t leActionTargetValue1::apply(leEventRef& event, const leApplyContext&)
         const int32_t snapped = std::clamp(PMidiScaleValue::snapToScaleClamped(scale->getValue(), current, root), 0, 127);
         if (event.liveEvent)
             event.liveEvent->setData1(uint8_t(snapped));
-        else if (event.midiEvent)
+        else if (event.midiEvent && snapped != current)
             addCommand(preset_, new MMidiData1Command(event.midiEvent, preset_ ? preset_->context.sourceNode : nullptr, snapped));
         return 1;
     }
@@ -735,7 +736,7 @@ int32_t leActionTargetFlags::apply(leEventRef& event, const leApplyContext& cont
         return 1;
     const bool on = action_ == 323;
     const int32_t property = trunc32(operandFor(event, 0));
-    if (property == 0)
+    if (property == 0 && event.midiEvent->isMuted() != on)
         addCommand(preset_, new MMuteCommand(event.midiEvent, context.sourceNode, on));
     else if (property == 1)
         event.midiEvent->setSelected(on);

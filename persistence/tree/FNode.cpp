@@ -215,14 +215,40 @@ bool FNode::saveAttributes(FAttributes& attributes)
     return true;
 }
 
+namespace {
+// Refusals of stored children on this thread: a node being read fails when one happened while
+// it read its children, at whatever depth below.
+thread_local uint64_t gRefusedChildren = 0;
+} // namespace
+
+bool FNode::mayAdoptStored(const FNode* child) const
+{
+    if (child == this || child->parent_ || child->loading_)
+        return false;
+    for (const FNode* above = parent_; above; above = above->parent_)
+        if (above == child)
+            return false;
+    return true;
+}
+
 bool FNode::loadAttributes(FAttributes& attributes)
 {
-    while (CmObject* child = attributes.getNextObject("Children", "FNode"))
-        addChild(static_cast<FNode*>(child));
+    const uint64_t refusedBefore = gRefusedChildren;
+    loading_ = true;
+    while (CmObject* object = attributes.getNextObject("Children", "FNode")) {
+        auto* child = static_cast<FNode*>(object);
+        if (!mayAdoptStored(child)) {
+            ++gRefusedChildren;
+            child->release();
+            continue;
+        }
+        addChild(child);
+    }
+    loading_ = false;
     CmStr name;
     if (attributes.getString("Name", name))
         name_ = name;
-    return true;
+    return gRefusedChildren == refusedBefore;
 }
 
 FNodeID::FNodeID(const FNodeID& other) : FMemoryStream(other)

@@ -61,16 +61,21 @@ public:
     // order.
     FNode* resolvePath(FStream& stream);
 
-    // "Name" and the list "Children", each child a stored object.
+    // "Name" and the list "Children", each child a stored object. Stored references may
+    // name any object of the file: a child that is this node, one of its ancestors, a node
+    // still being read further up, or a node placed elsewhere already would make the tree a
+    // graph. Such a child refuses the node and every node above it that is being read.
     bool saveAttributes(FAttributes& attributes) override;
     bool loadAttributes(FAttributes& attributes) override;
 
 private:
     bool ensureChildren();
+    bool mayAdoptStored(const FNode* child) const;
 
     CmStr name_;
     FNode* parent_ = nullptr;  // not counted
     CmArray* children_ = nullptr;
+    bool loading_ = false;
 };
 
 // The owner of one tree; a tree class answers its root.

@@ -213,13 +213,15 @@ int takeSettings(const CliOptions& options, const CliFunction& function, Values&
         if (value != std::floor(value) || value < -127.0 || value > 10000.0)
             return failWith(kExitUsage, "--set " + key + " takes a whole number, not " + std::to_string(value));
         const int32_t number = int32_t(value);
-        if (const QuantizeKey* quantize = findQuantizeKey(key)) {
+        // A function's own section first: its keys may share a name with a quantize one
+        // (Velocity's "Type").
+        if (function.section) {
+            FDefaultPool::getSection(function.section, 0, true)->setInt(key.c_str(), number);
+        } else if (const QuantizeKey* quantize = findQuantizeKey(key)) {
             if (number < quantize->min || number > quantize->max)
                 return failWith(kExitUsage, "--set " + key + " takes " + std::to_string(quantize->min) + " to " +
                                                 std::to_string(quantize->max));
             values.quantize.emplace_back(key, number);
-        } else if (function.section) {
-            FDefaultPool::getSection(function.section, 0, true)->setInt(key.c_str(), number);
         } else if (key == "Velocity") {
             if (number < 0 || number > 127)
                 return failWith(kExitUsage, "--set Velocity takes 0 to 127");
@@ -395,8 +397,10 @@ int commandMidi(const CliOptions& options, CliSession& session)
         break;
     }
     }
-    if (const int saved = saveProject(project); saved != kExitDone)
-        return saved;
+    // Nothing changed: no step was made and the file stays as it was.
+    if (changed)
+        if (const int saved = saveProject(project); saved != kExitDone)
+            return saved;
     printText(options, name + ": " + std::to_string(parts) + (parts == 1 ? " part" : " parts") +
                            (changed ? ", changed" : ", unchanged"));
     printJson(options, "{\"function\":" + jsonString(name) + ",\"parts\":" + std::to_string(parts) +
@@ -452,10 +456,11 @@ int commandLogical(const CliOptions& options, CliSession& session)
         current->release();
     current = previous;
     const bool changed = !transaction.isEmpty();
-    if (changed)
+    if (changed) {
         transaction.commit("Logical Preset");
-    if (const int saved = saveProject(project); saved != kExitDone)
-        return saved;
+        if (const int saved = saveProject(project); saved != kExitDone)
+            return saved;
+    }
     printText(options, "logical: " + std::to_string(parts) + (parts == 1 ? " part" : " parts") +
                            (changed ? ", changed" : ", unchanged"));
     printJson(options, "{\"parts\":" + std::to_string(parts) + ",\"changed\":" + (changed ? "true" : "false") + "}");

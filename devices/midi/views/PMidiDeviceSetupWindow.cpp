@@ -69,20 +69,6 @@ UTranslatedString importDialogTitle{"Import Midi Devices"};
 UTranslatedString devicesText{"Devices"};
 constexpr const char* kDefaultPathKey = "Midi Devices";
 
-// A setup file is outside input: it makes only the classes a device setup holds (checked
-// by their bases before any factory runs).
-class SetupClassFilter : public FClassFilter {
-public:
-    bool allows(const FClass& record) const override
-    {
-        for (const char* base : {"PMidiParameterDevice", "PMidiDeviceNode", "PPresetBank", "PMidiPreset", "MidiMessage",
-                                 "MidiValue", "MidiMessageFilter"})
-            if (record.inheritsFrom(base))
-                return true;
-        return false;
-    }
-};
-
 // "Brevant XML File", one of the program's types.
 const FFileType& setupFileType() { return programFileType(FProgramType::kBrevantXml); }
 
@@ -698,13 +684,7 @@ bool PMidiDeviceSetupController::beginImportSetup(PMidiDeviceManager& manager, c
 
 bool PMidiDeviceSetupController::beginImportSetup(PMidiDeviceManager& manager, FStream& stream, std::vector<CmStr>& names)
 {
-    names.clear();
-    // The objects read live as long as the archive: the import takes them meanwhile.
-    FXmlArchive archive(&stream, false);
-    static const SetupClassFilter filter;
-    archive.setClassFilter(&filter);
-    FAttributes tree;
-    return archive.parseElement(kSetupElement, tree) && manager.beginImport(tree, names);
+    return manager.beginImport(stream, names);
 }
 
 // "Import Midi Devices": the offered names sorted; each selected row, in row order, the

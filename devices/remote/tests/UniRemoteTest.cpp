@@ -71,6 +71,21 @@ TEST_F(RemoteTest, AFreshRemoteHasTheStandardMapAndFourMixerBanksAndBankZeroDriv
     EXPECT_EQ(remote->queryParameterKind5(PUniRemote::kBankTag), remote->getBankValue());
 }
 
+// Ports deactivated and activated again (a restart restores the remote so, before the studio
+// brings it up): the current bank is bound again and the surface drives the mixer at once.
+TEST_F(RemoteTest, ARemoteActivatedAgainBindsItsBankAgain)
+{
+    makeRemote();
+    remote->selectBank(1);
+    remote->deactivatePorts(false);
+    remote->activatePorts();
+    ASSERT_NE(remote->getCurrentBank(), nullptr);
+    play({{0xB3, 7, 90}});
+    const int32_t channel = remote->getCurrentBank() == remote->getBank(0) ? 3 : 19;
+    EXPECT_EQ(fader(mixer, channel)->getValue(), 90) << "the fader moves its channel";
+    EXPECT_EQ(remote->valueForControl("Fader 4"), fader(mixer, channel));
+}
+
 TEST_F(RemoteTest, AbsoluteRelativeToggleAndPushButtonInputMoveTheValueAsTheScaleSays)
 {
     makeRemote();

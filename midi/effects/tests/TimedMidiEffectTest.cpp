@@ -239,6 +239,41 @@ TEST_F(TimedMidiEffectTest, HeldNotesOfTheNextPassSurviveTheDropOfThisOne)
         event->release();
 }
 
+// Held input around the locators of the cycle 0..1920 ticks (2 s): a note at the left locator
+// or after it is this pass's; one at the right locator or later is the next pass's, moved back
+// by the cycle, and survives the drop of this pass.
+TEST_F(TimedMidiEffectTest, ANoteAtTheRightLocatorIsTheNextPassesNoteAtTheLeftOne)
+{
+    struct Case {
+        const char* what;
+        double seconds;
+        double ticks;
+        int32_t pass;
+    } cases[] = {
+        {"at the left locator", 0.0, 0.0, 0},
+        {"a tick after the left locator", 1.0 / 960.0, 1.0, 0},
+        {"a tick before the right locator", 2.0 - 1.0 / 960.0, 1919.0, 0},
+        {"at the right locator", 2.0, 0.0, 1},
+        {"a tick after the right locator", 2.0 + 1.0 / 960.0, 1.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Probe* effect = make();
+        effect->advance(step(0.0, 0, true));
+        auto* note = new PMidiEvent(0x90, 60, 100);
+        note->setTime(c.seconds);
+        note->setLength(0.25);
+        effect->holdInput(note);
+        note->release();
+        PEventQueue& held = effect->getHeldInput();
+        ASSERT_EQ(held.getCount(), 1);
+        EXPECT_NEAR(held.getFirstEvent()->getTime(), c.ticks, 1e-6);
+        EXPECT_EQ(held.getFirstEvent()->getCounter(), c.pass);
+        effect->dropHeld(0);
+        EXPECT_EQ(held.getCount(), c.pass == 1 ? 1 : 0) << "the drop at the jump keeps only the next pass's";
+    }
+}
+
 TEST_F(TimedMidiEffectTest, ABypassedInsertDropsItsPendingNotesButStillSwitchesItsSlot)
 {
     Probe* effect = make();

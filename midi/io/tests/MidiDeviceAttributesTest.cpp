@@ -175,3 +175,52 @@ TEST_F(MidiDeviceAttributesTest, AnImportInstallsOnlyThePickedDevicesOnce)
     empty->release();
     EXPECT_EQ(manager.getDeviceCount(), 1);
 }
+
+// A device setup file comes from someone else: its references may turn the node tree into a
+// graph. Each such device is refused at the import, whole, and nothing of it is kept (a cycle
+// of counted nodes would also never be freed); the same file without the reference imports.
+TEST_F(MidiDeviceAttributesTest, AnImportRefusesADeviceWhoseNodesFormACycleOrShareANode)
+{
+    PMidiDeviceManager source;
+    source.addDevice(sixteenChannels("Synth"));
+    const std::string xml = xmlOf(source);
+    // IDs: the device 1, its root node 2, the channel nodes 3 to 18.
+    const auto childOf = [&](const char* node, const char* id) {
+        const std::string name = std::string("<string name=\"Name\" value=\"") + node + "\"/>";
+        std::string text = xml;
+        const size_t at = text.find(name);
+        EXPECT_NE(at, std::string::npos) << node;
+        if (at != std::string::npos)
+            text.insert(at + name.size(), std::string("<list name=\"Children\" type=\"obj\"><obj ID=\"") + id +
+                                              "\"/></list>");
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool offered;
+    } cases[] = {
+        {"as written", xml, true},
+        {"a channel lists itself", childOf("Channel 1", "3"), false},
+        {"a channel lists its parent", childOf("Channel 1", "2"), false},
+        {"a channel lists its device", childOf("Channel 16", "1"), false},
+        {"a channel lists a channel placed before it", childOf("Channel 16", "3"), false},
+        {"a channel lists a channel its parent lists after it", childOf("Channel 1", "4"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reading reading(c.text);
+        ASSERT_TRUE(reading.parse());
+        PMidiDeviceManager manager;
+        std::vector<CmStr> names;
+        EXPECT_EQ(manager.beginImport(*reading.tree, names), c.offered);
+        EXPECT_EQ(names.size(), c.offered ? 1u : 0u);
+        // Installing what was offered makes its ports: a walk over every node.
+        EXPECT_TRUE(manager.installImported({0}));
+        manager.endImport();
+        ASSERT_EQ(manager.getDeviceCount(), c.offered ? 1 : 0);
+        if (c.offered) {
+            EXPECT_EQ(manager.getDevice(0)->getRoot()->getChildCount(), 16);
+        }
+    }
+}

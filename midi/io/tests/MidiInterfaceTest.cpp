@@ -105,6 +105,24 @@ TEST_F(MidiInterfaceTest, ANoteWithALengthQueuesItsNoteOff)
                                             {11.5, 0x81, 60, 33}}));
 }
 
+// A note whose time is before the clock's zero (a negative delay at the play's start) leaves at
+// once; its note-off still comes, at its end, or at once when that is due too. (The test's
+// clock stands at 10 s.)
+TEST_F(MidiInterfaceTest, ANoteDueAtOnceStillGetsItsNoteOff)
+{
+    activate();
+    play(0x91, 60, 100, -0.05, 10.5);
+    play(0x91, 62, 100, -1.0, 0.25);
+    ASSERT_EQ(out->sent.size(), 3u);
+    EXPECT_EQ(out->sent[0], (Sent{-0.05, 0x91, 60, 100}));
+    EXPECT_EQ(out->sent[1], (Sent{-1.0, 0x91, 62, 100}));
+    EXPECT_EQ(out->sent[2], (Sent{-0.75, 0x81, 62, 33}));
+    EXPECT_EQ(out->getQueuedCount(), 1);
+    EXPECT_EQ(out->dispatchUntil(20.0), PMidiOutSocket::kNothingPending);
+    ASSERT_EQ(out->sent.size(), 4u);
+    EXPECT_EQ(out->sent[3], (Sent{10.45, 0x81, 60, 33}));
+}
+
 TEST_F(MidiInterfaceTest, APlayTimeIsMappedToTheClock)
 {
     activate();

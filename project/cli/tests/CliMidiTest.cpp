@@ -4,6 +4,7 @@
 #include "project/cli/tests/CliFixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -102,6 +103,45 @@ TEST_F(CliMidiTest, TransposeTakesItsAmountFromSetAndSaves)
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("Transpose: 1 part, changed"), std::string::npos) << run.out;
     EXPECT_EQ(pitches(file), (std::vector<int>{72, 76}));
+}
+
+// Velocity's own "Type" (a name the quantize settings use too) chooses how the values act:
+// add, scale in percent, or limit between Value 1 and Value 2. The notes play at 90.
+TEST_F(CliMidiTest, VelocityTakesItsTypeAndValuesFromSet)
+{
+    struct Case {
+        std::vector<std::string> settings;
+        int velocity;
+    } cases[] = {
+        {{"Type=0", "Value 1=10"}, 100},
+        {{"Type=1", "Value 1=50"}, 45},
+        {{"Type=1", "Value 1=150"}, 127},
+        {{"Type=2", "Value 1=80", "Value 2=10"}, 80},
+        {{"Type=2", "Value 1=120", "Value 2=100"}, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings[0] + ", " + c.settings[1]);
+        std::filesystem::remove_all(folder / "Riff");
+        const std::string file = project();
+        std::vector<std::string> args = {"midi", file, "Velocity"};
+        for (const std::string& setting : c.settings) {
+            args.push_back("--set");
+            args.push_back(setting);
+        }
+        const CliRun run = cli(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string out = folder / "out.mid";
+        ASSERT_EQ(cli({"export-midi", file, out}).code, 0);
+        std::istringstream in(runProgram("/usr/bin/midicsv", {out}).out);
+        std::vector<int> velocities;
+        for (std::string line; std::getline(in, line);) {
+            int track = 0, time = 0, channel = 0, pitch = 0, velocity = 0;
+            if (std::sscanf(line.c_str(), "%d, %d, Note_on_c, %d, %d, %d", &track, &time, &channel, &pitch, &velocity) == 5 &&
+                velocity > 0)
+                velocities.push_back(velocity);
+        }
+        EXPECT_EQ(velocities, (std::vector<int>{c.velocity, c.velocity}));
+    }
 }
 
 TEST_F(CliMidiTest, UnknownFunctionsSettingsAndTracksAreRefused)
@@ -266,12 +306,22 @@ TEST_F(CliMidiTest, AutoQuantizeSettingsAreTakenAtTheirBoundsAndRefusedBeyond)
     EXPECT_NE(cli({"midi", file, "Quantize", "--set", "Grid=3"}).err.find("has no setting \"Grid\""), std::string::npos);
 }
 
+// The default preset (Value 1 add 0) and an action that gives every event its own value change
+// nothing: the run says so and neither makes an undo step nor writes the file again.
 TEST_F(CliMidiTest, LogicalPresetRunsTheDefaultPresetWhichChangesNoNote)
 {
     const std::string file = project();
+    const auto before = std::filesystem::last_write_time(file);
+    const std::string bytes = testing::readFile(file);
     const CliRun run = cli({"midi", file, "Logical Preset"});
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.out.find("Logical Preset: 1 part"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Logical Preset: 1 part, unchanged"), std::string::npos) << run.out;
+    const CliRun added = cli({"logical", file, "--track", "1", "--condition", "Value1 = 60", "--action", "Value1 add 0",
+                              "--function", "Transform"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    EXPECT_NE(added.out.find("logical: 1 part, unchanged"), std::string::npos) << added.out;
+    EXPECT_EQ(std::filesystem::last_write_time(file), before) << "not saved";
+    EXPECT_TRUE(testing::readFile(file) == bytes);
     EXPECT_EQ(pitches(file), (std::vector<int>{60, 64}));
 }
 
