@@ -16,6 +16,7 @@
 #include "midi/devicemanager/MidiMessageFilter.h"
 #include "midi/devicemanager/MidiValue.h"
 #include "persistence/archives/FBinaryArchive.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/attributes/FXmlArchive.h"
 #include "devices/core/PStudio.h"
@@ -1391,9 +1392,38 @@ MidiSpecificMessageFilter* PMidiDeviceManager::getDefaultChannelFilter(int32_t i
     return index >= 0 && size_t(index) < filters.size() ? filters[size_t(index)] : nullptr;
 }
 
-bool PMidiDeviceManager::loadDevices() { return FBinaryArchive::loadFile(kFileName, this); }
+std::vector<uint8_t> PMidiDeviceManager::storedForm()
+{
+    auto* stream = new FMemoryStream;
+    std::vector<uint8_t> bytes;
+    {
+        FBinaryArchive archive(stream, true);
+        if (write(archive))
+            bytes.assign(stream->getBuffer(), stream->getBuffer() + stream->getSize());
+    }
+    stream->release();
+    return bytes;
+}
 
-bool PMidiDeviceManager::saveDevices() { return FBinaryArchive::saveFile(kFileName, this); }
+bool PMidiDeviceManager::loadDevices()
+{
+    const bool loaded = FBinaryArchive::loadFile(kFileName, this);
+    saved_ = storedForm();
+    return loaded;
+}
+
+bool PMidiDeviceManager::saveDevices()
+{
+    // What the file holds already is not written again: a run that changed nothing (every
+    // command line job) neither syncs a file nor puts back a list another program saved since.
+    std::vector<uint8_t> now = storedForm();
+    if (!now.empty() && now == saved_)
+        return true;
+    if (!FBinaryArchive::saveFile(kFileName, this))
+        return false;
+    saved_ = std::move(now);
+    return true;
+}
 
 PMidiDeviceManager* PMidiDeviceManager::get() { return gManager.load(std::memory_order_acquire); }
 

@@ -403,6 +403,7 @@ public:
 
     // The file in the settings folder; a failed save leaves the old file.
     bool loadDevices();
+    // Writes only when the devices differ from what the file was read or last written as.
     bool saveDevices();
 
     // The studio's activation loads the installed devices from their file, its
@@ -441,7 +442,11 @@ public:
     static void setMixmapMaker(MixmapMaker maker);
 
 private:
+    // The devices as stored, in the file's form.
+    std::vector<uint8_t> storedForm();
+
     std::vector<PMidiParameterDevice*> pending_; // counted
+    std::vector<uint8_t> saved_;                 // what the file holds, as last read or written
 };
 
 void registerMidiDeviceManagerClasses();

@@ -751,6 +751,22 @@ bool leTypesTarget::parseOperands(const char* text)
     char word[kMaxClassName + 1] = {};
     if (std::sscanf(text, "%255s", word) != 1)
         return false;
+    // A type's name, as the text of a condition writes it ("Note", "Controller"), is that type
+    // before any class of the same name: a class test of the word would match no event.
+    for (int32_t i = 0; i < kLeTypeCount; ++i) {
+        const LeTypeStatus& type = leTypeStatus(i);
+        if (CmStr(word).compare(type.name) != 0 && CmStr(word).compare(tr(type.name)) != 0)
+            continue;
+        if (type.className) {
+            // As the class's own name reads (the text written for it).
+            operand1_->setString(type.className);
+            setClassNameText(type.className);
+        } else {
+            operand1_->setString(type.name);
+            setClassNameText("");
+        }
+        return true;
+    }
     operand1_->setString(word);
     int32_t number = 0;
     const bool readNumber = leScanInteger(text, number);

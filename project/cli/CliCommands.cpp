@@ -1253,9 +1253,9 @@ int commandImportSong(const CliOptions& options, CliSession& session)
     return kExitDone;
 }
 
-// The project filters of the Components folders: the install's, and the bundle's when
-// LUMETRA_CONTENTS names one.
-void scanProjectFilters()
+// The components of the Components folders (project filters, MIDI modules): the install's,
+// and the bundle's when LUMETRA_CONTENTS names one.
+void scanComponents()
 {
     if (const char* contents = std::getenv("LUMETRA_CONTENTS"); contents && *contents)
         FComponentScanner::instance().addFolder((fs::path(contents) / "Components").string());
@@ -1277,7 +1277,7 @@ int commandImportFilter(const CliOptions& options, CliSession& session)
     std::string folderText;
     if (const int refused = absoluteOperand(options.operands[2], "DIR", folderText); refused != kExitDone)
         return refused;
-    scanProjectFilters();
+    scanComponents();
     if (!FComponentManager::findComponent(kProjectFilterCategory, filterName.c_str()))
         return refuseUnknownFilter(filterName);
     const fs::path folder = folderText;
@@ -1329,7 +1329,7 @@ int commandExportFilter(const CliOptions& options, CliSession& session)
     OpenProject project;
     if (const int refused = openForExport(options, 2, session, project, out); refused != kExitDone)
         return refused;
-    scanProjectFilters();
+    scanComponents();
     if (!FComponentManager::findComponent(kProjectFilterCategory, filterName.c_str()))
         return refuseUnknownFilter(filterName);
     PProjectFilterHandler handler;
@@ -1653,7 +1653,9 @@ int commandSetMidiEffect(const CliOptions& options, CliSession& session)
     PMidiChannel* channel = midi ? midi->getChannel() : nullptr;
     if (!channel)
         return failWith(kExitRefused, "track " + std::to_string(number) + " is not a MIDI track");
-    // What a slot's menu offers, as a user sees it.
+    // What a slot's menu offers, as a user sees it: the program's effects and the MIDI modules
+    // the scan finds, as at the program's start.
+    scanComponents();
     const PEffectListValue offered;
     if (!offered.containsString(wanted.c_str())) {
         std::string names;

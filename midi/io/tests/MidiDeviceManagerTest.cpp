@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -115,6 +117,49 @@ TEST_F(MidiDeviceManagerTest, AFailedSaveLeavesTheDeviceFileAsItWas)
     ASSERT_TRUE(loaded.loadDevices());
     ASSERT_EQ(loaded.getDeviceCount(), 1);
     EXPECT_STREQ(loaded.getDevice(0)->getName().text(), "Synth");
+}
+
+// A manager that changed nothing since it read the file leaves the file alone: nothing is
+// written (every command line job reads the devices), and a list another program saved
+// meanwhile stays. A change is written.
+TEST_F(MidiDeviceManagerTest, ASaveWithoutAChangeLeavesTheFileAsAnotherProgramWroteIt)
+{
+    namespace fs = std::filesystem;
+    const auto file = [] {
+        for (const auto& entry : fs::recursive_directory_iterator(::testing::TempDir() + "/devicemanager-config"))
+            if (entry.path().filename().string().rfind("Midi Devices", 0) == 0)
+                return entry.path();
+        return fs::path();
+    };
+    {
+        PMidiDeviceManager first;
+        first.addDevice(sixteenChannels("Synth"));
+        ASSERT_TRUE(first.saveDevices());
+    }
+    ASSERT_FALSE(file().empty());
+    PMidiDeviceManager command;
+    ASSERT_TRUE(command.loadDevices());
+    {
+        // The program saves a longer list while the command runs.
+        PMidiDeviceManager program;
+        ASSERT_TRUE(program.loadDevices());
+        program.addDevice(sixteenChannels("Bass"));
+        ASSERT_TRUE(program.saveDevices());
+    }
+    const auto written = fs::last_write_time(file());
+    EXPECT_TRUE(command.saveDevices());
+    EXPECT_EQ(fs::last_write_time(file()), written) << "not written again";
+    PMidiDeviceManager after;
+    ASSERT_TRUE(after.loadDevices());
+    EXPECT_EQ(after.getDeviceCount(), 2) << "the program's list stays";
+
+    // A change is saved.
+    command.addDevice(sixteenChannels("Pads"));
+    EXPECT_TRUE(command.saveDevices());
+    PMidiDeviceManager changed;
+    ASSERT_TRUE(changed.loadDevices());
+    EXPECT_EQ(changed.getDeviceCount(), 2);
+    EXPECT_STREQ(changed.getDevice(1)->getName().text(), "Pads");
 }
 
 TEST_F(MidiDeviceManagerTest, DevicesAndNodesLeaveThroughTheManager)

@@ -348,7 +348,7 @@ TEST(LeConditions, TextsAndOperandParsing)
         {"nothing to read", [] { return new leValue1Target(kLeEqual); }, "x", false, " Value1 = 0 ", " Value 1 Equal 0 "},
         {"Flags by prefix", [] { return new leFlagsTarget(kLeFlagSet); }, "selectedOnes", true, " Flag flagSet selected",
          " Property Property is set Event is selected"},
-        {"Types by name", [] { return new leTypesTarget(kLeEqual, 0); }, "Controller", false, " Type = Controller",
+        {"Types by name", [] { return new leTypesTarget(kLeEqual, 0); }, "Controller", true, " Type = Controller",
          " Type Equal Controller"},
         {"Types by status", [] { return new leTypesTarget(kLeEqual, 0); }, "176", true, " Type = Controller", " Type Equal Controller"},
         {"Types by class", [] { return new leTypesTarget(kLeEqual, 0); }, "MMidiController", true, " Type = MMidiController",

@@ -1,5 +1,6 @@
 // Presets made from script text, stored as preset data, made by default and from a set of
 // events.
+#include "devices/core/PMidiEvent.h"
 #include "midi/logical/LogicalPreset.h"
 #include "midi/logical/tests/LogicalProject.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -101,6 +102,44 @@ TEST_F(LePresetScript, ConditionScriptsReadWordByWord)
         Preset preset;
         EXPECT_EQ(preset->parseConditions(c.script), c.ok) << c.script;
         EXPECT_EQ(conditionsOf(*preset.p), c.tokens) << c.script;
+    }
+}
+
+// Every type condition the editor can make reads back as itself from the text it writes: the
+// type's name is the type (not a class of that name), for each type and both comparisons; the
+// MIDI types match their own status and no other.
+TEST_F(LePresetScript, TypeConditionsReadBackFromTheTextTheyWrite)
+{
+    const int32_t statuses[] = {0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0};
+    for (int32_t i = 0; i < kLeTypeCount; ++i) {
+        const LeTypeStatus& type = leTypeStatus(i);
+        for (const char* op : {"is", "="}) {
+            for (const char* negation : {"", "!"}) {
+                const std::string script = std::string("Type ") + (*negation ? "!=" : op) + " " + type.name;
+                SCOPED_TRACE(script);
+                Preset first;
+                ASSERT_TRUE(first->parseConditions(script.c_str()));
+                CmStr written;
+                first->getText(written, true);
+                Preset again;
+                ASSERT_TRUE(again->parseConditions(written.text())) << written.text();
+                EXPECT_EQ(conditionsOf(*again.p), conditionsOf(*first.p)) << written.text();
+                CmStr rewritten;
+                again->getText(rewritten, true);
+                EXPECT_STREQ(rewritten.text(), written.text());
+                if (type.className)
+                    continue;
+                for (int32_t status : statuses) {
+                    PMidiEvent event(uint8_t(status), 60, 100);
+                    leEventRef ref;
+                    ref.liveEvent = &event;
+                    int32_t result = -1;
+                    leEvaluateConditions(*again.p, ref, 0, result);
+                    const bool same = status == type.code;
+                    EXPECT_EQ(result, (*negation ? !same : same) ? 1 : 0) << "status " << status;
+                }
+            }
+        }
     }
 }
 

@@ -150,6 +150,12 @@ TEST_F(MidiChannelKeptTest, SetEffectFillsMidiSlotsByNameAndRefusesWhatNoSlotOff
     }
     const CliRun withParameter = cli({"set-effect", project, "midi-insert:1:1", "none", "--param", "0=1"});
     EXPECT_EQ(withParameter.code, 1) << withParameter.err;
+    // A MIDI module of the module folders (the build tree's test module), as the slot's menu
+    // in the program offers it.
+    const CliRun module = cli({"set-effect", project, "midi-insert:1:4", "Test Module"});
+    EXPECT_EQ(module.code, 0) << module.err;
+    EXPECT_NE(module.out.find("midi-insert:1:4: Test Module"), std::string::npos) << module.out;
+    ASSERT_EQ(cli({"set-effect", project, "midi-insert:1:4", "none"}).code, 0);
     // An effect a component makes and a send's route are kept, and listed by a new process.
     {
         test::ProjectInSession opened(folder.path(), project);
