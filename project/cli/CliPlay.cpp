@@ -878,17 +878,25 @@ int commandRecord(const CliOptions& options, CliSession& session)
         button(*device, "punchOut")->changeValue(0);
         device->setCycle(false);
     }
-    // The take reaches its track in the idle passes (served on after a lost device too): the
-    // event that grew while recording becomes the take once the deck records no more.
+    // The take reaches its track in the idle passes: the event that grew while recording
+    // becomes the take once the deck records no more. After a lost device only the deck's
+    // recorder has its part of the pass, which closes the take's file with its length: the
+    // rest would load the driver again, and the run ends instead.
     const auto until = Clock::now() + std::chrono::seconds(20);
-    while ((!takeEnded() || deck->isRecording()) && !CliSession::interrupted() && Clock::now() < until) {
-        session.serve();
+    const auto servePass = [&] {
+        if (!TransportRun::deviceLost())
+            session.serve();
+        else if (ZOVDeckRecorder* recorder = deck->getRecorder())
+            recorder->idle(*deck);
+    };
+    do {
+        servePass();
+        if (takeEnded() && !deck->isRecording())
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
-    // Disarmed as the panel does; not on a lost device, whose driver reload meanwhile took the
-    // track's record state away (disarming then drops the take).
-    if (!TransportRun::deviceLost())
-        deck->setRecording(channel->getNumber(), false);
+    } while (!CliSession::interrupted() && Clock::now() < until);
+    // Disarmed as the panel does.
+    deck->setRecording(channel->getNumber(), false);
     run.stopped();
     const std::vector<int32_t> takes = takeIndices();
     // A write that failed while recording (a full disk) left the take's file short of what

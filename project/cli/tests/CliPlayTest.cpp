@@ -2266,9 +2266,46 @@ TEST_F(CliPlayTest, ATakeThatCannotBeWrittenRemovesItsFileAndAddsNoEvent)
     }
 }
 
+// The frame count and format an AIFF's COMM chunk gives, the size its SSND chunk gives and
+// the sound bytes that follow that chunk's offset and block size to the end of the file (a
+// take's file ends with its sound).
+struct AiffHeader {
+    int32_t channels = 0;
+    uint32_t frames = 0;
+    int32_t bits = 0;
+    int64_t soundSize = -1;
+    int64_t soundBytes = -1;
+};
+
+AiffHeader aiffHeader(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto be32 = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    AiffHeader header;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id(bytes.begin() + long(at), bytes.begin() + long(at + 4));
+        const uint32_t size = be32(at + 4);
+        if (id == "COMM" && at + 16 <= bytes.size()) {
+            header.channels = int32_t(bytes[at + 8]) << 8 | bytes[at + 9];
+            header.frames = be32(at + 10);
+            header.bits = int32_t(bytes[at + 14]) << 8 | bytes[at + 15];
+        } else if (id == "SSND") {
+            header.soundSize = int64_t(size) - 8;
+            header.soundBytes = int64_t(bytes.size()) - int64_t(at) - 16;
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return header;
+}
+
 // A lost server ends the run at once: the server killed a second into a take, the run exits
-// with 5 saying so, keeps the take and ends cleanly (no crash, no sanitizer report at exit);
-// a play the same.
+// with 5 saying so within half a second, keeps the take as a whole file (its header counts
+// the frames it holds) and ends cleanly (no crash, no sanitizer report at exit); a play the
+// same.
 TEST_F(CliPlayTest, ALostServerEndsTheRunWithFiveAndKeepsTheTake)
 {
     const std::string file = project();
@@ -2302,14 +2339,24 @@ TEST_F(CliPlayTest, ALostServerEndsTheRunWithFiveAndKeepsTheTake)
         EXPECT_EQ(run.code, 5) << run.out << run.err;
         EXPECT_NE(run.err.find("the JACK server stopped"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
-        EXPECT_LT(took - tookAfterKill, 10.0) << "the run went on after the server stopped";
+        EXPECT_LT(took - tookAfterKill, 0.5) << "the run went on after the server stopped";
         if (!recording)
             continue;
         EXPECT_NE(run.out.find("Event 2: \"Audio 01_00\" at 1.000 s"), std::string::npos) << run.out << run.err;
         const CliRun info = cli({"--json", "info", file});
         test::JsonValue project;
         ASSERT_TRUE(test::JsonReader(info.out).read(project)) << info.out;
-        EXPECT_EQ(project["project"]["tracks"][0]["events"].items.size(), 2u) << "the take was not saved\n" << info.out;
+        const test::JsonValue& events = project["project"]["tracks"][0]["events"];
+        ASSERT_EQ(events.items.size(), 2u) << "the take was not saved\n" << info.out;
+        EXPECT_EQ(info.out.find("\"offline\":true"), std::string::npos) << info.out;
+        // The file's header gives the take's true length: as many frames as its sound data
+        // holds, about the second recorded before the loss.
+        const AiffHeader header = aiffHeader((fs::path(file).parent_path() / "Audio" / "Audio 01_00.aif").string());
+        ASSERT_GT(header.channels, 0) << "no COMM chunk";
+        EXPECT_EQ(int64_t(header.frames) * header.channels * (header.bits / 8), header.soundBytes);
+        EXPECT_EQ(header.soundSize, header.soundBytes);
+        EXPECT_GT(header.frames, uint32_t(kRate / 2));
+        EXPECT_LT(header.frames, uint32_t(3 * kRate));
     }
 }
 
