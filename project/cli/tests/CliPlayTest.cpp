@@ -1580,6 +1580,15 @@ TEST_F(CliPlayTest, SendClockReachesAJackClientTwentyFourTimesAQuarterAtItsTempo
             }
         // 1 s at 120 BPM and 1.5 s at 90 BPM: 48 + 54 clocks, give or take the ends.
         ASSERT_GE(clocks.size(), 90u) << run.out << run.err;
+        // In order: the song position of 1 s and Continue before the clocks, Stop after the
+        // last, at the play's end.
+        std::vector<uint8_t> kinds;
+        for (const JackMidiListener::Event& event : clock.events())
+            if (event.bytes[0] != 0xF8 || kinds.empty() || kinds.back() != 0xF8)
+                kinds.push_back(event.bytes[0]);
+        ASSERT_GE(kinds.size(), 4u);
+        EXPECT_EQ(std::vector<uint8_t>(kinds.begin(), kinds.begin() + 4), (std::vector<uint8_t>{0xF2, 0xFB, 0xF8, 0xFC}));
+        EXPECT_EQ(std::count(kinds.begin() + 3, kinds.end(), 0xF8), 0) << "a clock after the Stop";
         // Only the clocks before a break of the server's timing are held to their intervals.
         const size_t held = JackMidiListener::heldBefore(heard, clock.breaks(), clocks[0]);
         checked = 0;
