@@ -137,7 +137,8 @@ struct JackMidi::Port {
     // The input port's last stamp, which the next one never precedes.
     uint64_t lastStamp = 0;
     std::atomic<uint64_t> dropped{0};
-    // An output's playback latency as the server reports it (its connections decide it).
+    // An output's playback latency, an input's capture latency, as the server reports it
+    // (its connections decide it).
     std::atomic<uint32_t> latency{0};
 
     // Input connections (the state lock is held) and what the reader reads of them.
@@ -329,7 +330,9 @@ bool JackMidi::Client::readInput(Port& port, jack_nframes_t frames, const Cycle&
         jack_midi_event_t event{};
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
             continue;
-        const auto host = std::llround(cycle.line.hostOf(cycle.startFrame + event.time));
+        // Stamped with the moment it was played: its capture latency before it came.
+        const auto host = std::llround(
+            cycle.line.hostOf(cycle.startFrame + event.time - port.latency.load(std::memory_order_relaxed)));
         const uint64_t stamp = std::max(port.lastStamp, uint64_t(std::max<int64_t>(host, 1)));
         port.lastStamp = stamp;
         const size_t total = kRecordHeader + event.size;
@@ -485,23 +488,24 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
         },
         c);
     // Each output learns its playback latency here, off the process thread, which writes an
-    // event that much earlier so that it sounds at its time.
+    // event that much earlier so that it sounds at its time; each input its capture latency,
+    // by which an event came after it was played.
     jack_set_latency_callback(
         jack,
         [](jack_latency_callback_mode_t mode, void* arg) {
-            if (mode != JackPlaybackLatency)
-                return;
             // Busy as the process callback is: a port taken away waits for it.
             auto* self = static_cast<Client*>(arg);
+            const bool inputs = mode == JackCaptureLatency;
             self->inside.fetch_add(1, std::memory_order_seq_cst);
             for (std::atomic<Port*>& slot : self->slots)
-                if (Port* port = slot.load(std::memory_order_seq_cst); port && !port->isInput) {
+                if (Port* port = slot.load(std::memory_order_seq_cst); port && port->isInput == inputs) {
                     jack_latency_range_t range{0, 0};
-                    jack_port_get_latency_range(port->jack, JackPlaybackLatency, &range);
+                    jack_port_get_latency_range(port->jack, mode, &range);
                     port->latency.store(range.max, std::memory_order_relaxed);
                 }
             self->inside.fetch_sub(1, std::memory_order_release);
-            self->latencyChanged.store(true, std::memory_order_release);
+            if (!inputs)
+                self->latencyChanged.store(true, std::memory_order_release);
         },
         c);
     // Another client coming or going and its MIDI ports change the endpoints (a client that

@@ -2369,6 +2369,195 @@ TEST_F(CliPlayTest, ALostServerEndsTheRunWithFiveAndKeepsTheTake)
     }
 }
 
+// A MIDI keyboard on JACK: a client whose output port sends each planned message at its
+// frame of JACK's transport while it rolls, its port reporting a capture latency of its own.
+class JackKeyboard {
+public:
+    struct Message {
+        jack_nframes_t frame; // of JACK's transport
+        uint8_t status;
+        uint8_t key;
+        uint8_t velocity;
+    };
+    JackKeyboard(const JackTestServer& server, std::vector<Message> messages, jack_nframes_t latency)
+        : client_(server.openClient("keys")), messages_(std::move(messages)), latency_(latency)
+    {
+        if (!client_)
+            return;
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput | JackPortIsTerminal, 0);
+        jack_set_process_callback(client_, &JackKeyboard::process, this);
+        jack_set_latency_callback(client_, &JackKeyboard::latency, this);
+        jack_activate(client_);
+    }
+    ~JackKeyboard()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    bool ok() const { return client_ && out_; }
+    jack_client_t* client() const { return client_; }
+    std::string portName() const { return jack_port_name(out_); }
+    size_t sent() const { return next_.load(); }
+    // The capture latency the server reports for the first port this one feeds; -1 while it
+    // feeds none.
+    int64_t fedCaptureLatency() const
+    {
+        const char** fed = jack_port_get_all_connections(client_, out_);
+        const int64_t latency = fed && fed[0] ? int64_t(reportedLatency(client_, fed[0], JackCaptureLatency)) : -1;
+        if (fed)
+            jack_free(fed);
+        return latency;
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* arg)
+    {
+        auto* self = static_cast<JackKeyboard*>(arg);
+        void* buffer = jack_port_get_buffer(self->out_, frames);
+        jack_midi_clear_buffer(buffer);
+        jack_position_t position{};
+        if (jack_transport_query(self->client_, &position) != JackTransportRolling)
+            return 0;
+        for (size_t n = self->next_.load(); n < self->messages_.size(); n = self->next_.load()) {
+            const Message& m = self->messages_[n];
+            if (m.frame >= position.frame + frames)
+                break;
+            // A message whose frame passed unseen (a relocate) goes at the period's start.
+            const jack_nframes_t offset = m.frame > position.frame ? m.frame - position.frame : 0;
+            const jack_midi_data_t bytes[3] = {m.status, m.key, m.velocity};
+            jack_midi_event_write(buffer, offset, bytes, 3);
+            self->next_.store(n + 1);
+        }
+        return 0;
+    }
+    static void latency(jack_latency_callback_mode_t mode, void* arg)
+    {
+        auto* self = static_cast<JackKeyboard*>(arg);
+        if (mode != JackCaptureLatency)
+            return;
+        jack_latency_range_t range{self->latency_, self->latency_};
+        jack_port_set_latency_range(self->out_, JackCaptureLatency, &range);
+    }
+    jack_client_t* client_;
+    jack_port_t* out_ = nullptr;
+    const std::vector<Message> messages_;
+    const jack_nframes_t latency_;
+    std::atomic<size_t> next_{0};
+};
+
+// The notes of a Standard MIDI File: tick of each note-on (velocity above 0) and its key, in
+// file order, with the file's ticks a quarter.
+struct SmfNotes {
+    uint32_t perQuarter = 0;
+    std::vector<std::pair<uint32_t, uint8_t>> ons;
+};
+SmfNotes readSmfNotes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SmfNotes notes;
+    auto be = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v << 8 | b[at + size_t(i)];
+        return v;
+    };
+    if (b.size() < 14)
+        return notes;
+    notes.perQuarter = be(12, 2);
+    for (size_t at = 14; at + 8 <= b.size();) {
+        const size_t end = std::min(b.size(), at + 8 + be(at + 4, 4));
+        size_t p = at + 8;
+        uint32_t tick = 0;
+        uint8_t status = 0;
+        while (p < end) {
+            uint32_t delta = 0;
+            do
+                delta = delta << 7 | (b[p] & 0x7F);
+            while (b[p++] & 0x80 && p < end);
+            tick += delta;
+            if (b[p] & 0x80)
+                status = b[p++];
+            if (status == 0xFF) {
+                p += 1;
+                uint32_t length = 0;
+                do
+                    length = length << 7 | (b[p] & 0x7F);
+                while (b[p++] & 0x80 && p < end);
+                p += length;
+            } else if (status == 0xF0 || status == 0xF7) {
+                uint32_t length = 0;
+                do
+                    length = length << 7 | (b[p] & 0x7F);
+                while (b[p++] & 0x80 && p < end);
+                p += length;
+            } else {
+                const int data = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+                if ((status & 0xF0) == 0x90 && data == 2 && b[p + 1] > 0)
+                    notes.ons.emplace_back(tick, b[p]);
+                p += size_t(data);
+            }
+        }
+        at = end;
+    }
+    return notes;
+}
+
+// A MIDI track recorded from a keyboard on JACK: the keyboard's MIDI input is connected to
+// the program's by itself (the track takes "All MIDI Inputs"), and the notes its client
+// sends at known frames of JACK's transport land in the take where they were played as the
+// program's audio was heard, as an audio take does: at those frames less the capture latency
+// the server reports for the program's MIDI input and the playback latency of its audio
+// output, within a tick; the take is saved and printed.
+TEST_F(CliPlayTest, ARecordOnAMidiTrackTakesAJackKeyboardsNotesAtTheirFrames)
+{
+    const std::string file = project();
+    ASSERT_EQ(cli({"add-track", file, "--kind", "MIDI"}).code, 0);
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    constexpr jack_nframes_t kLatency = 96;
+    // Note-ons at frames off the periods, each let go 0.1 s later.
+    const std::vector<jack_nframes_t> frames = {kRate * 5 / 4 + 17, kRate * 3 / 2 + 255, 2 * kRate + 1,
+                                                kRate * 5 / 2 + 129};
+    std::vector<JackKeyboard::Message> messages;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        messages.push_back({frames[i], 0x90, uint8_t(60 + i), 100});
+        messages.push_back({frames[i] + kRate / 10, 0x80, uint8_t(60 + i), 0});
+    }
+    JackKeyboard keys(server, messages, kLatency);
+    ASSERT_TRUE(keys.ok());
+
+    int64_t capture = -1, playback = -1;
+    const CliRun run = cli({"--audio", "jack", "record", file, "--track", "3", "--from", "1", "--to", "3"},
+                           [&](pid_t, const std::string& out) {
+                               if (out.find("Recording") == std::string::npos)
+                                   return false;
+                               capture = keys.fedCaptureLatency();
+                               playback = int64_t(reportedLatency(keys.client(), "Lumetra:out_1", JackPlaybackLatency));
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(keys.sent(), messages.size());
+    EXPECT_EQ(capture, int64_t(kLatency)) << "the keyboard feeds the program's MIDI input";
+    ASSERT_GT(playback, 0);
+    EXPECT_NE(run.out.find("Track 3: MIDI"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", 4 events"), std::string::npos) << run.out;
+
+    const std::string exported = folder / "take.mid";
+    ASSERT_EQ(cli({"export-midi", file, exported}).code, 0);
+    const SmfNotes notes = readSmfNotes(exported);
+    ASSERT_EQ(notes.ons.size(), frames.size());
+    // 120 BPM: two quarters a second.
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const double expected = double(int64_t(frames[i]) - capture - playback) / kRate * 2.0 * notes.perQuarter;
+        EXPECT_EQ(notes.ons[i].second, 60 + i);
+        EXPECT_NEAR(double(notes.ons[i].first), expected, 1.0) << "note " << i;
+        std::printf("note %zu: tick %u, the frame less the latencies (%lld, %lld) gives %.2f\n", i, notes.ons[i].first,
+                    (long long)capture, (long long)playback, expected);
+    }
+}
+
 // A cycle record over [1 s, 2 s), ended by an interrupt in its third pass: a take a pass, each
 // from the left locator and no longer than the cycle, printed and saved; the passes hold the
 // card's frames end to end (no frame lost or doubled at a wrap).
