@@ -141,8 +141,11 @@ struct JackMidi::Port {
     // (its connections decide it).
     std::atomic<uint32_t> latency{0};
 
-    // Input connections (the state lock is held) and what the reader reads of them.
-    std::vector<std::pair<EndpointRef, void*>> connections;
+    // JACK mixes every port connected to an input into it, so each source an input takes
+    // comes in on a JACK port of its own, its first one the input's own port, each further
+    // one a lane: the reader hands what a lane carries on with that source's connection
+    // (`source` under the state lock; 0: the lane carries none).
+    EndpointRef source = 0;
     std::atomic<bool> connected{false};
     std::atomic<void*> connectionRefCon{nullptr};
 };
@@ -459,7 +462,12 @@ uint64_t JackMidi::droppedInput(PortRef port) const
 {
     std::lock_guard state(stateLock_);
     auto found = ports_.find(port);
-    return found == ports_.end() ? 0 : found->second->dropped.load(std::memory_order_relaxed);
+    if (found == ports_.end())
+        return 0;
+    uint64_t dropped = found->second->dropped.load(std::memory_order_relaxed);
+    for (const auto& lane : found->second->lanes)
+        dropped += lane->dropped.load(std::memory_order_relaxed);
+    return dropped;
 }
 
 Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon, ClientRef* out)
@@ -818,6 +826,37 @@ Status JackMidi::getIntegerProperty(ObjectRef object, Property property, int32_t
 
 // --- Connections and sending -------------------------------------------------------------------
 
+JackMidi::Port* JackMidi::inputLaneLocked(Port& port, EndpointRef source)
+{
+    if (Port* known = inputLaneCarrying(port, source))
+        return known;
+    if (Port* free = inputLaneCarrying(port, 0))
+        return free;
+    // A further source: a port of its own, named after the input with a number.
+    Client& client = *port.client;
+    const int slot = freeSlot(client);
+    if (slot < 0)
+        return nullptr;
+    auto made = std::make_unique<Port>();
+    made->client = &client;
+    made->owner = &port;
+    made->isInput = true;
+    made->read = port.read;
+    made->readRefCon = port.readRefCon;
+    const std::string base = jack_port_short_name(port.jack);
+    for (size_t n = port.lanes.size() + 2; !made->jack && n < port.lanes.size() + 2 + kMaxPorts; ++n)
+        made->jack = jack_port_register(client.jack, (base + " " + std::to_string(n)).c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                        JackPortIsInput, 0);
+    if (!made->jack)
+        return nullptr;
+    made->fullName = jack_port_name(made->jack);
+    Port* lane = made.get();
+    port.lanes.push_back(std::move(made));
+    // In its slot before it connects: the latency the connection brings finds it there.
+    client.slots[slot].store(lane, std::memory_order_seq_cst);
+    return lane;
+}
+
 Status JackMidi::portConnectSource(PortRef portRef, EndpointRef source, void* connectionRefCon)
 {
     std::lock_guard state(stateLock_);
@@ -828,17 +867,15 @@ Status JackMidi::portConnectSource(PortRef portRef, EndpointRef source, void* co
     Port& port = *p->second;
     if (!port.client->alive.load(std::memory_order_acquire))
         return kStatusServerFailed;
-    const int result = jack_connect(port.client->jack, e->second.jackName.c_str(), port.fullName.c_str());
+    Port* lane = inputLaneLocked(port, source);
+    if (!lane)
+        return kStatusServerFailed;
+    const int result = jack_connect(port.client->jack, e->second.jackName.c_str(), lane->fullName.c_str());
     if (result != 0 && result != EEXIST)
         return kStatusServerFailed;
-    auto known = std::find_if(port.connections.begin(), port.connections.end(),
-                              [source](const auto& c) { return c.first == source; });
-    if (known == port.connections.end())
-        port.connections.emplace_back(source, connectionRefCon);
-    else
-        known->second = connectionRefCon;
-    port.connectionRefCon.store(port.connections.front().second, std::memory_order_release);
-    port.connected.store(true, std::memory_order_release);
+    lane->source = source;
+    lane->connectionRefCon.store(connectionRefCon, std::memory_order_release);
+    lane->connected.store(true, std::memory_order_release);
     return kStatusOk;
 }
 
@@ -851,22 +888,28 @@ Status JackMidi::portDisconnectSource(PortRef portRef, EndpointRef source)
         if (p == ports_.end() || !p->second->isInput)
             return kStatusInvalidObject;
         Port& port = *p->second;
-        auto known = std::find_if(port.connections.begin(), port.connections.end(),
-                                  [source](const auto& c) { return c.first == source; });
-        if (known == port.connections.end())
+        Port* lane = source == 0 ? nullptr : inputLaneCarrying(port, source);
+        if (!lane)
             return kStatusNoConnection;
         if (auto e = endpoints_.find(source); e != endpoints_.end() && port.client->alive.load())
-            jack_disconnect(port.client->jack, e->second.jackName.c_str(), port.fullName.c_str());
-        port.connections.erase(known);
-        if (port.connections.empty())
-            port.connected.store(false, std::memory_order_release);
-        else
-            port.connectionRefCon.store(port.connections.front().second, std::memory_order_release);
+            jack_disconnect(port.client->jack, e->second.jackName.c_str(), lane->fullName.c_str());
+        lane->source = 0;
+        lane->connected.store(false, std::memory_order_release);
         client = port.client;
     }
     // No delivery of the source is in progress once this returns.
     std::lock_guard delivery(client->deliveryLock);
     return kStatusOk;
+}
+
+JackMidi::Port* JackMidi::inputLaneCarrying(Port& port, EndpointRef source)
+{
+    if (port.source == source)
+        return &port;
+    for (auto& each : port.lanes)
+        if (each->source == source)
+            return each.get();
+    return nullptr;
 }
 
 int JackMidi::freeSlot(const Client& client)
