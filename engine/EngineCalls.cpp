@@ -331,6 +331,8 @@ EngineSettings engineSettingsInUse(const EngineSettings& stored)
 
 bool engineRunning() { return state().running; }
 
+bool engineDriverResetAsked() { return bsioHost().resetAsked(); }
+
 int32_t engineOpen(uint8_t* record)
 {
     CallState& s = state();

@@ -99,6 +99,9 @@ void engineSetAutomationWriter(EngineAutomationWriter* writer);
 int32_t engineOpen(uint8_t* settings);
 void engineClose();
 bool engineRunning();
+// The driver asked to be reset since it started (a device that went away does): a wait for
+// its next blocks is bounded by a few of its periods.
+bool engineDriverResetAsked();
 int32_t engineGetChannelCount();
 int32_t engineChangeChannelCount(int32_t delta);
 int32_t engineSetDiskCache(int32_t bufferCount, int32_t bufferSize);

@@ -388,6 +388,7 @@ int32_t BsioHost::message(int32_t selector, int32_t value, void*, double*)
     case kBsioEngineVersion:
         return 2;
     case kBsioResetRequest:
+        resetAsked_.store(true, std::memory_order_release);
         engineErrorFlags().raise(kEngineErrorResetRequest);
         return 1;
     case kBsioResyncRequest:

@@ -7,6 +7,8 @@
 #include "engine/mixing/ChannelStrip.h"
 #include "foundation/threads/FThread.h"
 
+#include <algorithm>
+#include <cmath>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -310,6 +312,7 @@ bool BsioHost::start()
     resyncAtStart_ = false;
     clearOutputs();
 
+    resetAsked_.store(false, std::memory_order_release);
     started_.store(true, std::memory_order_release);
     if (!callDriver(driver_ ? driver_->start : nullptr)) {
         started_.store(false, std::memory_order_release);
@@ -683,9 +686,16 @@ bool BsioHost::waitBlock()
     if (!started())
         return false;
     const uint32_t before = samplesSinceStart();
+    // A driver that asked for its reset may have lost its device: a block that has not come
+    // within a few of its periods will not come.
+    const double rate = sampleRate();
+    const int32_t fewPeriods =
+        rate > 0.0 ? std::max(20, int32_t(std::ceil(4000.0 * double(blockSize()) / rate))) : 20;
     for (int32_t waited = 0; waited < 2000; waited += 10) {
         if (samplesSinceStart() != before)
             return true;
+        if (resetAsked() && waited >= fewPeriods)
+            return false;
         FThread::sleep(10);
     }
     return samplesSinceStart() != before;

@@ -190,6 +190,9 @@ public:
     // --- State, for the call interface and tests ---
     bool loaded() const { return loaded_; }
     bool started() const { return started_.load(std::memory_order_acquire); }
+    // The driver asked to be reset (a device that went away does) since it last started:
+    // its blocks may have ended.
+    bool resetAsked() const { return resetAsked_.load(std::memory_order_acquire); }
     bool outputReadySupported() const { return outputReadySupported_; }
     // Read on other threads too (the split workers' thread policy): from the published copy.
     int32_t blockSize() const { return blockSizeShown_.load(std::memory_order_relaxed); }
@@ -283,6 +286,7 @@ private:
     int32_t engineSampleFormat_ = 3;
     bool loaded_ = false;
     std::atomic<bool> started_{false};
+    std::atomic<bool> resetAsked_{false};
     bool outputReadySupported_ = false;
     std::atomic<bool> firstBlock_{false};
     bool directProcess_ = false;

@@ -129,14 +129,22 @@ void TMCLGenerator::sendStatus(uint8_t status, double time, uint8_t data1, uint8
 {
     auto* event = new PMidiEvent(status, data1, data2);
     event->setTime(time);
+    event->setSource(this); // so that a stop can withdraw the clocks queued ahead
     output_->sendEvent(event);
     event->release();
 }
 
 void TMCLGenerator::sendStop()
 {
-    if (output_)
-        sendStatus(kStop, lastClockTime_);
+    if (!output_)
+        return;
+    // Clocks go out ahead of their time: those queued past the stop are withdrawn and Stop
+    // goes out at once. Stamped after them it followed clocks a slave should not hear, a
+    // relocate's Continue went out before it, and the sockets' own flush at a transport
+    // stop dropped it with the clocks.
+    output_->flushEvents(this);
+    lastClockTime_ = -1.0;
+    sendStatus(kStop, -1.0);
 }
 
 double TMCLGenerator::clockTimeOf(double ticks) const

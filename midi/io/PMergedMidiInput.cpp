@@ -62,28 +62,53 @@ PMergedMidiInput::PMergedMidiInput() : PDevice(kName), excluded_(loadNames(kName
 
 PMergedMidiInput::~PMergedMidiInput()
 {
+    if (PStudio* studio = PStudio::getStudio(); studio && listening_)
+        studio->removePortValue(this);
     input_->disconnectAll();
     excluded_->release();
 }
 
 bool PMergedMidiInput::activatePorts()
 {
-    // The sources are gathered first: connecting changes nothing in the studio's list,
-    // but the list is the studio's, not ours to walk while wiring.
-    const int32_t count = countSources();
-    std::vector<PPort*> sources;
-    for (int32_t i = 0; i < count; ++i)
-        if (PPort* source = getSource(i); source && !isExcluded(source))
-            sources.push_back(source);
-    for (PPort* source : sources)
-        input_->connect(source);
+    connectSources();
+    // A source that comes later (a MIDI system that made its sockets anew, a client that
+    // registered on the server) is merged as it comes.
+    if (PStudio* studio = PStudio::getStudio(); studio && !listening_) {
+        studio->addPortValue(this);
+        listening_ = true;
+    }
     return true;
 }
 
 bool PMergedMidiInput::deactivatePorts(bool)
 {
+    if (PStudio* studio = PStudio::getStudio(); studio && listening_)
+        studio->removePortValue(this);
+    listening_ = false;
     input_->disconnectAll();
     return true;
+}
+
+void PMergedMidiInput::connectSources()
+{
+    // The sources are gathered first: connecting changes nothing in the studio's list,
+    // but the list is the studio's, not ours to walk while wiring.
+    const int32_t count = countSources();
+    std::vector<PPort*> sources;
+    for (int32_t i = 0; i < count; ++i)
+        if (PPort* source = getSource(i); source && !isExcluded(source) && !input_->isConnectedTo(source))
+            sources.push_back(source);
+    for (PPort* source : sources)
+        input_->connect(source);
+}
+
+void PMergedMidiInput::update(CmObject* sender, int32_t hint)
+{
+    if (listening_ && sender == PStudio::getStudio() && hint == PStudio::kHintPortsChanged) {
+        connectSources();
+        return;
+    }
+    PDevice::update(sender, hint);
 }
 
 void PMergedMidiInput::handleMidiEvent(int32_t, PMidiEvent* event)

@@ -36,7 +36,8 @@ public:
     ~PMergedMidiInput() override;
     CmObject* clone() const override { return nullptr; }
 
-    // Connects every merged source that is not excluded to the internal input.
+    // Connects every merged source that is not excluded to the internal input, and each one
+    // the studio registers later as it comes.
     bool activatePorts() override;
     // The internal input drops every source.
     bool deactivatePorts(bool flag) override;
@@ -60,8 +61,15 @@ public:
     // Kind 101: the setup page.
     UView* createView(int32_t kind) override;
 
+    // The studio's "ports changed": the sources that came are merged.
+    void update(CmObject* sender, int32_t hint) override;
+
 private:
+    // Each listed source that is neither excluded nor merged yet.
+    void connectSources();
+
     PMidiInput* input_;   // owned by the device's port list
+    bool listening_ = false; // a port value of the studio's while active
     PMidiOutput* output_; // owned by the device's port list
     CmArray* excluded_;   // owned, owning its texts
 };

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace lumetra {
@@ -93,7 +94,9 @@ double globalTicksOf(double seconds) { return gTransport().secondsToTicks(second
 double secondsOfTicks(double ticks) { return gTransport().ticksToSeconds(ticks); }
 
 // What a take gives up while an editor may still be drawing it goes on the next idle pass
-// of the event controller; headless (no idle hook) at once.
+// of the event controller; headless (no idle hook) at once. The timer thread adds while
+// the main thread's pass releases: the list and its registration are under a lock of their
+// own, which is never held while an object is released.
 class DeferredRelease final : public CmObject {
 public:
     static DeferredRelease& instance()
@@ -108,6 +111,7 @@ public:
             object->release();
             return;
         }
+        std::lock_guard<std::mutex> lock(lock_);
         objects_.push_back(object);
         // A hook installed since the last registration gets this receiver anew.
         if (registeredWith_ != idle) {
@@ -117,11 +121,14 @@ public:
     }
     void releaseAll()
     {
-        if (registeredWith_ && registeredWith_ == MModelServices::instance().idle)
-            registeredWith_->removeIdleReceiver(this);
-        registeredWith_ = nullptr;
         std::vector<CmObject*> objects;
-        objects.swap(objects_);
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            if (registeredWith_ && registeredWith_ == MModelServices::instance().idle)
+                registeredWith_->removeIdleReceiver(this);
+            registeredWith_ = nullptr;
+            objects.swap(objects_);
+        }
         for (CmObject* object : objects)
             object->release();
     }
@@ -134,6 +141,7 @@ public:
     }
 
 private:
+    std::mutex lock_;
     std::vector<CmObject*> objects_;
     MIdleHook* registeredWith_ = nullptr; // not owned
 };
@@ -520,6 +528,9 @@ int32_t MMidiRecorder::punchOut(MMidiTrack& track, double time)
         return 1;
     recordTick(track, time);
     bool restart = false;
+    // A part the take gives up goes to the idle list once the record lock is free: that
+    // list's registration takes locks that a pass holds while it ticks this track.
+    MEvent* givenUp = nullptr;
     {
         OuterHold record(&track.getRecordLock());
         MMidiPartEvent* part = track.getRecordPart();
@@ -578,12 +589,15 @@ int32_t MMidiRecorder::punchOut(MMidiTrack& track, double time)
                 if (MMacroCommand* macro = track.getRecordMacro())
                     macro->extractCommandsFor(nullptr, part, nullptr);
                 if (trackNode && trackNode->removeEvent(part))
-                    releaseLater(part); // the node's reference, off the root
+                    givenUp = part; // the node's reference
             } else {
                 part->setRecording(false);
                 MEvent* kept = part;
-                if (recordMode() == MTransportDeviceHook::kMerge && context && trackNode)
+                if (recordMode() == MTransportDeviceHook::kMerge && context && trackNode) {
                     kept = mergeWithOverlaps(track, *context, trackNode, part);
+                    if (kept != part)
+                        givenUp = part;
+                }
                 if (context && MEventOperations::getDefault().deletesOverlaps()) {
                     auto* overlaps = new MRemoveOverlapsPostCommand(context, kept);
                     overlaps->executeNow();
@@ -608,6 +622,7 @@ int32_t MMidiRecorder::punchOut(MMidiTrack& track, double time)
             }
         }
     }
+    releaseLater(givenUp);
     if (restart)
         track.restartPlayback();
     return 1;
@@ -637,8 +652,8 @@ MEvent* MMidiRecorder::mergeWithOverlaps(MMidiTrack& track, const MContext& cont
     MMacroCommand* macro = track.getRecordMacro();
     if (macro)
         macro->extractCommandsFor(nullptr, part, nullptr);
-    if (trackNode->removeEvent(part))
-        releaseLater(part); // off the root
+    if (!trackNode->removeEvent(part))
+        part->retain(); // the caller's reference all the same
     glued->retain();
     runInTake(macro, new MInsertCommand(glued, trackNode)); // takes one reference
     for (MEvent* other : gluedIn)

@@ -8,7 +8,8 @@
 // Mode", note-offs closing their notes).
 //
 // Everything runs under the track's record lock, on the main thread or the transport's
-// timer thread; nothing here touches the playback lock.
+// timer thread; nothing here touches the playback lock, and nothing under the record lock
+// calls the idle receivers' registry.
 
 #include "midi/tracks/MMidiTrackRecording.h"
 
@@ -55,7 +56,8 @@ public:
     void insertRecordedEvent(MMidiTrack& track, MDataNode* node, MMidiEvent* event);
 
     // "Merge": the take glued to the track's parts that overlap it, undoably; the part
-    // that remains (the take when nothing overlaps).
+    // that remains (the take when nothing overlaps). A take glued in left the node, and the
+    // node's reference to it is the caller's.
     MEvent* mergeWithOverlaps(MMidiTrack& track, const MContext& context, MDataNode* trackNode, MMidiPartEvent* part);
 
     // Released on the event controller's next idle pass (at once without one), detached

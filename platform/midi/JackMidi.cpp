@@ -137,11 +137,15 @@ struct JackMidi::Port {
     // The input port's last stamp, which the next one never precedes.
     uint64_t lastStamp = 0;
     std::atomic<uint64_t> dropped{0};
-    // An output's playback latency as the server reports it (its connections decide it).
+    // An output's playback latency, an input's capture latency, as the server reports it
+    // (its connections decide it).
     std::atomic<uint32_t> latency{0};
 
-    // Input connections (the state lock is held) and what the reader reads of them.
-    std::vector<std::pair<EndpointRef, void*>> connections;
+    // JACK mixes every port connected to an input into it, so each source an input takes
+    // comes in on a JACK port of its own, its first one the input's own port, each further
+    // one a lane: the reader hands what a lane carries on with that source's connection
+    // (`source` under the state lock; 0: the lane carries none).
+    EndpointRef source = 0;
     std::atomic<bool> connected{false};
     std::atomic<void*> connectionRefCon{nullptr};
 };
@@ -329,7 +333,9 @@ bool JackMidi::Client::readInput(Port& port, jack_nframes_t frames, const Cycle&
         jack_midi_event_t event{};
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
             continue;
-        const auto host = std::llround(cycle.line.hostOf(cycle.startFrame + event.time));
+        // Stamped with the moment it was played: its capture latency before it came.
+        const auto host = std::llround(
+            cycle.line.hostOf(cycle.startFrame + event.time - port.latency.load(std::memory_order_relaxed)));
         const uint64_t stamp = std::max(port.lastStamp, uint64_t(std::max<int64_t>(host, 1)));
         port.lastStamp = stamp;
         const size_t total = kRecordHeader + event.size;
@@ -456,7 +462,12 @@ uint64_t JackMidi::droppedInput(PortRef port) const
 {
     std::lock_guard state(stateLock_);
     auto found = ports_.find(port);
-    return found == ports_.end() ? 0 : found->second->dropped.load(std::memory_order_relaxed);
+    if (found == ports_.end())
+        return 0;
+    uint64_t dropped = found->second->dropped.load(std::memory_order_relaxed);
+    for (const auto& lane : found->second->lanes)
+        dropped += lane->dropped.load(std::memory_order_relaxed);
+    return dropped;
 }
 
 Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon, ClientRef* out)
@@ -485,23 +496,24 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
         },
         c);
     // Each output learns its playback latency here, off the process thread, which writes an
-    // event that much earlier so that it sounds at its time.
+    // event that much earlier so that it sounds at its time; each input its capture latency,
+    // by which an event came after it was played.
     jack_set_latency_callback(
         jack,
         [](jack_latency_callback_mode_t mode, void* arg) {
-            if (mode != JackPlaybackLatency)
-                return;
             // Busy as the process callback is: a port taken away waits for it.
             auto* self = static_cast<Client*>(arg);
+            const bool inputs = mode == JackCaptureLatency;
             self->inside.fetch_add(1, std::memory_order_seq_cst);
             for (std::atomic<Port*>& slot : self->slots)
-                if (Port* port = slot.load(std::memory_order_seq_cst); port && !port->isInput) {
+                if (Port* port = slot.load(std::memory_order_seq_cst); port && port->isInput == inputs) {
                     jack_latency_range_t range{0, 0};
-                    jack_port_get_latency_range(port->jack, JackPlaybackLatency, &range);
+                    jack_port_get_latency_range(port->jack, mode, &range);
                     port->latency.store(range.max, std::memory_order_relaxed);
                 }
             self->inside.fetch_sub(1, std::memory_order_release);
-            self->latencyChanged.store(true, std::memory_order_release);
+            if (!inputs)
+                self->latencyChanged.store(true, std::memory_order_release);
         },
         c);
     // Another client coming or going and its MIDI ports change the endpoints (a client that
@@ -814,6 +826,37 @@ Status JackMidi::getIntegerProperty(ObjectRef object, Property property, int32_t
 
 // --- Connections and sending -------------------------------------------------------------------
 
+JackMidi::Port* JackMidi::inputLaneLocked(Port& port, EndpointRef source)
+{
+    if (Port* known = inputLaneCarrying(port, source))
+        return known;
+    if (Port* free = inputLaneCarrying(port, 0))
+        return free;
+    // A further source: a port of its own, named after the input with a number.
+    Client& client = *port.client;
+    const int slot = freeSlot(client);
+    if (slot < 0)
+        return nullptr;
+    auto made = std::make_unique<Port>();
+    made->client = &client;
+    made->owner = &port;
+    made->isInput = true;
+    made->read = port.read;
+    made->readRefCon = port.readRefCon;
+    const std::string base = jack_port_short_name(port.jack);
+    for (size_t n = port.lanes.size() + 2; !made->jack && n < port.lanes.size() + 2 + kMaxPorts; ++n)
+        made->jack = jack_port_register(client.jack, (base + " " + std::to_string(n)).c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                        JackPortIsInput, 0);
+    if (!made->jack)
+        return nullptr;
+    made->fullName = jack_port_name(made->jack);
+    Port* lane = made.get();
+    port.lanes.push_back(std::move(made));
+    // In its slot before it connects: the latency the connection brings finds it there.
+    client.slots[slot].store(lane, std::memory_order_seq_cst);
+    return lane;
+}
+
 Status JackMidi::portConnectSource(PortRef portRef, EndpointRef source, void* connectionRefCon)
 {
     std::lock_guard state(stateLock_);
@@ -824,17 +867,15 @@ Status JackMidi::portConnectSource(PortRef portRef, EndpointRef source, void* co
     Port& port = *p->second;
     if (!port.client->alive.load(std::memory_order_acquire))
         return kStatusServerFailed;
-    const int result = jack_connect(port.client->jack, e->second.jackName.c_str(), port.fullName.c_str());
+    Port* lane = inputLaneLocked(port, source);
+    if (!lane)
+        return kStatusServerFailed;
+    const int result = jack_connect(port.client->jack, e->second.jackName.c_str(), lane->fullName.c_str());
     if (result != 0 && result != EEXIST)
         return kStatusServerFailed;
-    auto known = std::find_if(port.connections.begin(), port.connections.end(),
-                              [source](const auto& c) { return c.first == source; });
-    if (known == port.connections.end())
-        port.connections.emplace_back(source, connectionRefCon);
-    else
-        known->second = connectionRefCon;
-    port.connectionRefCon.store(port.connections.front().second, std::memory_order_release);
-    port.connected.store(true, std::memory_order_release);
+    lane->source = source;
+    lane->connectionRefCon.store(connectionRefCon, std::memory_order_release);
+    lane->connected.store(true, std::memory_order_release);
     return kStatusOk;
 }
 
@@ -847,22 +888,28 @@ Status JackMidi::portDisconnectSource(PortRef portRef, EndpointRef source)
         if (p == ports_.end() || !p->second->isInput)
             return kStatusInvalidObject;
         Port& port = *p->second;
-        auto known = std::find_if(port.connections.begin(), port.connections.end(),
-                                  [source](const auto& c) { return c.first == source; });
-        if (known == port.connections.end())
+        Port* lane = source == 0 ? nullptr : inputLaneCarrying(port, source);
+        if (!lane)
             return kStatusNoConnection;
         if (auto e = endpoints_.find(source); e != endpoints_.end() && port.client->alive.load())
-            jack_disconnect(port.client->jack, e->second.jackName.c_str(), port.fullName.c_str());
-        port.connections.erase(known);
-        if (port.connections.empty())
-            port.connected.store(false, std::memory_order_release);
-        else
-            port.connectionRefCon.store(port.connections.front().second, std::memory_order_release);
+            jack_disconnect(port.client->jack, e->second.jackName.c_str(), lane->fullName.c_str());
+        lane->source = 0;
+        lane->connected.store(false, std::memory_order_release);
         client = port.client;
     }
     // No delivery of the source is in progress once this returns.
     std::lock_guard delivery(client->deliveryLock);
     return kStatusOk;
+}
+
+JackMidi::Port* JackMidi::inputLaneCarrying(Port& port, EndpointRef source)
+{
+    if (port.source == source)
+        return &port;
+    for (auto& each : port.lanes)
+        if (each->source == source)
+            return each.get();
+    return nullptr;
 }
 
 int JackMidi::freeSlot(const Client& client)

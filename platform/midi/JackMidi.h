@@ -27,8 +27,9 @@
 // host time of its frame (never earlier than the port's previous stamp) and hands it
 // through the port's ring to the client's reader thread, which calls the read procedure;
 // an event longer than a list's room arrives as continuation packets. JACK mixes the
-// sources connected to a port into one stream, so the read procedure gets the connection
-// refCon of the port's first connection.
+// sources connected to a port into one stream, so each source an input takes comes in on a
+// JACK port of its own (the input's own port for the first, a lane named after it with a
+// number for each further one), and the read procedure gets that source's connection refCon.
 //
 // Host time is the monotonic clock that the JACK audio device stamps its periods with, and
 // it reaches frames (and frames reach it) through the same server's frame clock as the
@@ -107,6 +108,12 @@ private:
     // The port that carries `port`'s sends to `destination`, made and connected at the first
     // send there; null when the server refuses one. The state lock is held.
     Port* laneLocked(Port& port, EndpointRef destination, const std::string& jackName);
+    // The input port or lane that carries `source` (0: one that carries none), or null. The
+    // state lock is held.
+    static Port* inputLaneCarrying(Port& port, EndpointRef source);
+    // The one that carries `source`, else a free one, else a lane made for it (not yet
+    // connected); null when the server refuses one. The state lock is held.
+    Port* inputLaneLocked(Port& port, EndpointRef source);
     void stopClient(Client& client);
     // The state lock is held.
     void refreshLocked();

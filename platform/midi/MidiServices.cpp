@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/midi/AlsaMidi.h"
 #include "platform/midi/JackMidi.h"
@@ -14,6 +15,8 @@ namespace {
 std::atomic<Backend*> gInstalled{nullptr};
 std::atomic<bool> gChosen{false};
 std::atomic<Backend*> gByName{nullptr};
+std::mutex gImpliedLock;
+std::string gImplied; // under gImpliedLock
 
 Backend* backendForName(const std::string& name)
 {
@@ -40,7 +43,19 @@ Backend* backendByName()
 std::string chosenBackendName()
 {
     const char* name = std::getenv("LUMETRA_MIDI_BACKEND");
-    return name && *name ? std::string(name) : std::string("virtual");
+    if (name && *name)
+        return name;
+    std::lock_guard<std::mutex> hold(gImpliedLock);
+    return gImplied.empty() ? std::string("virtual") : gImplied;
+}
+
+void setImpliedBackendName(const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> hold(gImpliedLock);
+        gImplied = name;
+    }
+    resetBackendChoice();
 }
 
 Backend* currentBackend()

@@ -19,7 +19,8 @@
 // connections rely on, is in SequencerEndpoints.h) and "jack" (a JACK server's MIDI ports,
 // JackMidi.h). The variable
 // LUMETRA_MIDI_BACKEND picks one by name; a name that no backend answers makes every client
-// creation fail with kStatusNoBackend.
+// creation fail with kStatusNoBackend. Without it, the backend the program's audio device
+// implies (JACK's MIDI beside JACK's audio), else the virtual one.
 
 #include <cstdint>
 #include <string>
@@ -104,8 +105,12 @@ Backend* currentBackend();
 void installBackend(Backend* backend);
 // Tests: the next use chooses by name again.
 void resetBackendChoice();
-// The name LUMETRA_MIDI_BACKEND gives, or "virtual".
+// The name LUMETRA_MIDI_BACKEND gives, else the one the audio device implies, else
+// "virtual".
 std::string chosenBackendName();
+// The backend the program's audio device implies ("jack" on JACK's audio; empty: none), for
+// a choice made after this call. The program sets it at its start and clears it at its end.
+void setImpliedBackendName(const std::string& name);
 
 // The calls of the services, on the current backend; without one they fail with
 // kStatusNoBackend (or answer 0 / do nothing).

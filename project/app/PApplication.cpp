@@ -8,7 +8,10 @@
 #include "audio/editing/eventimage/PAudioEventImage.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
+#include "devices/midi/POSXMidi.h"
 #include "devices/midi/PRemote.h"
+#include "engine/EngineCalls.h"
+#include "platform/midi/MidiServices.h"
 #include "devices/transport/TransportDevice.h"
 #include "zovhost/deck/ZOVJackTransport.h"
 #include "zovhost/rewire/ZOVReWireDevice.h"
@@ -85,6 +88,7 @@
 #include <csignal>
 
 #include <cstdio>
+#include <cstring>
 
 namespace lumetra {
 
@@ -372,6 +376,22 @@ PApplication::PApplication() : GApplication(0, kName)
     PArrangeController::setProjectFilterHandler(&exportThroughFilter);
 }
 
+void PApplication::followAudioWithMidi()
+{
+    // With the audio on JACK the MIDI ports are JACK's too, unless LUMETRA_MIDI_BACKEND
+    // chose otherwise; the MIDI system, opened on the other backend while the deck found its
+    // driver, opens again on JACK's.
+    char driver[33] = {};
+    const bool onJack = engineGetCurrentDriverName(driver) && std::strcmp(driver, "JACK") == 0;
+    midi::Backend* before = midi::currentBackend();
+    midi::setImpliedBackendName(onJack ? "jack" : "");
+    POSXMidi* system = POSXMidi::getGlobal();
+    if (midi::currentBackend() == before || !system || !system->isConnected())
+        return;
+    system->deactivatePorts(false);
+    system->activatePorts();
+}
+
 PApplication::~PApplication()
 {
     PArrangeController::setProjectFilterHandler(nullptr);
@@ -410,6 +430,7 @@ PApplication::~PApplication()
         delete studio_;
         studio_ = nullptr;
     }
+    midi::setImpliedBackendName("");
     // 5. and 6. The open projects stay a process-wide list; the worker ends.
     if (worker_)
         worker_->terminate();
@@ -582,6 +603,7 @@ void PApplication::processStartupEvents()
         if (PDevice* device = studio_->getDevice(i))
             showStartupMessage(device->getName().text());
     studio_->activate();
+    followAudioWithMidi();
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->dispatch();
 

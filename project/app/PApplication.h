@@ -150,6 +150,8 @@ private:
     bool importMixerMapFile(const std::string& file);
     int32_t cleanup();
     void openStartupProjects();
+    // MIDI on the backend the audio device implies (JACK's beside JACK's audio).
+    void followAudioWithMidi();
     void takeScreenshotWhenDrawn();
     void runAboutBox();
     friend class PIdleWatch;

@@ -114,6 +114,8 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
 
 // The usage text.
 const char* usageText();
+// The line after a usage error.
+inline constexpr const char* kUsageHint = "Try \"lumetra-cli --help\" for the usage.";
 
 // A whole decimal number in the C locale, without sign characters other than a leading
 // "-" and without anything after it.

@@ -16,6 +16,7 @@
 #include "engine/EngineCalls.h"
 #include "engine/bus/BusEngine.h"
 #include "foundation/text/CmStr.h"
+#include "midi/io/PMergedMidiInput.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
@@ -667,6 +668,43 @@ int playRange(const CliOptions& options, MRoot* root, double& from, double& to)
 
 UValue* button(TransportDevice& device, const char* name) { return device.getParameterTag(name); }
 
+// A MIDI track's take: the track takes its input as stored ("All MIDI Inputs" when it names
+// none that is there), the merged input takes the sources there are now, and the track is
+// record-enabled; the transport's punch starts and ends the take.
+class MidiTake {
+public:
+    explicit MidiTake(MMidiTrack* track) : track_(track) {}
+    int arm(TransportRun& run, int32_t number)
+    {
+        if (!run.waitForEngine())
+            return CliSession::interrupted() ? CliSession::interruptExitCode()
+                                             : failWith(kExitDeviceFailed, "the audio device \"" + driverName() +
+                                                                               "\" did not start");
+        PStudio* studio = PStudio::getStudio();
+        auto* merged = studio ? dynamic_cast<PMergedMidiInput*>(studio->findDeviceByName(PMergedMidiInput::kName))
+                              : nullptr;
+        PPort* input = track_->getInputPort();
+        if (input && !input->isConnected() && merged)
+            track_->setInputPort(merged->getMergedOutput());
+        if (!input || !input->isConnected())
+            return failWith(kExitDeviceFailed, "track " + std::to_string(number) + " has no MIDI input to record from");
+        // The sources as the MIDI system lists them now (a client may have come since the
+        // start).
+        if (merged)
+            merged->reset(false);
+        track_->setRecordEnable(true);
+        if (!track_->isRecordEnabled())
+            return failWith(kExitRefused, "track " + std::to_string(number) + " could not be armed");
+        return kExitDone;
+    }
+    void disarm() { track_->setRecordEnable(false); }
+    // The take has ended once the track records no more.
+    bool ended() const { return !track_->isRecording(); }
+
+private:
+    MMidiTrack* track_;
+};
+
 
 } // namespace
 
@@ -761,9 +799,13 @@ int commandRecord(const CliOptions& options, CliSession& session)
     MTrackEvent* track = nullptr;
     if (const int found = findTrack(root, number, track); found != kExitDone)
         return found;
-    if (trackKind(root, track) != "Audio")
-        return failWith(kExitRefused, "track " + std::to_string(number) + " is a " + trackKind(root, track) +
-                                          " track, not an audio track");
+    const std::string kind = trackKind(root, track);
+    if (kind != "Audio" && kind != "MIDI")
+        return failWith(kExitRefused, "track " + std::to_string(number) + " is a " + kind +
+                                          " track, not an audio or MIDI track");
+    auto* midiTrack = kind == "MIDI" ? dynamic_cast<MMidiTrack*>(track->getTrack()) : nullptr;
+    if (kind == "MIDI" && !midiTrack)
+        return failWith(kExitRefused, "track " + std::to_string(number) + " has no MIDI channel");
     if (const int device = checkAudioDevice(options); device != kExitDone)
         return device;
     if (const int rate = checkRate(options, project); rate != kExitDone)
@@ -786,31 +828,45 @@ int commandRecord(const CliOptions& options, CliSession& session)
     // project when it is told of it, which the activation does not do by itself.
     ZOVDeck* deck = ZOVDeck::get();
     deck->update(nullptr, 0);
-    // The track's channel takes the device's first input (a stereo channel the pair from it)
-    // and is armed.
-    MTrack* model = track->getTrack();
-    auto* channel = model ? dynamic_cast<ZOVChannel*>(model->getDevice()) : nullptr;
-    AHostBusses* busses = AHostBusses::get();
-    if (!channel || !busses || busses->getInputCount() < 1)
-        return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" has no input to record from");
-    if (!busses->activateInputPair(0) || !busses->commit(false))
-        return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" refused its inputs");
-    // Opening the inputs restarts the device: the channel's input is set once it plays again.
     TransportRun run(options, session, *device, "record");
     run.keepSync(&sync);
-    if (!run.waitForEngine())
-        return CliSession::interrupted() ? CliSession::interruptExitCode()
-                                         : failWith(kExitDeviceFailed, "the audio device \"" + driverName() +
-                                                                           "\" did not start with its inputs");
-    const int32_t first = channel->getNumber();
-    if (!busses->setChannelInput(first, 0))
-        return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" gives track " +
-                                               std::to_string(number) + " no input");
-    ZOVDeckEngineStatus* status = ZOVDeckEngineStatus::get();
-    if (status)
-        status->status().clearRecordWriteError();
-    if (!deck->setRecording(channel->getNumber(), true))
-        return failWith(kExitRefused, "track " + std::to_string(number) + " could not be armed");
+    MidiTake midi(midiTrack);
+    if (midiTrack) {
+        if (const int armed = midi.arm(run, number); armed != kExitDone)
+            return armed;
+    }
+    // An audio track's channel takes the device's first input (a stereo channel the pair
+    // from it) and is armed.
+    MTrack* model = track->getTrack();
+    auto* channel = midiTrack || !model ? nullptr : dynamic_cast<ZOVChannel*>(model->getDevice());
+    ZOVDeckEngineStatus* status = midiTrack ? nullptr : ZOVDeckEngineStatus::get();
+    if (!midiTrack) {
+        AHostBusses* busses = AHostBusses::get();
+        if (!channel || !busses || busses->getInputCount() < 1)
+            return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" has no input to record from");
+        if (!busses->activateInputPair(0) || !busses->commit(false))
+            return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" refused its inputs");
+        // Opening the inputs restarts the device: the channel's input is set once it plays again.
+        if (!run.waitForEngine())
+            return CliSession::interrupted() ? CliSession::interruptExitCode()
+                                             : failWith(kExitDeviceFailed, "the audio device \"" + driverName() +
+                                                                               "\" did not start with its inputs");
+        const int32_t first = channel->getNumber();
+        if (!busses->setChannelInput(first, 0))
+            return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" gives track " +
+                                                   std::to_string(number) + " no input");
+        if (status)
+            status->status().clearRecordWriteError();
+        if (!deck->setRecording(channel->getNumber(), true))
+            return failWith(kExitRefused, "track " + std::to_string(number) + " could not be armed");
+    }
+    // Disarmed as the panel does.
+    auto disarm = [&] {
+        if (midiTrack)
+            midi.disarm();
+        else
+            deck->setRecording(channel->getNumber(), false);
+    };
     MDataNode* node = track->getNode();
     std::vector<MEvent*> before;
     for (int32_t e = 0; node && e < node->getEventCount(); ++e)
@@ -829,7 +885,7 @@ int commandRecord(const CliOptions& options, CliSession& session)
 
     // Following JACK, the take begins where JACK rolls: nothing to locate.
     if (!options.syncJack && !run.locate(from)) {
-        deck->setRecording(channel->getNumber(), false);
+        disarm();
         return CliSession::interrupted() ? CliSession::interruptExitCode()
                                          : failWith(kExitBadInput, "the transport did not locate");
     }
@@ -846,7 +902,7 @@ int commandRecord(const CliOptions& options, CliSession& session)
     // Following JACK, the armed take waits for JACK to roll, however long.
     if (!run.serveUntil([&] { return device->isRunning(); }, options.syncJack ? 1e9 : 20.0)) {
         run.stop();
-        deck->setRecording(channel->getNumber(), false);
+        disarm();
         return CliSession::interrupted() ? CliSession::interruptExitCode()
                                          : failWith(kExitDeviceFailed, "the transport did not start");
     }
@@ -878,17 +934,24 @@ int commandRecord(const CliOptions& options, CliSession& session)
         button(*device, "punchOut")->changeValue(0);
         device->setCycle(false);
     }
-    // The take reaches its track in the idle passes (served on after a lost device too): the
-    // event that grew while recording becomes the take once the deck records no more.
+    // The take reaches its track in the idle passes: the event that grew while recording
+    // becomes the take once the deck records no more. After a lost device only the deck's
+    // recorder has its part of the pass, which closes the take's file with its length: the
+    // rest would load the driver again, and the run ends instead.
     const auto until = Clock::now() + std::chrono::seconds(20);
-    while ((!takeEnded() || deck->isRecording()) && !CliSession::interrupted() && Clock::now() < until) {
-        session.serve();
+    const auto servePass = [&] {
+        if (!TransportRun::deviceLost())
+            session.serve();
+        else if (ZOVDeckRecorder* recorder = deck->getRecorder())
+            recorder->idle(*deck);
+    };
+    do {
+        servePass();
+        if ((midiTrack ? midi.ended() : takeEnded()) && !deck->isRecording())
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
-    // Disarmed as the panel does; not on a lost device, whose driver reload meanwhile took the
-    // track's record state away (disarming then drops the take).
-    if (!TransportRun::deviceLost())
-        deck->setRecording(channel->getNumber(), false);
+    } while (!CliSession::interrupted() && Clock::now() < until);
+    disarm();
     run.stopped();
     const std::vector<int32_t> takes = takeIndices();
     // A write that failed while recording (a full disk) left the take's file short of what
@@ -922,11 +985,11 @@ int commandRecord(const CliOptions& options, CliSession& session)
         return failWith(kExitSaveFailed, "the project \"" + project.file + "\" could not be saved");
     MContext top(root);
     MContext frame(top, track);
-    std::string lines = trackLine(size_t(number), "Audio", nameOf(track));
+    std::string lines = trackLine(size_t(number), kind, nameOf(track));
     for (const int32_t index : takes) {
         MEvent* take = node->getEvent(index);
         lines += "\n" + eventLine(project, frame, index + 1, take);
-        printJson(options, "{\"take\":{" + trackFields(size_t(number), "Audio", nameOf(track)) +
+        printJson(options, "{\"take\":{" + trackFields(size_t(number), kind, nameOf(track)) +
                                ",\"event\":" + eventObject(project, frame, index + 1, take) + "}}");
     }
     printText(options, lines);

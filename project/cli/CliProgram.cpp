@@ -15,7 +15,8 @@ int runProgram(int argc, char** argv)
     CliOptions options;
     std::string error;
     if (!parseCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr, "lumetra-cli: %s\n%s", error.c_str(), usageText());
+        // What was wrong and where the usage is: the whole usage would bury the line.
+        std::fprintf(stderr, "lumetra-cli: %s\n%s\n", error.c_str(), kUsageHint);
         return kExitUsage;
     }
     if (options.help) {

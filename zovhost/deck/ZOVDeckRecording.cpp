@@ -245,7 +245,9 @@ void ZOVDeckRecording::awaitCapture(double seconds)
     engineGetLatencies(&input, &output);
     const double target = seconds * deck_.getSampleRate() + double(input + engineGetBlockSize());
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (engineRunning() && double(engineGetPlayPosition()) < target && std::chrono::steady_clock::now() < until) {
+    // A driver that lost its device records nothing more: no wait then.
+    while (engineRunning() && !engineDriverResetAsked() && double(engineGetPlayPosition()) < target &&
+           std::chrono::steady_clock::now() < until) {
         if (void (*step)() = gCaptureWaitStep.load())
             step();
         else

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumetra {
@@ -75,6 +78,42 @@ TEST(FIdleReceivers, AThrowingHandlerEndsThePassAndLeavesTheListWhole)
     list.remove(&next);
     list.add(&next);
     EXPECT_EQ(list.count(), 1);
+}
+
+TEST(FIdleReceivers, AHandlerMayWaitForAThreadThatJoinsAndALeaverOnAnotherThreadWaitsForItsCall)
+{
+    FIdleReceivers list;
+    Receiver* self = nullptr;
+    Receiver joiner([](uint32_t) {});
+    std::atomic<bool> removed{false};
+    bool removedDuringCall = true;
+    std::thread remover;
+    Receiver waiter([&](uint32_t) {
+        // Another thread joins the list while this handler waits for it (a thread that
+        // holds a lock the handler needs, and registers meanwhile).
+        std::thread other([&] { list.add(&joiner); });
+        other.join();
+        // Another thread removes this receiver: once its slot is empty the remover is in
+        // the call, which must not return before this handler does.
+        remover = std::thread([&] {
+            list.remove(self);
+            removed = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (list.count() != 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        // A remove that does not wait returns within these turns of the remover.
+        for (int turn = 0; turn < 10000 && !removed.load(); ++turn)
+            std::this_thread::yield();
+        removedDuringCall = removed.load();
+    });
+    self = &waiter;
+    list.add(&waiter);
+    list.serve();
+    remover.join();
+    EXPECT_FALSE(removedDuringCall) << "remove returned while its receiver was being called";
+    EXPECT_TRUE(removed.load());
+    EXPECT_EQ(list.count(), 1) << "the joiner stays, the leaver is gone";
 }
 
 }} // namespace

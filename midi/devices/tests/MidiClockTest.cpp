@@ -177,12 +177,17 @@ TEST_F(MidiClockTest, AStartPassSendsStartAndTheClocksOfTheWindow)
     ASSERT_FALSE(socket->sent.empty());
     EXPECT_EQ(socket->sent[0], (Sent{clockTimeOf(20.0 * clocks), 0xF8, 0, 0}));
 
-    // Stop is stamped with the last clock.
+    // Stop goes out at once; the clocks still queued ahead of their time are withdrawn.
+    clock.advanceSeconds(0.2);
+    gTransport().tick();
+    generator->onEvent(TMCLGenerator::kRunningPass, 0.0);
+    ASSERT_GT(socket->getQueuedCount(), 0);
     socket->sent.clear();
-    const double last = generator->getLastClockTime();
     ASSERT_TRUE(generator->stop());
+    EXPECT_EQ(socket->getQueuedCount(), 0);
     flushAll();
-    EXPECT_EQ(socket->sent, (std::vector<Sent>{{last, 0xFC, 0, 0}}));
+    EXPECT_EQ(socket->sent, (std::vector<Sent>{{-1.0, 0xFC, 0, 0}}));
+    EXPECT_EQ(generator->getLastClockTime(), -1.0);
 }
 
 TEST_F(MidiClockTest, StartingElsewhereContinuesUnlessStartIsAlwaysUsed)
@@ -276,6 +281,78 @@ TEST_F(MidiClockTest, ClocksFollowThePlayingTransport)
     transport.tick();
     flushAll();
     EXPECT_EQ(socket->sent.back().status, 0xFC);
+}
+
+// A relocate while rolling sends Stop, Song Position and Continue in that order, Stop and the
+// position at once and no clock of the old place after them; a cycle jump sends none of
+// them; the play's end sends Stop, and no clock follows it.
+TEST_F(MidiClockTest, ARelocateSendsStopSongPositionContinueInOrderAndTheEndStop)
+{
+    enable();
+    TGTransport& transport = gTransport();
+    ASSERT_TRUE(transport.startClock());
+    auto run = [&](int32_t ticks) {
+        for (int32_t i = 0; i < ticks; ++i) {
+            clock.advanceSeconds(0.02);
+            transport.tick();
+        }
+    };
+    transport.locate(TTime(gSecondsDomain, 0.0));
+    transport.tick();
+    transport.start();
+    transport.tick();
+    clock.advanceSeconds(transport.getLeadTime() + 0.001);
+    transport.tick();
+    ASSERT_EQ(transport.getPlayState(), TGTransport::kRunning);
+    run(50);
+    // As the socket transmits: in the order of the stamps, queued ones when due.
+    auto transmitted = [&] {
+        socket->dispatchUntil(transport.getCurrentTimeSeconds());
+        return socket->sent;
+    };
+    const size_t beforeRelocate = transmitted().size();
+    // As the transport device relocates a rolling transport: stop, locate, start again.
+    transport.locate(TTime(gSecondsDomain, 10.0)); // 20 quarters at 120 BPM: 9600 ticks
+    transport.start();
+    run(50);
+    std::vector<Sent> after = transmitted();
+    after.erase(after.begin(), after.begin() + long(beforeRelocate));
+    // From the Stop on: Stop and the position at once, Continue on the new place's first
+    // clock, then only clocks from there.
+    const auto stop = std::find_if(after.begin(), after.end(), [](const Sent& s) { return s.status == 0xFC; });
+    ASSERT_NE(stop, after.end());
+    ASSERT_GE(after.end() - stop, 4);
+    EXPECT_EQ(*stop, (Sent{-1.0, 0xFC, 0, 0}));
+    EXPECT_EQ(stop[1], (Sent{-1.0, 0xF2, 80, 0})); // 9600 ticks: 80 sixteenths
+    EXPECT_EQ(stop[2], (Sent{clockTimeOf(9600.0), 0xFB, 0, 0}));
+    for (auto at = stop + 3; at != after.end(); ++at)
+        EXPECT_EQ(at->status, 0xF8) << at - after.begin();
+    EXPECT_EQ(stop[3].time, clockTimeOf(9600.0));
+    for (auto at = after.begin(); at != stop; ++at)
+        EXPECT_EQ(at->status, 0xF8) << "before the relocate's Stop";
+
+    // A cycle jump: clocks only (switching the cycle on restarts the transport there).
+    const double at = transport.getPositionSeconds();
+    transport.setLocators(TTime(gSecondsDomain, at - 0.5), TTime(gSecondsDomain, at + 0.5));
+    transport.setCycleOn(true);
+    run(10);
+    const size_t beforeWrap = transmitted().size();
+    const int32_t passes = transport.getCycleCount();
+    run(100); // two seconds: past two wraps
+    EXPECT_GE(transport.getCycleCount() - passes, 2);
+    const std::vector<Sent> wrapped = transmitted();
+    ASSERT_GT(wrapped.size(), beforeWrap);
+    for (size_t i = beforeWrap; i < wrapped.size(); ++i)
+        EXPECT_EQ(wrapped[i].status, 0xF8) << "at a cycle jump, " << i;
+    transport.setCycleOn(false);
+
+    // The end: Stop last, at once, and no clock after it.
+    transport.stop();
+    transport.tick();
+    flushAll();
+    ASSERT_FALSE(socket->sent.empty());
+    EXPECT_EQ(socket->sent.back(), (Sent{-1.0, 0xFC, 0, 0}));
+    EXPECT_EQ(socket->getQueuedCount(), 0);
 }
 
 // Through a tempo change (120 to 90 BPM at 4 s): every clock within a millisecond of the

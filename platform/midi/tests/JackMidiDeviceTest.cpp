@@ -889,6 +889,90 @@ TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonoto
   }
 }
 
+// Three sources on one input (two surfaces and a keyboard on clients of their own): each
+// comes in on a JACK port of its own, so what each sends reaches the read procedure with its
+// own connection, never another's; a source let go frees its port for the next one.
+TEST_F(JackMidiTest, EachSourceOfAnInputArrivesWithItsOwnConnection)
+{
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == kAttempts)
+        GTEST_SKIP() << "the server skipped periods in every run (what crosses a skipped period is gone)";
+    const std::string suffix = std::to_string(attempt);
+    MidiProbe first(server_, ("remote" + suffix).c_str());
+    MidiProbe second(server_, ("mackie" + suffix).c_str());
+    MidiProbe keys(server_, ("keys" + suffix).c_str());
+    ASSERT_TRUE(first.ok() && second.ok() && keys.ok());
+    Received& received = receiver();
+    PortRef in = 0;
+    ASSERT_EQ(kStatusOk, midi_->inputPortCreate(client_, ("Shared" + suffix).c_str(), &Received::read, &received, &in));
+    MidiProbe* probes[] = {&first, &second, &keys};
+    int connections[3] = {};
+    EndpointRef sources[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        sources[i] = endpointNamed(*midi_, true, probes[i]->outName());
+        ASSERT_NE(0u, sources[i]);
+        ASSERT_EQ(kStatusOk, midi_->portConnectSource(in, sources[i], &connections[i]));
+    }
+    // Each client's port feeds one of the program's ports, a different one each.
+    std::vector<std::string> fed;
+    for (MidiProbe* probe : probes) {
+        const char** to = jack_port_get_all_connections(probe->client(), jack_port_by_name(probe->client(), probe->outName().c_str()));
+        ASSERT_NE(to, nullptr);
+        ASSERT_NE(to[0], nullptr);
+        EXPECT_EQ(to[1], nullptr) << "one port a source";
+        fed.push_back(to[0]);
+        jack_free(to);
+    }
+    EXPECT_NE(fed[0], fed[1]);
+    EXPECT_NE(fed[1], fed[2]);
+    EXPECT_NE(fed[0], fed[2]);
+
+    // Each plays a note of its own in the same period.
+    for (int i = 0; i < 3; ++i)
+        probes[i]->play({{0, uint32_t(10 * i), {0x90, uint8_t(60 + i), 0x7F}}});
+    ASSERT_TRUE(waitFor([&] { return first.played() && second.played() && keys.played(); }));
+    if (first.xruns() + second.xruns() + keys.xruns() > 0) {
+        ASSERT_EQ(kStatusOk, midi_->portDispose(in));
+        continue;
+    }
+    ASSERT_TRUE(received.waitFor(3));
+    {
+        std::lock_guard guard(received.lock);
+        ASSERT_EQ(received.packets.size(), 3u);
+        for (size_t n = 0; n < 3; ++n) {
+            const int key = received.packets[n].second.at(1) - 60;
+            ASSERT_GE(key, 0);
+            ASSERT_LT(key, 3);
+            EXPECT_EQ(received.connections[n], &connections[key]) << "the note of source " << key;
+        }
+        received.packets.clear();
+        received.connections.clear();
+    }
+    // The second surface goes: the keyboard still arrives as itself, and the next source
+    // takes the freed port.
+    ASSERT_EQ(kStatusOk, midi_->portDisconnectSource(in, sources[1]));
+    EXPECT_EQ(kStatusNoConnection, midi_->portDisconnectSource(in, sources[1]));
+    int again = 0;
+    ASSERT_EQ(kStatusOk, midi_->portConnectSource(in, sources[1], &again));
+    keys.play({{0, 5, {0x90, 70, 0x7F}}});
+    second.play({{0, 9, {0x90, 71, 0x7F}}});
+    const bool both = received.waitFor(2);
+    if (second.xruns() + keys.xruns() > 0) {
+        ASSERT_EQ(kStatusOk, midi_->portDispose(in));
+        continue;
+    }
+    ASSERT_TRUE(both);
+    {
+        std::lock_guard guard(received.lock);
+        ASSERT_EQ(received.packets.size(), 2u);
+        for (size_t n = 0; n < 2; ++n)
+            EXPECT_EQ(received.connections[n], received.packets[n].second.at(1) == 70 ? &connections[2] : &again);
+    }
+    ASSERT_EQ(kStatusOk, midi_->portDispose(in));
+    break;
+  }
+}
+
 TEST_F(JackMidiTest, EndpointsAreOtherClientsPortsAndARegistrationPostsSetupChanged)
 {
     PortRef ownIn = 0;

@@ -3,6 +3,7 @@
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/DemoTwin.h"
+#include "midi/tracks/MMidiTrack.h"
 
 #include "editors/eventframework/MEventController.h"
 #include "editors/eventframework/PInspectorInfoView.h"
@@ -79,6 +80,10 @@ raster::PixelMap showTheMidiInspector(ui::WindowServer& server, const SdlTwin::S
                    const std::optional<raster::Point> at = nameControl();
                    if (!at)
                        return;
+                   // The track takes no input in either program: the second program of a
+                   // process has no "All MIDI Inputs" (its start-up hook runs once a process),
+                   // which the first one's input names.
+                   midiTrack()->getMidiTrack()->setInputPort(nullptr);
                    wait.restart();
                    const uint32_t now = server.backend().clock().ticks() + 18;
                    feed(twinInput(ui::HostInput::Kind::mouseMove, *at, now + 1));
@@ -110,7 +115,7 @@ raster::PixelMap showTheMidiInspector(ui::WindowServer& server, const SdlTwin::S
                    PInspectorInfoView* inspector = unit()->getInspector();
                    const URect f = onDesktop(*inspector);
                    const raster::PixelMap all = screen();
-                   const int32_t height = std::min<int32_t>(f.getHeight(), 640);
+                   const int32_t height = std::min<int32_t>(f.getHeight(), 660);
                    raster::PixelMap cut(f.getWidth(), height, 32);
                    raster::copyBits(all, cut, raster::rect(f.left, f.top, f.right, f.top + height), cut.bounds(),
                                     raster::CopyMode::SrcCopy);

@@ -132,13 +132,23 @@ protected:
     // The track's output menu chooses the port named.
     void chooseOutput(UView* panel, PMidiChannel& channel, PMidiTrackController& controller, const char* port)
     {
-        auto* ports = dynamic_cast<PPortValue*>(channel.getOutputValue().getTarget());
+        choosePort(panel, channel.getOutputValue(), controller, "output", port);
+    }
+    // The input menu's entry of the port.
+    void chooseInput(UView* panel, PMidiChannel& channel, PMidiTrackController& controller, const char* port)
+    {
+        choosePort(panel, channel.getInputValue(), controller, "input", port);
+    }
+    void choosePort(UView* panel, UValueProxy& proxy, PMidiTrackController& controller, const char* name,
+                    const char* port)
+    {
+        auto* ports = dynamic_cast<PPortValue*>(proxy.getTarget());
         ASSERT_NE(ports, nullptr);
-        UControl* outputMenu = controlOf(panel, controller.getValue("output"));
-        ASSERT_NE(outputMenu, nullptr) << "the inspector's output menu";
+        UControl* menu = controlOf(panel, controller.getValue(name));
+        ASSERT_NE(menu, nullptr) << "the inspector's " << name << " menu";
         const int32_t entry = portEntry(ports, port);
-        ASSERT_GE(entry, 0);
-        ASSERT_TRUE(scriptOptionMenuChoice(host, outputMenu, controller.getValue("output"), entry));
+        ASSERT_GE(entry, 0) << port;
+        ASSERT_TRUE(scriptOptionMenuChoice(host, menu, controller.getValue(name), entry));
         ASSERT_TRUE(host.runUntilIdle());
     }
     // A click on the track's monitor switch.
@@ -185,8 +195,13 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
         ASSERT_NE(controller, nullptr);
         UView* panel = inspector;
 
-        // The output menu sends the track to the hardware's port, the channel menu on channel 3.
+        // The output menu sends the track to the hardware's port, the channel menu on channel 3;
+        // the input menu takes the keyboard's port alone.
         ASSERT_NO_FATAL_FAILURE(chooseOutput(panel, *channel, *controller, "Loop 1"));
+        ASSERT_NO_FATAL_FAILURE(chooseInput(panel, *channel, *controller, "Loop 2"));
+        PPort* input = track->getMidiTrack()->getInputPort();
+        ASSERT_NE(input, nullptr);
+        EXPECT_TRUE(input->isConnected());
         UValue* channels = controller->getValue("channel");
         UControl* channelMenu = controlOf(panel, channels);
         ASSERT_NE(channelMenu, nullptr) << "the inspector's channel menu";
@@ -210,6 +225,9 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
         midi.pump();
         midi.clearCaptures();
         const uint8_t key[] = {0x90, 60, 100};
+        // A key of the other port is not the track's input.
+        const uint8_t other[] = {0x90, 61, 100};
+        midi.inject(hardware.source, midi::currentHostTime(), other, sizeof other);
         midi.inject(keyboard.source, midi::currentHostTime(), key, sizeof key);
         midi.pump();
         ASSERT_TRUE(host.runUntilIdle());
@@ -250,7 +268,7 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
         UPoint corner(0, 0);
         inspector->localToGlobal(corner);
         shown = croppedPicture(host.server().composite(), corner.x, corner.y, inspector->getWidth(),
-                               std::min<int32_t>(inspector->getHeight(), 640));
+                               std::min<int32_t>(inspector->getHeight(), 660));
 
         // A click on the audio track's name shows its inspector: a meter bar over its
         // channel's level for each side.

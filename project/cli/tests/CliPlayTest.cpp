@@ -8,6 +8,7 @@
 #include "project/cli/tests/CliFixture.h"
 
 #include "platform/audio/tests/JackTestServer.h"
+#include "platform/midi/tests/JackKeyboard.h"
 #include "platform/midi/tests/JackMidiListener.h"
 #include "project/cli/tests/JsonValue.h"
 #include "zovhost/lv2/tests/Lv2TestSupport.h"
@@ -42,6 +43,7 @@ namespace fs = std::filesystem;
 using audio::testing::JackTestClient;
 using audio::testing::JackTestServer;
 using audio::testing::countXruns;
+using midi::testing::JackKeyboard;
 using midi::testing::JackMidiListener;
 using test::CliRun;
 
@@ -1580,6 +1582,15 @@ TEST_F(CliPlayTest, SendClockReachesAJackClientTwentyFourTimesAQuarterAtItsTempo
             }
         // 1 s at 120 BPM and 1.5 s at 90 BPM: 48 + 54 clocks, give or take the ends.
         ASSERT_GE(clocks.size(), 90u) << run.out << run.err;
+        // In order: the song position of 1 s and Continue before the clocks, Stop after the
+        // last, at the play's end.
+        std::vector<uint8_t> kinds;
+        for (const JackMidiListener::Event& event : clock.events())
+            if (event.bytes[0] != 0xF8 || kinds.empty() || kinds.back() != 0xF8)
+                kinds.push_back(event.bytes[0]);
+        ASSERT_GE(kinds.size(), 4u);
+        EXPECT_EQ(std::vector<uint8_t>(kinds.begin(), kinds.begin() + 4), (std::vector<uint8_t>{0xF2, 0xFB, 0xF8, 0xFC}));
+        EXPECT_EQ(std::count(kinds.begin() + 3, kinds.end(), 0xF8), 0) << "a clock after the Stop";
         // Only the clocks before a break of the server's timing are held to their intervals.
         const size_t held = JackMidiListener::heldBefore(heard, clock.breaks(), clocks[0]);
         checked = 0;
@@ -2266,9 +2277,46 @@ TEST_F(CliPlayTest, ATakeThatCannotBeWrittenRemovesItsFileAndAddsNoEvent)
     }
 }
 
+// The frame count and format an AIFF's COMM chunk gives, the size its SSND chunk gives and
+// the sound bytes that follow that chunk's offset and block size to the end of the file (a
+// take's file ends with its sound).
+struct AiffHeader {
+    int32_t channels = 0;
+    uint32_t frames = 0;
+    int32_t bits = 0;
+    int64_t soundSize = -1;
+    int64_t soundBytes = -1;
+};
+
+AiffHeader aiffHeader(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto be32 = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    AiffHeader header;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id(bytes.begin() + long(at), bytes.begin() + long(at + 4));
+        const uint32_t size = be32(at + 4);
+        if (id == "COMM" && at + 16 <= bytes.size()) {
+            header.channels = int32_t(bytes[at + 8]) << 8 | bytes[at + 9];
+            header.frames = be32(at + 10);
+            header.bits = int32_t(bytes[at + 14]) << 8 | bytes[at + 15];
+        } else if (id == "SSND") {
+            header.soundSize = int64_t(size) - 8;
+            header.soundBytes = int64_t(bytes.size()) - int64_t(at) - 16;
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return header;
+}
+
 // A lost server ends the run at once: the server killed a second into a take, the run exits
-// with 5 saying so, keeps the take and ends cleanly (no crash, no sanitizer report at exit);
-// a play the same.
+// with 5 saying so within half a second, keeps the take as a whole file (its header counts
+// the frames it holds) and ends cleanly (no crash, no sanitizer report at exit); a play the
+// same.
 TEST_F(CliPlayTest, ALostServerEndsTheRunWithFiveAndKeepsTheTake)
 {
     const std::string file = project();
@@ -2302,14 +2350,137 @@ TEST_F(CliPlayTest, ALostServerEndsTheRunWithFiveAndKeepsTheTake)
         EXPECT_EQ(run.code, 5) << run.out << run.err;
         EXPECT_NE(run.err.find("the JACK server stopped"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
-        EXPECT_LT(took - tookAfterKill, 10.0) << "the run went on after the server stopped";
+        EXPECT_LT(took - tookAfterKill, 0.5) << "the run went on after the server stopped";
         if (!recording)
             continue;
         EXPECT_NE(run.out.find("Event 2: \"Audio 01_00\" at 1.000 s"), std::string::npos) << run.out << run.err;
         const CliRun info = cli({"--json", "info", file});
         test::JsonValue project;
         ASSERT_TRUE(test::JsonReader(info.out).read(project)) << info.out;
-        EXPECT_EQ(project["project"]["tracks"][0]["events"].items.size(), 2u) << "the take was not saved\n" << info.out;
+        const test::JsonValue& events = project["project"]["tracks"][0]["events"];
+        ASSERT_EQ(events.items.size(), 2u) << "the take was not saved\n" << info.out;
+        EXPECT_EQ(info.out.find("\"offline\":true"), std::string::npos) << info.out;
+        // The file's header gives the take's true length: as many frames as its sound data
+        // holds, about the second recorded before the loss.
+        const AiffHeader header = aiffHeader((fs::path(file).parent_path() / "Audio" / "Audio 01_00.aif").string());
+        ASSERT_GT(header.channels, 0) << "no COMM chunk";
+        EXPECT_EQ(int64_t(header.frames) * header.channels * (header.bits / 8), header.soundBytes);
+        EXPECT_EQ(header.soundSize, header.soundBytes);
+        EXPECT_GT(header.frames, uint32_t(kRate / 2));
+        EXPECT_LT(header.frames, uint32_t(3 * kRate));
+    }
+}
+
+// The notes of a Standard MIDI File: tick of each note-on (velocity above 0) and its key, in
+// file order, with the file's ticks a quarter.
+struct SmfNotes {
+    uint32_t perQuarter = 0;
+    std::vector<std::pair<uint32_t, uint8_t>> ons;
+};
+SmfNotes readSmfNotes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SmfNotes notes;
+    auto be = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v << 8 | b[at + size_t(i)];
+        return v;
+    };
+    if (b.size() < 14)
+        return notes;
+    notes.perQuarter = be(12, 2);
+    for (size_t at = 14; at + 8 <= b.size();) {
+        const size_t end = std::min(b.size(), at + 8 + be(at + 4, 4));
+        size_t p = at + 8;
+        uint32_t tick = 0;
+        uint8_t status = 0;
+        while (p < end) {
+            uint32_t delta = 0;
+            do
+                delta = delta << 7 | (b[p] & 0x7F);
+            while (b[p++] & 0x80 && p < end);
+            tick += delta;
+            if (b[p] & 0x80)
+                status = b[p++];
+            if (status == 0xFF) {
+                p += 1;
+                uint32_t length = 0;
+                do
+                    length = length << 7 | (b[p] & 0x7F);
+                while (b[p++] & 0x80 && p < end);
+                p += length;
+            } else if (status == 0xF0 || status == 0xF7) {
+                uint32_t length = 0;
+                do
+                    length = length << 7 | (b[p] & 0x7F);
+                while (b[p++] & 0x80 && p < end);
+                p += length;
+            } else {
+                const int data = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+                if ((status & 0xF0) == 0x90 && data == 2 && b[p + 1] > 0)
+                    notes.ons.emplace_back(tick, b[p]);
+                p += size_t(data);
+            }
+        }
+        at = end;
+    }
+    return notes;
+}
+
+// A MIDI track recorded from a keyboard on JACK: the keyboard's MIDI input is connected to
+// the program's by itself (the track takes "All MIDI Inputs"), and the notes its client
+// sends at known frames of JACK's transport land in the take where they were played as the
+// program's audio was heard, as an audio take does: at those frames less the capture latency
+// the server reports for the program's MIDI input and the playback latency of its audio
+// output, within a tick; the take is saved and printed.
+TEST_F(CliPlayTest, ARecordOnAMidiTrackTakesAJackKeyboardsNotesAtTheirFrames)
+{
+    const std::string file = project();
+    ASSERT_EQ(cli({"add-track", file, "--kind", "MIDI"}).code, 0);
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    constexpr jack_nframes_t kLatency = 96;
+    // Note-ons at frames off the periods, each let go 0.1 s later.
+    const std::vector<jack_nframes_t> frames = {kRate * 5 / 4 + 17, kRate * 3 / 2 + 255, 2 * kRate + 1,
+                                                kRate * 5 / 2 + 129};
+    std::vector<JackKeyboard::Message> messages;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        messages.push_back({frames[i], 0x90, uint8_t(60 + i), 100});
+        messages.push_back({frames[i] + kRate / 10, 0x80, uint8_t(60 + i), 0});
+    }
+    JackKeyboard keys(server, messages, kLatency);
+    ASSERT_TRUE(keys.ok());
+
+    int64_t capture = -1, playback = -1;
+    const CliRun run = cli({"--audio", "jack", "record", file, "--track", "3", "--from", "1", "--to", "3"},
+                           [&](pid_t, const std::string& out) {
+                               if (out.find("Recording") == std::string::npos)
+                                   return false;
+                               capture = keys.fedCaptureLatency();
+                               playback = int64_t(reportedLatency(keys.client(), "Lumetra:out_1", JackPlaybackLatency));
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(keys.sent(), messages.size());
+    EXPECT_EQ(capture, int64_t(kLatency)) << "the keyboard feeds the program's MIDI input";
+    ASSERT_GT(playback, 0);
+    EXPECT_NE(run.out.find("Track 3: MIDI"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", 4 events"), std::string::npos) << run.out;
+
+    const std::string exported = folder / "take.mid";
+    ASSERT_EQ(cli({"export-midi", file, exported}).code, 0);
+    const SmfNotes notes = readSmfNotes(exported);
+    ASSERT_EQ(notes.ons.size(), frames.size());
+    // 120 BPM: two quarters a second.
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const double expected = double(int64_t(frames[i]) - capture - playback) / kRate * 2.0 * notes.perQuarter;
+        EXPECT_EQ(notes.ons[i].second, 60 + i);
+        EXPECT_NEAR(double(notes.ons[i].first), expected, 1.0) << "note " << i;
+        std::printf("note %zu: tick %u, the frame less the latencies (%lld, %lld) gives %.2f\n", i, notes.ons[i].first,
+                    (long long)capture, (long long)playback, expected);
     }
 }
 

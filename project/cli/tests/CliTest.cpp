@@ -159,6 +159,12 @@ TEST_F(CliTest, TheCommandLineItselfIsChecked)
         const std::string line = test::joined(c.arguments);
         EXPECT_EQ(run.code, c.code) << line << "\n" << run.err;
         EXPECT_NE((c.code == 0 ? run.out : run.err).find(c.message), std::string::npos) << line << "\n" << run.err;
+        // A line that names the fault, and the hint: not the whole usage.
+        if (c.code == 1 && !c.arguments.empty()) {
+            EXPECT_EQ(run.err.find("usage: lumetra-cli"), std::string::npos) << line << "\n" << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << line << "\n" << run.err;
+            EXPECT_TRUE(run.err.ends_with("\nTry \"lumetra-cli --help\" for the usage.\n")) << line << "\n" << run.err;
+        }
     }
 }
 
