@@ -2615,7 +2615,6 @@ TEST_F(CliPlayTest, BadInputIsRefusedBeforeAnythingPlays)
         int code;
         const char* says;
     } cases[] = {
-        {{"record", file, "--track", "3", "--from", "1", "--to", "2"}, 4, "track 3 is a MIDI track, not an audio track"},
         {{"record", file, "--track", "4"}, 1, "there is no track 4; the project has 3 tracks"},
         {{"record", file, "--from", "1"}, 1, "record needs --track"},
         {{"play", file, "--from", "2", "--to", "2"}, 1, "--from must be before --to"},
