@@ -180,7 +180,9 @@ std::unique_ptr<Movie> Movie::open(const std::string& path, std::string& error)
     }
     while ((result = av_read_frame(format.get(), packet.get())) >= 0) {
         const int index = packet->stream_index;
-        if (index >= 0 && unsigned(index) < format->nb_streams && videoOfStream[size_t(index)] >= 0 &&
+        // A stream that appears while reading (one a transport stream's tables never named) is not in
+        // the table made from the streams found at open: it is passed over.
+        if (index >= 0 && size_t(index) < videoOfStream.size() && videoOfStream[size_t(index)] >= 0 &&
             presentationOf(*packet) != AV_NOPTS_VALUE) {
             VideoTrackInfo& track = movie->video_[size_t(videoOfStream[size_t(index)])];
             if (int64_t(track.frames.size()) >= kMaxFrames) {
@@ -628,7 +630,7 @@ bool Movie::writeWithSound(const std::string& outPath, int32_t replaced, int32_t
     };
     while ((result = av_read_frame(in.get(), packet.get())) >= 0) {
         const int index = packet->stream_index;
-        if (index < 0 || unsigned(index) >= in->nb_streams || mapped[size_t(index)] < 0) {
+        if (index < 0 || size_t(index) >= mapped.size() || mapped[size_t(index)] < 0) {
             av_packet_unref(packet.get());
             continue;
         }
