@@ -307,6 +307,30 @@ TEST_F(MovieTest, StreamsThatAppearWhileIndexingArePassedOver)
     EXPECT_EQ(written->soundTrackCount(), 1);
 }
 
+// A movie cut short (its index at the front, part of its pictures gone): it counts the
+// frames whose pictures decode, and each of them does.
+TEST_F(MovieTest, AMovieCutShortCountsTheFramesThatDecode)
+{
+    const std::string whole = makeMovie(folder, "front-index.mov",
+                                        "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 -g 12 "
+                                        "-pix_fmt yuv420p -movflags +faststart");
+    ASSERT_FALSE(whole.empty());
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cut = (folder / "cut.mov").string();
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+    auto movie = openOrFail(cut);
+    ASSERT_TRUE(movie);
+    const int64_t count = movie->frameCount(0);
+    EXPECT_GT(count, 0);
+    EXPECT_LT(count, 50);
+    for (int64_t frame = 0; frame < count; ++frame) {
+        Picture picture;
+        std::string why;
+        EXPECT_TRUE(movie->decodeFrame(0, frame, 160, 120, picture, why)) << "frame " << frame << ": " << why;
+    }
+}
+
 TEST_F(MovieTest, AMovieWithoutVideoSamplesHasNoFrames)
 {
     const std::string path = makeMovie(folder, "silent.mov",
