@@ -176,6 +176,9 @@ TEST_F(CliGrabCDTest, AFailedReadIsNeverGrabbedAndOnlyDiscsAreRead)
     std::filesystem::rename(whole, folder / "Other Name.cue");
     const CliRun run = cli({"grab-cd", project, "--drive", folder / "Other Name.cue", "--tracks", "2"});
     ASSERT_EQ(run.code, 0) << run.err;
+    // Opened here, which also starts what reads the files.
+    ProjectInSession opened(folder.path(), project);
+    ASSERT_NE(opened.document(), nullptr) << opened.error;
     EXPECT_EQ(int64_t(leftChannel(folder / "Disc/Audio/Track 02.wav").size()), 225 * 588);
 }
 
