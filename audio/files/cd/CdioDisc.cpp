@@ -104,8 +104,7 @@ std::string stageCueSheet(const std::string& sheet, std::string& opened)
     if (std::filesystem::equivalent(derived, named, error))
         return {};
     // The image must be a file: a pipe or device named there would hang the read.
-    std::string why;
-    if (!isDiscSource(named, why) || !std::filesystem::is_regular_file(named, error))
+    if (!std::filesystem::is_regular_file(named, error))
         return {};
     const std::string base = fsmeta::privateTempFolder();
     if (base.empty())
@@ -116,8 +115,8 @@ std::string stageCueSheet(const std::string& sheet, std::string& opened)
     const std::filesystem::path copy = std::filesystem::path(folder) / "disc.cue";
     std::filesystem::copy_file(sheet, copy, error);
     if (!error)
-        std::filesystem::create_symlink(std::filesystem::absolute(named, error), std::filesystem::path(folder) / "disc.bin",
-                                        error);
+        std::filesystem::create_symlink(std::filesystem::absolute(named, error),
+                                        std::filesystem::path(folder) / "disc.bin", error);
     if (error) {
         std::filesystem::remove_all(folder, error);
         return {};

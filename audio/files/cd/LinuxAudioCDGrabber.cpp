@@ -363,7 +363,8 @@ void LinuxAudioCDGrabber::run(std::vector<RunTrack> tracks, std::string drive, s
             // What a killed grab of the name left goes first.
             removeStaleTemporaries(path->nativePath());
             const std::filesystem::path final(path->nativePath());
-            const std::filesystem::path temporary = final.parent_path() / safeSaveTemporaryName(final.filename().string());
+            const std::filesystem::path temporary =
+                final.parent_path() / safeSaveTemporaryName(final.filename().string());
             written.reset(new FNPath(temporary.c_str(), kPathFile));
             written->setFileType(type);
             file.reset(new AudioFile(written.get()));

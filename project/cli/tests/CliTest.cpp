@@ -221,8 +221,8 @@ TEST_F(CliTest, MoviesGoOntoTheOneVideoTrack)
     for (const char* name : {"Clouds.mp4", "Clouds.m4v"})
         std::filesystem::copy_file(movie, folder / name);
     const std::string matroska = folder / "Clouds.mkv";
-    ASSERT_EQ(std::system(("ffmpeg -v error -y -nostdin -i '" + movie + "' -c copy '" + matroska + "' >/dev/null 2>&1").c_str()),
-              0);
+    const std::string remux = "ffmpeg -v error -y -nostdin -i '" + movie + "' -c copy '" + matroska + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(remux.c_str()), 0);
     struct Step {
         std::vector<std::string> extra;
         std::string file;
