@@ -160,12 +160,13 @@ bool PPool::handleMessage(FMessage* message)
 
 const std::vector<FFileType>& PPool::getVideoFileTypes()
 {
-    // The video files' own four kinds, in their order of matching.
+    // The video files' own four kinds, in their order of matching, then the further
+    // containers read as movies of the first kind.
     static const std::vector<FFileType>* types = new std::vector<FFileType>{
-        programFileType(FProgramType::kQuickTimeMovie),
-        programFileType(FProgramType::kDvVideo),
-        programFileType(FProgramType::kAviVideo),
-        programFileType(FProgramType::kMpegVideo),
+        programFileType(FProgramType::kQuickTimeMovie), programFileType(FProgramType::kDvVideo),
+        programFileType(FProgramType::kAviVideo),       programFileType(FProgramType::kMpegVideo),
+        programFileType(FProgramType::kMpeg4Video),     programFileType(FProgramType::kM4vVideo),
+        programFileType(FProgramType::kMatroskaVideo),
     };
     return *types;
 }

@@ -52,8 +52,8 @@ bool startsWith(const CmStr& line, const char* prefix)
     return std::strncmp(line.text(), prefix, std::strlen(prefix)) == 0;
 }
 
-// The decimal number at the start of the text; false without digits or past 2^31 - 1.
-bool parseLength(const char* text, int32_t& out)
+// The decimal number at the start of the text; false without digits or past 2^63 - 1.
+bool parseLength(const char* text, int64_t& out)
 {
     while (*text == ' ' || *text == '\t')
         ++text;
@@ -61,11 +61,12 @@ bool parseLength(const char* text, int32_t& out)
         return false;
     int64_t value = 0;
     for (; *text >= '0' && *text <= '9'; ++text) {
-        value = value * 10 + (*text - '0');
-        if (value > INT32_MAX)
+        const int digit = *text - '0';
+        if (value > (INT64_MAX - digit) / 10)
             return false;
+        value = value * 10 + digit;
     }
-    out = static_cast<int32_t>(value);
+    out = value;
     return true;
 }
 
@@ -147,7 +148,7 @@ CmStr FUrlHttpHandler::buildRequest(bool throughProxy, const CmStr& proxyUser, c
         request += file;
     }
     request += " HTTP/1.0\r\nHost: ";
-    request += url_->getHost();
+    request += url_->hostText();
     request += "\r\n";
     // The proxy's name and password go to the proxy alone, never through a tunnel.
     if (throughProxy && proxyCredentialsDue_ == 1)
@@ -188,7 +189,7 @@ FUrlHttpHandler::Step FUrlHttpHandler::exchange(Rounds& rounds)
 {
     const ProxySettings& proxy = proxy_;
     dropStream();
-    contentLength_ = 0;
+    contentLength_ = -1;
     status_ = 0;
     // Through the proxy a secure session starts once the proxy's tunnel stands.
     auto* stream = new NStream(secure_ && !proxy.use);
@@ -262,7 +263,7 @@ FUrlHttpHandler::Step FUrlHttpHandler::tunnel(NStream& stream, Rounds& rounds)
         return Step::failed;
     }
     CmStr target;
-    target.format("%s:%u", url_->getHost().text(), unsigned(url_->getPort()));
+    target.format("%s:%u", url_->hostText().text(), unsigned(url_->getPort()));
     CmStr request("CONNECT ");
     request += target;
     request += " HTTP/1.0\r\nHost: ";
@@ -317,14 +318,26 @@ FUrlHttpHandler::Step FUrlHttpHandler::proxyChallenge(const CmStr& line, int32_t
 
 FUrlHttpHandler::Step FUrlHttpHandler::readReply(NStream& stream, Rounds& rounds)
 {
-    return readHeader(stream, "server's", status_, [&](const CmStr& line) { return replyLine(stream, line, rounds); });
+    // An interim reply (100 Continue, 103 Early Hints) is followed by the final one.
+    for (int32_t interim = 0;; ++interim) {
+        status_ = 0;
+        const Step step =
+            readHeader(stream, "server's", status_, [&](const CmStr& line) { return replyLine(stream, line, rounds); });
+        if (step != Step::done || status_ < 100 || status_ > 199)
+            return step;
+        if (interim >= kMaxInterimReplies) {
+            setErrorText("The server sends interim replies and never the reply.");
+            return Step::failed;
+        }
+        contentLength_ = -1;
+    }
 }
 
 FUrlHttpHandler::Step FUrlHttpHandler::replyLine(NStream& stream, const CmStr& line, Rounds& rounds)
 {
     if (startsWith(line, "Content-Length:")) {
-        int32_t length = 0;
-        contentLength_ = line.length() > 16 && parseLength(line.text() + 16, length) ? length : 0;
+        int64_t length = 0;
+        contentLength_ = line.length() > 16 && parseLength(line.text() + 16, length) ? length : -1;
         return Step::more;
     }
     if (startsWith(line, "Location:") && (status_ == 301 || status_ == 302 || status_ == 307))
@@ -365,6 +378,12 @@ FUrlHttpHandler::Step FUrlHttpHandler::redirect(NStream& stream, const CmStr& li
         url_->setName(target.text());
     }
     stream.disconnect();
+    if (*url_->getFault()) {
+        CmStr text;
+        text.format("The server redirects to a URL that cannot be used: %s.", url_->getFault());
+        setErrorText(text.text());
+        return Step::failed;
+    }
     if (url_->getProtocol().compare(secure_ ? "https" : "http") != 0) {
         CmStr text;
         text.format("The server redirects to a \"%s\" URL, which this transfer does not follow.",

@@ -30,6 +30,8 @@ class FUrlHttpHandler : public FUrlHandler {
 public:
     static constexpr int32_t kMaxRedirects = 5;
     static constexpr int32_t kMaxHeaderLines = 100;
+    // Interim replies (100 Continue and the other 1xx) passed over before the final one.
+    static constexpr int32_t kMaxInterimReplies = 8;
     static constexpr int32_t kMaxHeaderLine = 8192;
     // The name-and-password dialog; true when confirmed, with the texts typed.
     using CredentialsPrompt = bool (*)(const char* title, CmStr& name, CmStr& password);
@@ -40,7 +42,8 @@ public:
     bool open() override;
     bool close() override;
     void abort() override;
-    int32_t getSize() override { return contentLength_; }
+    // The reply's Content-Length; -1 when it announced none (or none that is a length).
+    int64_t getSize() override { return contentLength_; }
     // The main thread's answer to "authenticate WWW": shows the dialog.
     bool handleMessage(FMessage* message) override;
 
@@ -97,7 +100,7 @@ private:
     void dropStream();
     void setActive(NStream* stream);
 
-    int32_t contentLength_ = 0;
+    int64_t contentLength_ = -1;
     int32_t proxyCredentialsDue_ = 0;
     int32_t serverCredentialsDue_ = 0;
     int32_t status_ = 0;

@@ -136,10 +136,14 @@ int64_t NStream::read(void* buffer, int64_t length)
     while (received < length && !aborted_.load()) {
         const int64_t n = tls_ ? tls_->receive(bytes + received, size_t(length - received), net::kReceiveTimeoutMs)
                                : socket_->receive(bytes + received, length - received);
+        if (n < 0)
+            readFailed_ = true;
         if (n <= 0)
             break;
         received += n;
     }
+    if (aborted_.load())
+        readFailed_ = true;
     return received;
 }
 
@@ -166,6 +170,7 @@ bool NStream::connect(const char* host, uint16_t port, int32_t protocol)
         return false;
     }
     releaseSocket();
+    readFailed_ = false;
     {
         std::lock_guard<std::mutex> hold(socketLock_);
         socket_ = new NSocket();

@@ -82,6 +82,9 @@ public:
 
     // Loops until length bytes came or a receive gives 0 or less; the count received.
     int64_t read(void* buffer, int64_t length) override;
+    // Whether a read stopped on a receive that failed or timed out rather than at the
+    // peer's orderly close: what came before it may be cut short.
+    bool readFailed() const { return readFailed_; }
     // Loops until all were sent or a send gives 0 or less; the count sent.
     int64_t write(const void* buffer, int64_t length) override;
     int64_t seek(int64_t, int32_t) override { return 0; }
@@ -131,6 +134,7 @@ protected:
     std::mutex socketLock_;
     bool secure_ = false;
     std::atomic<bool> aborted_{false};
+    bool readFailed_ = false;
     CmStr remoteHost_;
     CmStr remoteAddress_;
     uint16_t remotePort_ = 0;

@@ -195,11 +195,15 @@ int32_t NHttpServer::getTimeout() const { return kTimeoutMs; }
 bool NHttpServer::buildReply(const CmStr&, const CmStr&, NHttpReply&) { return true; }
 bool NHttpServer::finishReply(NHttpReply&) { return true; }
 
-bool NHttpServer::serve(NServer& server, int32_t requests)
+bool NHttpServer::serve(NServer& server, int32_t requests, const std::atomic<bool>* stop)
 {
     int32_t served = 0;
     bool closed = false;
     while (served < requests) {
+        if (stop && stop->load()) {
+            closed = true;
+            break;
+        }
         NStream* connection = server.accept(1000);
         if (!connection) {
             if (server.getState() == NServer::kClosed || !server.isValid()) {

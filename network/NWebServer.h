@@ -78,8 +78,9 @@ public:
 
     // Accepts and serves connections of the server until `requests` were served (each
     // connection one request), at most getMaxConnections at once; false when the server
-    // closed first. A request that does not arrive within the timeout is dropped.
-    bool serve(NServer& server, int32_t requests);
+    // closed first. A request that does not arrive within the timeout is dropped. A set
+    // `stop` ends the wait for the next connection within a second (false then too).
+    bool serve(NServer& server, int32_t requests, const std::atomic<bool>* stop = nullptr);
     // Serves one connection: reads the request line and header, builds and sends the reply.
     void serveConnection(NStream& connection);
 

@@ -1025,6 +1025,17 @@ bool PMidiEffectBase::read(FArchive& archive)
 {
     if (!PDevice::read(archive))
         return false;
+    // The effect's own part is stored from class version 1 on. Version 0 is what builds
+    // wrote both before they stored it (the device part alone) and for a while after (the
+    // part, unmarked): the bytes that follow tell which.
+    if (archive.getStoredClassVersion("PMidiEffectBase") < kStoredVersion && !startsEffectPart(archive)) {
+        setName(getName().text());
+        adoptPorts();
+        portsCreated_ = input_ && output_;
+        makePorts();
+        loaded_ = true;
+        return true;
+    }
     FByteStream* stream = archive.getStream();
     CmStr name;
     int32_t index = 0;
@@ -1045,6 +1056,25 @@ bool PMidiEffectBase::read(FArchive& archive)
     makePorts();
     loaded_ = true;
     return true;
+}
+
+bool PMidiEffectBase::startsEffectPart(FArchive& archive)
+{
+    auto* stream = dynamic_cast<FStream*>(archive.getStream());
+    if (!stream)
+        return true;
+    const int64_t at = stream->tell();
+    CmStr name;
+    int32_t index = -1, header = -1, count = -1;
+    uint16_t isInsert = 2, playInStop = 2;
+    int16_t mode = -1;
+    const bool looks = name.readRaw(*stream) && name.length() <= kMaximumNameLength && stream->readInt32(index) &&
+                       index >= 0 && index <= 5 && stream->readUInt16(isInsert) && isInsert <= 1 &&
+                       stream->readUInt16(playInStop) && playInStop <= 1 && stream->readInt32(header) && header == 0 &&
+                       stream->readInt16(mode) && mode == int16_t(CmContainer::kModeShared) &&
+                       stream->readInt32(count) && count >= 0 && count <= kMaximumStoredPorts;
+    stream->seek(at, kSeekFromStart);
+    return looks;
 }
 
 bool PMidiEffectBase::skipStored(FArchive& archive)
@@ -1179,7 +1209,8 @@ void registerMidiEffectClasses()
     registerClass<PEventReader>(PMidiInput::classRecord(), &createDefaultInstance<PEventReader>);
     registerClass<PDuplicator>(PMidiOutput::classRecord(), &createDefaultInstance<PDuplicator>);
     registerClass<PExtendedDuplicator>(PDuplicator::classRecord(), &createDefaultInstance<PExtendedDuplicator>);
-    registerClass<PMidiEffectBase>(PDevice::classRecord(), &createDefaultInstance<PMidiEffectBase>);
+    registerClass<PMidiEffectBase>(PDevice::classRecord(), &createDefaultInstance<PMidiEffectBase>,
+                                   PMidiEffectBase::kStoredVersion);
     registerClass<PUnitEndPoint>(PMidiEffectBase::classRecord(), &createDefaultInstance<PUnitEndPoint>);
     registerClass<ThruFilter>(PMidiEffectBase::classRecord(), &createDefaultInstance<ThruFilter>);
     // Registered with the classes too, so that whatever registers the effects offers it.

@@ -233,6 +233,11 @@ public:
     static constexpr int32_t kInsertSwitchTag = 10052;
     static constexpr int32_t kSendSwitchTag = 10030;
     // Names read from archives are cut to this many bytes.
+    // The class version of the stored form: 1 marks the effect's own part after the device's.
+    static constexpr int32_t kStoredVersion = 1;
+    // A stored port list longer than this is no port list of an effect (it keeps one port a
+    // direction; older builds stored a few more).
+    static constexpr int32_t kMaximumStoredPorts = 64;
     static constexpr int32_t kMaximumNameLength = 255;
 
     // By class name: "Noname Device", no host, no ports.
@@ -334,6 +339,9 @@ public:
     void appendSlotName(CmStr& text) const;
     // Reads over one stored effect base record; false when its name does not read.
     static bool skipStored(FArchive& archive);
+    // Whether the stream's next bytes begin the effect's own stored part (name, index, the
+    // two flags, the input list's header); the position stays.
+    static bool startsEffectPart(FArchive& archive);
     // Slot switches (10052, 10030) go to the host; true for those two tags.
     virtual bool applyParamEvent(const PParamEvent& event);
     virtual void receiveParamEvent(const PParamEvent& event) { applyParamEvent(event); }

@@ -240,13 +240,14 @@ TEST_F(PoolCommandsTest, ImportEntriesUseTheirDialogsAndRememberTheFolder)
     pool->importVideoFiles();
     EXPECT_EQ(files.requests()[3].title, "Import Video");
     EXPECT_EQ(files.requests()[3].filters.size(), PPool::getVideoFileTypes().size());
-    // The video files' four kinds, in kind order.
-    const char* videoMimes[] = {"video/quicktime", "video/quicktime-dv", "video/x-msvideo", "video/mpeg"};
+    // The video files' four kinds, in kind order, then MPEG-4 and Matroska.
+    const char* videoMimes[] = {"video/quicktime", "video/quicktime-dv", "video/x-msvideo", "video/mpeg",
+                                "video/mp4",       "video/x-m4v",        "video/x-matroska"};
     ASSERT_EQ(PPool::getVideoFileTypes().size(), std::size(videoMimes));
     for (size_t i = 0; i < std::size(videoMimes); ++i)
         EXPECT_STREQ(PPool::getVideoFileTypes()[i].getMimeType(), videoMimes[i]) << i;
     EXPECT_STREQ(PPool::getVideoFileTypes()[3].getAltExtension(), "mpeg");
-    EXPECT_EQ(PPool::getMediaFileTypes().size(), PPool::getAudioFileTypes().size() + 4);
+    EXPECT_EQ(PPool::getMediaFileTypes().size(), PPool::getAudioFileTypes().size() + std::size(videoMimes));
 }
 
 // The video layer's export as the pool sees it: a new audio file at the target, or none.

@@ -1,5 +1,5 @@
 // A reply header from any server: the header reader over a stream of the bytes never
-// crashes, stops within its line limits, and leaves a length in 0 .. 2^31 - 1.
+// crashes, stops within its line limits, and leaves a length in 0 .. 2^63 - 1 or -1 for none.
 #include "network/FUrlHttpHandler.h"
 #include "network/NStream.h"
 #include "network/tests/SentBytes.h"
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUrl url("http://127.0.0.1:8080/start");
     auto* handler = new FUrlHttpHandler(&url, false);
     handler->readReplyHeader(stream);
-    if (handler->getSize() < 0)
+    if (handler->getSize() < -1)
         std::abort();
     url.getText();
     handler->release();

@@ -117,7 +117,7 @@ protected:
 TEST_F(Http, OpensTheBodyAndSendsTheRequestLines)
 {
     TestServer server({{body("hello")}});
-    FUrl url(local(server.port(), "dir/a b.txt").c_str());
+    FUrl url(local(server.port(), "dir/a b.txt#section").c_str());
     ASSERT_TRUE(url.findHandler());
     FUrlHandler& handler = *url.getHandler();
     EXPECT_TRUE(handler.isTypeOf("FUrlHttpHandler"));
@@ -128,24 +128,29 @@ TEST_F(Http, OpensTheBodyAndSendsTheRequestLines)
     EXPECT_TRUE(handler.close());
     EXPECT_FALSE(handler.close());
     ASSERT_TRUE(server.waitForDone());
-    // The host without its port; the file part escaped.
+    // The host without its port; the file part escaped, without the fragment.
     EXPECT_EQ(server.requests().at(0),
               std::string("GET /dir/a%20b.txt HTTP/1.0\r\nHost: 127.0.0.1\r\n") + kAgent);
 }
 
-TEST_F(Http, ContentLengthOutsideItsRangeIsZero)
+// Content-Length in 64 bits, as sizes are kept; a line that holds no length (or one past
+// 2^63 - 1) announces none: -1.
+TEST_F(Http, ContentLengthIsKeptIn64Bits)
 {
     struct Case {
         const char* line;
-        int32_t size;
+        int64_t size;
     } cases[] = {
         {"Content-Length: 2147483647", 2147483647},
-        {"Content-Length: 2147483648", 0},
+        {"Content-Length: 2147483648", 2147483648},
+        {"Content-Length: 5000000000", 5000000000},
+        {"Content-Length: 9223372036854775807", INT64_MAX},
+        {"Content-Length: 9223372036854775808", -1},
         {"Content-Length: 0", 0},
-        {"Content-Length: -1", 0},
+        {"Content-Length: -1", -1},
         {"Content-Length: 12abc", 12},
-        {"Content-Length:", 0},
-        {"content-length: 7", 0}, // the header names are matched as written
+        {"Content-Length:", -1},
+        {"content-length: 7", -1}, // the header names are matched as written
     };
     for (const Case& c : cases) {
         TestServer server({{std::string("HTTP/1.0 200 OK\r\n") + c.line + "\r\n\r\n"}});
@@ -153,6 +158,41 @@ TEST_F(Http, ContentLengthOutsideItsRangeIsZero)
         ASSERT_TRUE(url.findHandler());
         ASSERT_TRUE(url.getHandler()->open()) << c.line;
         EXPECT_EQ(url.getHandler()->getSize(), c.size) << c.line;
+    }
+}
+
+// Interim replies come before the reply: 100 Continue (and 103) are passed over, up to the
+// limit; a server that sends nothing else fails the open.
+TEST_F(Http, InterimRepliesArePassedOver)
+{
+    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    const std::string early = "HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\n";
+    const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nbody";
+    std::string atLimit;
+    for (int32_t i = 0; i < FUrlHttpHandler::kMaxInterimReplies; ++i)
+        atLimit += interim;
+    struct Case {
+        std::string bytes;
+        bool opens;
+    } cases[] = {
+        {interim + reply, true},
+        {interim + early + reply, true},
+        {atLimit + reply, true},
+        {atLimit + interim + reply, false},
+    };
+    for (const Case& c : cases) {
+        TestServer server({{c.bytes}});
+        FUrl url(local(server.port(), "x").c_str());
+        ASSERT_TRUE(url.findHandler());
+        auto* handler = static_cast<FUrlHttpHandler*>(url.getHandler());
+        ASSERT_EQ(handler->open(), c.opens) << c.bytes.size();
+        if (!c.opens) {
+            EXPECT_STREQ(handler->getErrorText(), "The server sends interim replies and never the reply.");
+            continue;
+        }
+        EXPECT_EQ(handler->getStatus(), 200);
+        EXPECT_EQ(handler->getSize(), 4);
+        EXPECT_EQ(readAll(*handler), "body");
     }
 }
 
@@ -308,7 +348,7 @@ TEST_F(Http, OtherSchemesAndStatusesOpenTheBody)
     FUrl closed(local(server.port(), "c").c_str());
     ASSERT_TRUE(closed.findHandler());
     ASSERT_TRUE(closed.getHandler()->open());
-    EXPECT_EQ(closed.getHandler()->getSize(), 0);
+    EXPECT_EQ(closed.getHandler()->getSize(), -1);
     EXPECT_EQ(static_cast<FUrlHttpHandler*>(closed.getHandler())->getStatus(), 0);
 }
 

@@ -6,6 +6,8 @@
 
 #include "platform/net/NetSocket.h"
 
+#include <sys/socket.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -26,6 +28,8 @@ public:
         bool readUntilClose = false;
         // Hold the connection open without replying until release() is called.
         bool hold = false;
+        // After the bytes, break the connection off (a reset) instead of closing it.
+        bool reset = false;
     };
 
     explicit TestServer(std::vector<Reply> replies) : replies_(std::move(replies))
@@ -112,7 +116,12 @@ private:
                     break;
                 sent += size_t(n);
             }
-            net::shutdownBoth(fd);
+            if (reply.reset) {
+                const linger abort{1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            } else {
+                net::shutdownBoth(fd);
+            }
             net::closeSocket(fd);
         }
         std::lock_guard<std::mutex> hold(lock_);

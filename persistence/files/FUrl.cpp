@@ -68,11 +68,17 @@ FUrl::~FUrl()
 
 void FUrl::setName(const char* text)
 {
+    fault_ = "";
     CmStr work(text);
     work.trim();
+    // The fragment belongs to the reader of the resource: it is never part of a request.
+    if (const int32_t hash = work.findChar('#'); hash >= 0)
+        work = work.mid(0, hash);
     const int32_t scheme = work.find("://");
     if (scheme >= 0) {
+        // Schemes are case-insensitive; the lower-case form is the one handlers register.
         protocol_ = work.mid(0, scheme);
+        protocol_.toLower();
         work = work.mid(scheme + 3);
     }
     const int32_t slash = work.findChar('/');
@@ -90,26 +96,61 @@ void FUrl::setName(const char* text)
             password_ = credentials.mid(colon + 1);
         }
     }
-    const int32_t colon = work.findChar(':');
+    // An IPv6 literal is bracketed: its colons are not the port's.
+    int32_t hostEnd = 0;
+    bool literal = false;
+    if (work.length() > 0 && work[0] == '[') {
+        const int32_t close = work.findChar(']');
+        if (close < 0) {
+            fault_ = "its IPv6 address has no closing \"]\"";
+            hostEnd = work.length();
+        } else {
+            literal = true;
+            hostEnd = close + 1;
+        }
+    }
+    int32_t colon = -1;
+    if (hostEnd < work.length()) {
+        const CmStr rest = work.mid(hostEnd);
+        if (const int32_t found = rest.findChar(':'); found >= 0)
+            colon = hostEnd + found;
+    }
     if (colon >= 0) {
-        // Digits up to the first other character; the port field is 16 bits wide.
+        // Digits up to the first other character; a port outside 16 bits is refused, not
+        // folded into another one.
         uint32_t port = 0;
-        for (const char* p = work.text() + colon + 1; *p >= '0' && *p <= '9'; ++p)
-            port = (port * 10 + uint32_t(*p - '0')) & 0xFFFF;
+        for (const char* p = work.text() + colon + 1; *p >= '0' && *p <= '9'; ++p) {
+            port = port * 10 + uint32_t(*p - '0');
+            if (port > 65535) {
+                fault_ = "its port is above 65535";
+                port = 0;
+                break;
+            }
+        }
         port_ = static_cast<uint16_t>(port);
         work = work.mid(0, colon);
     }
-    host_ = work;
+    host_ = literal ? work.mid(1, work.length() - 2) : work;
     int32_t defaultPort = 0;
     if (colon < 0 && findDefaultPort(protocol_.text(), defaultPort))
         port_ = static_cast<uint16_t>(defaultPort);
+}
+
+CmStr FUrl::hostText() const
+{
+    if (host_.findChar(':') < 0)
+        return host_;
+    CmStr bracketed("[");
+    bracketed += host_;
+    bracketed += ']';
+    return bracketed;
 }
 
 CmStr FUrl::composeText() const
 {
     CmStr out(protocol_);
     out += "://";
-    out += host_;
+    out += hostText();
     if (port_ != 0) {
         CmStr port;
         port.format(":%u", unsigned(port_));

@@ -31,8 +31,8 @@ public:
     virtual void abort() {}
     // The body of the resource; null while closed.
     virtual FStream* getStream() { return stream_; }
-    // The resource's size in bytes; 0 when not known.
-    virtual int32_t getSize() { return 0; }
+    // The resource's size in bytes (64 bits: resources pass 2 GiB); -1 when not known.
+    virtual int64_t getSize() { return -1; }
 
     FUrl* getUrl() const { return url_; }
     // Why the last open failed, as one sentence for the user ("" when it did not fail).
@@ -55,12 +55,12 @@ public:
 
     bool open() override;
     bool close() override;
-    int32_t getSize() override { return size_; }
+    int64_t getSize() override { return size_; }
 
     static FUrlHandler* create(FUrl* url) { return new FUrlFileHandler(url); }
 
 private:
-    int32_t size_ = 0;
+    int64_t size_ = 0;
 };
 
 // One record of the handler registry.
@@ -95,8 +95,13 @@ public:
     ~FUrl() override;
     CmObject* clone() const override { return new FUrl(*this); }
 
-    // Parses a URL text into the parts it holds; the parts it lacks keep their values.
+    // Parses a URL text into the parts it holds; the parts it lacks keep their values. The
+    // fragment ("#…") is dropped; an IPv6 literal host ("[::1]") is kept without brackets.
     void setName(const char* text) override;
+    // Why the last parsed text is no usable URL ("its port is above 65535"); "" when it is.
+    const char* getFault() const { return fault_.text(); }
+    // The host as a URL or a Host line writes it: an IPv6 address in brackets.
+    CmStr hostText() const;
     bool getBaseName(CmStr&) const override { return false; }
     // The composed text, as getText gives it.
     bool getFullPath(CmStr& out) const override;
@@ -143,6 +148,7 @@ private:
     CmStr file_;
     CmStr user_;
     CmStr password_;
+    CmStr fault_;
     FUrlHandler* handler_ = nullptr;
 };
 

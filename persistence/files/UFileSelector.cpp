@@ -261,6 +261,16 @@ int32_t UFileSelector::notify(dialogs::DialogSession& session, const char* type,
     return session.notify(type, object ? attribute : nullptr, object, text);
 }
 
+void UFileSelector::notifyPath(dialogs::DialogSession& session, const char* type, const std::string& native,
+                               int16_t kind)
+{
+    // A receiver may keep the path (a preview's clip does): it lives on the heap, and each
+    // receiver that keeps it holds a reference of its own.
+    auto* path = new FNPath(native.c_str(), kind);
+    notify(session, type, "SelectedPath", path);
+    path->release();
+}
+
 void UFileSelector::handleEvent(dialogs::DialogSession& session, dialogs::DialogEvent& event)
 {
     using Kind = dialogs::DialogEventKind;
@@ -269,16 +279,12 @@ void UFileSelector::handleEvent(dialogs::DialogSession& session, dialogs::Dialog
         if (current_ && typeCount() >= 2 && !isFolderMode(mode_))
             session.selectPopupEntry(chosenType_ + (hasAllReadableEntry() ? 1 : 0));
         break;
-    case Kind::newLocation: {
-        FNPath folder(event.path.c_str(), kPathFolder);
-        notify(session, "NewSelectedFolder", "SelectedPath", &folder);
+    case Kind::newLocation:
+        notifyPath(session, "NewSelectedFolder", event.path, kPathFolder);
         break;
-    }
     case Kind::selectEntry:
-        if (!event.folder) {
-            FNPath file(event.path.c_str(), kPathFile);
-            notify(session, "NewSelectedPath", "SelectedPath", &file);
-        }
+        if (!event.folder)
+            notifyPath(session, "NewSelectedPath", event.path, kPathFile);
         break;
     case Kind::popupChoice: {
         const int32_t n = event.choice;

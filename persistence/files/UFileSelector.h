@@ -90,6 +90,8 @@ private:
     void selectType(int32_t index);
     bool hasAllReadableEntry() const;
     int32_t notify(dialogs::DialogSession& session, const char* type, const char* attribute, CmObject* object);
+    // Sends a path of its own, made on the heap, as "SelectedPath".
+    void notifyPath(dialogs::DialogSession& session, const char* type, const std::string& native, int16_t kind);
     bool keepSavedPath(FNPath& path);
     void clearChosen();
 

@@ -18,9 +18,9 @@ namespace lumetra::movie {
 
 namespace {
 
-// The container readers a movie of the four known kinds needs; nothing that follows
+// The container readers the movie types need (the four kinds, MPEG-4, Matroska); nothing that follows
 // references to other files (concat, playlists, image sequences).
-constexpr const char* kFormats = "mov,mp4,m4a,3gp,3g2,mj2,dv,avi,mpeg,mpegts,mpegvideo,m4v";
+constexpr const char* kFormats = "mov,mp4,m4a,3gp,3g2,mj2,dv,avi,mpeg,mpegts,mpegvideo,m4v,matroska,webm";
 
 std::string avText(int code)
 {
@@ -107,6 +107,18 @@ FormatPtr openFormat(const std::string& path, std::string& error)
     return FormatPtr(raw);
 }
 
+// Whether the packet holds less than the stream's index says it has (the file ends inside
+// it) or the reader marked it damaged.
+bool cameShort(AVStream* stream, const AVPacket& packet)
+{
+    if (packet.flags & AV_PKT_FLAG_CORRUPT)
+        return true;
+    if (packet.pos < 0 || packet.dts == AV_NOPTS_VALUE)
+        return false;
+    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(stream, packet.dts, AVSEEK_FLAG_ANY);
+    return entry && entry->pos == packet.pos && entry->timestamp == packet.dts && entry->size > packet.size;
+}
+
 } // namespace
 
 bool startMovies()
@@ -173,6 +185,9 @@ std::unique_ptr<Movie> Movie::open(const std::string& path, std::string& error)
     }
 
     // The packet index: every video packet's times and sync flag, read once at open.
+    // A picture whose packet came short (a file cut off) does not decode: the pictures from
+    // the earliest such one on are not counted.
+    std::vector<int64_t> cutFrom(movie->video_.size(), INT64_MAX);
     PacketPtr packet(av_packet_alloc());
     if (!packet) {
         error = "out of memory";
@@ -180,7 +195,9 @@ std::unique_ptr<Movie> Movie::open(const std::string& path, std::string& error)
     }
     while ((result = av_read_frame(format.get(), packet.get())) >= 0) {
         const int index = packet->stream_index;
-        if (index >= 0 && unsigned(index) < format->nb_streams && videoOfStream[size_t(index)] >= 0 &&
+        // A stream that appears while reading (one a transport stream's tables never named) is not in
+        // the table made from the streams found at open: it is passed over.
+        if (index >= 0 && size_t(index) < videoOfStream.size() && videoOfStream[size_t(index)] >= 0 &&
             presentationOf(*packet) != AV_NOPTS_VALUE) {
             VideoTrackInfo& track = movie->video_[size_t(videoOfStream[size_t(index)])];
             if (int64_t(track.frames.size()) >= kMaxFrames) {
@@ -193,6 +210,10 @@ std::unique_ptr<Movie> Movie::open(const std::string& path, std::string& error)
             entry.dts = (packet->dts != AV_NOPTS_VALUE ? packet->dts : presentationOf(*packet)) * unit;
             entry.duration = std::max<int64_t>(0, packet->duration) * unit;
             entry.sync = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+            if (cameShort(format->streams[index], *packet)) {
+                int64_t& cut = cutFrom[size_t(videoOfStream[size_t(index)])];
+                cut = std::min(cut, entry.pts);
+            }
             track.frames.push_back(entry);
         }
         av_packet_unref(packet.get());
@@ -202,9 +223,14 @@ std::unique_ptr<Movie> Movie::open(const std::string& path, std::string& error)
         return nullptr;
     }
 
-    for (VideoTrackInfo& track : movie->video_) {
+    for (size_t t = 0; t < movie->video_.size(); ++t) {
+        VideoTrackInfo& track = movie->video_[t];
         std::stable_sort(track.frames.begin(), track.frames.end(),
                          [](const FrameEntry& a, const FrameEntry& b) { return a.pts < b.pts; });
+        const int64_t cut = cutFrom[t];
+        track.frames.erase(std::find_if(track.frames.begin(), track.frames.end(),
+                                        [cut](const FrameEntry& entry) { return entry.pts >= cut; }),
+                           track.frames.end());
         if (track.frames.size() >= 2)
             track.frameDuration = track.frames[1].pts - track.frames[0].pts;
         if (!track.frames.empty()) {
@@ -634,7 +660,7 @@ bool Movie::writeWithSound(const std::string& outPath, int32_t replaced, int32_t
     };
     while ((result = av_read_frame(in.get(), packet.get())) >= 0) {
         const int index = packet->stream_index;
-        if (index < 0 || unsigned(index) >= in->nb_streams || mapped[size_t(index)] < 0) {
+        if (index < 0 || size_t(index) >= mapped.size() || mapped[size_t(index)] < 0) {
             av_packet_unref(packet.get());
             continue;
         }

@@ -15,6 +15,7 @@
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/files/MMidiFilter.h"
 #include "audio/clips/video/MVideoTrackEvent.h"
+#include "audio/clips/video/MVideoEvent.h"
 #include "audio/clips/video/PVideoClip.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
@@ -513,6 +514,20 @@ double lastEventEnd(MRoot* root)
     return end;
 }
 
+namespace {
+
+// The medium an audio or video event plays; null for other events.
+const PMediaDescriptor* mediumOf(const MEvent* event)
+{
+    if (const auto* audio = dynamic_cast<const MAudioEvent*>(event))
+        return audio->getClip();
+    if (const auto* video = dynamic_cast<const MVideoEvent*>(event))
+        return video->getClip();
+    return nullptr;
+}
+
+} // namespace
+
 std::string eventLine(const OpenProject& project, const MContext& frame, int32_t number, MEvent* event)
 {
     std::string text = "  Event " + std::to_string(number) + ": \"" + nameOf(event) + "\" at " +
@@ -520,7 +535,7 @@ std::string eventLine(const OpenProject& project, const MContext& frame, int32_t
                        seconds3(frame.eventLengthToGlobal(event)) + " s";
     if (event->isA("MPartEvent") && event->getNode())
         text += ", " + std::to_string(event->getNode()->getEventCount()) + " events";
-    if (const auto* audio = dynamic_cast<const MAudioEvent*>(event); audio && project.isMissing(audio->getClip()))
+    if (const PMediaDescriptor* media = mediumOf(event); media && project.isMissing(media))
         text += " (offline)";
     return text;
 }
@@ -532,8 +547,8 @@ std::string eventObject(const OpenProject& project, const MContext& frame, int32
                        ",\"length\":" + seconds3(frame.eventLengthToGlobal(event));
     if (event->isA("MPartEvent") && event->getNode())
         json += ",\"events\":" + std::to_string(event->getNode()->getEventCount());
-    if (const auto* audio = dynamic_cast<const MAudioEvent*>(event))
-        json += std::string(",\"offline\":") + (project.isMissing(audio->getClip()) ? "true" : "false");
+    if (const PMediaDescriptor* media = mediumOf(event))
+        json += std::string(",\"offline\":") + (project.isMissing(media) ? "true" : "false");
     return json + "}";
 }
 

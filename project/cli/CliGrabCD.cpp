@@ -11,6 +11,7 @@
 #include "project/cli/CliProject.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <string>
@@ -32,6 +33,12 @@ struct GrabbedFiles final : AudioCDGrabListener {
         std::lock_guard hold(lock);
         paths.push_back(path->nativePath());
     }
+    void trackFailed(int32_t track) override
+    {
+        std::lock_guard hold(lock);
+        failed.push_back(track);
+    }
+    std::vector<int32_t> failed;
 };
 
 bool isFolder(const std::string& path)
@@ -69,6 +76,8 @@ int commandGrabCD(const CliOptions& options, CliSession& session)
     struct stat drive {};
     if (::stat(options.drive->c_str(), &drive) != 0)
         return failWith(kExitBadInput, "there is no drive or image \"" + *options.drive + "\"");
+    if (std::string why; !isDiscSource(*options.drive, why))
+        return failWith(kExitBadInput, "\"" + *options.drive + "\" " + why);
     LinuxAudioCDGrabber grabber(&openCdioDisc, {*options.drive});
     auto* grabbed = new GrabbedFiles;
     grabber.setListener(grabbed);
@@ -90,6 +99,17 @@ int commandGrabCD(const CliOptions& options, CliSession& session)
     if (!grabber.startGrabbing())
         return failWith(kExitRefused, "the disc could not be read");
     grabber.waitForRun();
+    if (!grabbed->failed.empty()) {
+        // Nothing of a track the disc stopped reading is kept, and the run's other files go
+        // with it: the project stays as it was and its folder holds nothing it does not use.
+        for (const std::string& file : grabbed->paths)
+            ::unlink(file.c_str());
+        std::string numbers;
+        for (const int32_t track : grabbed->failed)
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(track + 1);
+        return failWith(kExitExportFailed, std::string(grabbed->failed.size() == 1 ? "track " : "tracks ") +
+                                               numbers + " could not be read to the end; nothing was grabbed");
+    }
     if (int32_t(grabbed->paths.size()) != grabber.countSelectedTracks() && !grabbed->paths.empty())
         return failWith(kExitRefused, "only " + std::to_string(grabbed->paths.size()) + " of the tracks were grabbed");
     if (grabbed->paths.empty())

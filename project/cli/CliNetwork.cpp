@@ -8,6 +8,7 @@
 
 #include "network/FUrlHttpHandler.h"
 #include "network/NMessenger.h"
+#include "network/NStream.h"
 #include "network/NWebServer.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/text/CmString.h"
@@ -51,6 +52,8 @@ int commandFetch(const CliOptions& options, CliSession& session)
     FUrl url(text.c_str());
     if (url.getProtocol().isEmpty())
         return failWith(kExitBadInput, "\"" + text + "\" is no URL (it names no protocol, such as http://)");
+    if (*url.getFault())
+        return failWith(kExitBadInput, "\"" + text + "\" is no URL that can be fetched: " + url.getFault());
     if (!url.findHandler())
         return failWith(kExitBadInput, "URLs of the protocol \"" + std::string(url.getProtocol().text()) +
                                            "\" cannot be fetched (file, http and https can)");
@@ -66,8 +69,12 @@ int commandFetch(const CliOptions& options, CliSession& session)
                                                    (status == 0 ? std::string("nothing") : std::to_string(status)));
         }
     }
+    // -1 when the reply announced no length: then only the server's orderly close ends the
+    // body, never a receive that timed out or failed.
     const int64_t expected = handler.getSize();
+    const auto* network = dynamic_cast<const NStream*>(handler.getStream());
     int64_t received = 0;
+    bool longer = false, broken = false;
     FSafeSaveResult result;
     const bool saved = saveFileSafely(
         out,
@@ -77,6 +84,10 @@ int commandFetch(const CliOptions& options, CliSession& session)
                 const int64_t n = handler.getStream()->read(buffer.data(), int64_t(buffer.size()));
                 if (n <= 0)
                     break;
+                if (expected >= 0 && received + n > expected) {
+                    longer = true;
+                    return false;
+                }
                 if (file.write(buffer.data(), n) != n)
                     return false;
                 received += n;
@@ -84,16 +95,27 @@ int commandFetch(const CliOptions& options, CliSession& session)
                 if (n < int64_t(buffer.size()))
                     break;
             }
+            // A wait that times out after the whole announced body is no loss.
+            if (network && network->readFailed() && (expected < 0 || received < expected)) {
+                broken = true;
+                return false;
+            }
             file.flush();
-            return expected <= 0 || received >= expected;
+            return expected < 0 || received >= expected;
         },
         FSafeSaveMode::replace, &result);
     handler.close();
     if (!saved) {
-        if (expected > 0 && received < expected)
-            return failWith(kExitExportFailed, "the transfer of \"" + text + "\" ended after " +
-                                                   std::to_string(received) + " of " + std::to_string(expected) +
-                                                   " bytes");
+        const std::string transfer = "the transfer of \"" + text + "\" ";
+        if (longer)
+            return failWith(kExitExportFailed, transfer + "failed: the server sent more than the " +
+                                                   std::to_string(expected) + " bytes it announced");
+        if (expected >= 0 && received < expected)
+            return failWith(kExitExportFailed, transfer + "ended after " + std::to_string(received) + " of " +
+                                                   std::to_string(expected) + " bytes");
+        if (broken)
+            return failWith(kExitExportFailed, transfer + "broke off after " + std::to_string(received) +
+                                                   " bytes, before the server closed the connection");
         return failWith(kExitExportFailed, "\"" + out + "\" could not be written: " + withoutFinalStop(result.fullText()));
     }
     printText(options, "Fetched " + std::to_string(received) + " bytes into " + out);
@@ -122,9 +144,12 @@ int commandWebServe(const CliOptions& options, CliSession& session)
     printJson(options, "{\"serve\":{\"root\":" + jsonString(root) + ",\"url\":" + jsonString(where) +
                            ",\"requests\":" + std::to_string(options.requests) + "}}");
     std::fflush(stdout);
-    if (!web->serve(*server, options.requests))
-        return failWith(kExitDeviceFailed, "the server stopped before it served every request");
+    const bool served = web->serve(*server, options.requests, CliSession::interruptFlag());
     server->close();
+    if (CliSession::interrupted())
+        return CliSession::interruptExitCode();
+    if (!served)
+        return failWith(kExitDeviceFailed, "the server stopped before it served every request");
     return kExitDone;
 }
 

@@ -273,13 +273,18 @@ PArrangement* PProjectFiles::readContainer(FStream& stream, bool& tooNew, std::s
         why = container.getFailure();
         return nullptr;
     }
-    if (checkVersion) {
+    // Which program wrote the file, for a record that cannot be read.
+    std::string madeBy;
+    {
         const int32_t index = container.findRoot(kVersionRoot);
         if (index >= 0 && container.getRoot(index)->className == "PAppVersion") {
             if (CmObject* object = container.restoreRoot(kVersionRoot)) {
                 if (auto* version = dynamic_cast<PAppVersion*>(object)) {
                     versionText = version->getVersion().text() ? version->getVersion().text() : "";
-                    tooNew = version->getFileVersion() > PAppVersion::kFileVersion;
+                    tooNew = checkVersion && version->getFileVersion() > PAppVersion::kFileVersion;
+                    const char* application = version->getApplication().text();
+                    madeBy = std::string(application ? application : "") + (application && *application ? " " : "") +
+                             versionText;
                 }
                 object->release();
             }
@@ -298,6 +303,8 @@ PArrangement* PProjectFiles::readContainer(FStream& stream, bool& tooNew, std::s
     auto* document = dynamic_cast<PArrangement*>(object);
     if (!document) {
         why = container.getFailure().empty() ? "its arrangement cannot be read" : container.getFailure();
+        if (!madeBy.empty())
+            why += " (the file was written by " + madeBy + ")";
         if (object)
             object->release();
         return nullptr;

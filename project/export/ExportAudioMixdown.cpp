@@ -93,8 +93,10 @@ public:
             !replaceAllowed(answer.paths.front()))
             answer.paths.clear();
         if (confirmed && !answer.paths.empty()) {
-            FNPath chosen(answer.paths.front().c_str(), kPathFile);
-            session.notify("OkClicked", "SelectedPath", &chosen, answer.paths.front());
+            // The view may keep the path: a heap object, of which it takes its own reference.
+            auto* chosen = new FNPath(answer.paths.front().c_str(), kPathFile);
+            session.notify("OkClicked", "SelectedPath", chosen, answer.paths.front());
+            chosen->release();
             answer.filterIndex = current_;
         } else if (!cancelSent_) {
             session.notify("CancelClicked", nullptr, nullptr, "");

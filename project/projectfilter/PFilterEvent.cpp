@@ -216,7 +216,9 @@ int32_t PFilterEvent::createEvent(int32_t kind, void** event)
     case kFilterNote: made = new (std::nothrow) MMidiNote(0, 0); break;
     case kFilterController: made = new (std::nothrow) MMidiController(0, 0); break;
     case kFilterMarker:
-        if (auto* marker = new (std::nothrow) MMarkerEvent()) {
+    case kFilterRangeMarker:
+        if (MMarkerEvent* marker = kind == kFilterMarker ? new (std::nothrow) MMarkerEvent()
+                                                         : new (std::nothrow) MRangeMarkerEvent()) {
             marker->setID(freeMarkerNumber(context_->getRoot()));
             made = marker;
         }

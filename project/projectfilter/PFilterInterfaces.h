@@ -65,9 +65,11 @@ enum : int32_t { kFilterAudioTrack = 0, kFilterMidiTrack = 1, kFilterAutomationT
                  kFilterMarkerTrack = 4 };
 // Media kinds: anything else means any medium.
 enum : int32_t { kFilterAnyMedia = 0, kFilterAudioMedia = 1, kFilterVideoMedia = 2 };
-// Event kinds of the event cursor.
+// Event kinds of the event cursor. A range marker reads as kFilterMarker with a length;
+// kFilterRangeMarker only makes one, since a marker's kind is its class.
 enum : int32_t { kFilterAudioEvent = 0, kFilterAudioPart = 1, kFilterVideoEvent = 2, kFilterParamEvent = 3,
-                 kFilterMidiPart = 4, kFilterNote = 5, kFilterController = 6, kFilterMarker = 7 };
+                 kFilterMidiPart = 4, kFilterNote = 5, kFilterController = 6, kFilterMarker = 7,
+                 kFilterRangeMarker = 8 };
 // Access modes of openTrackEvents and openEvent.
 enum : int32_t { kFilterUnlocked = 0, kFilterRead = 1, kFilterWrite = 2 };
 

@@ -190,12 +190,7 @@ bool PPathToVideoFileFilter::accepts(CmObject* object)
 {
     if (!object || !object->isA("FNPath"))
         return false;
-    const FFileType& type = static_cast<FPath*>(object)->getFileType();
-    for (int32_t kind = VideoFile::kQuickTime; kind <= VideoFile::kMPEG; ++kind) {
-        if (type.matches(*VideoFile::getVideoFileType(kind)))
-            return true;
-    }
-    return false;
+    return VideoFile::isMovieType(static_cast<FPath*>(object)->getFileType());
 }
 
 CmObject* PPathToVideoFileFilter::convert(CmObject* object)

@@ -37,6 +37,10 @@ using AudioCDDiscOpener = std::function<std::unique_ptr<AudioCDDisc>(const std::
 
 // The discs of libcdio.
 std::unique_ptr<AudioCDDisc> openCdioDisc(const std::string& drive);
+// Whether the path can be a disc: an image file, or a device that answers as a CD drive.
+// Anything else (a pipe, a socket, another device) is refused before the library's probe
+// reads it, which would wait on a pipe forever; `why` says what it is.
+bool isDiscSource(const std::string& path, std::string& why);
 // The CD drives the system has (at most limit), then the image LUMETRA_CD_IMAGE names.
 std::vector<std::string> findCdioDrives(size_t limit);
 

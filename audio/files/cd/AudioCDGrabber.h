@@ -30,6 +30,9 @@ public:
     virtual void progressChanged(double percent) = 0;
     virtual void fileStarted(FNPath* path, int32_t track) = 0;
     virtual void fileGrabbed(FNPath* path) = 0;
+    // The disc stopped reading inside the track (a damaged disc or a cut image): no file of
+    // it is kept. On the worker thread.
+    virtual void trackFailed(int32_t track) { (void)track; }
 };
 
 // Takes grabbed audio instead of files, on the worker thread: 16-bit stereo frames of 4

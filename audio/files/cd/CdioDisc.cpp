@@ -1,11 +1,23 @@
 #include "audio/files/cd/AudioCDDisc.h"
+#include "platform/fsmeta/FsMeta.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
+#include <fcntl.h>
+#include <linux/cdrom.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <strings.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -34,14 +46,97 @@ bool isImage(CdIo_t* cdio)
     return driver == DRIVER_BINCUE || driver == DRIVER_NRG || driver == DRIVER_CDRDAO;
 }
 
+// The image a cue sheet's first FILE line names, as a path beside the sheet; empty when the
+// sheet names none. The sheet comes from whoever made the image: it is read within a bound.
+std::string cueImage(const std::string& sheet)
+{
+    constexpr size_t kMaxSheet = 64 * 1024;
+    std::ifstream in(sheet, std::ios::binary);
+    std::string text(kMaxSheet, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (line.size() < 5 || strncasecmp(line.data(), "FILE", 4) != 0 || (line[4] != ' ' && line[4] != '\t'))
+            continue;
+        line.remove_prefix(5);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        std::string name;
+        if (!line.empty() && line.front() == '"') {
+            const size_t close = line.find('"', 1);
+            if (close == std::string_view::npos)
+                return {};
+            name = std::string(line.substr(1, close - 1));
+        } else {
+            name = std::string(line.substr(0, line.find_first_of(" \t")));
+        }
+        if (name.empty() || name.find('\0') != std::string::npos)
+            return {};
+        const std::filesystem::path named(name);
+        return (named.is_absolute() ? named : std::filesystem::path(sheet).parent_path() / named).string();
+    }
+    return {};
+}
+
+// The library reads a sheet's image under the sheet's own name with ".bin": a sheet that
+// names another image is given to it as a copy beside a link of that name to the image, in
+// a private folder of the disc's own. The folder's path, empty when none was needed.
+std::string stageCueSheet(const std::string& sheet, std::string& opened)
+{
+    opened = sheet;
+    const std::filesystem::path path(sheet);
+    if (strcasecmp(path.extension().string().c_str(), ".cue") != 0)
+        return {};
+    const std::string named = cueImage(sheet);
+    if (named.empty())
+        return {};
+    std::filesystem::path derived = path;
+    derived.replace_extension(".bin");
+    std::error_code error;
+    if (std::filesystem::equivalent(derived, named, error))
+        return {};
+    // The image must be a file: a pipe or device named there would hang the read.
+    if (!std::filesystem::is_regular_file(named, error))
+        return {};
+    const std::string base = fsmeta::privateTempFolder();
+    if (base.empty())
+        return {};
+    std::string folder = base + "/cue-XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        return {};
+    const std::filesystem::path copy = std::filesystem::path(folder) / "disc.cue";
+    std::filesystem::copy_file(sheet, copy, error);
+    if (!error)
+        std::filesystem::create_symlink(std::filesystem::absolute(named, error),
+                                        std::filesystem::path(folder) / "disc.bin", error);
+    if (error) {
+        std::filesystem::remove_all(folder, error);
+        return {};
+    }
+    opened = copy.string();
+    return folder;
+}
+
 class CdioDisc final : public AudioCDDisc {
 public:
-    explicit CdioDisc(CdIo_t* cdio) : cdio_(cdio), image_(isImage(cdio)) {}
+    CdioDisc(CdIo_t* cdio, std::string staged) : cdio_(cdio), image_(isImage(cdio)), staged_(std::move(staged)) {}
     ~CdioDisc() override
     {
         closeParanoia();
         if (cdio_)
             cdio_destroy(cdio_);
+        if (!staged_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(staged_, ignored);
+        }
     }
 
     bool readToc(std::vector<AudioCDTocEntry>& entries) override
@@ -145,17 +240,53 @@ private:
     cdrom_drive_t* drive_ = nullptr;
     cdrom_paranoia_t* paranoia_ = nullptr;
     int32_t next_ = -1;
+    std::string staged_;
 };
 
 } // namespace
 
+bool isDiscSource(const std::string& path, std::string& why)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        why = "does not exist";
+        return false;
+    }
+    if (S_ISREG(status.st_mode))
+        return true;
+    if (S_ISBLK(status.st_mode)) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const bool drive = fd >= 0 && ::ioctl(fd, CDROM_GET_CAPABILITY, 0) >= 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (drive)
+            return true;
+        why = "is a device that is not a CD drive";
+        return false;
+    }
+    why = S_ISFIFO(status.st_mode)   ? "is a pipe, not a CD drive or a disc image"
+          : S_ISDIR(status.st_mode)  ? "is a folder, not a CD drive or a disc image"
+          : S_ISSOCK(status.st_mode) ? "is a socket, not a CD drive or a disc image"
+                                     : "is a device that is not a CD drive";
+    return false;
+}
+
 std::unique_ptr<AudioCDDisc> openCdioDisc(const std::string& drive)
 {
     installLog();
-    CdIo_t* cdio = cdio_open(drive.c_str(), DRIVER_UNKNOWN);
-    if (!cdio)
+    if (std::string why; !isDiscSource(drive, why))
         return nullptr;
-    return std::make_unique<CdioDisc>(cdio);
+    std::string opened;
+    std::string staged = stageCueSheet(drive, opened);
+    CdIo_t* cdio = cdio_open(opened.c_str(), DRIVER_UNKNOWN);
+    if (!cdio) {
+        if (!staged.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(staged, ignored);
+        }
+        return nullptr;
+    }
+    return std::make_unique<CdioDisc>(cdio, std::move(staged));
 }
 
 std::vector<std::string> findCdioDrives(size_t limit)

@@ -1,5 +1,9 @@
 #include "audio/files/cd/LinuxAudioCDGrabber.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include "audio/files/streams/AMetaHandler.h"
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioFile.h"
@@ -10,12 +14,44 @@
 #include "foundation/threads/FThread.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/FSafeSave.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace lumetra {
+
+namespace {
+
+// The written file takes the final name, which nothing may hold meanwhile: another name is
+// made unique again rather than anything replaced.
+bool putInPlace(FNPath& written, FNPath& final)
+{
+    const std::string from = written.nativePath();
+    for (int32_t attempt = 0; attempt < 100; ++attempt) {
+        const std::string to = final.nativePath();
+        int moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        // A file system without the exclusive rename takes a link, which never replaces either.
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            moved = ::link(from.c_str(), to.c_str());
+            if (moved == 0)
+                ::unlink(from.c_str());
+        }
+        if (moved == 0) {
+            syncSavedFolder(std::filesystem::path(to).parent_path().string());
+            return true;
+        }
+        if (errno != EEXIST || !final.makeUniqueName())
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
 
 namespace {
 
@@ -180,7 +216,9 @@ int32_t LinuxAudioCDGrabber::getTrackLength(int32_t track)
 {
     if (track < 0 || track >= getTrackCount())
         return 0;
-    return std::max(getTrackAddress(track + 1) - 1 - getTrackAddress(track), 0);
+    // A track runs up to the next one's first sector (or the lead-out): the difference is its
+    // count of sectors.
+    return std::max(getTrackAddress(track + 1) - getTrackAddress(track), 0);
 }
 
 bool LinuxAudioCDGrabber::isAudioTrack(int32_t track)
@@ -299,6 +337,7 @@ void LinuxAudioCDGrabber::run(std::vector<RunTrack> tracks, std::string drive, s
             break;
         setCurrentTrack(track.index);
         FReleasedPtr<FNPath> path;
+        FReleasedPtr<FNPath> written;
         FReleasedPtr<AudioFile> file;
         std::unique_ptr<AudioAccessor> writer;
         std::unique_ptr<AudioCDPreviewPlayer> ownPlayer;
@@ -312,28 +351,37 @@ void LinuxAudioCDGrabber::run(std::vector<RunTrack> tracks, std::string drive, s
             playedBefore_.store(handedOn_.load(std::memory_order_acquire), std::memory_order_release);
             playStart_.store(track.first - getTrackAddress(track.index), std::memory_order_release);
         } else if (!sink) {
+            // The file is written under a temporary name beside it and takes its name only
+            // once it is whole: a killed or failed grab leaves no file that looks grabbed.
             path.reset(new FNPath(track.name.c_str(), FNPath(folder.c_str(), kPathFolder), kPathFile));
             path->setFileType(type);
             path->addExtension(true);
-            if (!path->reserveUniqueFile()) {
+            if (!path->makeUniqueName()) {
                 setFlag(kStopRequested, true);
                 break;
             }
-            file.reset(new AudioFile(path.get()));
+            // What a killed grab of the name left goes first.
+            removeStaleTemporaries(path->nativePath());
+            const std::filesystem::path final(path->nativePath());
+            const std::filesystem::path temporary =
+                final.parent_path() / safeSaveTemporaryName(final.filename().string());
+            written.reset(new FNPath(temporary.c_str(), kPathFile));
+            written->setFileType(type);
+            file.reset(new AudioFile(written.get()));
             file->setNumChannels(2);
             file->setSampleRate(kSampleRate);
             file->setBitsPerSample(16);
             file->setSampleType(1);
             file->fixFrameSize();
             if (!file->create()) {
-                FNFileSystem::getNativeFileSystem().removeFile(path.get());
+                FNFileSystem::getNativeFileSystem().removeFile(written.get());
                 setFlag(kStopRequested, true);
                 break;
             }
             writer = std::make_unique<AudioAccessor>(file.get(), AudioAccessor::kWrite | AudioAccessor::kAdopt, 0);
             if (!writer->isOpen()) {
                 writer.reset();
-                FNFileSystem::getNativeFileSystem().removeFile(path.get());
+                FNFileSystem::getNativeFileSystem().removeFile(written.get());
                 setFlag(kStopRequested, true);
                 break;
             }
@@ -342,18 +390,24 @@ void LinuxAudioCDGrabber::run(std::vector<RunTrack> tracks, std::string drive, s
         }
         if (sink && !playing && !sink->beginTrack(nullptr, track.index))
             continue;
-        const bool goOn = readTrack(*disc, track, writer.get(), player);
+        const ReadEnd end = readTrack(*disc, track, writer.get(), player);
         if (sink && !playing)
             sink->endTrack(nullptr, track.index);
         if (writer) {
             writer.reset(); // closes the file
-            if (hasFlag(kStopRequested) || file->hasWriteFailed()) {
+            if (end != ReadEnd::whole || hasFlag(kStopRequested) || file->hasWriteFailed()) {
                 file->closeAndDelete();
+            } else if (!putInPlace(*written, *path)) {
+                file->closeAndDelete();
+                if (listener)
+                    listener->trackFailed(track.index);
             } else if (listener) {
                 listener->fileGrabbed(path.get());
             }
         }
-        if (!goOn)
+        if (end == ReadEnd::unreadable && listener)
+            listener->trackFailed(track.index);
+        if (end == ReadEnd::stopped)
             break;
     }
     if (listener)
@@ -365,12 +419,12 @@ void LinuxAudioCDGrabber::run(std::vector<RunTrack> tracks, std::string drive, s
         post(new FMessage("StopPlayer"));
 }
 
-bool LinuxAudioCDGrabber::readTrack(AudioCDDisc& disc, const RunTrack& track, AudioAccessor* writer,
-                                    AudioCDPreviewPlayer* player)
+LinuxAudioCDGrabber::ReadEnd LinuxAudioCDGrabber::readTrack(AudioCDDisc& disc, const RunTrack& track,
+                                                            AudioAccessor* writer, AudioCDPreviewPlayer* player)
 {
     const int64_t total = int64_t(track.end - track.first) * kSectorBytes;
     if (total <= 0)
-        return true;
+        return ReadEnd::whole;
     AudioCDGrabSink* sink = writer || player ? nullptr : getSink();
     // Sectors come in whole; the blocks handed on are 8192 bytes, the last one shorter.
     std::vector<uint8_t> buffer(size_t(kBlockBytes + kSectorsPerRead * kSectorBytes));
@@ -397,25 +451,25 @@ bool LinuxAudioCDGrabber::readTrack(AudioCDDisc& disc, const RunTrack& track, Au
     };
     while (sector < track.end) {
         if (hasFlag(kStopRequested))
-            return false;
+            return ReadEnd::stopped;
         const int32_t count = std::min(kSectorsPerRead, track.end - sector);
         const int32_t read = disc.readSectors(sector, count, buffer.data() + held);
         if (read <= 0)
-            break; // a track the disc no longer reads ends here
+            return ReadEnd::unreadable; // what came is not the track
         sector += read;
         held += size_t(read) * kSectorBytes;
         while (held >= size_t(kBlockBytes)) {
             if (hasFlag(kStopRequested))
-                return false;
+                return ReadEnd::stopped;
             if (!handOn(size_t(kBlockBytes))) {
                 setFlag(kStopRequested, !player && !sink);
-                return false;
+                return ReadEnd::stopped;
             }
         }
     }
     if (held > 0 && !hasFlag(kStopRequested) && !handOn(held))
-        return false;
-    return !hasFlag(kStopRequested);
+        return ReadEnd::stopped;
+    return hasFlag(kStopRequested) ? ReadEnd::stopped : ReadEnd::whole;
 }
 
 void LinuxAudioCDGrabber::postProgress(double percent)

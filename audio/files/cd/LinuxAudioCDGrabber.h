@@ -107,8 +107,11 @@ private:
     bool startRun(bool playing);
     void run(std::vector<RunTrack> tracks, std::string drive, std::string folder, bool playing);
     // False when the run is to end.
-    bool readTrack(AudioCDDisc& disc, const RunTrack& track, class AudioAccessor* writer,
-                   AudioCDPreviewPlayer* player);
+    // How a track's read ended: every sector handed on, stopped (a stop, or a block that
+    // could not be handed on), or the disc read no further.
+    enum class ReadEnd { whole, stopped, unreadable };
+    ReadEnd readTrack(AudioCDDisc& disc, const RunTrack& track, class AudioAccessor* writer,
+                      AudioCDPreviewPlayer* player);
     void joinWorker();
     void postProgress(double percent);
     // To this grabber, on the main thread.

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumetra {
@@ -45,12 +46,20 @@ bool QuickTimeFileHandler::open()
         lastError_ = "the movie has no file path";
         return false;
     }
-    try {
-        movie_ = movie::Movie::open(path->nativePath(), lastError_);
-    } catch (...) {
-        movie_.reset();
-        lastError_ = tr("Unknown exception while opening Quicktime file.");
-        return false;
+    // Measuring the movie opens it once; the pictures open it again: the index read the first
+    // time serves while the file is the same.
+    const bool known = identify(path->nativePath(), openFile_);
+    if (parked_ && known && openFile_ == parkedFile_) {
+        movie_ = std::move(parked_);
+    } else {
+        parked_.reset();
+        try {
+            movie_ = movie::Movie::open(path->nativePath(), lastError_);
+        } catch (...) {
+            movie_.reset();
+            lastError_ = tr("Unknown exception while opening Quicktime file.");
+            return false;
+        }
     }
     if (!movie_)
         return false;
@@ -76,8 +85,20 @@ bool QuickTimeFileHandler::create()
 
 bool QuickTimeFileHandler::close()
 {
-    movie_.reset();
+    parked_ = std::move(movie_);
+    parkedFile_ = openFile_;
     created_ = false;
+    return true;
+}
+
+bool QuickTimeFileHandler::identify(const std::string& path, FileIdentity& out)
+{
+    struct stat status {};
+    out = FileIdentity{};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    out = {uint64_t(status.st_dev), uint64_t(status.st_ino), int64_t(status.st_size), int64_t(status.st_mtim.tv_sec),
+           int64_t(status.st_mtim.tv_nsec)};
     return true;
 }
 

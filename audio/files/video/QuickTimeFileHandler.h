@@ -51,6 +51,17 @@ public:
 
 private:
     std::unique_ptr<movie::Movie> movie_;
+    // The movie of the last close, with the file it was read from: the next open of the same
+    // unchanged file takes it rather than reading every packet again.
+    struct FileIdentity {
+        uint64_t device = 0, inode = 0;
+        int64_t size = -1, changed = 0, changedNs = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static bool identify(const std::string& path, FileIdentity& out);
+    std::unique_ptr<movie::Movie> parked_;
+    FileIdentity parkedFile_;
+    FileIdentity openFile_;
     std::string lastError_;
     bool created_ = false;
     static inline bool present_ = false;

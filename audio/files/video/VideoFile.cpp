@@ -25,6 +25,22 @@ namespace {
 // The program types of the four kinds, in kind order.
 constexpr FProgramType kKindTypes[] = {FProgramType::kQuickTimeMovie, FProgramType::kDvVideo,
                                        FProgramType::kAviVideo, FProgramType::kMpegVideo};
+// Further containers the movie libraries read, which the four kinds do not name: movies of
+// the QuickTime kind, whose handler reads any of them.
+constexpr FProgramType kFurtherTypes[] = {FProgramType::kMpeg4Video, FProgramType::kM4vVideo,
+                                          FProgramType::kMatroskaVideo};
+
+// The kind of a movie of the type; kNoHandler for a type that is no movie.
+int32_t kindOfType(const FFileType& type)
+{
+    for (int32_t kind = VideoFile::kQuickTime; kind <= VideoFile::kMPEG; ++kind)
+        if (type.matches(*VideoFile::getVideoFileType(kind)))
+            return kind;
+    for (FProgramType which : kFurtherTypes)
+        if (type.matches(programFileType(which)))
+            return VideoFile::kQuickTime;
+    return VideoFile::kNoHandler;
+}
 
 } // namespace
 
@@ -105,17 +121,23 @@ const FFileType* VideoFile::getVideoFileType(int32_t kind)
     return &programFileType(kKindTypes[kind]);
 }
 
+bool VideoFile::isMovieType(const FFileType& type) { return kindOfType(type) != kNoHandler; }
+
 bool VideoFile::startUp()
 {
-    for (FProgramType which : kKindTypes) {
+    const auto enter = [](FProgramType which) {
         // The persistence layer's own hook has entered the registered program types already.
         if (isRegisteredProgramType(which))
-            continue;
+            return;
         const FFileType& type = programFileType(which);
         FFileType translated(type);
         translated.setDescription(UTranslator::instance().translate(type.getDescription()));
         FFileType::registerType(translated);
-    }
+    };
+    for (FProgramType which : kKindTypes)
+        enter(which);
+    for (FProgramType which : kFurtherTypes)
+        enter(which);
     return true;
 }
 
@@ -123,13 +145,10 @@ bool VideoFile::initDefaults()
 {
     if (handler_ || !path_)
         return true;
-    const FFileType& type = path_->getFileType();
-    for (int32_t kind = kQuickTime; kind <= kMPEG; ++kind) {
-        if (type.matches(*getVideoFileType(kind))) {
-            kind_ = kind;
-            handler_ = new QuickTimeFileHandler(this);
-            return true;
-        }
+    const int32_t kind = kindOfType(path_->getFileType());
+    if (kind != kNoHandler) {
+        kind_ = kind;
+        handler_ = new QuickTimeFileHandler(this);
     }
     return true;
 }

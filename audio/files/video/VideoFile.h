@@ -159,6 +159,9 @@ public:
 
     // The registered type of kind 0 to 3; null for any other kind.
     static const FFileType* getVideoFileType(int32_t kind);
+    // Whether a path of the type is read as a movie: one of the four kinds, or a further
+    // container the movie libraries read (MPEG-4, Matroska), of the QuickTime kind.
+    static bool isMovieType(const FFileType& type);
     // The start-up hook: the four types, translated, enter the registry in kind order.
     static bool startUp();
 

@@ -427,27 +427,82 @@ TEST(MidiEffectsTest, StoredEffectsKeepTheirFieldsAndOnlyTheFirstPortPerDirectio
     FArchive::releaseKeptObjects();
 }
 
+// A record of the current form (class version 1) cut anywhere fails, and never reads past
+// the cut.
 TEST(MidiEffectsTest, ACutRecordFailsAtEachFieldWithoutReadingPastIt)
 {
     Host host;
     auto* effect = new PMidiEffectBase("Arp", &host, 3, true, false);
-    FMemoryStream* whole = stored(*effect);
-    const int64_t length = whole->getSize() - 4;
+    auto* whole = new FMemoryStream;
+    {
+        FBinaryArchive archive(whole, true);
+        ASSERT_TRUE(archive.writeObject(effect, true));
+    }
+    const int64_t length = whole->getSize();
     for (int64_t cut = 0; cut < length; ++cut) {
         auto* stream = new FMemoryStream;
         stream->write(whole->getBuffer(), cut);
         stream->rewind();
-        auto* read = new PMidiEffectBase;
         {
             FBinaryArchive archive(stream, false);
-            const bool whole = read->read(archive);
-            EXPECT_FALSE(whole) << cut << " of " << length;
+            CmObject* read = archive.readObject("PMidiEffectBase", true);
+            EXPECT_EQ(read, nullptr) << cut << " of " << length;
+            if (read)
+                read->release();
         }
-        read->release();
         stream->release();
+    }
+    // Whole, it reads.
+    whole->rewind();
+    {
+        FBinaryArchive archive(whole, false);
+        EXPECT_EQ(archive.getStoredClassVersion("PMidiEffectBase"), 0) << "nothing read yet";
+        auto* read = dynamic_cast<PMidiEffectBase*>(archive.readObject("PMidiEffectBase", true));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(archive.getStoredClassVersion("PMidiEffectBase"), PMidiEffectBase::kStoredVersion);
+        EXPECT_STREQ(read->getName().text(), "Arp");
+        EXPECT_EQ(read->getIndex(), 3);
+        read->release();
     }
     whole->release();
     effect->release();
+    FArchive::releaseKeptObjects();
+}
+
+// Builds before the effect stored a part of its own wrote the device part alone, unmarked
+// (class version 0): such a record reads as the effect of that name with ports of its own,
+// and what follows it stays in place for the next reader.
+TEST(MidiEffectsTest, ARecordOfAnOlderBuildHoldsTheDevicePartAlone)
+{
+    Host host;
+    for (const char* name : {"No Effect", "Splitter1  1", "Arp"}) {
+        SCOPED_TRACE(name);
+        auto* older = new PMidiEffectBase(name, &host, 0, false, false);
+        auto* stream = new FMemoryStream;
+        {
+            FBinaryArchive archive(stream, true);
+            ASSERT_TRUE(older->PDevice::write(archive));
+            ASSERT_TRUE(stream->writeInt32(0x5EED));
+        }
+        stream->rewind();
+        auto* read = new PMidiEffectBase;
+        {
+            FBinaryArchive archive(stream, false);
+            ASSERT_TRUE(read->read(archive));
+        }
+        EXPECT_STREQ(read->getName().text(), name);
+        EXPECT_EQ(read->isNoEffect(), std::string(name) == "No Effect");
+        EXPECT_EQ(read->getNumInputs(), 1);
+        EXPECT_EQ(read->getNumOutputs(), 1);
+        ASSERT_NE(read->getEffectInput(), nullptr);
+        EXPECT_EQ(read->getEffectInput()->getOwnerEffect(), read);
+        int32_t marker = 0;
+        EXPECT_TRUE(stream->readInt32(marker));
+        EXPECT_EQ(marker, 0x5EED);
+        read->release();
+        stream->release();
+        older->release();
+    }
     FArchive::releaseKeptObjects();
 }
 

@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(bytes.c_str());
     FUrl url(text.c_str());
     url.setName(text.c_str());
+    url.hostText();
+    url.getFault();
     CmStr composed(url.getText());
     FUrl again(composed.text());
     CmStr escaped(url.getFile());

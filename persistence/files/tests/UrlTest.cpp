@@ -89,6 +89,49 @@ TEST_F(Url, ParsesEveryPartAndComposesWithoutCredentials)
     }
 }
 
+// Schemes in any case, fragments, IPv6 literals and the port's range as the URL standard
+// has them; a text that is no usable URL says why.
+TEST_F(Url, SchemeCaseFragmentsIpv6LiteralsAndThePortsRange)
+{
+    struct Case {
+        const char* text;
+        Parts parts;
+        const char* composed;
+        const char* fault;
+    } cases[] = {
+        {"HTTP://example.org/a", {"http", "example.org", 80, "a", "", ""}, "http://example.org:80/a", ""},
+        {"HtTp://h:8/", {"http", "h", 8, "", "", ""}, "http://h:8/", ""},
+        // The fragment is the reader's: neither file part nor host keeps it.
+        {"http://h/page.html#part", {"http", "h", 80, "page.html", "", ""}, "http://h:80/page.html", ""},
+        {"http://h#top", {"http", "h", 80, "", "", ""}, "http://h:80/", ""},
+        {"http://[::1]:8080/x", {"http", "::1", 8080, "x", "", ""}, "http://[::1]:8080/x", ""},
+        {"http://[2001:db8::7]/", {"http", "2001:db8::7", 80, "", "", ""}, "http://[2001:db8::7]:80/", ""},
+        {"http://ada:pw@[::1]:21/f", {"http", "::1", 21, "f", "ada", "pw"}, "http://[::1]:21/f", ""},
+        {"http://[::1/x", {"http", "[::1", 80, "x", "", ""}, nullptr, "its IPv6 address has no closing \"]\""},
+        // The port at its limit, one above it and far above: never taken modulo 65536.
+        {"http://h:65535/", {"http", "h", 65535, "", "", ""}, "http://h:65535/", ""},
+        {"http://h:65536/", {"http", "h", 0, "", "", ""}, "http://h/", "its port is above 65535"},
+        {"http://h:65616/", {"http", "h", 0, "", "", ""}, "http://h/", "its port is above 65535"},
+        {"http://h:99999999999/", {"http", "h", 0, "", "", ""}, "http://h/", "its port is above 65535"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FUrl url(c.text);
+        expectParts(url, c.parts);
+        EXPECT_STREQ(url.getFault(), c.fault);
+        if (c.composed)
+            EXPECT_STREQ(url.getText(), c.composed);
+    }
+    // A later text that is a URL clears the fault.
+    FUrl url("http://h:70000/");
+    url.setName("http://h:7000/");
+    EXPECT_STREQ(url.getFault(), "");
+    EXPECT_EQ(url.getPort(), 7000);
+    // The handler of a scheme written in capitals is the scheme's own.
+    FUrl file("FILE:///tmp/x");
+    EXPECT_TRUE(file.findHandler());
+}
+
 TEST_F(Url, APartTheTextLacksKeepsItsValue)
 {
     FUrl url("http://ada:pw@example.org:8080/dir/a.txt");

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/cpu.h>
 }
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -320,6 +321,82 @@ TEST_F(MovieTest, DamagedAndForeignFilesGiveAReasonNotACrash)
                 EXPECT_FALSE(why.empty()) << path << " frame " << frame;
             }
         }
+    }
+}
+
+// A transport stream that goes on with streams its tables never announced: they appear
+// while the packets are indexed, after the streams were counted at open, and are passed
+// over; the pictures of the stream known at open are all counted.
+TEST_F(MovieTest, StreamsThatAppearWhileIndexingArePassedOver)
+{
+    const std::string first = makeMovie(folder, "first.ts",
+                                        "-f lavfi -i testsrc2=size=64x48:rate=25:duration=2 -c:v mpeg2video -q:v 20 "
+                                        "-f mpegts");
+    const std::string second = makeMovie(folder, "second.ts",
+                                         "-f lavfi -i testsrc2=size=64x48:rate=25:duration=0.4 -f lavfi "
+                                         "-i sine=duration=0.4 -c:v mpeg2video -q:v 2 -c:a mp2 "
+                                         "-mpegts_start_pid 0x200 -f mpegts");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // The second part without its tables (programme association 0, service 0x11, programme
+    // map 0x1000): its streams are found only when their packets come.
+    std::string joined = bytesOf(first);
+    const std::string rest = bytesOf(second);
+    for (size_t at = 0; at + 188 <= rest.size(); at += 188) {
+        const int pid = ((uint8_t(rest[at + 1]) & 0x1f) << 8) | uint8_t(rest[at + 2]);
+        if (pid != 0 && pid != 0x11 && pid != 0x1000)
+            joined += rest.substr(at, 188);
+    }
+    const std::string path = (folder / "late.mpg").string();
+    std::ofstream(path, std::ios::binary) << joined;
+    auto movie = openOrFail(path);
+    ASSERT_TRUE(movie);
+    ASSERT_EQ(movie->videoTrackCount(), 1);
+    EXPECT_EQ(movie->soundTrackCount(), 0);
+    EXPECT_EQ(movie->frameCount(0), 50);
+
+    // Copied with a new sound, the late streams are passed over too.
+    const std::string copy = (folder / "late-with-sound.mov").string();
+    std::string error;
+    const auto silence = [](void*, int16_t* buffer, int64_t frames) -> int64_t {
+        static int64_t left = 8000;
+        const int64_t n = std::min(frames, left);
+        std::fill(buffer, buffer + n, int16_t(0));
+        left -= n;
+        return n;
+    };
+    ASSERT_TRUE(movie->writeWithSound(copy, -1, 1, 8000, 8000, silence, nullptr, nullptr, error)) << error;
+    auto written = openOrFail(copy);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->frameCount(0), 50);
+    EXPECT_EQ(written->soundTrackCount(), 1);
+}
+
+// A movie cut short (its index at the front, part of its pictures gone): it counts the
+// frames whose pictures decode, and each of them does.
+TEST_F(MovieTest, AMovieCutShortCountsTheFramesThatDecode)
+{
+    const std::string whole = makeMovie(folder, "front-index.mov",
+                                        "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 -g 12 "
+                                        "-pix_fmt yuv420p -movflags +faststart");
+    ASSERT_FALSE(whole.empty());
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cut = (folder / "cut.mov").string();
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+    auto movie = openOrFail(cut);
+    ASSERT_TRUE(movie);
+    const int64_t count = movie->frameCount(0);
+    EXPECT_GT(count, 0);
+    EXPECT_LT(count, 50);
+    for (int64_t frame = 0; frame < count; ++frame) {
+        Picture picture;
+        std::string why;
+        EXPECT_TRUE(movie->decodeFrame(0, frame, 160, 120, picture, why)) << "frame " << frame << ": " << why;
     }
 }
 

@@ -148,7 +148,8 @@ TEST_F(AudioCDImport, TheDialogGrabsTheClickedTracksIntoThePoolUnderTheTypedName
     EXPECT_EQ(rows, 4) << "three audio tracks and a data track";
     EXPECT_EQ(selected, (std::vector<std::string>{"1", "3"}));
     EXPECT_EQ(typedName, "Take");
-    EXPECT_EQ(texts, (std::vector<std::string>{"", "Take 01", "0:01", "172.27 KB", "0.000", "1.000",
+    // The first track's two whole seconds: its 150 sectors, every one.
+    EXPECT_EQ(texts, (std::vector<std::string>{"", "Take 01", "0:02", "344.53 KB", "0.000", "2.000",
                                                "[Data]"}));
     EXPECT_EQ(grabbed, (std::vector<std::string>{"Take 01.wav", "Take 03.wav"}));
     EXPECT_TRUE(modalGone) << busySeen << " " << lastRows << " " << lastFiles;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,12 +67,12 @@ TEST_F(CliGrabCDTest, TheChosenTracksBecomeWaveFilesInThePoolSampleForSample)
     // Opened here, which also starts what reads the files.
     ProjectInSession opened(folder.path(), project);
     ASSERT_NE(opened.document(), nullptr) << opened.error;
-    // Tracks end a sector before the next begins.
+    // Tracks run up to the next one's first sector: every sector of theirs.
     const struct {
         const char* file;
         double frequency;
         int64_t frames;
-    } grabbed[] = {{"Track 01.wav", 440.0, 149 * 588}, {"Track 03.wav", 880.0, 74 * 588}};
+    } grabbed[] = {{"Track 01.wav", 440.0, 150 * 588}, {"Track 03.wav", 880.0, 75 * 588}};
     for (const auto& g : grabbed) {
         SCOPED_TRACE(g.file);
         const std::vector<int16_t> left = leftChannel(audio + "/" + g.file);
@@ -129,6 +131,55 @@ TEST_F(CliGrabCDTest, WhatCannotBeGrabbedIsSaidAndTheProjectStaysAsItWas)
                             folder / "Elsewhere"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(folder / "Elsewhere/Track 02.wav"));
+}
+
+// A disc that stops reading inside a chosen track (an image cut off in track 3): the track
+// is named, exit 5, and no file of the run stays; pipes and devices that are no CD drive are
+// refused before anything reads them; a sheet named otherwise than its image reads the
+// image its FILE line names.
+TEST_F(CliGrabCDTest, AFailedReadIsNeverGrabbedAndOnlyDiscsAreRead)
+{
+    const std::string project = newProject();
+    const std::string image = writeImage(folder.path());
+    std::filesystem::create_directories(folder / "cut");
+    std::filesystem::resize_file(folder / "image.bin", 1000000);
+    std::filesystem::rename(folder / "image.bin", folder / "cut/image.bin");
+    std::filesystem::rename(image, folder / "cut/image.cue");
+    const std::string fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::vector<std::string> extra;
+        int code;
+        const char* said;
+    } cases[] = {
+        {{"--drive", folder / "cut/image.cue", "--tracks", "1,2,3"}, 5,
+         "track 3 could not be read to the end; nothing was grabbed"},
+        {{"--drive", fifo, "--tracks", "1"}, 2, "is a pipe, not a CD drive or a disc image"},
+        {{"--drive", "/dev/null", "--tracks", "1"}, 2, "is a device that is not a CD drive"},
+        {{"--drive", folder.path(), "--tracks", "1"}, 2, "is a folder, not a CD drive or a disc image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        const FileState before = fileState(project);
+        std::vector<std::string> arguments = {"grab-cd", project};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        const CliRun run = cli(arguments);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("Grabbed"), std::string::npos) << run.out;
+        EXPECT_TRUE(fileState(project) == before) << "the project file changed";
+        EXPECT_TRUE(std::filesystem::is_empty(folder / "Disc/Audio")) << "a file of the run stayed";
+    }
+
+    // The whole image under a sheet of another name.
+    const std::string whole = writeImage(folder.path());
+    std::filesystem::rename(whole, folder / "Other Name.cue");
+    const CliRun run = cli({"grab-cd", project, "--drive", folder / "Other Name.cue", "--tracks", "2"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    // Opened here, which also starts what reads the files.
+    ProjectInSession opened(folder.path(), project);
+    ASSERT_NE(opened.document(), nullptr) << opened.error;
+    EXPECT_EQ(int64_t(leftChannel(folder / "Disc/Audio/Track 02.wav").size()), 225 * 588);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -27,13 +28,27 @@ TEST_F(CliNetwork, FetchCopiesTheResourceOrExitsFiveWithTheCause)
     EXPECT_EQ(readFile(folder / "out.bin"), std::string("a\0b c", 5));
     EXPECT_EQ(file.out, "Fetched 5 bytes into " + (folder / "out.bin") + "\n");
 
+    // Without a length only the server's orderly close ends the body; the scheme in capitals
+    // and a 100 Continue before the reply.
+    const std::string thousand(1000, 'x');
     TestServer server({{"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nbody"},
+                       {"HTTP/1.0 200 OK\r\n\r\n" + thousand},
+                       {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"},
                        {"HTTP/1.0 404 Not Found\r\n\r\nmissing page"},
-                       {"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nshort"}});
+                       {"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nshort"},
+                       {"HTTP/1.0 200 OK\r\n\r\n" + thousand, false, false, true},
+                       {"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nbody and more"}});
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
     const CliRun http = cli({"fetch", base + "a", folder / "http.txt"});
     ASSERT_EQ(http.code, 0) << http.err;
     EXPECT_EQ(readFile(folder / "http.txt"), "body");
+    const CliRun closed = cli({"fetch", base + "unsized", folder / "unsized.txt"});
+    ASSERT_EQ(closed.code, 0) << closed.err;
+    EXPECT_EQ(readFile(folder / "unsized.txt"), thousand);
+    const CliRun capitals = cli({"fetch", "HTTP://127.0.0.1:" + std::to_string(server.port()) + "/c#frag",
+                                 folder / "continued.txt"});
+    ASSERT_EQ(capitals.code, 0) << capitals.err;
+    EXPECT_EQ(readFile(folder / "continued.txt"), "ok");
 
     // A failed transfer leaves what OUT held.
     std::ofstream(folder / "kept.txt") << "kept";
@@ -44,6 +59,11 @@ TEST_F(CliNetwork, FetchCopiesTheResourceOrExitsFiveWithTheCause)
     } cases[] = {
         {{"fetch", base + "b", folder / "kept.txt"}, 5, "the server answers 404"},
         {{"fetch", base + "c", folder / "kept.txt"}, 5, "ended after 5 of 10 bytes"},
+        // Broken off without a length: never a success, whatever came.
+        {{"fetch", base + "d", folder / "kept.txt"}, 5, "broke off after 1000 bytes"},
+        {{"fetch", base + "e", folder / "kept.txt"}, 5, "the server sent more than the 4 bytes it announced"},
+        {{"fetch", "http://127.0.0.1:65536/x", folder / "kept.txt"}, 2, "its port is above 65535"},
+        {{"fetch", "http://127.0.0.1:65537/x", folder / "kept.txt"}, 2, "its port is above 65535"},
         {{"fetch", "file://" + (folder / "none.txt"), folder / "kept.txt"}, 5, "none.txt\" cannot be opened"},
         {{"fetch", "http://127.0.0.1:1/x", folder / "kept.txt"}, 5, "the connection to 127.0.0.1:1 failed"},
         {{"fetch", "gopher://h/x", folder / "kept.txt"}, 2, "\"gopher\" cannot be fetched"},
@@ -124,6 +144,23 @@ TEST_F(CliNetwork, WebServeChecksItsOperands)
         const CliRun run = cli(c.line);
         EXPECT_EQ(run.code, c.code) << joined(c.line) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+// Ctrl-C and SIGTERM end web-serve while it waits for a request, with the signal's code.
+TEST_F(CliNetwork, WebServeEndsOnAnInterruptWhileItWaits)
+{
+    for (const auto& [signal, code] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
+        SCOPED_TRACE(signal);
+        const CliRun run = cli({"web-serve", folder.path(), "--requests", "5"},
+                               [signal = signal](pid_t child, const std::string& out) {
+                                   if (out.find("Serving ") == std::string::npos)
+                                       return false;
+                                   ::kill(child, signal);
+                                   return true;
+                               },
+                               nullptr, true);
+        EXPECT_EQ(run.code, code) << run.err;
     }
 }
 

@@ -223,6 +223,12 @@ TEST_F(CliTest, MoviesGoOntoTheOneVideoTrack)
         std::ofstream out(text);
         out << "not a movie\n";
     }
+    // The same pictures named as MPEG-4 movies, and remuxed into Matroska.
+    for (const char* name : {"Clouds.mp4", "Clouds.m4v"})
+        std::filesystem::copy_file(movie, folder / name);
+    const std::string matroska = folder / "Clouds.mkv";
+    const std::string remux = "ffmpeg -v error -y -nostdin -i '" + movie + "' -c copy '" + matroska + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(remux.c_str()), 0);
     struct Step {
         std::vector<std::string> extra;
         std::string file;
@@ -235,6 +241,15 @@ TEST_F(CliTest, MoviesGoOntoTheOneVideoTrack)
          "25 fps   50 Frames   2.000 s   160 x 120\n"},
         {{}, movie, 0,
          "Track 1: Video \"Video\"\nEvent 1: \"Clouds\" at 0.000 s, length 2.000 s, "
+         "25 fps   50 Frames   2.000 s   160 x 120\n"},
+        {{"--at", "4"}, folder / "Clouds.mp4", 0,
+         "Track 1: Video \"Video\"\nEvent 3: \"Clouds\" at 4.000 s, length 2.000 s, "
+         "25 fps   50 Frames   2.000 s   160 x 120\n"},
+        {{"--at", "6"}, folder / "Clouds.m4v", 0,
+         "Track 1: Video \"Video\"\nEvent 4: \"Clouds\" at 6.000 s, length 2.000 s, "
+         "25 fps   50 Frames   2.000 s   160 x 120\n"},
+        {{"--at", "8"}, matroska, 0,
+         "Track 1: Video \"Video\"\nEvent 5: \"Clouds\" at 8.000 s, length 2.000 s, "
          "25 fps   50 Frames   2.000 s   160 x 120\n"},
         {{}, text, 2, "is not a movie with pictures that can be read"},
         {{}, folder / "missing.mov", 2, "cannot read the movie"},
@@ -259,10 +274,20 @@ TEST_F(CliTest, MoviesGoOntoTheOneVideoTrack)
     ASSERT_EQ(info.code, 0) << info.err;
     EXPECT_NE(info.out.find(", 1 tracks\nTrack 1: Video \"Video\"\n"
                             "  Event 1: \"Clouds\" at 0.000 s, length 2.000 s\n"
-                            "  Event 2: \"Clouds\" at 1.500 s, length 2.000 s\n"),
+                            "  Event 2: \"Clouds\" at 1.500 s, length 2.000 s\n"
+                            "  Event 3: \"Clouds\" at 4.000 s, length 2.000 s\n"
+                            "  Event 4: \"Clouds\" at 6.000 s, length 2.000 s\n"
+                            "  Event 5: \"Clouds\" at 8.000 s, length 2.000 s\n"),
               std::string::npos)
         << info.out;
     EXPECT_EQ(cli({"add-track", project, "--kind", "Video"}).code, 4);
+    // The Matroska movie gone: its event is offline, the others are not.
+    std::filesystem::remove(matroska);
+    const CliRun gone = cli({"info", project});
+    EXPECT_NE(gone.out.find("  Event 4: \"Clouds\" at 6.000 s, length 2.000 s\n"
+                            "  Event 5: \"Clouds\" at 8.000 s, length 2.000 s (offline)\n"),
+              std::string::npos)
+        << gone.out << gone.err;
 }
 
 // The promised 48 audio tracks, stereo ones too: each stereo track takes a pair of the

@@ -229,6 +229,24 @@ TEST_F(ProjectFileTest, ATooNewFileIsRefusedWithItsVersion)
     EXPECT_EQ(messages().back(), "Can not open project file \"Missing.lpr\" !");
 }
 
+// A project whose arrangement cannot be read says which program wrote it.
+TEST_F(ProjectFileTest, AnUnreadableArrangementNamesTheProgramThatWroteIt)
+{
+    std::vector<Chunk> chunks = chunksOf(savedProject(projectFile()));
+    ASSERT_EQ(chunks.size(), 4u);
+    chunks[1].data.resize(chunks[1].data.size() / 2);
+    test::writeBytes(projectFile("Cut.lpr"), containerOf(chunks));
+    EXPECT_EQ(open(projectFile("Cut.lpr")), nullptr);
+    ASSERT_FALSE(messages().empty());
+    const std::string said = messages().back();
+    EXPECT_EQ(said.rfind("Invalid project file \"Cut.lpr\" !\n", 0), 0u) << said;
+    EXPECT_NE(said.find("(the file was written by Lumetra Kiv Version 1.0.10)."), std::string::npos) << said;
+    // Without a version record nothing is claimed.
+    test::writeBytes(projectFile("Bare.lpr"), containerOf({chunks[0], chunks[1]}));
+    EXPECT_EQ(open(projectFile("Bare.lpr")), nullptr);
+    EXPECT_EQ(messages().back().find("written by"), std::string::npos) << messages().back();
+}
+
 TEST_F(ProjectFileTest, EveryPrefixOfAProjectFailsCleanly)
 {
     const Bytes file = savedProject(projectFile());

@@ -176,9 +176,11 @@ private:
             } else if (kind == kFilterMarker) {
                 tp::Event marker;
                 marker.kind = tp::EventKind::marker;
-                PFilterTime start = own();
+                PFilterTime start = own(), length = own();
                 cursor->getStart(event, &start);
+                cursor->getLength(event, &length);
                 marker.start = toText(start);
+                marker.length = toText(length);
                 std::vector<char> buffer(kFilterTextSize, 0);
                 cursor->getName(event, buffer.data());
                 marker.name = text(buffer);
@@ -481,6 +483,7 @@ private:
             const int32_t kind = e.kind == tp::EventKind::note         ? kFilterNote
                                  : e.kind == tp::EventKind::controller ? kFilterController
                                  : e.kind == tp::EventKind::audio      ? kFilterAudioEvent
+                                 : e.length.value > 0.0                ? kFilterRangeMarker
                                                                        : kFilterMarker;
             if (cursor->createEvent(kind, &event) != 0)
                 return false;
@@ -497,7 +500,7 @@ private:
                 break;
             case tp::EventKind::audio: makeAudio(cursor, event, e); break;
             case tp::EventKind::marker:
-                setTimes(cursor, event, e.start, nullptr, nullptr);
+                setTimes(cursor, event, e.start, e.length.value > 0.0 ? &e.length : nullptr, nullptr);
                 cursor->setName(event, e.name.c_str());
                 break;
             }

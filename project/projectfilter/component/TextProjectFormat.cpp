@@ -64,7 +64,9 @@ void writeEvent(std::ostringstream& out, const Event& e)
             << ' ' << int(e.muted) << ' ' << number(e.volume) << ' ' << time(e.snap) << ' ' << e.media << ' '
             << fade(e.fadeIn) << ' ' << fade(e.fadeOut) << ' ' << e.crossfade << '\n';
         break;
-    case EventKind::marker: out << "marker " << time(e.start) << ' ' << quoted(e.name) << '\n'; break;
+    case EventKind::marker:
+        out << "marker " << time(e.start) << ' ' << time(e.length) << ' ' << quoted(e.name) << '\n';
+        break;
     }
 }
 
@@ -265,7 +267,9 @@ bool readRecord(Line& line, const std::string& keyword, Project& project, std::s
         }
     } else if (keyword == "marker") {
         event.kind = EventKind::marker;
-        if (!line.time(event.start) || !line.text(event.name))
+        // A range marker's length follows its start; descriptions written before it was kept
+        // have the name there (a length of 0, a position marker).
+        if (!line.time(event.start) || (!line.text(event.name) && (!line.time(event.length) || !line.text(event.name))))
             return false;
     } else {
         return false;

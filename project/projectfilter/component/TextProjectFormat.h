@@ -16,7 +16,7 @@
 //   note <start> <length> <channel> <data1> <data2> <data3> <muted>
 //   controller <start> <channel> <data1> <data2> <muted>
 //   event "text" <start> <length> <offset> <muted> <volume> <snap> <media> <fade in> <fade out> <crossfade>
-//   marker <start> "name"
+//   marker <start> <length> "name"   (the length may be missing: 0, a position marker)
 //
 // A fade is "-" or "<length> <kind> <count> x y x y ..."; a crossfade and a media index are
 // -1 for none. The reader refuses anything else with the line it stopped at.

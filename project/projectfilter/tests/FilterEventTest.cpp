@@ -115,16 +115,17 @@ TEST_F(FilterEvents, KindsOfModelAndPlaybackEvents)
     }
     for (CmObject* o : std::initializer_list<CmObject*>{note, controller, param, bend, noteOffAsOn, noteOff, pitchBend})
         o->release();
-    // Every kind a cursor makes, and nothing beyond them.
-    for (int32_t kind = 0; kind <= 7; ++kind) {
+    // Every kind a cursor makes, and nothing beyond them; a range marker reads as a marker
+    // (with its length).
+    for (int32_t kind = 0; kind <= kFilterRangeMarker; ++kind) {
         void* made = nullptr;
         ASSERT_EQ(inner->createEvent(kind, &made), 0) << kind;
         int32_t read = -1;
         ASSERT_EQ(inner->getEventKind(made, &read), 0) << kind;
-        EXPECT_EQ(read, kind);
+        EXPECT_EQ(read, kind == kFilterRangeMarker ? kFilterMarker : kind);
     }
     void* none = reinterpret_cast<void*>(1);
-    EXPECT_EQ(inner->createEvent(8, &none), 1);
+    EXPECT_EQ(inner->createEvent(kFilterRangeMarker + 1, &none), 1);
     EXPECT_EQ(inner->createEvent(-1, &none), 1);
     inner->release();
 }

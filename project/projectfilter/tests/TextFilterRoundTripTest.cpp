@@ -189,9 +189,12 @@ TEST_F(TextFilterRoundTrip, AProjectOfManyPartsComesBackAsItWent)
     ASSERT_EQ(project->insertTrack(markers), 0);
     ASSERT_EQ(project->openTrackEvents(markers, kFilterWrite, &cursor), 0);
     void* marker = nullptr;
-    ASSERT_EQ(cursor->createEvent(kFilterMarker, &marker), 0);
+    ASSERT_EQ(cursor->createEvent(kFilterRangeMarker, &marker), 0);
     const PFilterTime verse = ticks(3840.0);
     cursor->setStart(marker, &verse);
+    // A range marker: its length makes the round trip too.
+    const PFilterTime verseLength = ticks(2560.0);
+    cursor->setLength(marker, &verseLength);
     cursor->setName(marker, "Verse");
     ASSERT_EQ(cursor->insertEvent(marker), 0);
     cursor->release();
@@ -212,7 +215,8 @@ TEST_F(TextFilterRoundTrip, AProjectOfManyPartsComesBackAsItWent)
     PFilterProject again(imported);
     EXPECT_EQ(dump(again), before);
     EXPECT_NE(before.find("crossfade to the one at"), std::string::npos) << before;
-    EXPECT_NE(before.find("MMarkerEvent"), std::string::npos) << before;
+    EXPECT_NE(before.find("MRangeMarkerEvent"), std::string::npos) << before;
+    EXPECT_EQ(before.find("for 0 muted 0 name \"Verse\""), std::string::npos) << "the marker has its range: " << before;
     EXPECT_EQ(filterInterfaces::liveCount(), 0);
     EXPECT_TRUE(messages().empty());
 }

@@ -49,6 +49,7 @@ TEST(TextProjectFormat, ADescriptionWithFadesCrossfadesAndMarkersReadsAndWritesB
     EXPECT_FALSE(takes.events[1].fadeIn.present);
     ASSERT_EQ(project.tracks[1].events.size(), 1u);
     EXPECT_EQ(project.tracks[1].events[0].name, "Verse");
+    EXPECT_EQ(project.tracks[1].events[0].length.value, 1920.0) << "a range marker keeps its length";
     ASSERT_EQ(project.tracks[2].parts.size(), 1u);
     const Part& riff = project.tracks[2].parts[0];
     EXPECT_TRUE(riff.muted);
@@ -56,6 +57,18 @@ TEST(TextProjectFormat, ADescriptionWithFadesCrossfadesAndMarkersReadsAndWritesB
     EXPECT_EQ(riff.events[0].data3, 64);
     EXPECT_EQ(riff.events[1].kind, EventKind::controller);
     EXPECT_EQ(write(project), text);
+
+    // A description of a build before the length was kept: its markers are positions.
+    std::string older = text;
+    const std::string range = "marker 960 4 480 1920 4 480 \"Verse\"";
+    ASSERT_NE(older.find(range), std::string::npos);
+    older.replace(older.find(range), range.size(), "marker 960 4 480 \"Verse\"");
+    Project position;
+    ASSERT_TRUE(read(older, position, error)) << error;
+    ASSERT_EQ(position.tracks[1].events.size(), 1u);
+    EXPECT_EQ(position.tracks[1].events[0].start.value, 960.0);
+    EXPECT_EQ(position.tracks[1].events[0].length.value, 0.0);
+    EXPECT_EQ(position.tracks[1].events[0].name, "Verse");
 }
 
 TEST(TextProjectFormat, WhatIsNoDescriptionIsRefusedWithItsLine)

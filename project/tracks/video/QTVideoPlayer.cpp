@@ -280,6 +280,13 @@ double QTVideoPlayer::windowScale(int32_t width, int32_t size)
     return kScales[row][std::clamp(size, 0, 2)];
 }
 
+double QTVideoPlayer::fitScale(double scale, int32_t width, int32_t height, int32_t roomWidth, int32_t roomHeight)
+{
+    if (width <= 0 || height <= 0 || roomWidth <= 0 || roomHeight <= 0)
+        return scale;
+    return std::min({scale, double(roomWidth) / width, double(roomHeight) / height});
+}
+
 void QTVideoPlayer::sizeDisplay()
 {
     if (!movie_)
@@ -289,8 +296,14 @@ void QTVideoPlayer::sizeDisplay()
     const int32_t h = natural.getHeight();
     double scale = windowScale(w, getSetting(kWindowSizeKey, 0));
     const URect& screen = UDesktop::getDesktopRect();
-    if (fullScreen_ && w > 0 && h > 0)
+    if (fullScreen_ && w > 0 && h > 0) {
         scale = std::min(double(screen.getWidth()) / w, double(screen.getHeight()) / h);
+    } else {
+        // The size table gives a large movie its own size whatever the screen: the window
+        // is made smaller where it would not fit below the menu bar with its title bar.
+        const URect& room = UDesktop::getAvailableRect();
+        scale = fitScale(scale, w, h, room.getWidth(), room.getHeight() - UWindow::kTitleBarHeight);
+    }
     displayBox_.right = displayBox_.left + int32_t(std::trunc(scale * w));
     displayBox_.bottom = displayBox_.top + int32_t(std::trunc(scale * h));
     movie_->setBox(displayBox_);

@@ -102,6 +102,9 @@ public:
     bool isFullScreen() const { return fullScreen_; }
     // The scale for a movie of that width at the "WindowSize" setting (0 big, 1 small, 2 tiny).
     static double windowScale(int32_t width, int32_t size);
+    // The scale, made smaller where the movie's window would not fit the room (width and
+    // height for the picture); an empty room keeps it.
+    static double fitScale(double scale, int32_t width, int32_t height, int32_t roomWidth, int32_t roomHeight);
     // The display box from the natural box and the settings; the window follows it.
     void sizeDisplay();
     // The movie draws into the window, or into nothing without one; false without movie.

@@ -115,7 +115,7 @@ TEST(FilePreviewerThreadTest, AGrabStreamsTrackPlaysThroughTheStreamPlayerWhileT
         stream->setTrackIndex(1);
         ASSERT_TRUE(stream->openInMode(0));
         const int64_t frames = stream->getLength();
-        ASSERT_EQ(frames, 224 * 588);
+        ASSERT_EQ(frames, 225 * 588);
         ZOVAudioStreamPlayer player(44100, 2);
         player.setClock(clock.clock());
         ASSERT_TRUE(player.openInMode(3));
@@ -140,7 +140,7 @@ TEST(FilePreviewerThreadTest, AGrabStreamsTrackPlaysThroughTheStreamPlayerWhileT
         graph.engine.stop();
         grabber.waitForRun();
     }
-    EXPECT_EQ(moved, 224 * 588);
+    EXPECT_EQ(moved, 225 * 588);
     ASSERT_EQ(capture.side[0].size(), capture.side[1].size());
     // The test's engine runs blocks as fast as it can, so the player runs dry between writes,
     // and the stream pads a read the grab has not caught up with by silence (so the frames

@@ -32,6 +32,8 @@ public:
     bool hasDisc = true;
     std::function<void(int32_t)> onRead;
     int32_t reads = 0;
+    // Sectors the disc does not read (a scratch, the end of a cut image).
+    int32_t unreadableFrom = INT32_MAX, unreadableTo = INT32_MAX;
 
     bool readToc(std::vector<AudioCDTocEntry>& entries) override
     {
@@ -43,6 +45,8 @@ public:
         ++reads;
         if (onRead)
             onRead(reads);
+        if (sector < unreadableTo && sector + count > unreadableFrom)
+            return -1;
         // Each sample holds the low bits of its sector, so a range shows where it began.
         for (int32_t s = 0; s < count; ++s)
             for (int32_t b = 0; b < AudioCDGrabber::kSectorBytes; b += 2) {
@@ -76,6 +80,12 @@ struct Recorder final : AudioCDGrabListener {
         std::lock_guard hold(lock);
         grabbed.push_back(path->nativePath());
     }
+    void trackFailed(int32_t track) override
+    {
+        std::lock_guard hold(lock);
+        failed.push_back(track);
+    }
+    std::vector<int32_t> failed;
 };
 
 class AudioCDGrabberTest : public ::testing::Test {
@@ -164,11 +174,11 @@ TEST_F(AudioCDGrabberTest, RecordsGrowOnAccessAndDefaultNamesFollowTheDestinatio
     EXPECT_FALSE(grabber->isTrackSelected(5));
     EXPECT_EQ(grabber->getRecordCount(), 6) << "reading record 5 grows the records to 6";
     EXPECT_EQ(grabber->getGrabStart(5), 0);
-    EXPECT_EQ(grabber->getGrabLength(1), 14999) << "a fresh record grabs the whole track";
+    EXPECT_EQ(grabber->getGrabLength(1), 15000) << "a fresh record grabs the whole track";
     grabber->setGrabLength(1, 100);
     EXPECT_EQ(grabber->getGrabLength(1), 100);
     grabber->resetGrabRange(1);
-    EXPECT_EQ(grabber->getGrabLength(1), 14999);
+    EXPECT_EQ(grabber->getGrabLength(1), 15000);
     grabber->setTrackSelected(-3, true);
     EXPECT_TRUE(grabber->isTrackSelected(0)) << "a negative index is record 0";
     EXPECT_EQ(grabber->countSelectedTracks(), 1);
@@ -244,9 +254,10 @@ TEST_F(AudioCDGrabberTest, TheTableOfContentsGivesLengthsAddressesAndAudioTracks
     auto grabber = fakeGrabber();
     grabber->initDefaults();
     ASSERT_EQ(grabber->getTrackCount(), 4);
-    EXPECT_EQ(grabber->getTrackLength(0), 29999);
-    EXPECT_EQ(grabber->getTrackLength(1), 14999) << "30000 and 45000: 14999 sectors";
-    EXPECT_EQ(grabber->getTrackLength(3), 9999) << "the last track ends at the lead-out";
+    // A track runs up to the next one's first sector.
+    EXPECT_EQ(grabber->getTrackLength(0), 30000);
+    EXPECT_EQ(grabber->getTrackLength(1), 15000) << "30000 and 45000: 15000 sectors";
+    EXPECT_EQ(grabber->getTrackLength(3), 10000) << "the last track ends at the lead-out";
     EXPECT_EQ(grabber->getTrackAddress(4), 60000) << "the track count's address is the lead-out";
     EXPECT_EQ(grabber->getTrackAddress(5), 0);
     EXPECT_EQ(grabber->getTrackLength(-1), 0);
@@ -278,7 +289,7 @@ TEST_F(AudioCDGrabberTest, TheTableOfContentsGivesLengthsAddressesAndAudioTracks
     discs_["a"].toc = sessions;
     ASSERT_TRUE(grabber->selectDrive(0));
     EXPECT_EQ(grabber->getTrackCount(), 13);
-    EXPECT_EQ(grabber->getTrackLength(11), 12000 - 1 - 1100);
+    EXPECT_EQ(grabber->getTrackLength(11), 12000 - 1100);
     EXPECT_FALSE(grabber->isAudioTrack(12));
 }
 
@@ -311,7 +322,7 @@ TEST_F(AudioCDGrabberTest, RangesAreWholeSecondsAndADataTrackIsNeverGrabbed)
     EXPECT_EQ(first.front(), 75) << "a start of 100 sectors begins at 176400 bytes";
     EXPECT_EQ(first.back(), 224);
     const std::vector<int16_t> second = samplesOf(recorder->grabbed[1]);
-    ASSERT_EQ(second.size(), size_t(999 * 588 * 2)) << "a start of 74 sectors is the track's start";
+    ASSERT_EQ(second.size(), size_t(1000 * 588 * 2)) << "a start of 74 sectors is the track's start";
     EXPECT_EQ(second.front(), int16_t(uint8_t(1000)));
 }
 
@@ -348,6 +359,45 @@ TEST_F(AudioCDGrabberTest, AStopDuringAGrabRemovesThePartialFileAndReportsNoFile
         EXPECT_TRUE(fs::exists(path) == (std::find(recorder->grabbed.begin(), recorder->grabbed.end(), path) !=
                                          recorder->grabbed.end()))
             << path;
+}
+
+// A track the disc stops reading inside is failed, never grabbed, and leaves no file; the
+// tracks around it are grabbed. Each file is written under a temporary name and takes its
+// own only when it is whole.
+TEST_F(AudioCDGrabberTest, ATrackTheDiscStopsReadingFailsAndLeavesNoFile)
+{
+    discs_["a"].toc = tocOf({0, 1000, 2000}, 3000);
+    discs_["a"].unreadableFrom = 1500;
+    discs_["a"].unreadableTo = 1600;
+    std::vector<std::string> during;
+    const fs::path folder = folder_;
+    discs_["a"].onRead = [&during, folder](int32_t reads) {
+        if (reads != 3)
+            return;
+        for (const auto& entry : fs::directory_iterator(folder))
+            during.push_back(entry.path().filename().string());
+    };
+    auto grabber = fakeGrabber({"a"});
+    auto* recorder = new Recorder;
+    grabber->setListener(recorder);
+    grabber->initDefaults();
+    destination(*grabber, "Cut");
+    grabber->setTrackSelected(2, true);
+    grabber->selectAllTracks(true);
+    ASSERT_TRUE(grabber->startGrabbing());
+    grabber->waitForRun();
+    EXPECT_EQ(recorder->failed, std::vector<int32_t>{1});
+    ASSERT_EQ(recorder->grabbed.size(), 2u);
+    EXPECT_EQ(fs::path(recorder->grabbed[0]).filename(), "Cut 01.wav");
+    EXPECT_EQ(fs::path(recorder->grabbed[1]).filename(), "Cut 03.wav");
+    EXPECT_EQ(samplesOf(recorder->grabbed[1]).size(), size_t(1000 * 588 * 2));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder_))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Cut 01.wav", "Cut 03.wav"})) << "nothing of track 2, no temporary";
+    ASSERT_EQ(during.size(), 1u) << ::testing::PrintToString(during);
+    EXPECT_NE(during[0], "Cut 01.wav") << "the file has its name only once it is whole";
 }
 
 TEST_F(AudioCDGrabberTest, TrackNamesStayFileNamesInsideTheChosenFolder)
@@ -390,7 +440,7 @@ TEST_F(AudioCDGrabberTest, AnImagesTracksAreGrabbedSampleForSample)
     grabber->setListener(recorder);
     grabber->initDefaults();
     ASSERT_EQ(grabber->getTrackCount(), 4);
-    EXPECT_EQ(grabber->getTrackLength(0), 149);
+    EXPECT_EQ(grabber->getTrackLength(0), 150);
     EXPECT_EQ(grabber->getTrackAddress(2), 375);
     EXPECT_FALSE(grabber->isAudioTrack(3));
     destination(*grabber, "Take");
@@ -438,7 +488,7 @@ TEST_F(AudioCDGrabberTest, AGrabStreamPlaysATrackAndARestartStartsAtItsFrameOnce
         stream->setDriveName("0");
         stream->setTrackIndex(0);
         ASSERT_TRUE(stream->openInMode(0));
-        EXPECT_EQ(stream->getLength(), 149 * 588);
+        EXPECT_EQ(stream->getLength(), 150 * 588);
         grabber->waitForRun();
         std::vector<uint8_t> bytes(size_t(stream->getLength()) * 4);
         ASSERT_EQ(stream->readFrames(stream->getLength(), bytes.data()), stream->getLength());

@@ -1,4 +1,5 @@
 #include "audio/files/video/tests/VideoTestSupport.h"
+#include "platform/movie/Movie.h"
 
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
@@ -9,6 +10,8 @@
 #include "persistence/streams/FMemoryStream.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cstring>
 
@@ -126,6 +129,38 @@ TEST_F(VideoFileTest, NestedOpensOpenTheMovieOnce)
     EXPECT_EQ(file->getOpenCount(), 0);
     file->close(); // an extra close does nothing
     EXPECT_EQ(file->getOpenCount(), 0);
+    file->release();
+}
+
+// Measuring a movie opens it, its pictures open it again: the packets are read once while
+// the file stays the same, and again once it changed.
+TEST_F(VideoFileTest, AMovieIsReadOnceWhileItsFileIsTheSame)
+{
+    ASSERT_FALSE(h264Movie().empty());
+    ASSERT_FALSE(mjpegMovie().empty());
+    const std::string path = (std::filesystem::path(h264Movie()).parent_path() / "changing.mov").string();
+    std::filesystem::copy_file(h264Movie(), path, std::filesystem::copy_options::overwrite_existing);
+    VideoFile* file = videoFileOf(path);
+    auto* handler = static_cast<QuickTimeFileHandler*>(file->getHandler());
+    EXPECT_EQ(file->getFrameCount(), 50) << "measured, and closed again";
+    ASSERT_TRUE(file->open());
+    movie::Movie* first = handler->getMovie();
+    ASSERT_NE(first, nullptr);
+    file->close();
+    EXPECT_EQ(handler->getMovie(), nullptr);
+    ASSERT_TRUE(file->open());
+    EXPECT_EQ(handler->getMovie(), first) << "the same file is not read again";
+    file->close();
+    // Another movie in its place (an MJPEG one of 30 frames): read anew.
+    std::filesystem::remove(path);
+    std::filesystem::copy_file(mjpegMovie(), path);
+    ASSERT_TRUE(file->open());
+    ASSERT_NE(handler->getMovie(), nullptr);
+    EXPECT_EQ(handler->getMovie()->frameCount(0), 30);
+    file->close();
+    // Gone: nothing opens.
+    std::filesystem::remove(path);
+    EXPECT_FALSE(file->open());
     file->release();
 }
 

@@ -290,6 +290,25 @@ TEST(VideoPlayerSize, TheWindowSizeScalesByTheMoviesWidth)
     EXPECT_EQ(640 * QTVideoPlayer::windowScale(640, 1), 320);
 }
 
+// A window that would not fit the program's room is made smaller, keeping the movie's
+// proportions: at the room's size, one pixel above it, in either direction.
+TEST(VideoPlayerSize, AWindowLargerThanTheRoomIsMadeToFit)
+{
+    struct Case {
+        double scale;
+        int32_t width, height, roomWidth, roomHeight;
+        double fitted;
+    };
+    for (const Case& c : {Case{1.0, 1280, 720, 1024, 748, 0.8}, Case{1.0, 1024, 576, 1024, 748, 1.0},
+                          Case{1.0, 1025, 576, 1024, 748, 1024.0 / 1025}, Case{1.0, 960, 748, 1024, 748, 1.0},
+                          Case{1.0, 960, 749, 1024, 748, 748.0 / 749}, Case{4.0, 160, 120, 1024, 748, 4.0},
+                          Case{4.0, 199, 150, 640, 480, 3.2}, Case{1.0, 1280, 720, 0, 0, 1.0}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " in " << c.roomWidth << " x "
+                                          << c.roomHeight);
+        EXPECT_DOUBLE_EQ(QTVideoPlayer::fitScale(c.scale, c.width, c.height, c.roomWidth, c.roomHeight), c.fitted);
+    }
+}
+
 TEST_F(VideoPlayer, TheDisplayFollowsTheWindowSizeSetting)
 {
     playTwoEvents();

@@ -56,13 +56,12 @@ struct Reads {
 };
 Reads gReads;
 
-// Tracks of 3000 and 999 sectors (each ends a sector before the next begins), then a data
-// track.
+// Tracks of 3000 and 999 sectors (each runs up to the next one's start), then a data track.
 class FakeDisc final : public AudioCDDisc {
 public:
     bool readToc(std::vector<AudioCDTocEntry>& entries) override
     {
-        entries = {{1, true, 0, 0, 4301}, {2, true, 3001, 0, 4301}, {3, false, 4001, 0, 4301}};
+        entries = {{1, true, 0, 0, 4299}, {2, true, 3000, 0, 4299}, {3, false, 3999, 0, 4299}};
         return true;
     }
     int32_t readSectors(int32_t sector, int32_t count, uint8_t* buffer) override
@@ -240,7 +239,7 @@ TEST_F(CDPlayControls, MovedMarkersSetTheGrabRangeAndTheStepBoxesPlayAroundThem)
     playTo->getValue()->changeValue(1);
     playTo->getValue()->changeValue(0);
     settle();
-    EXPECT_EQ(gReads.span(), std::make_pair(3001 + 749 - PAudioCDGrabbingDialog::kPlayAroundSectors, 3001 + 749));
+    EXPECT_EQ(gReads.span(), std::make_pair(3000 + 749 - PAudioCDGrabbingDialog::kPlayAroundSectors, 3000 + 749));
     EXPECT_EQ(grabber->getGrabStart(1), 499);
     EXPECT_EQ(grabber->getGrabLength(1), 250);
     // And the one after the start marker the two seconds from it.
@@ -249,7 +248,7 @@ TEST_F(CDPlayControls, MovedMarkersSetTheGrabRangeAndTheStepBoxesPlayAroundThem)
     playFrom->getValue()->changeValue(1);
     playFrom->getValue()->changeValue(0);
     settle();
-    EXPECT_EQ(gReads.span(), std::make_pair(3001 + 499, 3001 + 499 + PAudioCDGrabbingDialog::kPlayAroundSectors));
+    EXPECT_EQ(gReads.span(), std::make_pair(3000 + 499, 3000 + 499 + PAudioCDGrabbingDialog::kPlayAroundSectors));
 }
 
 // Play plays the chosen tracks and turns into Stop; Stop ends it; while it plays Eject and
@@ -267,7 +266,7 @@ TEST_F(CDPlayControls, PlayTurnsIntoStopWhileTheTracksPlay)
     play->getValue()->changeValue(0);
     EXPECT_EQ(dialog->getShownTrack(), 1);
     settle();
-    EXPECT_EQ(gReads.span(), std::make_pair(3001, 4000));
+    EXPECT_EQ(gReads.span(), std::make_pair(3000, 3999));
     EXPECT_FALSE(dialog->isBusy());
     EXPECT_STREQ(play->getName().text(), "Play");
     EXPECT_TRUE(dialog->getPlayControls()->getEjectButton()->isEnabled());
