@@ -1584,10 +1584,18 @@ TEST_F(CliPlayTest, SendClockReachesAJackClientTwentyFourTimesAQuarterAtItsTempo
         ASSERT_GE(clocks.size(), 90u) << run.out << run.err;
         // In order: the song position of 1 s and Continue before the clocks, Stop after the
         // last, at the play's end.
+        // (The locate before the start may name the position once more, as a loaded machine
+        // lets it leave before the start's: the same Song Position twice is one.)
         std::vector<uint8_t> kinds;
-        for (const JackMidiListener::Event& event : clock.events())
+        const JackMidiListener::Event* position = nullptr;
+        for (const JackMidiListener::Event& event : clock.events()) {
+            if (event.bytes[0] == 0xF2 && position && position->bytes == event.bytes && kinds.back() == 0xF2)
+                continue;
+            if (event.bytes[0] == 0xF2)
+                position = &event;
             if (event.bytes[0] != 0xF8 || kinds.empty() || kinds.back() != 0xF8)
                 kinds.push_back(event.bytes[0]);
+        }
         ASSERT_GE(kinds.size(), 4u);
         EXPECT_EQ(std::vector<uint8_t>(kinds.begin(), kinds.begin() + 4), (std::vector<uint8_t>{0xF2, 0xFB, 0xF8, 0xFC}));
         EXPECT_EQ(std::count(kinds.begin() + 3, kinds.end(), 0xF8), 0) << "a clock after the Stop";
