@@ -4,6 +4,7 @@
 #include "score/model/ScDimInfo.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/ScLayoutContext.h"
+#include "score/model/ScRelink.h"
 #include "score/model/Score.h"
 #include "score/model/Stems.h"
 #include "score/model/ScoreTime.h"
@@ -453,15 +454,30 @@ void dealIntoSystems(Score& score, Voice* lastOfFirst)
     // One display quantize a position: a quantize event at a line's first tick replaces the
     // staff settings' one that the line opened with.
     for (Voice* later = lastOfFirst->nextStaff; later; later = later->nextStaff) {
-        bool eventHere = false;
-        for (El* e = later->next; e && !e->isListEnd() && e->time == later->time; e = e->next)
-            eventHere = eventHere || (e->getKind() == kElQuantize && e->hasEvent());
-        for (El* e = later->next; eventHere && e && !e->isListEnd() && e->time == later->time;) {
-            El* following = e->next;
-            if (e->getKind() == kElQuantize && !e->hasEvent())
-                e->unlinkAndDelete();
-            e = following;
+        // So do a key and a clef event: the line opens in the key or clef they change to.
+        for (const int16_t kind : {int16_t(kElQuantize), int16_t(kElKey), int16_t(kElClef)}) {
+            bool eventHere = false;
+            for (El* e = later->next; e && !e->isListEnd() && e->time == later->time; e = e->next)
+                eventHere = eventHere || (e->getKind() == kind && e->hasEvent());
+            for (El* e = later->next; eventHere && e && !e->isListEnd() && e->time == later->time;) {
+                El* following = e->next;
+                if (e->getKind() == kind && !e->hasEvent())
+                    e->unlinkAndDelete();
+                e = following;
+            }
         }
+    }
+    // Every later line opens in the key and the clef in force where it starts: its row's
+    // line before hands them on (its start's and its changes'), line by line, so the drawn
+    // key is the one the notes were spelt in.
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
+        ScRelinkContext context;
+        context.score = &score;
+        context.staff = staff;
+        context.continuing = nextHeaderAtSamePosition(staff);
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElKey || e->getKind() == kElClef)
+                e->relink(context);
     }
 }
 
