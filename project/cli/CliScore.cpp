@@ -463,8 +463,8 @@ int commandScore(const CliOptions& options, CliSession& session)
         text += staffSettingsLine(*staff, ++staffNumber);
     score->release();
     text = options.dump ? text + printed : printed;
-    // A new page layout is the project's from now on.
-    if (options.page && (!storedLayout || autoLaidOut))
+    // A new page layout is the project's from now on (not one laid out from a broken build).
+    if (options.page && (!storedLayout || autoLaidOut) && buildErrors.empty())
         if (const int saved = saveProject(project); saved != kExitDone)
             return saved;
     if (!text.empty() && text.back() == '\n')
@@ -477,6 +477,9 @@ int commandScore(const CliOptions& options, CliSession& session)
         at = end + 1;
     }
     printJson(options, json + "]}}");
+    // The listing shows where the build stopped; the command itself failed.
+    if (!buildErrors.empty())
+        return failWith(kExitRefused, "the score could not be built: " + buildErrors.front());
     return kExitDone;
 }
 

@@ -802,26 +802,47 @@ TEST_F(CliScoreTest, ATrackSplitByItsSettingsShowsItsLowNotesOnALowerStaffWithTh
     }
     const CliRun run = cli({"score", project, "--tracks", "1,2", "--dump"});
     ASSERT_EQ(run.code, 0) << run.err;
-    const std::vector<std::string> lines = linesOf(run.out);
-    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
-    for (const char* line : {"Staff 1: track index 0, rows 2, system 1", "Staff 2: track index 0, rows 2, system 1",
-                             "Staff 3: track index 1, rows 1, system 1"})
-        EXPECT_TRUE(has(line)) << line << "\n" << run.out;
-    // The notes by the split, each staff with its own clef; the flute's B3 stays on its one staff.
-    std::map<int, std::vector<std::string>> byStaff;
-    for (const std::string& line : lines)
-        for (int staff = 1; staff <= 3; ++staff) {
-            const std::string prefix = "Staff " + std::to_string(staff) + " ";
-            if (line.rfind(prefix, 0) == 0 && (line.find(" clef: ") != std::string::npos ||
-                                               line.find(" note: ") != std::string::npos))
-                byStaff[staff].push_back(line.substr(prefix.size(), line.find(", head") - prefix.size()));
-        }
-    const std::map<int, std::vector<std::string>> expected = {
-        {1, {"clef: tick 0, kind 0 \"Treble\"", "note: tick 0, pitch 72", "note: tick 960, pitch 76"}},
-        {2, {"clef: tick 0, kind 1 \"Bass\"", "note: tick 0, pitch 48", "note: tick 960, pitch 43"}},
-        {3, {"clef: tick 0, kind 0 \"Treble\"", "note: tick 0, pitch 59"}},
+    // The notes by the split, each staff a whole one: the lower with its own clef, key, time,
+    // bar lines, chords and rests; the flute's B3 stays on its one staff. No name on the lower
+    // staff: the track's name stands once, beside the pair.
+    const auto staff = [](int32_t number, bool named, const char* clef, const std::vector<std::string>& notes) {
+        const std::string prefix = "Staff " + std::to_string(number) + " ";
+        std::vector<std::string> lines = {"quantize: tick 0, notes 120, rests 120, flags 0x400F",
+                                          "measure: tick 0, barline 0", clef, "key: tick 0, code 0 \"C maj/A min\"",
+                                          "time: tick 0, 4/4"};
+        if (named)
+            lines.push_back("name: tick 0");
+        lines.insert(lines.end(), notes.begin(), notes.end());
+        for (const char* line : {"measure: tick 1920, barline 0", "rest chord: tick 1920, length 1920",
+                                 "rest: tick 1920, whole bar", "measure: tick 3840, barline 2"})
+            lines.push_back(line);
+        for (std::string& line : lines)
+            line = prefix + line;
+        return lines;
     };
-    EXPECT_EQ(byStaff, expected) << run.out;
+    std::vector<std::string> expected = {
+        "Score: tracks 2, parts 2", "Track index 0: track 1 \"Piano\"", "Track index 1: track 2 \"Flute\"",
+        "Part 1: track index 0, ticks 0 to 3840", "Part 2: track index 1, ticks 0 to 3840",
+        "Range: ticks 0 to 3840, shown ticks 0 to 3840", "Staff 1: track index 0, rows 2, system 1",
+        "Staff 2: track index 0, rows 2, system 1", "Staff 3: track index 1, rows 1, system 1",
+        "Bar 1: start 0, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+        "Bar 2: start 1920, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+    };
+    for (const std::vector<std::string>& lines :
+         {staff(1, true, "clef: tick 0, kind 0 \"Treble\"",
+                {"chord: tick 0, length 960, group head, stem down 80", "note: tick 0, pitch 72, head 1, length 960, step 3",
+                 "chord: tick 960, length 960, group head, stem down 80",
+                 "note: tick 960, pitch 76, head 1, length 960, step 1"}),
+          staff(2, false, "clef: tick 0, kind 1 \"Bass\"",
+                {"chord: tick 0, length 960, group head, stem up 80", "note: tick 0, pitch 48, head 1, length 960, step 5",
+                 "chord: tick 960, length 960, group head, stem up 80",
+                 "note: tick 960, pitch 43, head 1, length 960, step 8"}),
+          staff(3, true, "clef: tick 0, kind 0 \"Treble\"",
+                {"chord: tick 0, length 1920, group head", "note: tick 0, pitch 59, head 0, length 1920, step 11"})})
+        expected.insert(expected.end(), lines.begin(), lines.end());
+    const std::vector<std::string> lines = withoutLayout(linesOf(run.out));
+    for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
 }
 
 
