@@ -12,6 +12,7 @@
 #include "score/model/VoiceAssignment.h"
 #include "score/elements/Note.h"
 #include "score/layout/MLayout.h"
+#include "score/layout/ScoreLayout.h"
 #include "score/elements/Quantize.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/SystemContinuation.h"
@@ -37,7 +38,7 @@ bool inSystem(const Voice* staff, const Voice* first)
 
 } // namespace
 
-void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float header)
+void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float header, bool raggedLast)
 {
     std::vector<double> natural;
     double available = 0.0;
@@ -50,6 +51,13 @@ void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float he
         sum += w;
     if (natural.empty() || !(sum > 0.0) || !(available > 0.0))
         return;
+    if (raggedLast && !system.following() && &system != tree.firstSystem() && !fillsLastLine(sum, available)) {
+        std::vector<float> widths;
+        for (double w : natural)
+            widths.push_back(lastLineBarWidth(float(std::ceil(w)), float(available)));
+        tree.setBarWidths(system, widths, 0.0f);
+        return;
+    }
     // Room to spare is shared equally; a line its bars overfill shrinks them by their widths,
     // so the dense bar keeps the larger share either way. Bar edges fall on whole units and
     // the line keeps its width.
@@ -572,7 +580,7 @@ void layOutScore(Score& score)
         engine.fillSystems(request);
     }
     for (GrandStaff* system : newLines)
-        fitLineToNaturalWidths(tree, *system, header);
+        fitLineToNaturalWidths(tree, *system, header, engine.mode == 0);
     for (GrandStaff* system = tree.firstSystem(); system; system = system->following()) {
         std::vector<float> widths;
         LayoutMarkerTree::forEachBar(*system, [&widths](const Xmarker& bar) { widths.push_back(bar.width); });

@@ -891,9 +891,13 @@ TEST_F(CliScoreTest, TheScoreIsLaidOutInLinesAndItsPageLayoutIsStoredWithTheProj
         int sum = 0;
         for (const int w : s.widths)
             sum += w;
-        // The line is filled up to the whole units the bars could share.
+        // The line is filled up to the whole units the bars could share; the last, of one
+        // closing bar, keeps its natural width.
         EXPECT_LE(sum, 2320) << s.first;
-        EXPECT_GT(sum, 2320 - 2 * int(s.widths.size())) << s.first;
+        if (&s == &lines.back())
+            EXPECT_LT(4 * sum, 3 * 2320) << s.first;
+        else
+            EXPECT_GT(sum, 2320 - 2 * int(s.widths.size())) << s.first;
         expectedFirst = s.last + 1;
         expectedFrom = s.to;
     }
