@@ -3,7 +3,6 @@
 #include "score/draw/ScoreGraphics.h"
 #include "score/model/Score.h"
 #include "score/model/Stems.h"
-#include "score/settings/ScSettingsSets.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawDevice.h"
 #include "ui/draw/UGeometry.h"
