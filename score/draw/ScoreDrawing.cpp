@@ -4,6 +4,7 @@
 #include "score/draw/ScoreGeometry.h"
 #include "score/draw/ScoreGraphics.h"
 #include "score/draw/ScoreLines.h"
+#include "score/draw/ScoreSymbols.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
@@ -72,6 +73,7 @@ void installScoreDrawHooks()
     scoreDrawHooks().drawElement = &drawElementHook;
     scoreDrawHooks().drawStaffLines = &drawStaffLinesHook;
     installScoreElementPainter();
+    addScoreUnitFollower(&followScoreUnit);
 }
 
 void drawRect(Score& score, UDrawDevice* device, const URect& rect, const ScoreDrawOptions& options)

@@ -191,7 +191,7 @@ int32_t ScoreFrame::tickAtPoint(const UPoint& where, Voice*& staff) const
     staff = score_ ? score_->staffAtY(where.y) : nullptr;
     if (staff && !staff->isVisible())
         staff = nullptr;
-    const int32_t tick = staff ? mapXToTick(ScoreRef(staff), staff->deviceToStaffX(where.x), staff) : kScoreNoTime;
+    const int32_t tick = staff ? tickAtPixel(ScoreRef(staff), staff, where.x) : kScoreNoTime;
     if (tick == kScoreNoTime)
         return tick;
     return std::clamp(tick, staff->time, std::max(staff->time, staff->end - 1));

@@ -33,10 +33,28 @@ namespace lumetra {
 
 namespace {
 uint16_t gUnit = 4;
+constexpr size_t kMaxUnitFollowers = 4;
+ScoreUnitFollower gUnitFollowers[kMaxUnitFollowers] = {};
 } // namespace
 
 uint16_t scoreUnit() { return gUnit; }
-void setScoreUnit(uint16_t unit) { gUnit = unit ? unit : 4; }
+
+void setScoreUnit(uint16_t unit)
+{
+    gUnit = unit ? unit : 4;
+    for (ScoreUnitFollower follower : gUnitFollowers)
+        if (follower)
+            follower(gUnit);
+}
+
+void addScoreUnitFollower(ScoreUnitFollower follower)
+{
+    for (ScoreUnitFollower& slot : gUnitFollowers)
+        if (slot == follower || !slot) {
+            slot = follower;
+            return;
+        }
+}
 
 ScUpdateDoneMarker::~ScUpdateDoneMarker()
 {

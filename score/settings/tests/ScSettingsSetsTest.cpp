@@ -232,6 +232,23 @@ TEST_F(ScSettingsTest, SpacingFollowsTheScoreUnit)
     EXPECT_EQ(read.distances[ScSpacingSet::kVirtfact], 24);
 }
 
+// The program's spacing set follows every change of the unit, whoever makes it (the window,
+// the printer, the command line): a page at unit 16 is spaced in unit 16.
+TEST_F(ScSettingsTest, TheProgramsSpacingFollowsEveryChangeOfTheUnit)
+{
+    ScSpacingSet& global = ScSpacingSet::global();
+    setScoreUnit(4);
+    const Bytes atFour = contentsOf(global);
+    EXPECT_EQ(global.distances[ScSpacingSet::kBetweenStaves], 160);
+    for (const uint16_t unit : {16, 4, 24, 16}) {
+        setScoreUnit(unit);
+        EXPECT_EQ(global.distances[ScSpacingSet::kVirtfact], unit);
+        EXPECT_EQ(global.distances[ScSpacingSet::kBetweenStaves], 40 * unit) << unit;
+    }
+    setScoreUnit(4);
+    EXPECT_EQ(contentsOf(global), atFour) << "back and forth between multiples loses nothing";
+}
+
 TEST_F(ScSettingsTest, SpacingAttributesMergeAndKeepTheFourNumberOffsetsApart)
 {
     ScSpacingSet spacing;
