@@ -303,6 +303,7 @@ UMenuBar* PApplication::createMenuBar()
         for (int32_t i = 0; i < ScoreFilters::count(); ++i)
             appendCommandItem(show, ScoreFilters::kCategory, ScoreFilters::at(i)->key.text(),
                               ScoreFilters::at(i)->label.text(), -1);
+        cmd(scores, "Scores", "symbol palette", "Symbol Palette...");
         cmd(scores, "Scores", "auto layout", "Auto Layout...");
         ScoreMenu::setMenu(scores, windowItems);
         ScoreMenu::hideScoreMenu();

@@ -21,6 +21,7 @@
 #include "score/editor/ScoreLocate.h"
 #include "score/editor/ScoreStaffSettingsOpener.h"
 #include "score/editor/ScorePrintTask.h"
+#include "score/editor/ScoreSymbolPalettes.h"
 #include "score/editor/ScoreTextSettings.h"
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScoreVoiceCommands.h"
@@ -169,6 +170,11 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
         if (std::strcmp(name, "set font") == 0) {
             if (!query)
                 openTextSettingsPanel(frame);
+            return 1;
+        }
+        if (std::strcmp(name, "symbol palette") == 0) {
+            if (!query)
+                openSymbolPalettePanel(frame);
             return 1;
         }
         if (std::strcmp(name, "auto layout") == 0) {

@@ -3,6 +3,7 @@
 // Move to Cursor, each one undo step that Ctrl+Z takes back.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
+#include "project/app/tests/ScoreLinesScenes.h"
 #include "project/app/tests/TransportPanelScenes.h"
 
 #include "framework/GActionProcessor.h"
@@ -20,6 +21,7 @@
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "score/data/ScSymbolPalette.h"
+#include "score/editor/ScoreSymbolPalettes.h"
 #include "score/editor/ScToolbar.h"
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreNoteValueBar.h"
@@ -897,19 +899,6 @@ UPoint markOnScreen(UScoreView* view, ScGrafic* mark)
     return at;
 }
 
-// What the palette window does when a symbol's button is pressed.
-void pickInThePalette(int16_t character)
-{
-    ScSymbolPalette& palette = ScSymbolPalette::instance();
-    const ScSymbol* symbol = palette.findSymbol([&](const ScSymbol& s) {
-        const auto* grafic = dynamic_cast<const ScGraficSymbol*>(&s);
-        return grafic && grafic->graphicCode == character;
-    });
-    ASSERT_NE(symbol, nullptr) << character;
-    palette.pick(symbol->tag());
-    ASSERT_EQ(palette.getCurrentSymbol(), symbol);
-}
-
 // The symbol tool puts a staccato dot on the melody's second note where it is clicked and a
 // forte under its third; Ctrl+Z takes both back and redo brings them. The select tool drags
 // the forte down and the eraser takes it, Ctrl+Z bringing it back; a note dragged with the
@@ -917,7 +906,8 @@ void pickInThePalette(int16_t character)
 // new symbol at once: two steps; the eraser held from one forte to the other takes both.
 TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedDraggedAndErasedANoteDragCopiedAndCtrlZUndoesEach)
 {
-    constexpr int16_t kStaccato = 73, kForte = 55;
+    // The characters of the staccato dot and the forte, and their symbols' glyphs.
+    constexpr int16_t kStaccato = 73, kForte = 55, kStaccatoGlyph = 8700, kForteGlyph = 8572;
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
     ScSymbol* before = ScSymbolPalette::instance().getCurrentSymbol();
@@ -931,10 +921,9 @@ TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedDraggedAndErasedANoteDr
         [&] {
             assignToolKeys();
             EXPECT_FALSE(GCommandManager::instance().assignKey("Tool", "GTextDrawTool", UKeyCode('t', 0, kToolKeys)));
-            pickInThePalette(kStaccato);
-            host.key(keyOf('t'), kToolKeys).hold(100);
             return true;
         },
+        pickedByClicks(host, kAccentsPalette, "ScGrafic", kStaccatoGlyph, [] { return true; }),
         [&] {
             if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
                 return false;
@@ -952,13 +941,15 @@ TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedDraggedAndErasedANoteDr
             EXPECT_EQ(dots.front()->time, 480);
             EXPECT_TRUE(dots.front()->isAttached());
             EXPECT_EQ(lastStep(frame), "Insert Score Event");
-            // A forte under the third note, free at its tick.
-            pickInThePalette(kForte);
+            return true;
+        },
+        // A forte under the third note, free at its tick.
+        pickedByClicks(host, kDynamicsPalette, "ScGrafic", kForteGlyph, [&] {
             Note* third = shownNote(frame, parts[0], 960);
             const UPoint head = headOnScreen(frame->getView(), third);
             host.click(raster::pt(head.x, head.y + 8 * stepPixels(third))).hold(300);
             return true;
-        },
+        }),
         [&] {
             if (!settled() || marksOf(frame, kForte).empty())
                 return false;

@@ -30,6 +30,7 @@
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreSymbolPalettes.h"
 #include "score/editor/ScoreTextEditSession.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/TimeSign.h"
@@ -199,10 +200,10 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
                   const std::vector<std::pair<int32_t, std::string>> imported = {{0, "4/4"}, {3840, "3/4"}};
                   EXPECT_EQ(signaturesOf(frame->getScore()), imported);
                   assignScoreToolKeys();
-                  EXPECT_TRUE(pickInThePalette("NewSlur", 8563)) << "the thin slur bending upward";
-                  host.key(keyOf('t'), kScoreToolKeys).hold(100);
                   return true;
               },
+              // The thin slur bending upward.
+              pickedByClicks(host, kSlursPalette, "NewSlur", 8563, [] { return true; }),
               [&] {
                   if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
                       return false;
@@ -213,15 +214,11 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
                       return false;
                   EXPECT_EQ(lastStepOf(frame), "Insert Score Event");
                   EXPECT_EQ(slurOf(frame->getScore())->autoShape, 0) << "clicked in: shaped by hand";
-                  EXPECT_TRUE(pickInThePalette("ScCresc", 8560));
-                  return clickAt(1920, -160);
+                  return true;
               },
-              [&] {
-                  if (!settled() || !lineOf(frame->getScore(), "ScCresc"))
-                      return false;
-                  EXPECT_TRUE(pickInThePalette("OctaveSym", 8540));
-                  return clickAt(kEnteredBar, 40);
-              },
+              pickedByClicks(host, kHairpinsPalette, "ScCresc", 8560, [&] { return clickAt(1920, -160); }),
+              [&] { return settled() && lineOf(frame->getScore(), "ScCresc"); },
+              pickedByClicks(host, kLinesPalette, "OctaveSym", 8540, [&] { return clickAt(kEnteredBar, 40); }),
               [&] {
                   if (!settled() || !lineOf(frame->getScore(), "OctaveSym"))
                       return false;
@@ -241,9 +238,9 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
                   if (!settled() || !lineOf(frame->getScore(), "OctaveSym", true))
                       return false;
                   EXPECT_EQ(lineOf(frame->getScore(), "OctaveSym", true)->time, kSecondLine) << "the next line's start";
-                  EXPECT_TRUE(pickInThePalette("Rehearsal", 8503));
-                  return clickAt(0, 80, 1);
+                  return true;
               },
+              pickedByClicks(host, kRehearsalPalette, "Rehearsal", 8503, [&] { return clickAt(0, 80, 1); }),
               [&] {
                   if (!settled() || marksOf(frame->getScore()).size() < 4)
                       return false;
@@ -497,11 +494,7 @@ TEST_F(ScoreLinesInTheProgram, AnAutomaticSlurClearsAnAccentOnItsFirstNote)
     const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
     std::vector<Step> steps = openTheScore(*application, parts, frame);
     const std::vector<Step> rest = {
-        [&] {
-            EXPECT_TRUE(pickInThePalette("NewSlur", 8563));
-            host.key(keyOf('t'), kScoreToolKeys).hold(100);
-            return true;
-        },
+        pickedByClicks(host, kSlursPalette, "NewSlur", 8563, [] { return true; }),
         [&] {
             if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
                 return false;
@@ -657,19 +650,17 @@ TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
     }
     std::vector<Step> steps = openTheScore(*application, parts, frame);
     const std::vector<Step> labels = {
-        [&] {
-            EXPECT_TRUE(pickInThePalette("Ending", 8508)) << "the first ending, both hooks";
-            host.key(keyOf('t'), kScoreToolKeys).hold(100);
-            return true;
-        },
+        // The first ending, both hooks.
+        pickedByClicks(host, kLinesPalette, "Ending", 8508, [] { return true; }),
         [&] { return scriptPlayed(host) && frame->currentTool() == ScoreEditTools::kText && clickAt(1920, 40); },
         [&] {
             if (!settled() || !lineOf(frame->getScore(), "Ending"))
                 return false;
             EXPECT_EQ(endingText(), "1.");
-            EXPECT_TRUE(pickInThePalette("ScTupletLine", 8544)) << "five, hooks down";
-            return clickAt(0, 60);
+            return true;
         },
+        // Five, hooks down.
+        pickedByClicks(host, kLinesPalette, "ScTupletLine", 8544, [&] { return clickAt(0, 60); }),
         [&] {
             if (!settled() || !lineOf(frame->getScore(), "ScTupletLine"))
                 return false;
@@ -805,11 +796,7 @@ TEST_F(ScoreLinesInTheProgram, AGlobalTextIsTypedInPlace)
                                  }};
     };
     std::vector<Step> steps = openTheScore(*application, parts, frame);
-    steps.push_back([&] {
-        EXPECT_TRUE(pickInThePalette("ScGlobalText", 8521));
-        host.key(keyOf('t'), kScoreToolKeys).hold(100);
-        return true;
-    });
+    steps.push_back(pickedByClicks(host, kOtherPalette, "ScGlobalText", 8521, [] { return true; }));
     steps.push_back([&] {
             if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
                 return false;
