@@ -11,6 +11,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "framework/GAction.h"
+#include "model/MEventOperations.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "score/editor/ScoreEditActions.h"
@@ -212,6 +213,14 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
         PLengthSnapValue* snap = status ? status->getInsertLengthValue() : nullptr;
         if (snap && snap->getLengthSnap())
             action.setAttribute("Length Snap", snap->getLengthSnap(), true);
+        // The MIDI functions (Transpose..., the quantizes) run on the score's parts and their
+        // selected notes, through the parts' event operations, as the other editors hand them.
+        if (MEventOperations* operations = frame.getEditHolder().getEventOperations(nullptr)) {
+            FMessage message{uint32_t(query ? kActionQuery : kActionPerform)};
+            message.setObject("Action", &action, 0);
+            if (const int32_t handled = operations->performAction(&frame.editHolderObject(), &action, &message))
+                return handled;
+        }
         return byDefault();
     }
     if (category.compare("Edit") == 0) {

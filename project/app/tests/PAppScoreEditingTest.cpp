@@ -790,6 +790,62 @@ TEST_F(ScoreEditingInTheProgram, ReturnClosesTheScoreWindow)
     application->release();
 }
 
+// The melody's pitches by their starts.
+std::vector<std::pair<int32_t, int32_t>> pitchesByStart(MMidiPartEvent* part)
+{
+    std::vector<std::pair<int32_t, int32_t>> pitches;
+    for (const auto& [start, length, pitch] : notesOf(part))
+        pitches.emplace_back(start, pitch);
+    return pitches;
+}
+
+// With the score in front, MIDI > "Transpose..." is there for the note a click selected: 12
+// typed into its dialog moves that note an octave up, and Ctrl+Z takes it back.
+TEST_F(ScoreEditingInTheProgram, MidiTransposeWithTheScoreInFrontMovesTheSelectedNote)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    std::vector<std::pair<int32_t, int32_t>> before;
+    bool chosen = false;
+    std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
+        [&] {
+            before = pitchesByStart(parts[0]);
+            const UPoint at = headOnScreen(frame->getView(), shownNote(frame, parts[0], 0));
+            host.click(raster::pt(at.x, at.y)).hold(600);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !shownNote(frame, parts[0], 0) || !shownNote(frame, parts[0], 0)->isSelected())
+                return false;
+            chosen = host.scriptMenuChoice({"MIDI", "Transpose..."});
+            EXPECT_TRUE(chosen) << "\"Transpose...\" was not enabled";
+            if (chosen)
+                host.hold(600).type("12").key(ui::kKeyReturn).hold(300);
+            return true;
+        },
+        [&] {
+            if (chosen && (!scriptPlayed(host) || lastStep(frame) != "Transpose"))
+                return false;
+            std::vector<std::pair<int32_t, int32_t>> expected = before;
+            if (!expected.empty())
+                expected.front().second += 12;
+            EXPECT_EQ(pitchesByStart(parts[0]), expected) << "the selected note only";
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || pitchesByStart(parts[0]) != before)
+                return false;
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 // The note's enharmonic shift as its display record keeps it.
 int16_t shiftOf(Note* note) { return note ? ScNoteAttribView(*note->eventRef).fields.staffValue : -1; }
 
