@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -527,17 +528,10 @@ TEST_F(ScoreLinesInTheProgram, AnAutomaticSlurClearsAnAccentOnItsFirstNote)
             NewSlur* slur = slurOf(frame->getScore());
             EXPECT_NE(slur->autoShape, 0) << "an end moved: shaped over its chords";
             plainStart = slur->start.y;
-            // An accent from the palette on the first note, with the symbol tool.
-            const ScSymbol* accent = ScSymbolPalette::instance().findSymbol([](const ScSymbol& s) {
-                const auto* grafic = dynamic_cast<const ScGraficSymbol*>(&s);
-                return grafic && grafic->graphicCode == 64;
-            });
-            EXPECT_NE(accent, nullptr);
-            if (accent)
-                ScSymbolPalette::instance().pick(accent->tag());
-            host.key(keyOf('t'), kScoreToolKeys).hold(100);
             return true;
         },
+        // An accent from the palette on the first note, with the symbol tool.
+        pickedByClicks(host, kAccentsPalette, "ScGrafic", 8724, [] { return true; }),
         [&] {
             if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
                 return false;
@@ -562,7 +556,9 @@ TEST_F(ScoreLinesInTheProgram, AnAutomaticSlurClearsAnAccentOnItsFirstNote)
             EXPECT_TRUE(mark->getBounds(box, 1));
             const bool above = slur->start.y < int32_t(first->attachY(false, 1));
             const int32_t edge = above ? box.top : box.bottom;
-            EXPECT_EQ(slur->start.y, edge) << "the start past the accent";
+            // The slur's end lift, as the plain slur took it off the head.
+            const int32_t lift = std::abs(int32_t(first->attachY(above, 1)) - plainStart);
+            EXPECT_EQ(slur->start.y, above ? edge - lift : edge + lift) << "the start past the accent";
             EXPECT_TRUE(above ? slur->start.y < plainStart : slur->start.y > plainStart);
             return true;
         },
