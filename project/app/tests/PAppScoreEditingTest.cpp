@@ -21,6 +21,8 @@
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "score/data/ScSymbolPalette.h"
+#include "score/data/ScTextAttrib.h"
+#include "score/elements/ScTextEl.h"
 #include "score/editor/ScoreSymbolPalettes.h"
 #include "score/editor/ScToolbar.h"
 #include "score/editor/ScoreEditTools.h"
@@ -838,6 +840,70 @@ TEST_F(ScoreEditingInTheProgram, MidiTransposeWithTheScoreInFrontMovesTheSelecte
         [&] {
             if (!scriptPlayed(host) || pitchesByStart(parts[0]) != before)
                 return false;
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The free text "Allegro" clicked, MIDI > Scores > Text > Style > "Bold" makes it bold and
+// Size > "14" fourteen points, each one "Set Font" step.
+TEST_F(ScoreEditingInTheProgram, TheTextMenuSetsTheSelectedTextsStyleAndSize)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
+    const auto record = [&]() -> ScTextAttrib* {
+        ScTextEl* text = shownTextOf(frame, "Allegro");
+        return text ? text->textRecord() : nullptr;
+    };
+    int16_t plainStyle = 0;
+    std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
+        [&] { return addMelodyTexts(parts[0], {"la"}, 0); },
+        [&] {
+            ScTextEl* text = shownTextOf(frame, "Allegro");
+            if (!settled() || !text || !record())
+                return false;
+            plainStyle = record()->style.style;
+            EXPECT_EQ(plainStyle & 0x1, 0);
+            host.click(centreOnDesktop(frame, text)).hold(300);
+            return true;
+        },
+        [&] {
+            ScTextEl* text = shownTextOf(frame, "Allegro");
+            if (!settled() || !text || !text->isSelected())
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Text", "Style", "Bold"});
+        },
+        [&] {
+            if (!settled() || !record() || !(record()->style.style & 0x1))
+                return false;
+            EXPECT_EQ(record()->style.style, int16_t(plainStyle | 0x1));
+            EXPECT_EQ(lastStep(frame), "Set Font");
+            ScTextEl* text = shownTextOf(frame, "Allegro");
+            if (text && !text->isSelected())
+                host.click(centreOnDesktop(frame, text)).hold(300);
+            return true;
+        },
+        [&] {
+            ScTextEl* text = shownTextOf(frame, "Allegro");
+            if (!settled() || !text || !text->isSelected())
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Text", "Size", "14"});
+        },
+        [&] {
+            if (!settled() || !record() || record()->style.size != 14)
+                return false;
+            // The Font submenu lists the score's fonts.
+            const ScFontTable* fonts = getScoreFontTable();
+            EXPECT_TRUE(fonts && fonts->count() > 0);
+            if (fonts && fonts->count() > 0) {
+                EXPECT_FALSE(host.menuPoints({"MIDI", "Scores", "Text", "Font", fonts->nameAt(fonts->defaultIndex())}).empty());
+            }
             return true;
         },
     });
