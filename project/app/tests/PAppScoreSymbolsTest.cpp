@@ -118,8 +118,14 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                                  return true;
                              }),
               [&] { return settled(frame) && hasMark(frame, kAccent); },
-              // The accent goes into the custom palette, which then shows it.
+              // The accents' palette with the accent picked; then the accent goes into the
+              // custom palette, which then shows it.
               [&] {
+                  ScorePanel* panel = findOpenScorePanel(CreatePalettePanel::kNumber);
+                  EXPECT_NE(panel, nullptr);
+                  if (panel)
+                      expectGolden(cropped(host.server().composite(), panel->getFrame()), LUMETRA_APP_TEST_DATA,
+                                   "score-symbol-palette-accents");
                   host.click(centreOnScreen(shownPalette()->toggleButton())).hold(100);
                   return true;
               },
