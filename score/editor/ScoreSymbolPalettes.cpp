@@ -169,12 +169,6 @@ std::string scorePaletteLabel(const ScSymbol& symbol)
     return "?";
 }
 
-bool customPaletteHolds(const ScSymbol& symbol)
-{
-    ScSymbolDesc probe(int32_t(symbol.tag()));
-    return ScSymbolPalette::instance().userPalette().indexOf(&probe) >= 0;
-}
-
 void toggleInCustomPalette(const ScSymbol& symbol)
 {
     UserPalette& custom = ScSymbolPalette::instance().userPalette();

@@ -42,9 +42,7 @@ const char* scorePaletteTitle(int16_t palette);
 std::vector<ScSymbol*> scorePaletteSymbols(int16_t palette);
 // The text a symbol without a glyph of the notation font shows in its cell.
 std::string scorePaletteLabel(const ScSymbol& symbol);
-// Whether the user's custom palette holds the symbol; toggling adds it at the end or removes
-// it.
-bool customPaletteHolds(const ScSymbol& symbol);
+// Adds the symbol at the end of the user's custom palette, or takes it out when it is there.
 void toggleInCustomPalette(const ScSymbol& symbol);
 
 // One symbol's cell: its picture, framed while it is the picked symbol. A click changes the
