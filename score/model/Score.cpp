@@ -66,6 +66,11 @@ ScUpdateDoneMarker::~ScUpdateDoneMarker()
 
 Score::Score(ScoreFrameState* m, ScoreContext* c, ScoreEditHelper* h) : mode(m), context(c), helper(h)
 {
+    // The slurs' thicknesses (the thick style's first) and lifts, as the spacing settings hold them.
+    slurThickness[0] = programSpacingDistance(kSlurThickDistance);
+    slurThickness[1] = programSpacingDistance(kTieThickDistance);
+    slurEndLift = programSpacingDistance(kSlurStartDistance);
+    slurMiddleLift = programSpacingDistance(kSlurMidDistance);
     barMap.init(this);
     layout.init(this, 0);
     if (MRoot* root = context ? context->getRoot() : nullptr)
