@@ -227,7 +227,8 @@ TEST_F(StaffSettingsInTheProgram, StaffModeSplitGivesTheStaffALowerStaffOfItsOwn
             if (!scriptPlayed(host) || !holder || !panel->isShown() || !holder->common()->working().staff ||
                 holder->common()->working().staff->trackIndex != chordsTrack)
                 return false;
-            UValue* mode = holder->main()->findValue("staffMode", 0);
+            // The panel shows one Staff Mode, the polyphonic page's.
+            UValue* mode = holder->poly()->findValue("staffMode", 0);
             return scriptOptionMenuChoice(host, controlOf(panel, mode), mode, 1);
         },
         [&] {
