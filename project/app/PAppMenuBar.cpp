@@ -12,6 +12,7 @@
 #include "midi/logical/ui/PLogicalPresetMenu.h"
 #include "project/app/PAppMenus.h"
 #include "score/ui/ScoreFilters.h"
+#include "score/data/ScTextAttrib.h"
 #include "score/ui/ScoreMenu.h"
 #include "ui/windows/UMenu.h"
 
@@ -303,6 +304,23 @@ UMenuBar* PApplication::createMenuBar()
         for (int32_t i = 0; i < ScoreFilters::count(); ++i)
             appendCommandItem(show, ScoreFilters::kCategory, ScoreFilters::at(i)->key.text(),
                               ScoreFilters::at(i)->label.text(), -1);
+        cmd(scores, "Scores", "symbol palette", "Symbol Palette...");
+        // The selected texts' font, size and style (the default for new texts without one).
+        UMenu* text = addSubMenu(scores, "Text");
+        UMenu* face = addSubMenu(text, "Font");
+        if (const ScFontTable* fonts = getScoreFontTable())
+            for (int32_t i = 0; i < fonts->count(); ++i)
+                if (const char* name = fonts->nameAt(i); name && *name)
+                    appendCommandItem(face, "Text Font", name, name, -1);
+        UMenu* size = addSubMenu(text, "Size");
+        for (const char* points : {"8", "9", "10", "12", "14", "18", "24"})
+            appendCommandItem(size, "Text Size", points, points, -1);
+        // By the bit each toggles; "-1" makes the text plain.
+        UMenu* style = addSubMenu(text, "Style");
+        cmd(style, "Text Style", "-1", "Plain");
+        cmd(style, "Text Style", "0", "Bold");
+        cmd(style, "Text Style", "1", "Italic");
+        cmd(style, "Text Style", "2", "Underline");
         cmd(scores, "Scores", "auto layout", "Auto Layout...");
         ScoreMenu::setMenu(scores, windowItems);
         ScoreMenu::hideScoreMenu();

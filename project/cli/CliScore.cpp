@@ -40,6 +40,7 @@
 #include "score/model/VoiceAssignment.h"
 #include "score/model/WholeScoreBuild.h"
 #include "score/settings/ScMeasureGrid.h"
+#include "score/settings/ScSettingsSets.h"
 #include "score/spacing/ScoreRespacer.h"
 
 #include <algorithm>
@@ -179,6 +180,9 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
         } else if (auto* key = dynamic_cast<Key*>(e)) {
             const char* name = keyName(key->usableKey());
             line = "key: " + tick + ", code " + std::to_string(key->key) + " \"" + (name ? name : "") + "\"";
+            // The naturals it draws before its own accidentals, cancelling the key before.
+            if (int16_t from = 0, to = 0; key->cancellationRange(from, to, uint16_t(ScSetSwitches::global().flags)) && to > from)
+                line += ", naturals " + std::to_string(to - from);
         } else if (auto* sign = dynamic_cast<TimeSign*>(e)) {
             int16_t groups[4];
             sign->shownGroups(groups);
@@ -459,8 +463,8 @@ int commandScore(const CliOptions& options, CliSession& session)
         text += staffSettingsLine(*staff, ++staffNumber);
     score->release();
     text = options.dump ? text + printed : printed;
-    // A new page layout is the project's from now on.
-    if (options.page && (!storedLayout || autoLaidOut))
+    // A new page layout is the project's from now on (not one laid out from a broken build).
+    if (options.page && (!storedLayout || autoLaidOut) && buildErrors.empty())
         if (const int saved = saveProject(project); saved != kExitDone)
             return saved;
     if (!text.empty() && text.back() == '\n')
@@ -473,6 +477,9 @@ int commandScore(const CliOptions& options, CliSession& session)
         at = end + 1;
     }
     printJson(options, json + "]}}");
+    // The listing shows where the build stopped; the command itself failed.
+    if (!buildErrors.empty())
+        return failWith(kExitRefused, "the score could not be built: " + buildErrors.front());
     return kExitDone;
 }
 

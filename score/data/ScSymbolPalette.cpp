@@ -328,12 +328,14 @@ void registerScoreSymbolPaletteClasses()
     registerClass<UserPalette>(CmArray::classRecord(), &createDefaultInstance<UserPalette>);
     registerClass<UserText>(CmArray::classRecord(), &createDefaultInstance<UserText>);
     registerClass<ScSymbolPalette>(CmObject::classRecord(), &createDefaultInstance<ScSymbolPalette>);
-    static const bool hooked = [] {
-        FDefaultPool::addLoadHook(&loadPaletteHook);
-        FDefaultPool::addSaveHook(&savePaletteHook);
-        return true;
-    }();
+    static const bool hooked = (addScorePaletteSettingsHooks(), true);
     (void)hooked;
+}
+
+void addScorePaletteSettingsHooks()
+{
+    FDefaultPool::addLoadHook(&loadPaletteHook);
+    FDefaultPool::addSaveHook(&savePaletteHook);
 }
 
 } // namespace lumetra

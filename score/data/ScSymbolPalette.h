@@ -216,5 +216,8 @@ private:
 const char* scorePaletteGroupName(int32_t group);
 
 void registerScoreSymbolPaletteClasses();
+// The settings' load and save hooks that read and write "Score Custom Palettes" (registration
+// adds them once; a settings store reset for a test drops them).
+void addScorePaletteSettingsHooks();
 
 } // namespace lumetra

@@ -4,6 +4,7 @@
 #include "score/draw/ScoreGeometry.h"
 #include "score/draw/ScoreGraphics.h"
 #include "score/draw/ScoreLines.h"
+#include "score/draw/ScoreSymbols.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
@@ -72,6 +73,7 @@ void installScoreDrawHooks()
     scoreDrawHooks().drawElement = &drawElementHook;
     scoreDrawHooks().drawStaffLines = &drawStaffLinesHook;
     installScoreElementPainter();
+    addScoreUnitFollower(&followScoreUnit);
 }
 
 void drawRect(Score& score, UDrawDevice* device, const URect& rect, const ScoreDrawOptions& options)
@@ -135,12 +137,25 @@ void drawStaves(ScoreGraphics& ctx, Score& score, const URect&)
         if (staff->flags & Voice::kSelectionRedraw) {
             for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
                 if (e->isSelected() && !e->isHidden())
-                    e->drawSelection();
+                    invertSelection(ctx, *e);
             staff->flags &= ~Voice::kSelectionRedraw;
         }
         if (staff->isSelected())
-            staff->drawSelection();
+            invertSelection(ctx, *staff);
     }
+}
+
+void invertSelection(ScoreGraphics& ctx, El& element)
+{
+    Voice* staff = element.getStaff();
+    ScRect bounds;
+    if (!staff || !element.getBounds(bounds, 1))
+        return;
+    ScRect rects[16];
+    const int16_t count = element.getSelectionRects(bounds, rects);
+    StaffOffset inStaff(*staff);
+    for (int16_t i = 0; i < count; ++i)
+        invertRect(ctx, URect(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom));
 }
 
 namespace {

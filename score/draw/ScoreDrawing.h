@@ -26,6 +26,9 @@ void drawRect(Score& score, UDrawDevice* device, const URect& rect, const ScoreD
 // The page frame (page mode, not printing), every staff with its elements, then the symbol
 // layers and the selections of the staves that marked them; `rect` is in score units.
 void drawStaves(ScoreGraphics& ctx, Score& score, const URect& rect);
+// A selected element shows inverted: each of its selection rectangles (a note's head grown by
+// a unit on every side, a staff's whole height).
+void invertSelection(ScoreGraphics& ctx, El& element);
 // One element in its bounds, dimmed when it is not visible; nothing for a hidden one, a
 // selected one while something is dragged, or one outside the clip.
 void drawElement(ScoreGraphics& ctx, El* element);

@@ -142,6 +142,9 @@ bool ScPrinterSaver::loadAttributes(FAttributes& attributes)
 void getPageRects(URect& printable, URect& paper, const ScoreZoom& scale)
 {
     PrinterCall call;
+    // The pages are laid out on the printer's page format, the one a job prints on, even
+    // before Page Setup was ever opened.
+    UPrinter::ensurePageFormat();
     float size[2];
     if (call.printer.getPageGeometry(2, size)) {
         paper = URect(0, 0, int32_t(size[0]), int32_t(size[1]));
@@ -216,7 +219,7 @@ void finishPrintTransform()
 
 namespace {
 
-constexpr int32_t kPdfResolution = 300;
+constexpr int32_t kLeastPrintResolution = 300;
 
 // The job's print dialog: every page into the one PDF file, without asking.
 class PdfFileAnswer : public dialogs::PrintDialogBackend {
@@ -334,6 +337,14 @@ bool printScorePages(Score& score, UPrinter& printer, const UPageRange& range, i
     return drawn;
 }
 
+void useBestResolution(UPrinter& printer)
+{
+    // A page is drawn as a picture: at the printer's best resolution, and never below what a
+    // printed page needs.
+    UPrinter::ensurePageFormat();
+    printer.setResolution(std::max(printer.getMaxResolution(), kLeastPrintResolution));
+}
+
 int32_t printScorePdf(Score& score, const std::string& path, std::string& error)
 {
     if (!score.pageMode()) {
@@ -345,9 +356,7 @@ int32_t printScorePdf(Score& score, const std::string& path, std::string& error)
     PrintDialogScope scope(answer);
     UPrinter printer;
     UPrinter::enableSettings();
-    // The file's pages are pictures: at a printer's resolution, not the screen's.
-    UPrinter::ensurePageFormat();
-    printer.setResolution(kPdfResolution);
+    useBestResolution(printer);
     UPageRange range{pages, 1};
     if (!printer.beginDocument(&range)) {
         error = "the print job to \"" + path + "\" did not start";

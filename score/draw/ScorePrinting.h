@@ -97,6 +97,9 @@ URect drawShownPage(Score& score, UDrawDevice& device, int32_t resolution);
 // never past the score's last) drawn on a printer whose document has begun; the page shown
 // before is shown again. False when a page could not be begun or ended.
 bool printScorePages(Score& score, UPrinter& printer, const UPageRange& range, int32_t& printed);
+// Sets the job's page format to the printer's best resolution, 300 dpi at least: the pages are
+// pictures, and a screen's resolution prints them coarse.
+void useBestResolution(UPrinter& printer);
 // Prints every page of a page-mode score, laid out, into a PDF file through the printer
 // device: the pages printed, or -1 with the reason.
 int32_t printScorePdf(Score& score, const std::string& path, std::string& error);

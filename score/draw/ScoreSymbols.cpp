@@ -3,7 +3,6 @@
 #include "score/draw/ScoreGraphics.h"
 #include "score/model/Score.h"
 #include "score/model/Stems.h"
-#include "score/settings/ScSettingsSets.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawDevice.h"
 #include "ui/draw/UGeometry.h"
@@ -190,11 +189,22 @@ int16_t drawSymbol(ScoreGraphics& ctx, int16_t symbol, int32_t x, int32_t y, int
 
 bool setUnit(int16_t newUnit)
 {
+    if (newUnit <= 0 || (newUnit == ScoreTransform::state().unit && newUnit == int16_t(scoreUnit())))
+        return false;
+    setScoreUnit(uint16_t(newUnit));
+    // Also where the drawing's follower is not registered (a test that never ran the table).
+    followScoreUnit(uint16_t(newUnit));
+    return true;
+}
+
+void followScoreUnit(uint16_t unit)
+{
     if (!gPrepared)
         ScoreSymbols::prepare();
     ScoreDrawState& s = ScoreTransform::state();
+    const auto newUnit = int16_t(unit);
     if (newUnit <= 0 || newUnit == s.unit)
-        return false;
+        return;
     s.pageScale = {1, newUnit};
     for (int16_t i = 0; i < ScoreSymbols::kCount; ++i) {
         const ScSymbolEntry& b = gBase[i];
@@ -204,9 +214,6 @@ bool setUnit(int16_t newUnit)
     s.unit = newUnit;
     SymbolSizeRecord::makeCurrent(nullptr);
     SymbolSizeRecord::base().rescaleFromBase(newUnit);
-    setScoreUnit(uint16_t(newUnit));
-    ScSpacingSet::global().adaptToUnit();
-    return true;
 }
 
 } // namespace lumetra

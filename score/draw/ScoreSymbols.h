@@ -75,10 +75,13 @@ int16_t symbolBounds(int16_t symbol, URect& rect);
 // Draws the symbol's glyph at (x + dx, y) and answers its advance width; a number outside
 // the table (it comes from stored data) draws nothing and answers 0.
 int16_t drawSymbol(ScoreGraphics& ctx, int16_t symbol, int32_t x, int32_t y, int32_t dx = 0);
-// Switches the drawing unit, rescaling the table and the base symbol size record from their
-// start-up values (so that switches back and forth lose nothing) and the spacing distances;
-// the base record becomes current. False when the unit is already in force.
+// Switches the score unit (`setScoreUnit`, whose followers rescale the spacing distances)
+// and with it the drawing's. False when the unit is already in force.
 bool setUnit(int16_t newUnit);
+// The drawing's follower of the score unit: rescales the table and the base symbol size
+// record from their start-up values (so that switches back and forth lose nothing); the base
+// record becomes current.
+void followScoreUnit(uint16_t unit);
 
 // The glyph of a symbol, in score units at unit 16 relative to the drawing point; the
 // invisible head's is empty.

@@ -1,4 +1,6 @@
 #include "score/editor/ScStaffSettings.h"
+#include "score/elements/Clef.h"
+#include "score/elements/Key.h"
 
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
@@ -384,8 +386,15 @@ int32_t ScStaffMainController::keyPosition(int16_t code)
 ScStaffMainController::ScStaffMainController(ScStaffCommonController* common)
     : ScStaffPageController("Staff Settings", common)
 {
-    clef_ = bind("sb1", 22, new UIntValue(0, kClefs - 1));
-    key_ = bind("sb2", 23, new UIntValue(0, kKeys - 1));
+    // The clefs and keys by name, in the order of their menu positions.
+    auto* clefs = new UStringListValue();
+    for (int16_t code : kClefCodes)
+        clefs->appendString(clefName(code) ? tr(clefName(code)) : "-");
+    clef_ = bind("sb1", 22, clefs);
+    auto* keys = new UStringListValue();
+    for (int16_t code : kKeyCodes)
+        keys->appendString(keyName(code) ? tr(keyName(code)) : "-");
+    key_ = bind("sb2", 23, keys);
     lower_ = bind("LowerStaff", 24, onOff());
     bind("AutoClef", 25, onOff());
     dev_ = bind("Dev", 26, onOff());

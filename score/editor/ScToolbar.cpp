@@ -249,12 +249,14 @@ void ScToolbar::build(int32_t width, MContext* context, CmObject* owner)
         label->setToolTip(UTranslator::instance().translate(text));
         tools->addChild(label);
     }
+    // Unnamed: an option menu shows its name as a label and widens itself for it, over the
+    // step-input switches; the labels above are the strip's own.
     auto* quantize = new UOptionMenu(URect(x + 84, kLabelHeight, x + 154, 30), kQuantizeMenuStyle,
-                                     status_ ? status_->getQuantizeValue() : nullptr, "Score Quantize", 0);
+                                     status_ ? status_->getQuantizeValue() : nullptr, nullptr, 0);
     quantize->setFont(font);
     tools->addChild(quantize);
     auto* length = new UOptionMenu(URect(x + 156, kLabelHeight, x + 226, 30), kLengthMenuStyle,
-                                   status_ ? status_->getInsertLengthValue() : nullptr, "Score Insert Length", 0);
+                                   status_ ? status_->getInsertLengthValue() : nullptr, nullptr, 0);
     length->setFont(font);
     tools->addChild(length);
 

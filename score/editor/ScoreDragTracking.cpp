@@ -96,6 +96,10 @@ void ScoreDragTracking::computeTickAndLine(ScoreAction& action, Voice& staff, co
 {
     action.staff = &staff;
     action.staffPoint = {staff.deviceToStaffX(where.x), staff.deviceToStaffY(where.y)};
+    // A click on the pixel of a column's x stands at the column.
+    int32_t columnX = 0, columnTick = 0;
+    if (columnAtPixel(ScoreRef(&staff), &staff, where.x, columnX, columnTick))
+        action.staffPoint.x = columnX;
     const int32_t tick = mapXToTick(ScoreRef(&staff), action.staffPoint.x, &staff);
     action.tick = clampToTrackRange(staff, tick == kScoreNoTime ? staff.time : tick);
     const int32_t onGrid = staff.score ? staff.score->snapTick(action.tick) : action.tick;

@@ -138,7 +138,7 @@ Voice* ScoreEditTools::staffAt(ScoreFrame& frame, const UPoint& where)
 
 int32_t ScoreEditTools::tickAt(ScoreFrame& frame, Voice& staff, const UPoint& where)
 {
-    const int32_t tick = mapXToTick(ScoreRef(&staff), staff.deviceToStaffX(where.x), &staff);
+    const int32_t tick = tickAtPixel(ScoreRef(&staff), &staff, where.x);
     if (tick == kScoreNoTime)
         return tick;
     const int32_t inside = std::clamp(tick, staff.time, std::max(staff.time, staff.end - 1));

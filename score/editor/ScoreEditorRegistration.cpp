@@ -12,6 +12,7 @@
 #include "score/editor/ScoreExportView.h"
 #include "score/editor/ScorePrintTask.h"
 #include "score/editor/ScoreTextSettings.h"
+#include "score/editor/ScoreSymbolPalettes.h"
 #include "score/ui/ScoreUiRegistration.h"
 
 namespace lumetra {
@@ -24,7 +25,7 @@ RegistrationTable& scoreEditorRegistrationTable()
                                    {&registerScoreFrameClasses, &registerScoreViewClasses, &registerScoreEditorClasses,
                                     &registerScoreEditorHook, &registerScoreToolCommandClasses,
                                     &registerScoreFontCommandClasses, &registerScoreVoiceCommandClasses, &registerScToolbarClasses, &registerStaffSettingsControllers, &registerScoreProjectSetClasses, &registerScoreExportViewClasses,
-                                    &registerScoreTextSettingsClasses, &registerScorePrintTaskClasses});
+                                    &registerScoreTextSettingsClasses, &registerScorePrintTaskClasses, &registerScoreSymbolPaletteViews});
     return table;
 }
 

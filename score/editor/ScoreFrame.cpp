@@ -55,6 +55,7 @@
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiValues.h"
+#include "score/data/ScSymbolPalette.h"
 #include "score/settings/ScSettingsSets.h"
 #include "score/ui/ScoreMenu.h"
 #include "ui/controls/UValue.h"
@@ -79,6 +80,8 @@ namespace {
 
 constexpr int16_t kEditUnit = 4;
 constexpr int16_t kPageUnit = 16;
+// The score setup's option: a single click in a symbol palette picks without taking the tool.
+constexpr int32_t kPaletteClickPicksOnly = 0x2;
 
 bool hasNotes(MContext* context)
 {
@@ -112,11 +115,14 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
     // The project keeps the score settings and the page format from now on.
     if (MRoot* root = currentRoot())
         attachScoreProjectSets(*root);
+    // A pick in a symbol palette takes the symbol tool.
+    ScSymbolPalette::instance().addDependent(this);
     rebuild();
 }
 
 ScoreFrame::~ScoreFrame()
 {
+    ScSymbolPalette::instance().removeDependent(this);
     endTextEdit(false);
     setPageValue(nullptr);
     setVoiceValue(nullptr);
@@ -191,7 +197,7 @@ int32_t ScoreFrame::tickAtPoint(const UPoint& where, Voice*& staff) const
     staff = score_ ? score_->staffAtY(where.y) : nullptr;
     if (staff && !staff->isVisible())
         staff = nullptr;
-    const int32_t tick = staff ? mapXToTick(ScoreRef(staff), staff->deviceToStaffX(where.x), staff) : kScoreNoTime;
+    const int32_t tick = staff ? tickAtPixel(ScoreRef(staff), staff, where.x) : kScoreNoTime;
     if (tick == kScoreNoTime)
         return tick;
     return std::clamp(tick, staff->time, std::max(staff->time, staff->end - 1));
@@ -637,6 +643,14 @@ void ScoreFrame::runPendingRebuild()
 
 void ScoreFrame::update(CmObject* sender, int32_t hint)
 {
+    if (sender == &ScSymbolPalette::instance()) {
+        // With the setup's palette option a single click only picks; a double click always
+        // takes the tool.
+        UController* controller = UController::getController();
+        if (!(ScoreSetup::global().options & kPaletteClickPicksOnly) || (controller && controller->isDoubleClick()))
+            setTool(ScoreEditTools::kText);
+        return;
+    }
     if (page_ && sender == page_) {
         goToPage(page_->getValue() - 1);
         return;

@@ -95,6 +95,8 @@ public:
     const std::vector<MEditContext*>& getEditContexts() const { return editContexts_; }
     // The same again as the holder the event selection, the clipboard's copy and paste walk.
     MEditContextHolder& getEditHolder() { return holder_; }
+    // The holder as the object the parts' event operations (the MIDI functions) are handed.
+    CmObject& editHolderObject() { return holder_; }
     // The current staff's part that holds the tick (the last of its track that starts at or
     // before it and ends after it); none without a current staff or such a part.
     MEditContext* partAtTick(int32_t tick) const;
@@ -357,7 +359,9 @@ private:
 
     CmArray parts_;
     std::vector<MEditContext*> editContexts_; // parts_ holds them
-    MEditContextHolder holder_;
+    // An object too, as the event operations take the editor that hands them an action.
+    class EditHolder : public CmObject, public MEditContextHolder {};
+    EditHolder holder_;
     UScoreView* view_ = nullptr; // not owned
     UIntValue* page_ = nullptr;  // counted
     UIntValue* voice_ = nullptr; // counted

@@ -11,6 +11,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "framework/GAction.h"
+#include "model/MEventOperations.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "score/editor/ScoreEditActions.h"
@@ -21,6 +22,7 @@
 #include "score/editor/ScoreLocate.h"
 #include "score/editor/ScoreStaffSettingsOpener.h"
 #include "score/editor/ScorePrintTask.h"
+#include "score/editor/ScoreSymbolPalettes.h"
 #include "score/editor/ScoreTextSettings.h"
 #include "score/editor/ScoreToolCommands.h"
 #include "score/editor/ScoreVoiceCommands.h"
@@ -171,6 +173,11 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
                 openTextSettingsPanel(frame);
             return 1;
         }
+        if (std::strcmp(name, "symbol palette") == 0) {
+            if (!query)
+                openSymbolPalettePanel(frame);
+            return 1;
+        }
         if (std::strcmp(name, "auto layout") == 0) {
             // Auto layout places pages: the item is there only in page mode.
             if (!score || !score->pageMode())
@@ -206,6 +213,14 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
         PLengthSnapValue* snap = status ? status->getInsertLengthValue() : nullptr;
         if (snap && snap->getLengthSnap())
             action.setAttribute("Length Snap", snap->getLengthSnap(), true);
+        // The MIDI functions (Transpose..., the quantizes) run on the score's parts and their
+        // selected notes, through the parts' event operations, as the other editors hand them.
+        if (MEventOperations* operations = frame.getEditHolder().getEventOperations(nullptr)) {
+            FMessage message{uint32_t(query ? kActionQuery : kActionPerform)};
+            message.setObject("Action", &action, 0);
+            if (const int32_t handled = operations->performAction(&frame.editHolderObject(), &action, &message))
+                return handled;
+        }
         return byDefault();
     }
     if (category.compare("Edit") == 0) {

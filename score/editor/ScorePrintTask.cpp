@@ -46,6 +46,7 @@ int32_t ScoreFrame::print()
     UPrinter printer;
     // The page format and margins of this job are kept with the settings.
     UPrinter::enableSettings();
+    useBestResolution(printer);
     UPageRange range{std::clamp(pageCount(*score), 1, kMaxPrintedPages), 1};
     if (!printer.beginDocument(&range))
         return -1;

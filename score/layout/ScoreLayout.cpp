@@ -66,6 +66,13 @@ LayoutPageBreaker& pageBreakerOfLayouts()
 
 } // namespace
 
+bool fillsLastLine(double natural, double width) { return 4.0 * natural >= 3.0 * width; }
+
+float lastLineBarWidth(float natural, float width)
+{
+    return std::max(natural, std::floor(width / float(std::max<int16_t>(ScoreLayout::defaultBarsPerLine, 1))));
+}
+
 // The score has let go of the form and the text part by now.
 ScoreLayout::~ScoreLayout()
 {
@@ -233,9 +240,19 @@ void ScoreLayout::fillSystems(FillRequest& request)
                 widths.push_back(bar->naturalWidth);
                 ++taken;
             }
-            const int32_t extra = (width - sum) / taken;
-            for (float& w : widths)
-                w += float(extra);
+            // The spare width goes to the bars, but the score's last line (of several) keeps
+            // its natural widths while they fill less than the fill limit of the line.
+            // (An auto layout's lines, which keep their counts, are all justified.)
+            const bool lastLine = mode == 0 && request.operation == kFitWidth && (!bar || bar == tree->endMarker) &&
+                                  system != tree->firstSystem();
+            if (lastLine && !fillsLastLine(sum, width)) {
+                for (float& w : widths)
+                    w = lastLineBarWidth(w, float(width));
+            } else {
+                const int32_t extra = (width - sum) / taken;
+                for (float& w : widths)
+                    w += float(extra);
+            }
             system->barCount = taken;
             system->firstBar = cursor;
             system->lastBar = cursor;

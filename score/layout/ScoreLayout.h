@@ -18,6 +18,15 @@ class MRoot;
 class Score;
 class Voice;
 
+// Whether the last of the score's lines (a score of one line is always justified), whose bars
+// need `natural` of the line's `width`, is justified: only when they fill three quarters of
+// it; a shorter last line keeps its bars' natural widths (one bar stretched over the page
+// reads as empty staff).
+bool fillsLastLine(double natural, double width);
+// A bar of such a line: its natural width, yet never narrower than a bar of a full line of the
+// default bar count (a lone bar's whole rest keeps its room).
+float lastLineBarWidth(float natural, float width);
+
 class ScoreLayout {
 public:
     // Layout operations of fillSystems.

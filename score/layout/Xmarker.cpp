@@ -13,6 +13,11 @@ namespace {
 
 bool finite(float v) { return std::isfinite(v); }
 
+// A bar's stored x and width lie on a page: from 0 to the reach of the spacing's 16-bit
+// widths, which no paper at the finest unit passes. Beyond it the layout is not this
+// program's, and reading it on would overflow the spacing.
+bool onAPage(float v) { return v >= 0.0f && v <= float(Xmarker::kMaxStoredExtent); }
+
 } // namespace
 
 Xmarker::Xmarker(const Xmarker& other)
@@ -35,7 +40,7 @@ bool Xmarker::read(FArchive& archive)
     int16_t number = 0, readFlags = 0;
     float readX = 0.0f, readWidth = 0.0f;
     if (!s || !s->readInt32(readStart) || !s->readInt32(readLength) || !s->readInt16(number) || !s->readFloat(readX) ||
-        !s->readFloat(readWidth) || !s->readInt16(readFlags) || !finite(readX) || !finite(readWidth))
+        !s->readFloat(readWidth) || !s->readInt16(readFlags) || !onAPage(readX) || !onAPage(readWidth))
         return false;
     start = readStart;
     length = readLength;

@@ -17,6 +17,8 @@ class GrandStaff;
 class Xmarker : public CmIDLink {
     LUMETRA_DECLARE_CLASS(Xmarker, CmIDLink)
 public:
+    // The most a stored x or width may be, in score units; a read beyond fails.
+    static constexpr int32_t kMaxStoredExtent = 32767;
     // The bar's natural width is measured and current.
     static constexpr uint16_t kMeasured = 0x0001;
 

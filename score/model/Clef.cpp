@@ -137,7 +137,16 @@ void Clef::relink(ScRelinkContext& context)
         if (hasEvent() && time == continuing->time && hideAtStart)
             flags |= kHidden;
     }
-    if (!context.clef) {
+    if (auto* own = static_cast<Clef*>(context.clef ? nullptr : startElementOf(continuing, kElClef))) {
+        // The continuing staff opens with a clef of its own: it shows the clef in force,
+        // unless a clef event there changes it.
+        context.clef = own;
+        if (!own->hasEvent()) {
+            own->kind = kind;
+            own->flags &= ~uint32_t(kBoundsCached);
+        }
+        continuing->currentClef = own->kind;
+    } else if (!context.clef) {
         // The continuing staff's start clef follows its opening bar line (its first measure,
         // when that stands at the staff's end), else the header.
         El* after = continuing;
@@ -156,10 +165,15 @@ void Clef::relink(ScRelinkContext& context)
         // (A page layout's flag would hide it in page mode too; no layout exists to set it.)
         if (staff->voiceFlags & Voice::kFurtherVoice)
             start->flags |= kHidden;
-    } else {
+    } else if (!context.clef->hasEvent()) {
         static_cast<Clef*>(context.clef)->kind = kind;
-        if (context.key)
-            static_cast<Key*>(context.key)->clef = uint8_t(usableKind());
+        static_cast<Clef*>(context.clef)->flags &= ~uint32_t(kBoundsCached);
+    }
+    // The start key's accidentals stand where the start clef puts them.
+    if (context.key) {
+        auto* key = static_cast<Key*>(context.key);
+        key->clef = uint8_t(static_cast<Clef*>(context.clef)->usableKind());
+        key->flags &= ~uint32_t(Key::kBoundsCached);
     }
 }
 

@@ -146,9 +146,14 @@ void Key::relink(ScRelinkContext& context)
             flags |= kHidden;
     }
     if (!context.key) {
-        auto* start = new Key();
-        start->flags |= kPurge;
-        start->insertAt(continuing, staff->end, true);
+        // The continuing staff's own opening key, when its start has one, is the one that
+        // shows the key in force: a second would be drawn beside it or spell apart from it.
+        auto* start = static_cast<Key*>(startElementOf(continuing, kElKey));
+        if (!start) {
+            start = new Key();
+            start->flags |= kPurge;
+            start->insertAt(continuing, staff->end, true);
+        }
         context.key = start;
         continuing->currentKey = key;
         if (transpose != kNoTranspose)
@@ -157,7 +162,8 @@ void Key::relink(ScRelinkContext& context)
             start->flags |= kHidden;
     }
     auto* start = static_cast<Key*>(context.key);
-    if (start == this)
+    // A key event that opens the continuing staff changes the key there itself.
+    if (start == this || start->hasEvent())
         return;
     start->previousKey = int8_t(key);
     start->key = key;

@@ -33,10 +33,28 @@ namespace lumetra {
 
 namespace {
 uint16_t gUnit = 4;
+constexpr size_t kMaxUnitFollowers = 4;
+ScoreUnitFollower gUnitFollowers[kMaxUnitFollowers] = {};
 } // namespace
 
 uint16_t scoreUnit() { return gUnit; }
-void setScoreUnit(uint16_t unit) { gUnit = unit ? unit : 4; }
+
+void setScoreUnit(uint16_t unit)
+{
+    gUnit = unit ? unit : 4;
+    for (ScoreUnitFollower follower : gUnitFollowers)
+        if (follower)
+            follower(gUnit);
+}
+
+void addScoreUnitFollower(ScoreUnitFollower follower)
+{
+    for (ScoreUnitFollower& slot : gUnitFollowers)
+        if (slot == follower || !slot) {
+            slot = follower;
+            return;
+        }
+}
 
 ScUpdateDoneMarker::~ScUpdateDoneMarker()
 {
@@ -48,6 +66,11 @@ ScUpdateDoneMarker::~ScUpdateDoneMarker()
 
 Score::Score(ScoreFrameState* m, ScoreContext* c, ScoreEditHelper* h) : mode(m), context(c), helper(h)
 {
+    // The slurs' thicknesses (the thick style's first) and lifts, as the spacing settings hold them.
+    slurThickness[0] = programSpacingDistance(kSlurThickDistance);
+    slurThickness[1] = programSpacingDistance(kTieThickDistance);
+    slurEndLift = programSpacingDistance(kSlurStartDistance);
+    slurMiddleLift = programSpacingDistance(kSlurMidDistance);
     barMap.init(this);
     layout.init(this, 0);
     if (MRoot* root = context ? context->getRoot() : nullptr)

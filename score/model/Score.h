@@ -274,9 +274,14 @@ struct ScoreDrawHooks {
 };
 ScoreDrawHooks& scoreDrawHooks();
 
-// The module-wide score unit: 16 in page mode, 4 otherwise.
+// The module-wide score unit: 16 in page mode, 4 otherwise. Setting it is the one way to
+// change it (the window, the printer and the command line alike): what is measured in it
+// (the spacing set, the drawing's symbol sizes) follows through the followers that their
+// libraries add when they register, each told the new unit.
 uint16_t scoreUnit();
 void setScoreUnit(uint16_t unit);
+using ScoreUnitFollower = void (*)(uint16_t unit);
+void addScoreUnitFollower(ScoreUnitFollower follower);
 // The room left of every line, in drawing units: the staves' headers stand in it.
 inline constexpr int32_t kScoreLeftMarginUnits = 12;
 

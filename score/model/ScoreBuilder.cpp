@@ -99,6 +99,19 @@ bool ScoreBuilder::build()
         runPasses();
         if (flags & kFromScoreStart)
             insertOpeningBar();
+        // The lower half of a split staff is a staff of its own: its notes become chords,
+        // rests and bars, and it opens with its own bar line, as the upper half does.
+        if (fedFromTrack())
+            for (int16_t slot = 1; slot < voiceCount; ++slot) {
+                Voice* half = voiceHead[slot];
+                if (half->voiceFlags & Voice::kFurtherVoice)
+                    continue;
+                ScoreBuilder lower(score, half, from, to, flags);
+                lower.voiceCount = voiceCount;
+                lower.runPasses();
+                if (flags & kFromScoreStart)
+                    lower.insertOpeningBar();
+            }
     } catch (const ScoreError& error) {
         // The elements made so far stay; every list is linked as the pass left it.
         errorCode = error.code;

@@ -26,6 +26,12 @@ uint16_t programStyleSwitches() { return readSetting(&ScoreSettingsSource::style
 int32_t programScoreSetupOptions() { return readSetting(&ScoreSettingsSource::setupOptions, int32_t(0)); }
 int8_t programAccidentalMode() { return readSetting(&ScoreSettingsSource::accidentalMode, int8_t(2)); }
 
+int16_t programSpacingDistance(int32_t index)
+{
+    const ScoreSettingsSource* source = settingsSource.load(std::memory_order_acquire);
+    return source && source->distance ? source->distance(index) : int16_t(0);
+}
+
 void ScMask::maskToBytes(uint8_t out[kMaskBytes]) const
 {
     for (size_t w = 0; w < 4; ++w)

@@ -134,6 +134,7 @@ struct ScoreSettingsSource {
     uint16_t (*styleFlags)() = nullptr;     // the style settings' "Flags"
     int32_t (*setupOptions)() = nullptr;    // the score setup's options
     int8_t (*accidentalMode)() = nullptr;   // the accidental settings' "Mode"
+    int16_t (*distance)(int32_t index) = nullptr; // the spacing settings' distance of the index
 };
 // The source must outlive every score (the settings library passes a static one); null
 // removes it.
@@ -144,6 +145,10 @@ uint16_t programBeamSetFlags();
 uint16_t programStyleSwitches();
 int32_t programScoreSetupOptions();
 int8_t programAccidentalMode();
+// The spacing settings' distances by index (0 for an index of none, and without a source).
+int16_t programSpacingDistance(int32_t index);
+// The indexes a score takes into its layout settings.
+enum ScSpacingDistance : int32_t { kTieThickDistance = 14, kSlurThickDistance = 15, kSlurStartDistance = 30, kSlurMidDistance = 31 };
 
 // The display settings of a score window and its command sink.
 class ScoreFrameState {

@@ -135,6 +135,26 @@ int32_t mapTickToX(const ScoreRef& ref, int32_t tick, Voice* staff) { return map
 
 int32_t mapXToTick(const ScoreRef& ref, int32_t x, Voice* staff) { return mapPosition(ref, x, staff, 1); }
 
+bool columnAtPixel(const ScoreRef& ref, Voice* staff, int32_t deviceX, int32_t& x, int32_t& tick)
+{
+    const int32_t from = staff->deviceToStaffX(deviceX);
+    const int32_t last = std::max(from, staff->deviceToStaffX(deviceX + 1) - 1);
+    SyncBracket b;
+    if (last <= from || findSyncBracket(ref, last, staff, b, 1) != 3 || b.x0 < from || b.x0 > last)
+        return false;
+    x = b.x0;
+    tick = b.t0;
+    return true;
+}
+
+int32_t tickAtPixel(const ScoreRef& ref, Voice* staff, int32_t deviceX)
+{
+    int32_t x = 0, tick = 0;
+    if (columnAtPixel(ref, staff, deviceX, x, tick))
+        return tick;
+    return mapXToTick(ref, staff->deviceToStaffX(deviceX), staff);
+}
+
 int32_t tickAtX(const ScoreRef& ref, Voice* staff, double x, bool fromElement)
 {
     if (fromElement || !staff)

@@ -40,6 +40,12 @@ Chord* columnX(const ScoreRef& ref, Chord* chord, int32_t& x);
 int32_t findSyncBracket(const ScoreRef& ref, int32_t value, Voice* staff, SyncBracket& bracket, int16_t mode);
 int32_t mapTickToX(const ScoreRef& ref, int32_t tick, Voice* staff);
 int32_t mapXToTick(const ScoreRef& ref, int32_t x, Voice* staff);
+// The column whose x a device pixel of the staff covers (a click on it: the pixel's left
+// edge may lie a little before the column), its x and tick; false when the pixel covers none.
+bool columnAtPixel(const ScoreRef& ref, Voice* staff, int32_t deviceX, int32_t& x, int32_t& tick);
+// The tick under a device pixel of the staff: the column's that it covers, else that of the
+// pixel's left edge.
+int32_t tickAtPixel(const ScoreRef& ref, Voice* staff, int32_t deviceX);
 // 0x7FFFFFFF with `fromElement` (no element mapping exists); otherwise at most the staff's
 // end tick − 1.
 int32_t tickAtX(const ScoreRef& ref, Voice* staff, double x, bool fromElement);

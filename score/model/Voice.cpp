@@ -345,6 +345,14 @@ Voice* nextHeaderAtSamePosition(const Voice* h)
     return nullptr;
 }
 
+El* startElementOf(const Voice* h, int16_t kind)
+{
+    for (El* e = h ? h->next : nullptr; e && !e->isListEnd() && e->time == h->time; e = e->next)
+        if (e->getKind() == kind)
+            return e;
+    return nullptr;
+}
+
 Voice* firstHeaderOfTrack(const Voice* h)
 {
     for (Voice* s = firstOf(h); s; s = s->nextStaff)

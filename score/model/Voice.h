@@ -136,6 +136,8 @@ Voice* headerForActiveVoice(Voice* h);
 Voice* lastVisibleBefore(const Voice* h);
 Voice* findLowerStaff(Voice* h);
 Voice* nextHeaderAtSamePosition(const Voice* h);
+// The first element of `kind` among those at the staff's first tick (its opening key or clef).
+El* startElementOf(const Voice* h, int16_t kind);
 Voice* firstHeaderOfTrack(const Voice* h);
 Voice* firstVisibleOfTrack(const Voice* h);
 Voice* nextVisibleInSystem(const Voice* h);

@@ -855,6 +855,8 @@ void registerScoreSettingsClasses()
     (void)ScBeamSet::global();
     (void)ScSpacingSet::global();
     (void)ScFontDescSaver::global();
+    // The distances are kept in the unit in force.
+    addScoreUnitFollower([](uint16_t) { ScSpacingSet::global().adaptToUnit(); });
     static FInitializer textSet(&initScoreTextSet, ScTextSet::kHookName);
 }
 

@@ -18,6 +18,9 @@ void registerScoreSettingsSource()
         [] { return uint16_t(ScHWHStyleSet::global().flags); },
         [] { return ScoreSetup::global().options; },
         [] { return ScAccSet::global().mode; },
+        [](int32_t index) {
+            return index >= 0 && index < ScSpacingSet::kDistances ? ScSpacingSet::global().distances[index] : int16_t(0);
+        },
     };
     setScoreSettingsSource(&source);
 }

@@ -68,6 +68,10 @@ void noteSteps(const Chord& chord, int32_t& low, int32_t& high)
     high = lastNoteOf(chord) ? lastNoteOf(chord)->step : 0;
 }
 
+// A header element takes room by its width: a bar line's box has none of its own height
+// (it is as tall as the staves it joins), yet its strokes stand where nothing else may.
+bool hasWidth(const ScRect& box) { return box.left != ScRect::kEmpty && box.right > box.left; }
+
 // The slot kinds of a bar header, in their order.
 constexpr int16_t kSlotKinds[HeaderRecord::kSlots] = {kElChangeClef, kElMeasure, kElClef, kElKey, kElTimeSign,
                                                       kElMeasure};
@@ -671,7 +675,7 @@ int16_t BarSpacer::measureHeader(HeaderRecord& record)
                 if (Measure::splitKind(kind, endPart, startPart)) {
                     barLine->barline = startPart;
                     ScRect start;
-                    if (e->getBounds(start, 0) && !start.isEmpty())
+                    if (e->getBounds(start, 0) && hasWidth(start))
                         record.slotWidth[5] =
                             int16_t(std::max<int32_t>(record.slotWidth[5], start.right - start.left));
                     barLine->barline = endPart;
@@ -679,11 +683,15 @@ int16_t BarSpacer::measureHeader(HeaderRecord& record)
             }
             ScRect box;
             const bool flaggedKey = e->getKind() == kElKey && (e->flags & 0x1000);
-            const bool measured = e->getBounds(box, 0) && !box.isEmpty();
+            const bool measured = e->getBounds(box, 0) && hasWidth(box);
             if (barLine)
                 barLine->barline = savedKind;
             if (measured && !flaggedKey) {
-                record.slotWidth[i] = int16_t(std::max<int32_t>(record.slotWidth[i], box.right - box.left));
+                // In whole units, as every symbol's width is (its strokes are not): what follows
+                // stays on the unit's grid.
+                const int32_t unit = std::max<int32_t>(score.unitCopy, 1);
+                const int32_t width = barLine ? (box.right - box.left + unit - 1) / unit * unit : box.right - box.left;
+                record.slotWidth[i] = int16_t(std::max<int32_t>(record.slotWidth[i], width));
                 if (previousSlot >= 0) {
                     run += distance[previousSlot];
                     maxDistance = std::max(maxDistance, run);

@@ -4,6 +4,7 @@
 #include "score/model/ScDimInfo.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/ScLayoutContext.h"
+#include "score/model/ScRelink.h"
 #include "score/model/Score.h"
 #include "score/model/Stems.h"
 #include "score/model/ScoreTime.h"
@@ -11,6 +12,7 @@
 #include "score/model/VoiceAssignment.h"
 #include "score/elements/Note.h"
 #include "score/layout/MLayout.h"
+#include "score/layout/ScoreLayout.h"
 #include "score/elements/Quantize.h"
 #include "score/model/ScoreStaffAccess.h"
 #include "score/model/SystemContinuation.h"
@@ -36,7 +38,7 @@ bool inSystem(const Voice* staff, const Voice* first)
 
 } // namespace
 
-void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float header)
+void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float header, bool raggedLast)
 {
     std::vector<double> natural;
     double available = 0.0;
@@ -49,6 +51,13 @@ void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float he
         sum += w;
     if (natural.empty() || !(sum > 0.0) || !(available > 0.0))
         return;
+    if (raggedLast && !system.following() && &system != tree.firstSystem() && !fillsLastLine(sum, available)) {
+        std::vector<float> widths;
+        for (double w : natural)
+            widths.push_back(lastLineBarWidth(float(std::ceil(w)), float(available)));
+        tree.setBarWidths(system, widths, 0.0f);
+        return;
+    }
     // Room to spare is shared equally; a line its bars overfill shrinks them by their widths,
     // so the dense bar keeps the larger share either way. Bar edges fall on whole units and
     // the line keeps its width.
@@ -453,15 +462,30 @@ void dealIntoSystems(Score& score, Voice* lastOfFirst)
     // One display quantize a position: a quantize event at a line's first tick replaces the
     // staff settings' one that the line opened with.
     for (Voice* later = lastOfFirst->nextStaff; later; later = later->nextStaff) {
-        bool eventHere = false;
-        for (El* e = later->next; e && !e->isListEnd() && e->time == later->time; e = e->next)
-            eventHere = eventHere || (e->getKind() == kElQuantize && e->hasEvent());
-        for (El* e = later->next; eventHere && e && !e->isListEnd() && e->time == later->time;) {
-            El* following = e->next;
-            if (e->getKind() == kElQuantize && !e->hasEvent())
-                e->unlinkAndDelete();
-            e = following;
+        // So do a key and a clef event: the line opens in the key or clef they change to.
+        for (const int16_t kind : {int16_t(kElQuantize), int16_t(kElKey), int16_t(kElClef)}) {
+            bool eventHere = false;
+            for (El* e = later->next; e && !e->isListEnd() && e->time == later->time; e = e->next)
+                eventHere = eventHere || (e->getKind() == kind && e->hasEvent());
+            for (El* e = later->next; eventHere && e && !e->isListEnd() && e->time == later->time;) {
+                El* following = e->next;
+                if (e->getKind() == kind && !e->hasEvent())
+                    e->unlinkAndDelete();
+                e = following;
+            }
         }
+    }
+    // Every later line opens in the key and the clef in force where it starts: its row's
+    // line before hands them on (its start's and its changes'), line by line, so the drawn
+    // key is the one the notes were spelt in.
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
+        ScRelinkContext context;
+        context.score = &score;
+        context.staff = staff;
+        context.continuing = nextHeaderAtSamePosition(staff);
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElKey || e->getKind() == kElClef)
+                e->relink(context);
     }
 }
 
@@ -556,7 +580,7 @@ void layOutScore(Score& score)
         engine.fillSystems(request);
     }
     for (GrandStaff* system : newLines)
-        fitLineToNaturalWidths(tree, *system, header);
+        fitLineToNaturalWidths(tree, *system, header, engine.mode == 0);
     for (GrandStaff* system = tree.firstSystem(); system; system = system->following()) {
         std::vector<float> widths;
         LayoutMarkerTree::forEachBar(*system, [&widths](const Xmarker& bar) { widths.push_back(bar.width); });

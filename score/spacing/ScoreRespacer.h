@@ -55,8 +55,10 @@ public:
 
 // A page-mode line the layout has just made: its width shared by its bars' natural widths
 // (the first bar's plus `header`, the room of a line's clef and key), room to spare equally,
-// an overfull line in proportion; the line's width is kept.
-void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float header);
+// an overfull line in proportion; the line's width is kept. With `raggedLast`, the last of
+// several lines that its bars fill less than the fill limit keeps their natural widths
+// (fillsLastLine, lastLineBarWidth).
+void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float header, bool raggedLast = true);
 
 // Lays out a score built as one system (buildWholeScore): every bar measured, the lines
 // filled to the line width (edit mode) or taken from the layout's stored systems (page

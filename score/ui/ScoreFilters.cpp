@@ -30,6 +30,8 @@ constexpr FilterRow kFilterRows[ScoreFilters::kCount] = {
     {"cut", "Toggle Filter: Cutflag", "Cutflag", 8},
     {"splitrest", "Toggle Filter: Split Rests", "Split Rests", 5},
     {"stems", "Toggle Filter: Stems/Beams", "Stems/Beams", 4},
+    // The project's markers in the score: their bit had no item, so they never showed.
+    {"markers", "Toggle Filter: Markers", "Markers", 12},
 };
 
 std::vector<std::unique_ptr<ScFilterDescriptor>>& filterList()

@@ -32,9 +32,9 @@ public:
 class ScoreFilters {
 public:
     static constexpr const char* kCategory = "Scores Statusbar";
-    static constexpr int32_t kCount = 9;
+    static constexpr int32_t kCount = 10;
 
-    // The nine descriptors in their menu order; empty before start-up and after shut-down.
+    // The ten descriptors in their menu order; empty before start-up and after shut-down.
     static int32_t count();
     static const ScFilterDescriptor* at(int32_t index);
     // The descriptor of a command name; none.

@@ -27,6 +27,9 @@ constexpr uint16_t kFocusPattern = 10; // drawn dotted
 UValue* valueOrOnOff(UValue* value) { return value ? value : new UValue(); }
 
 // A rect of the bitmap's size centred in the area (halves truncated).
+// How much of a disabled switch's icon shows over its face.
+constexpr int32_t kDisabledIconAlpha = 96;
+
 URect centred(UBitmap* bitmap, const URect& area)
 {
     const int32_t w = bitmap->getWidth(), h = bitmap->getHeight();
@@ -388,13 +391,18 @@ void UIconSwitch::setOverlay(UBitmap* bitmap)
 void UIconSwitch::draw(const URect& area)
 {
     USwitch::draw(area);
-    if (!overlay_ || !getValue() || !getValue()->isEnabled())
+    if (!overlay_ || !getValue())
         return;
     URect all;
     getLocalRect(all);
     const URect at = centred(overlay_, all);
     UDrawPort port(this);
-    port.drawBitmapAt(overlay_, UPoint(at.left, at.top), kTransparentCopy);
+    if (getValue()->isEnabled()) {
+        port.drawBitmapAt(overlay_, UPoint(at.left, at.top), kTransparentCopy);
+        return;
+    }
+    // Greyed: a button that shows nothing tells the user nothing of what it would do.
+    port.drawBitmapBlended(overlay_, URect(0, 0, at.getWidth(), at.getHeight()), at, kDisabledIconAlpha, kTransparentCopy);
 }
 
 // --- UBlinkSwitch ------------------------------------------------------------------------

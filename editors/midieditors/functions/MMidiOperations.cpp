@@ -158,7 +158,14 @@ public:
     }
 
     bool inEditor() const { return inEditor_; }
-    bool selectedOnly() const { return inEditor_ && selection_ && !selection_->isEmpty(); }
+    // An editor with a view works on its view's selection when there is one; an editor
+    // without one (the score) on the events selected in its parts when there are any.
+    bool selectedOnly() const
+    {
+        if (!inEditor_)
+            return false;
+        return selection_ ? !selection_->isEmpty() : anyEventSelected();
+    }
     GSelection* selection() const { return selection_; }
 
     // Whether an edited context, or a selected part in the project window, has events
@@ -210,6 +217,15 @@ public:
     }
 
 private:
+    bool anyEventSelected() const
+    {
+        for (int32_t i = 0; i < holder_.countContexts(); ++i)
+            if (MEditContext* context = holder_.contextAt(i); context && context->getNode())
+                for (int32_t e = 0; e < context->getNode()->getEventCount(); ++e)
+                    if (MEvent* event = context->getNode()->getEvent(e); event && event->isSelected())
+                        return true;
+        return false;
+    }
     std::vector<CmObject*> selectedObjects() const
     {
         std::vector<CmObject*> objects;

@@ -1,4 +1,5 @@
 #include "project/app/tests/AppFixture.h"
+#include "score/data/ScSymbolPalette.h"
 
 #include "platform/ui/KeyCodes.h"
 
@@ -564,8 +565,9 @@ void startProgramState()
 {
     FDefaultPool::resetForTesting();
     // The reset dropped the defaults the project window's registration filed, as the
-    // program starts with them.
+    // program starts with them, and the score palettes' file hooks.
     PArrangeController::startup();
+    addScorePaletteSettingsHooks();
     PProjectFiles::resetForTesting();
     MProject::resetForTesting();
     // The score windows' process-wide status (page mode, tool, filters, layers) is made when

@@ -180,14 +180,14 @@ TEST_F(AutoLayoutInTheProgram, TheScoresMenuRunsTheDialogAndLaysTheScoreOutOnPag
 
 // The project's markers show on the page: one inside the first line over its first staff, one
 // at that line's end over the next line's first staff, each with its name, while the score's
-// filter shows markers.
+// filter shows markers, which MIDI > Scores > Show > "Markers" turns on.
 TEST_F(AutoLayoutInTheProgram, TheProjectsMarkersShowOverTheirLinesOnThePage)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
     ScStatusSet& status = ScStatusSet::global();
     const int16_t savedStatus = status.unvisible;
-    status.unvisible = int16_t(status.unvisible | (1 << MarkerEvent::kFilterBit));
+    ASSERT_EQ(status.unvisible & (1 << MarkerEvent::kFilterBit), 0);
     ScoreFrame* frame = nullptr;
     std::vector<AppStep> steps = {[&] {
         MRoot* root = activeProjectOf(*application)->getRoot();
@@ -203,7 +203,14 @@ TEST_F(AutoLayoutInTheProgram, TheProjectsMarkersShowOverTheirLinesOnThePage)
         frameOfNode->release();
         return true;
     }};
-    for (AppStep& step : layOutInTwoBarLines(host, *application, frame))
+    std::vector<AppStep> layout = layOutInTwoBarLines(host, *application, frame);
+    // Once the score window is open: Show > "Markers".
+    const std::vector<AppStep> show = {
+        [&] { return scriptPlayed(host) && frameOfTheOpenScore() && host.scriptMenuChoice({"MIDI", "Scores", "Show", "Markers"}); },
+        [&] { return scriptPlayed(host) && (status.unvisible & (1 << MarkerEvent::kFilterBit)) != 0; },
+    };
+    layout.insert(layout.begin() + 2, show.begin(), show.end());
+    for (AppStep& step : layout)
         steps.push_back(std::move(step));
     steps.push_back([&] {
         Score* score = frame->getScore();

@@ -3,6 +3,8 @@
 // both as one step, and the window following the transport's locates.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
+#include "project/app/tests/ScoreLinesScenes.h"
+#include "score/editor/ScoreSymbolPalettes.h"
 
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
@@ -95,7 +97,8 @@ protected:
 // the note, and the nudge key moves both by the grid as one step, which Ctrl+Z takes back.
 TEST_F(ScoreEditActionsInTheProgram, TheRestToolInsertsABandTakesAMarkAndTheNudgeKeyMovesBothAsOneStep)
 {
-    constexpr int16_t kForte = 55;
+    // The forte's symbol in the palette.
+    constexpr int16_t kForteGlyph = 8572;
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
     ScSymbol* picked = ScSymbolPalette::instance().getCurrentSymbol();
@@ -129,22 +132,15 @@ TEST_F(ScoreEditActionsInTheProgram, TheRestToolInsertsABandTakesAMarkAndTheNudg
             return true;
         },
         [&] {
-            if (!settled(frame) || scoreNotesOf(parts[0]) != melody)
-                return false;
-            // A forte under the third note, with the symbol tool.
-            ScSymbolPalette& palette = ScSymbolPalette::instance();
-            ScSymbol* forte = palette.findSymbol([](const ScSymbol& s) {
-                const auto* grafic = dynamic_cast<const ScGraficSymbol*>(&s);
-                return grafic && grafic->graphicCode == kForte;
-            });
-            EXPECT_NE(forte, nullptr);
-            if (forte)
-                palette.pick(forte->tag());
-            chooseTool(frame, "GTextDrawTool");
-            const UPoint at = stepsOverHeadOnDesktop(frame, shownNoteOf(frame, parts[0], 960), -8);
-            host.click(raster::pt(at.x, at.y)).hold(300);
-            return true;
+            return settled(frame) && scoreNotesOf(parts[0]) == melody;
         },
+        // A forte under the third note: picked in the palette, which takes the symbol tool.
+        pickedByClicks(host, kDynamicsPalette, "ScGrafic", kForteGlyph,
+                       [&] {
+                           const UPoint at = stepsOverHeadOnDesktop(frame, shownNoteOf(frame, parts[0], 960), -8);
+                           host.click(raster::pt(at.x, at.y)).hold(300);
+                           return true;
+                       }),
         [&] {
             if (!settled(frame) || freeMarks(frame).size() != 1)
                 return false;

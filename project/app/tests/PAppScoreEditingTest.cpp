@@ -3,6 +3,7 @@
 // Move to Cursor, each one undo step that Ctrl+Z takes back.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
+#include "project/app/tests/ScoreLinesScenes.h"
 #include "project/app/tests/TransportPanelScenes.h"
 
 #include "framework/GActionProcessor.h"
@@ -20,6 +21,9 @@
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "score/data/ScSymbolPalette.h"
+#include "score/data/ScTextAttrib.h"
+#include "score/elements/ScTextEl.h"
+#include "score/editor/ScoreSymbolPalettes.h"
 #include "score/editor/ScToolbar.h"
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreNoteValueBar.h"
@@ -788,6 +792,126 @@ TEST_F(ScoreEditingInTheProgram, ReturnClosesTheScoreWindow)
     application->release();
 }
 
+// The melody's pitches by their starts.
+std::vector<std::pair<int32_t, int32_t>> pitchesByStart(MMidiPartEvent* part)
+{
+    std::vector<std::pair<int32_t, int32_t>> pitches;
+    for (const auto& [start, length, pitch] : notesOf(part))
+        pitches.emplace_back(start, pitch);
+    return pitches;
+}
+
+// With the score in front, MIDI > "Transpose..." is there for the note a click selected: 12
+// typed into its dialog moves that note an octave up, and Ctrl+Z takes it back.
+TEST_F(ScoreEditingInTheProgram, MidiTransposeWithTheScoreInFrontMovesTheSelectedNote)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    std::vector<std::pair<int32_t, int32_t>> before;
+    bool chosen = false;
+    std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
+        [&] {
+            before = pitchesByStart(parts[0]);
+            const UPoint at = headOnScreen(frame->getView(), shownNote(frame, parts[0], 0));
+            host.click(raster::pt(at.x, at.y)).hold(600);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !shownNote(frame, parts[0], 0) || !shownNote(frame, parts[0], 0)->isSelected())
+                return false;
+            chosen = host.scriptMenuChoice({"MIDI", "Transpose..."});
+            EXPECT_TRUE(chosen) << "\"Transpose...\" was not enabled";
+            if (chosen)
+                host.hold(600).type("12").key(ui::kKeyReturn).hold(300);
+            return true;
+        },
+        [&] {
+            if (chosen && (!scriptPlayed(host) || lastStep(frame) != "Transpose"))
+                return false;
+            std::vector<std::pair<int32_t, int32_t>> expected = before;
+            if (!expected.empty())
+                expected.front().second += 12;
+            EXPECT_EQ(pitchesByStart(parts[0]), expected) << "the selected note only";
+            host.key(keyOf('z'), ui::kCommand).hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || pitchesByStart(parts[0]) != before)
+                return false;
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The free text "Allegro" clicked, MIDI > Scores > Text > Style > "Bold" makes it bold and
+// Size > "14" fourteen points, each one "Set Font" step.
+TEST_F(ScoreEditingInTheProgram, TheTextMenuSetsTheSelectedTextsStyleAndSize)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
+    const auto record = [&]() -> ScTextAttrib* {
+        ScTextEl* text = shownTextOf(frame, "Allegro");
+        return text ? text->textRecord() : nullptr;
+    };
+    int16_t plainStyle = 0;
+    std::vector<AppStep> steps = afterOpening(*application, parts, frame, {
+        [&] { return addMelodyTexts(parts[0], {"la"}, 0); },
+        [&] {
+            ScTextEl* text = shownTextOf(frame, "Allegro");
+            if (!settled() || !text || !record())
+                return false;
+            plainStyle = record()->style.style;
+            EXPECT_EQ(plainStyle & 0x1, 0);
+            host.click(centreOnDesktop(frame, text)).hold(300);
+            return true;
+        },
+        [&] {
+            ScTextEl* text = shownTextOf(frame, "Allegro");
+            if (!settled() || !text || !text->isSelected())
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Text", "Style", "Bold"});
+        },
+        [&] {
+            if (!settled() || !record() || !(record()->style.style & 0x1))
+                return false;
+            EXPECT_EQ(record()->style.style, int16_t(plainStyle | 0x1));
+            EXPECT_EQ(lastStep(frame), "Set Font");
+            ScTextEl* text = shownTextOf(frame, "Allegro");
+            if (text && !text->isSelected())
+                host.click(centreOnDesktop(frame, text)).hold(300);
+            return true;
+        },
+        [&] {
+            ScTextEl* text = shownTextOf(frame, "Allegro");
+            if (!settled() || !text || !text->isSelected())
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Text", "Size", "14"});
+        },
+        [&] {
+            if (!settled() || !record() || record()->style.size != 14)
+                return false;
+            // The Font submenu lists the score's fonts.
+            const ScFontTable* fonts = getScoreFontTable();
+            EXPECT_TRUE(fonts && fonts->count() > 0);
+            if (fonts && fonts->count() > 0) {
+                EXPECT_FALSE(host.menuPoints({"MIDI", "Scores", "Text", "Font", fonts->nameAt(fonts->defaultIndex())}).empty());
+            }
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 // The note's enharmonic shift as its display record keeps it.
 int16_t shiftOf(Note* note) { return note ? ScNoteAttribView(*note->eventRef).fields.staffValue : -1; }
 
@@ -897,19 +1021,6 @@ UPoint markOnScreen(UScoreView* view, ScGrafic* mark)
     return at;
 }
 
-// What the palette window does when a symbol's button is pressed.
-void pickInThePalette(int16_t character)
-{
-    ScSymbolPalette& palette = ScSymbolPalette::instance();
-    const ScSymbol* symbol = palette.findSymbol([&](const ScSymbol& s) {
-        const auto* grafic = dynamic_cast<const ScGraficSymbol*>(&s);
-        return grafic && grafic->graphicCode == character;
-    });
-    ASSERT_NE(symbol, nullptr) << character;
-    palette.pick(symbol->tag());
-    ASSERT_EQ(palette.getCurrentSymbol(), symbol);
-}
-
 // The symbol tool puts a staccato dot on the melody's second note where it is clicked and a
 // forte under its third; Ctrl+Z takes both back and redo brings them. The select tool drags
 // the forte down and the eraser takes it, Ctrl+Z bringing it back; a note dragged with the
@@ -917,7 +1028,8 @@ void pickInThePalette(int16_t character)
 // new symbol at once: two steps; the eraser held from one forte to the other takes both.
 TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedDraggedAndErasedANoteDragCopiedAndCtrlZUndoesEach)
 {
-    constexpr int16_t kStaccato = 73, kForte = 55;
+    // The characters of the staccato dot and the forte, and their symbols' glyphs.
+    constexpr int16_t kStaccato = 73, kForte = 55, kStaccatoGlyph = 8700, kForteGlyph = 8572;
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
     ScSymbol* before = ScSymbolPalette::instance().getCurrentSymbol();
@@ -931,10 +1043,9 @@ TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedDraggedAndErasedANoteDr
         [&] {
             assignToolKeys();
             EXPECT_FALSE(GCommandManager::instance().assignKey("Tool", "GTextDrawTool", UKeyCode('t', 0, kToolKeys)));
-            pickInThePalette(kStaccato);
-            host.key(keyOf('t'), kToolKeys).hold(100);
             return true;
         },
+        pickedByClicks(host, kAccentsPalette, "ScGrafic", kStaccatoGlyph, [] { return true; }),
         [&] {
             if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
                 return false;
@@ -952,13 +1063,15 @@ TEST_F(ScoreEditingInTheProgram, APaletteSymbolIsInsertedDraggedAndErasedANoteDr
             EXPECT_EQ(dots.front()->time, 480);
             EXPECT_TRUE(dots.front()->isAttached());
             EXPECT_EQ(lastStep(frame), "Insert Score Event");
-            // A forte under the third note, free at its tick.
-            pickInThePalette(kForte);
+            return true;
+        },
+        // A forte under the third note, free at its tick.
+        pickedByClicks(host, kDynamicsPalette, "ScGrafic", kForteGlyph, [&] {
             Note* third = shownNote(frame, parts[0], 960);
             const UPoint head = headOnScreen(frame->getView(), third);
             host.click(raster::pt(head.x, head.y + 8 * stepPixels(third))).hold(300);
             return true;
-        },
+        }),
         [&] {
             if (!settled() || marksOf(frame, kForte).empty())
                 return false;

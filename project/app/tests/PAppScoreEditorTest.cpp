@@ -449,7 +449,7 @@ TEST_F(ScoreEditorInTheProgram, PageModeRulersAndFiltersComeFromTheScoresMenuWhi
                      unit = windows.front().unit;
                      editView = unit->getScoreView();
                      std::vector<std::string> shown = landed;
-                     for (const char* title : {"~-~", "Page Mode", "Ruler", "Show", "Auto Layout..."})
+                     for (const char* title : {"~-~", "Page Mode", "Ruler", "Show", "Symbol Palette...", "Text", "Auto Layout..."})
                          shown.push_back(title);
                      EXPECT_EQ(scoresItems(), shown);
                      EXPECT_FALSE(ScStatusSet::global().printMode);

@@ -19,6 +19,7 @@
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreSymbolPalettes.h"
 #include "score/editor/UScoreView.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
@@ -112,6 +113,7 @@ raster::PixelMap showDrawnMarks(ui::WindowServer& server, const SdlTwin::Screen&
         at.h = int16_t(at.h + right);
         user.click(at);
     };
+    const auto click = [&](raster::Point at) { user.click(at); };
     const auto next = [&](const std::function<void()>& step) {
         return [&, step] {
             wait.restart();
@@ -139,16 +141,15 @@ raster::PixelMap showDrawnMarks(ui::WindowServer& server, const SdlTwin::Screen&
          }),
          next([&] {
              assignScoreToolKeys();
-             EXPECT_TRUE(pickInThePalette("NewSlur", 8563));
-             user.key(keyOf('t'), kScoreToolKeys);
+             clickInThePaletteAtOnce(click, kSlursPalette, "NewSlur", 8563);
          }),
          next([&] { clickAt(0, 24); }),
          next([&] {
-             EXPECT_TRUE(pickInThePalette("ScCresc", 8560));
+             clickInThePaletteAtOnce(click, kHairpinsPalette, "ScCresc", 8560);
              clickAt(1920, -160);
          }),
          next([&] {
-             EXPECT_TRUE(pickInThePalette("OctaveSym", 8540));
+             clickInThePaletteAtOnce(click, kLinesPalette, "OctaveSym", 8540);
              clickAt(5280, 40);
          }),
          next([&] {
@@ -163,7 +164,7 @@ raster::PixelMap showDrawnMarks(ui::WindowServer& server, const SdlTwin::Screen&
              frame->postUpdate(all);
          }),
          next([&] {
-             EXPECT_TRUE(pickInThePalette("Rehearsal", 8503));
+             clickInThePaletteAtOnce(click, kRehearsalPalette, "Rehearsal", 8503);
              clickAt(0, 80, 1);
          }),
          next([&] { clickAt(3840, 80, 1); }),

@@ -30,6 +30,7 @@
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreSymbolPalettes.h"
 #include "score/editor/ScoreTextEditSession.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/TimeSign.h"
@@ -48,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -199,10 +201,10 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
                   const std::vector<std::pair<int32_t, std::string>> imported = {{0, "4/4"}, {3840, "3/4"}};
                   EXPECT_EQ(signaturesOf(frame->getScore()), imported);
                   assignScoreToolKeys();
-                  EXPECT_TRUE(pickInThePalette("NewSlur", 8563)) << "the thin slur bending upward";
-                  host.key(keyOf('t'), kScoreToolKeys).hold(100);
                   return true;
               },
+              // The thin slur bending upward.
+              pickedByClicks(host, kSlursPalette, "NewSlur", 8563, [] { return true; }),
               [&] {
                   if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
                       return false;
@@ -213,15 +215,11 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
                       return false;
                   EXPECT_EQ(lastStepOf(frame), "Insert Score Event");
                   EXPECT_EQ(slurOf(frame->getScore())->autoShape, 0) << "clicked in: shaped by hand";
-                  EXPECT_TRUE(pickInThePalette("ScCresc", 8560));
-                  return clickAt(1920, -160);
+                  return true;
               },
-              [&] {
-                  if (!settled() || !lineOf(frame->getScore(), "ScCresc"))
-                      return false;
-                  EXPECT_TRUE(pickInThePalette("OctaveSym", 8540));
-                  return clickAt(kEnteredBar, 40);
-              },
+              pickedByClicks(host, kHairpinsPalette, "ScCresc", 8560, [&] { return clickAt(1920, -160); }),
+              [&] { return settled() && lineOf(frame->getScore(), "ScCresc"); },
+              pickedByClicks(host, kLinesPalette, "OctaveSym", 8540, [&] { return clickAt(kEnteredBar, 40); }),
               [&] {
                   if (!settled() || !lineOf(frame->getScore(), "OctaveSym"))
                       return false;
@@ -241,9 +239,9 @@ TEST_F(ScoreLinesInTheProgram, PaletteLinesSlursAndMarksAreDrawnDraggedShortened
                   if (!settled() || !lineOf(frame->getScore(), "OctaveSym", true))
                       return false;
                   EXPECT_EQ(lineOf(frame->getScore(), "OctaveSym", true)->time, kSecondLine) << "the next line's start";
-                  EXPECT_TRUE(pickInThePalette("Rehearsal", 8503));
-                  return clickAt(0, 80, 1);
+                  return true;
               },
+              pickedByClicks(host, kRehearsalPalette, "Rehearsal", 8503, [&] { return clickAt(0, 80, 1); }),
               [&] {
                   if (!settled() || marksOf(frame->getScore()).size() < 4)
                       return false;
@@ -497,11 +495,7 @@ TEST_F(ScoreLinesInTheProgram, AnAutomaticSlurClearsAnAccentOnItsFirstNote)
     const auto settled = [&] { return scriptPlayed(host) && !frame->rebuildPending() && !frame->updatePending(); };
     std::vector<Step> steps = openTheScore(*application, parts, frame);
     const std::vector<Step> rest = {
-        [&] {
-            EXPECT_TRUE(pickInThePalette("NewSlur", 8563));
-            host.key(keyOf('t'), kScoreToolKeys).hold(100);
-            return true;
-        },
+        pickedByClicks(host, kSlursPalette, "NewSlur", 8563, [] { return true; }),
         [&] {
             if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
                 return false;
@@ -534,17 +528,10 @@ TEST_F(ScoreLinesInTheProgram, AnAutomaticSlurClearsAnAccentOnItsFirstNote)
             NewSlur* slur = slurOf(frame->getScore());
             EXPECT_NE(slur->autoShape, 0) << "an end moved: shaped over its chords";
             plainStart = slur->start.y;
-            // An accent from the palette on the first note, with the symbol tool.
-            const ScSymbol* accent = ScSymbolPalette::instance().findSymbol([](const ScSymbol& s) {
-                const auto* grafic = dynamic_cast<const ScGraficSymbol*>(&s);
-                return grafic && grafic->graphicCode == 64;
-            });
-            EXPECT_NE(accent, nullptr);
-            if (accent)
-                ScSymbolPalette::instance().pick(accent->tag());
-            host.key(keyOf('t'), kScoreToolKeys).hold(100);
             return true;
         },
+        // An accent from the palette on the first note, with the symbol tool.
+        pickedByClicks(host, kAccentsPalette, "ScGrafic", 8724, [] { return true; }),
         [&] {
             if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
                 return false;
@@ -569,7 +556,9 @@ TEST_F(ScoreLinesInTheProgram, AnAutomaticSlurClearsAnAccentOnItsFirstNote)
             EXPECT_TRUE(mark->getBounds(box, 1));
             const bool above = slur->start.y < int32_t(first->attachY(false, 1));
             const int32_t edge = above ? box.top : box.bottom;
-            EXPECT_EQ(slur->start.y, edge) << "the start past the accent";
+            // The slur's end lift, as the plain slur took it off the head.
+            const int32_t lift = std::abs(int32_t(first->attachY(above, 1)) - plainStart);
+            EXPECT_EQ(slur->start.y, above ? edge - lift : edge + lift) << "the start past the accent";
             EXPECT_TRUE(above ? slur->start.y < plainStart : slur->start.y > plainStart);
             return true;
         },
@@ -657,19 +646,17 @@ TEST_F(ScoreLinesInTheProgram, EndingAndTupletLabelsAreTypedInPlace)
     }
     std::vector<Step> steps = openTheScore(*application, parts, frame);
     const std::vector<Step> labels = {
-        [&] {
-            EXPECT_TRUE(pickInThePalette("Ending", 8508)) << "the first ending, both hooks";
-            host.key(keyOf('t'), kScoreToolKeys).hold(100);
-            return true;
-        },
+        // The first ending, both hooks.
+        pickedByClicks(host, kLinesPalette, "Ending", 8508, [] { return true; }),
         [&] { return scriptPlayed(host) && frame->currentTool() == ScoreEditTools::kText && clickAt(1920, 40); },
         [&] {
             if (!settled() || !lineOf(frame->getScore(), "Ending"))
                 return false;
             EXPECT_EQ(endingText(), "1.");
-            EXPECT_TRUE(pickInThePalette("ScTupletLine", 8544)) << "five, hooks down";
-            return clickAt(0, 60);
+            return true;
         },
+        // Five, hooks down.
+        pickedByClicks(host, kLinesPalette, "ScTupletLine", 8544, [&] { return clickAt(0, 60); }),
         [&] {
             if (!settled() || !lineOf(frame->getScore(), "ScTupletLine"))
                 return false;
@@ -805,11 +792,7 @@ TEST_F(ScoreLinesInTheProgram, AGlobalTextIsTypedInPlace)
                                  }};
     };
     std::vector<Step> steps = openTheScore(*application, parts, frame);
-    steps.push_back([&] {
-        EXPECT_TRUE(pickInThePalette("ScGlobalText", 8521));
-        host.key(keyOf('t'), kScoreToolKeys).hold(100);
-        return true;
-    });
+    steps.push_back(pickedByClicks(host, kOtherPalette, "ScGlobalText", 8521, [] { return true; }));
     steps.push_back([&] {
             if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
                 return false;

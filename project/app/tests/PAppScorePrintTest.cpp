@@ -48,8 +48,8 @@ dialogs::PrintDialogAnswer everyPageTo(const std::string& pdf)
 
 TEST_F(ScorePrintingInTheProgram, PrintWritesTheScoresPagesAndTheWindowIsInEditModeAfterwards)
 {
-    if (runCommand("command -v pdftoppm >/dev/null && command -v pdfinfo >/dev/null") != 0)
-        GTEST_SKIP() << "pdfinfo and pdftoppm (poppler-utils) are not installed";
+    if (runCommand("command -v pdftoppm >/dev/null && command -v pdfinfo >/dev/null && command -v pdfimages >/dev/null") != 0)
+        GTEST_SKIP() << "pdfinfo, pdfimages and pdftoppm (poppler-utils) are not installed";
     dialogs::ScriptedPrintDialogs printDialogs;
     dialogs::setPrintDialogBackend(&printDialogs);
     UPrinter::resetForTesting();
@@ -85,6 +85,10 @@ TEST_F(ScorePrintingInTheProgram, PrintWritesTheScoresPagesAndTheWindowIsInEditM
             EXPECT_GE(offered, 1);
             EXPECT_EQ(runCommand("pdfinfo " + testing::quoted(std::filesystem::path(pdf)) + " | grep -q '^Pages: *" + std::to_string(offered) + "$'"), 0)
                 << "pdfinfo counts the pages the dialog offered";
+            // The pages' pictures at 300 dpi, not the screen's 72.
+            EXPECT_EQ(runCommand("pdfimages -list " + testing::quoted(std::filesystem::path(pdf)) +
+                                 " | awk 'NR > 2 && ($13 != 300 || $14 != 300) { bad = 1 } NR > 2 { seen = 1 } END { exit bad || !seen }'"),
+                      0);
             const std::filesystem::path page = folders.root() / "page";
             EXPECT_EQ(runCommand("pdftoppm -png -singlefile -r 72 -f 1 -l 1 " + testing::quoted(std::filesystem::path(pdf)) + " " + testing::quoted(page)), 0);
             const std::optional<raster::PixelMap> first = raster::readPngFile(page.string() + ".png");

@@ -15,6 +15,7 @@
 #include "score/data/ScSymbolPalette.h"
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreSymbolPalettes.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ raster::PixelMap showInsertedMarks(ui::WindowServer& server, const SdlTwin::Scre
     ScoreTwinRun run(server, script, project);
     TwinGestures user(server, script);
     ScSymbol* before = ScSymbolPalette::instance().getCurrentSymbol();
+    const auto click = [&](raster::Point at) { user.click(at); };
     const auto third = [&] { return int32_t(noteEventsOf(run.parts[0])[2]->getStart()); };
     raster::PixelMap shown = run.run(
         {[&] {
@@ -47,9 +49,7 @@ raster::PixelMap showInsertedMarks(ui::WindowServer& server, const SdlTwin::Scre
              run.openScores(0);
          },
          [&] {
-             assignScoreToolKeys();
-             pickGraphic(kAccentCharacter);
-             user.key(keyOf('t'), kScoreToolKeys);
+             clickInThePaletteAtOnce(click, kAccentsPalette, "ScGrafic", kAccentGlyph);
              run.expect([&] { return run.settled() && run.frame->currentTool() == ScoreEditTools::kText; },
                         "the symbol tool");
          },
@@ -58,22 +58,22 @@ raster::PixelMap showInsertedMarks(ui::WindowServer& server, const SdlTwin::Scre
              run.expect([&] { return run.settled() && markTick(run.frame, kAccentCharacter) >= 0; }, "the accent");
          },
          [&] {
-             pickGraphic(kMezzoForteCharacter);
+             clickInThePaletteAtOnce(click, kDynamicsPalette, "ScGrafic", kMezzoForteGlyph);
              user.click(nearHead(run.frame, shownNoteOf(run.frame, run.parts[0], third()), 8, 0));
              run.expect([&] { return run.settled() && markTick(run.frame, kMezzoForteCharacter) >= 0; }, "the mf");
          },
          [&] {
-             EXPECT_TRUE(pickInThePalette("ScArpeggio", kWavyArpeggioGlyph));
+             clickInThePaletteAtOnce(click, kArpeggiosPalette, "ScArpeggio", kWavyArpeggioGlyph);
              user.click(besideStaff(run.frame, shownNoteOf(run.frame, run.parts[1], 1920), -1, -3));
              run.expect([&] { return run.settled() && shownArpeggio(run.frame); }, "the arpeggio");
          },
          [&] {
-             EXPECT_TRUE(pickInThePalette("DamperPedal", kPedalDownGlyph));
+             clickInThePaletteAtOnce(click, kPedalsPalette, "DamperPedal", kPedalDownGlyph);
              user.click(besideStaff(run.frame, shownNoteOf(run.frame, run.parts[1], 0), 6, 0));
              run.expect([&] { return run.settled() && pedalEvents(run.parts[1]).size() == 1; }, "the pedal down");
          },
          [&] {
-             EXPECT_TRUE(pickInThePalette("DamperPedal", kPedalUpGlyph));
+             clickInThePaletteAtOnce(click, kPedalsPalette, "DamperPedal", kPedalUpGlyph);
              user.click(besideStaff(run.frame, shownNoteOf(run.frame, run.parts[1], 1920), 6, 0));
              run.expect([&] { return run.settled() && pedalEvents(run.parts[1]).size() == 2; }, "the pedal up");
          },

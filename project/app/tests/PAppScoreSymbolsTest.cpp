@@ -1,7 +1,8 @@
 // Score symbols on the real program: with the score window open, the symbol tool puts an
 // accent on the melody's first note and an "mf" under its third, an arpeggio before the
-// chords' second chord and the pedal down and up under the chords, each picked in the palette
-// and clicked where it goes; a lyric line of three syllables with a hyphen and a free text are
+// chords' second chord and the pedal down and up under the chords, each picked by clicks in the
+// symbol palette (MIDI > Scores > "Symbol Palette...", the palette's button, the symbol) and
+// clicked where it goes; "Toggle" puts the accent into the custom palette, which its file keeps; a lyric line of three syllables with a hyphen and a free text are
 // made through the model's commands (no palette symbol inserts a lyric: a text is attached only
 // when a word of the user's list asks for it). The window shows each of
 // them, with the bar numbers its layout makes; the saved project's dump lists them and its
@@ -30,6 +31,8 @@
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/editor/ScoreSymbolPalettes.h"
+#include "ui/controls/UTextButton.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
 #include "score/elements/ScTextEl.h"
@@ -104,29 +107,47 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                   return scriptSelectThreeParts(host, activeProjectOf(*application));
               },
               [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+              [&] { return (frame = settledScoreFrame(host)) != nullptr; },
+              // Each symbol as a user picks it: its palette's button, then the symbol; the pick
+              // takes the symbol tool, and a click in the score puts the symbol there.
+              pickedByClicks(host, kAccentsPalette, "ScGrafic", kAccentGlyph,
+                             [&] {
+                                 if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
+                                     return false;
+                                 host.click(nearHead(frame, shownNoteOf(frame, parts[0], 0), -3)).hold(300);
+                                 return true;
+                             }),
+              [&] { return settled(frame) && hasMark(frame, kAccent); },
+              // The accents' palette with the accent picked; then the accent goes into the
+              // custom palette, which then shows it.
               [&] {
-                  if (!(frame = settledScoreFrame(host)))
-                      return false;
-                  // The symbol tool (Shift+Option+Command+T here) with the accent picked.
-                  EXPECT_FALSE(GCommandManager::instance().assignKey("Tool", "GTextDrawTool", UKeyCode('t', 0, kToolKeys)));
-                  pickGraphic(kAccent);
-                  host.key(keyOf('t'), kToolKeys).hold(100);
+                  ScorePanel* panel = findOpenScorePanel(CreatePalettePanel::kNumber);
+                  EXPECT_NE(panel, nullptr);
+                  if (panel)
+                      expectGolden(cropped(host.server().composite(), panel->getFrame()), LUMETRA_APP_TEST_DATA,
+                                   "score-symbol-palette-accents");
+                  host.click(centreOnScreen(shownPalette()->toggleButton())).hold(100);
                   return true;
               },
               [&] {
-                  if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
+                  if (!scriptPlayed(host))
                       return false;
-                  host.click(nearHead(frame, shownNoteOf(frame, parts[0], 0), -3)).hold(300);
+                  host.click(centreOnScreen(shownPalette()->paletteButton(kCustomPalette))).hold(100);
                   return true;
               },
               [&] {
-                  if (!settled(frame) || !hasMark(frame, kAccent))
+                  if (!scriptPlayed(host) || shownPalette()->getPalette() != kCustomPalette)
                       return false;
-                  pickGraphic(kMezzoForte);
-                  const int32_t third = int32_t(noteEventsOf(parts[0])[2]->getStart());
-                  host.click(nearHead(frame, shownNoteOf(frame, parts[0], third), 8, 0)).hold(300);
+                  EXPECT_NE(shownPalette()->cellOf(paletteSymbol("ScGrafic", kAccentGlyph)), nullptr);
+                  EXPECT_EQ(scorePaletteSymbols(kCustomPalette).size(), 1u);
                   return true;
               },
+              pickedByClicks(host, kDynamicsPalette, "ScGrafic", kMezzoForteGlyph,
+                             [&] {
+                                 const int32_t third = int32_t(noteEventsOf(parts[0])[2]->getStart());
+                                 host.click(nearHead(frame, shownNoteOf(frame, parts[0], third), 8, 0)).hold(300);
+                                 return true;
+                             }),
               [&] {
                   if (!settled(frame) || !hasMark(frame, kMezzoForte))
                       return false;
@@ -135,24 +156,25 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
                   const int32_t third = int32_t(noteEventsOf(parts[0])[2]->getStart());
                   EXPECT_GE(mfTick, third);
                   EXPECT_LT(mfTick, third + 240);
-                  EXPECT_TRUE(pickInThePalette("ScArpeggio", kWavyArpeggioGlyph));
-                  host.click(besideStaff(frame, shownNoteOf(frame, parts[1], 1920), -1, -3)).hold(300);
                   return true;
               },
-              [&] {
-                  if (!settled(frame) || !shownArpeggio(frame))
-                      return false;
-                  EXPECT_TRUE(pickInThePalette("DamperPedal", kPedalDownGlyph));
-                  host.click(besideStaff(frame, shownNoteOf(frame, parts[1], 0), 6, 0)).hold(300);
-                  return true;
-              },
-              [&] {
-                  if (!settled(frame) || pedalEvents(parts[1]).size() != 1)
-                      return false;
-                  EXPECT_TRUE(pickInThePalette("DamperPedal", kPedalUpGlyph));
-                  host.click(besideStaff(frame, shownNoteOf(frame, parts[1], 1920), 6, 0)).hold(300);
-                  return true;
-              },
+              pickedByClicks(host, kArpeggiosPalette, "ScArpeggio", kWavyArpeggioGlyph,
+                             [&] {
+                                 host.click(besideStaff(frame, shownNoteOf(frame, parts[1], 1920), -1, -3)).hold(300);
+                                 return true;
+                             }),
+              [&] { return settled(frame) && shownArpeggio(frame); },
+              pickedByClicks(host, kPedalsPalette, "DamperPedal", kPedalDownGlyph,
+                             [&] {
+                                 host.click(besideStaff(frame, shownNoteOf(frame, parts[1], 0), 6, 0)).hold(300);
+                                 return true;
+                             }),
+              [&] { return settled(frame) && pedalEvents(parts[1]).size() == 1; },
+              pickedByClicks(host, kPedalsPalette, "DamperPedal", kPedalUpGlyph,
+                             [&] {
+                                 host.click(besideStaff(frame, shownNoteOf(frame, parts[1], 1920), 6, 0)).hold(300);
+                                 return true;
+                             }),
               [&] {
                   if (!settled(frame) || pedalEvents(parts[1]).size() != 2)
                       return false;
@@ -234,6 +256,15 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
     ASSERT_EQ(pedals.size(), 2u);
+
+    // The custom palette went into its file with the settings.
+    {
+        ScSymbolPalette stored;
+        ASSERT_TRUE(stored.loadFile());
+        const ScSymbolDesc accent(int32_t(paletteSymbol("ScGrafic", kAccentGlyph)->tag()));
+        ASSERT_EQ(stored.userPalette().getCount(), 1);
+        EXPECT_TRUE(stored.userPalette().at(0)->isEqual(&accent));
+    }
 
     // The saved project's score dump lists them too.
     ASSERT_GT(melodyTrack, 0);

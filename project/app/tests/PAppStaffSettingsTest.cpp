@@ -17,7 +17,9 @@
 #include "score/editor/ScStaffSettings.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/UScoreView.h"
+#include "score/elements/Chord.h"
 #include "score/elements/Note.h"
+#include "platform/dialogs/Alerts.h"
 #include "platform/ui/Events.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreStaffAccess.h"
@@ -176,6 +178,107 @@ TEST_F(StaffSettingsInTheProgram, TheBassStaffBecomesAFourLineTablatureByThePane
     EXPECT_NE(dump.find("Staff 1 settings: lines 4, line space 3, size 100, tablature on, strings 43 38 33 28 0 0"),
               std::string::npos)
         << dump;
+}
+
+// Staff Mode "Split" on the chords' staff (Shift+Option and a click make it current) and "OK":
+// the window stays open without an alert, and the chords' B3 stands on a lower staff of its
+// own with its own bar lines, clef, chords and rests.
+TEST_F(StaffSettingsInTheProgram, StaffModeSplitGivesTheStaffALowerStaffOfItsOwn)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    ScorePanel* panel = nullptr;
+    ScStaffSettingsHolder* holder = nullptr;
+    int16_t chordsTrack = -1;
+    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    std::vector<AppStep> steps = {
+        [&] {
+            parts = threeTrackParts(activeProjectOf(*application));
+            return scriptSelectThreeParts(host, activeProjectOf(*application));
+        },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
+            Note* first = settled() ? shownNoteOf(frame, parts[1], 0) : nullptr;
+            if (!scriptPlayed(host) || !first)
+                return false;
+            chordsTrack = first->getStaff()->trackIndex;
+            const URect head = UScoreView::noteRect(first);
+            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+            frame->getView()->localToGlobal(at);
+            host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(onScreen(at)).hold(100);
+            host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(200);
+            return true;
+        },
+        [&] {
+            Voice* current = frame->getScore()->currentStaff;
+            if (!scriptPlayed(host) || !current || current->trackIndex != chordsTrack)
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Staff Settings..."});
+        },
+        [&] {
+            panel = findOpenScorePanel(CreateStaffSettingsPanel::kNumber);
+            holder = openHolder();
+            if (!scriptPlayed(host) || !holder || !panel->isShown() || !holder->common()->working().staff ||
+                holder->common()->working().staff->trackIndex != chordsTrack)
+                return false;
+            // The panel shows one Staff Mode, the polyphonic page's.
+            UValue* mode = holder->poly()->findValue("staffMode", 0);
+            return scriptOptionMenuChoice(host, controlOf(panel, mode), mode, 1);
+        },
+        [&] {
+            if (!scriptPlayed(host) || holder->common()->settings().polyphonic.getMode() != Polyphonic::kSplit)
+                return false;
+            EXPECT_EQ(holder->common()->settings().polyphonic.splitNote, 60) << "C3, the default split";
+            ScoreSetup::global().options |= kCloseAfterApply;
+            host.click(centreOf(controlOf(panel, holder->common()->okValue()))).hold(200);
+            return true;
+        },
+        [&] {
+            const ScoreStaffAccess stored(frame->getScore()->context, chordsTrack);
+            if (!scriptPlayed(host) || stored.polyphonic().getMode() != Polyphonic::kSplit || !settled() ||
+                findOpenScorePanel(CreateStaffSettingsPanel::kNumber))
+                return false;
+            EXPECT_TRUE(alerts.records().empty()) << alerts.records().front().request.message;
+            EXPECT_EQ(openScoreWindows().size(), 1u) << "the window stays open";
+            // The track's two staves on the first line; the lower's list: its bar lines, clef,
+            // chords and rests.
+            std::vector<Voice*> halves;
+            Voice* firstLine = frame->getScore()->firstStaff;
+            for (Voice* staff = firstLine; staff; staff = staff->nextStaff)
+                if (staff->trackIndex == chordsTrack && staff->systemFirst == firstLine->systemFirst)
+                    halves.push_back(staff);
+            EXPECT_EQ(halves.size(), 2u);
+            if (halves.size() != 2)
+                return true;
+            std::vector<std::string> lower;
+            for (El* e = halves[1]->next; e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElChord && static_cast<Chord*>(e)->isPlaceholder())
+                    continue;
+                else if (e->getKind() == kElMeasure || e->getKind() == kElClef || e->getKind() == kElChord)
+                    lower.push_back(std::string(e->getKind() == kElMeasure ? "bar " : e->getKind() == kElClef ? "clef " :
+                                                static_cast<Chord*>(e)->chordFlags & Chord::kNoteChord ? "chord " :
+                                                                                                        "rest ") +
+                                    std::to_string(e->time));
+                else if (e->getKind() == kElNote)
+                    lower.push_back("note " + std::to_string(static_cast<Note*>(e)->pitch()));
+            const std::vector<std::string> expected = {"bar 0",       "clef 0",    "rest 0",     "bar 1920",
+                                                       "chord 1920",  "note 59",   "bar 3840",   "rest 3840",
+                                                       "bar 5280",    "rest 5280", "bar 6720"};
+            EXPECT_EQ(lower, expected);
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    ScoreSetup::global().options &= ~kCloseAfterApply;
+    dialogs::setAlertBackend(nullptr);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
 }
 
 // The header left of a staff's lines stands inside the view, and a double-click there opens

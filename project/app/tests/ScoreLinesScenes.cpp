@@ -1,10 +1,17 @@
 #include "project/app/tests/ScoreLinesScenes.h"
 
+#include "framework/GAction.h"
 #include "framework/GCommandManager.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "model/MDataNode.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScSymbolPalette.h"
+#include "score/editor/ScoreEditTools.h"
+#include "score/editor/ScoreSymbolPalettes.h"
+#include "ui/controls/UTextButton.h"
+#include "score/settings/ScSettingsSets.h"
+#include "project/app/tests/AppFixture.h"
+#include "platform/ui/UiTestHost.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
 #include "score/model/Score.h"
@@ -16,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace lumetra::testing {
@@ -34,17 +43,103 @@ void assignScoreToolKeys()
     }
 }
 
-bool pickInThePalette(const char* elementClass, int16_t glyph)
+ScSymbol* paletteSymbol(const char* elementClass, int16_t glyph)
 {
-    ScSymbolPalette& palette = ScSymbolPalette::instance();
-    const ScSymbol* symbol = palette.findSymbol([&](const ScSymbol& s) {
+    ScSymbol* symbol = ScSymbolPalette::instance().findSymbol([&](const ScSymbol& s) {
         return s.glyph == glyph && std::string(s.getElementClass()) == elementClass;
     });
     EXPECT_NE(symbol, nullptr) << elementClass << " " << glyph;
-    if (!symbol)
-        return false;
-    palette.pick(symbol->tag());
-    return palette.getCurrentSymbol() == symbol;
+    return symbol;
+}
+
+ScSymbolPaletteView* shownPalette()
+{
+    ScorePanel* panel = findOpenScorePanel(CreatePalettePanel::kNumber);
+    if (!panel)
+        return nullptr;
+    CmArray views(0, 4);
+    views.setOwnershipMode(CmContainer::kModeShared);
+    panel->collectViews("ScSymbolPaletteView", views);
+    return views.getCount() > 0 ? static_cast<ScSymbolPaletteView*>(views.at(0)) : nullptr;
+}
+
+raster::Point centreOnScreen(UView* view)
+{
+    EXPECT_NE(view, nullptr);
+    if (!view)
+        return raster::pt(0, 0);
+    UPoint at(view->getWidth() / 2, view->getHeight() / 2);
+    view->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
+std::vector<std::function<bool()>> clickInThePalette(ui::UiTestHost& host, int16_t palette, const char* elementClass,
+                                                     int16_t glyph)
+{
+    ui::UiTestHost* h = &host;
+    return {[h] {
+                if (!scriptPlayed(*h))
+                    return false;
+                return shownPalette() != nullptr || h->scriptMenuChoice({"MIDI", "Scores", "Symbol Palette..."});
+            },
+            [h, palette] {
+                ScSymbolPaletteView* view = shownPalette();
+                if (!scriptPlayed(*h) || !view)
+                    return false;
+                h->click(centreOnScreen(view->paletteButton(palette))).hold(100);
+                return true;
+            },
+            [h, palette, elementClass, glyph] {
+                ScSymbolPaletteView* view = shownPalette();
+                if (!scriptPlayed(*h) || !view || view->getPalette() != palette)
+                    return false;
+                ScPaletteCell* cell = view->cellOf(paletteSymbol(elementClass, glyph));
+                EXPECT_NE(cell, nullptr) << elementClass << " " << glyph << " in palette " << palette;
+                if (cell)
+                    h->click(centreOnScreen(cell)).hold(100);
+                return true;
+            },
+            [h, elementClass, glyph] {
+                if (!scriptPlayed(*h))
+                    return false;
+                const ScSymbol* picked = ScSymbolPalette::instance().getCurrentSymbol();
+                EXPECT_EQ(picked, paletteSymbol(elementClass, glyph));
+                EXPECT_EQ(ScStatusSet::global().tool, ScoreEditTools::kText) << "the pick takes the symbol tool";
+                return true;
+            }};
+}
+
+void clickInThePaletteAtOnce(const std::function<void(raster::Point)>& click, int16_t palette,
+                             const char* elementClass, int16_t glyph)
+{
+    if (!shownPalette()) {
+        auto* action = new GAction("Scores", "symbol palette");
+        action->perform();
+        action->release();
+    }
+    ScSymbolPaletteView* view = shownPalette();
+    ASSERT_NE(view, nullptr);
+    const std::vector<ScSymbol*> symbols = scorePaletteSymbols(palette);
+    const auto at = std::find(symbols.begin(), symbols.end(), paletteSymbol(elementClass, glyph));
+    ASSERT_NE(at, symbols.end()) << elementClass << " " << glyph << " in palette " << palette;
+    click(centreOnScreen(view->paletteButton(palette)));
+    const URect cell = view->cellFrame(int32_t(at - symbols.begin()));
+    UPoint centre((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    view->localToGlobal(centre);
+    click(raster::pt(centre.x, centre.y));
+}
+
+std::function<bool()> pickedByClicks(ui::UiTestHost& host, int16_t palette, const char* elementClass, int16_t glyph,
+                                     std::function<bool()> then)
+{
+    auto steps = std::make_shared<std::vector<std::function<bool()>>>(clickInThePalette(host, palette, elementClass, glyph));
+    steps->push_back(std::move(then));
+    auto at = std::make_shared<size_t>(0);
+    return [steps, at] {
+        if ((*steps)[*at]())
+            ++*at;
+        return *at == steps->size();
+    };
 }
 
 raster::Point onScreen(ScoreFrame* frame, Voice* staff, int32_t x, int32_t y)

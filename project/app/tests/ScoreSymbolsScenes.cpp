@@ -26,17 +26,6 @@ std::vector<MEvent*> noteEventsOf(MMidiPartEvent* part)
     return notes;
 }
 
-void pickGraphic(int16_t character)
-{
-    ScSymbolPalette& palette = ScSymbolPalette::instance();
-    const ScSymbol* symbol = palette.findSymbol([&](const ScSymbol& s) {
-        const auto* grafic = dynamic_cast<const ScGraficSymbol*>(&s);
-        return grafic && grafic->graphicCode == character;
-    });
-    ASSERT_NE(symbol, nullptr) << character;
-    palette.pick(symbol->tag());
-}
-
 raster::Point nearHead(ScoreFrame* frame, Note* note, int32_t steps, int32_t dx)
 {
     EXPECT_NE(note, nullptr);

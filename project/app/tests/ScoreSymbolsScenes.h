@@ -20,13 +20,13 @@ namespace lumetra::testing {
 
 // The palette's accent and mezzo-forte (their characters; stored as codes 68 and 58).
 constexpr int16_t kAccentCharacter = 64, kMezzoForteCharacter = 54;
+// Their symbols' glyphs in the palette.
+constexpr int16_t kAccentGlyph = 8724, kMezzoForteGlyph = 8571;
 // The palette's wavy arpeggio and pedal down and up (their symbols' glyphs).
 constexpr int16_t kWavyArpeggioGlyph = 8546, kPedalDownGlyph = 8524, kPedalUpGlyph = 8525;
 
 // The melody's notes in order.
 std::vector<MEvent*> noteEventsOf(MMidiPartEvent* part);
-// What the palette window does when a graphic symbol's button is pressed.
-void pickGraphic(int16_t character);
 // A point of the screen `steps` staff steps under (negative: over) the centre of the note's
 // head, `dx` pixels right of its left edge (the x of its chord's tick), or at its centre.
 constexpr int32_t kHeadCentre = 32767;

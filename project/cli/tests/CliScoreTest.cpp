@@ -568,6 +568,84 @@ TEST_F(CliScoreTest, TheDumpShowsStepsAccidentalsStemsAndBeamGroups)
 
 // The spacing puts the chords of one tick at one x on every staff, in the order of their
 // ticks, each bar line where its bar ends, and a whole-bar rest between its bar's lines.
+TEST_F(CliScoreTest, EveryLineOpensInTheKeyInForceThatItsNotesAreSpeltIn)
+{
+    // A scale up from D in quarters over nine bars; the conductor's keys: D major, F major from
+    // bar 3 (inside the first line), A major from bar 5 (where the second line starts).
+    const std::string csv = folder / "keys.csv";
+    {
+        std::ofstream out(csv);
+        out << "0, 0, Header, 1, 2, 480\n1, 0, Start_track\n1, 0, Tempo, 500000\n"
+               "1, 0, Time_signature, 4, 2, 24, 8\n1, 0, Key_signature, 2, \"major\"\n"
+               "1, 3840, Key_signature, -1, \"major\"\n1, 7680, Key_signature, 3, \"major\"\n1, 17280, End_track\n"
+               "2, 0, Start_track\n2, 0, Title_t, \"Melody\"\n";
+        const int32_t scale[] = {62, 64, 66, 67, 69, 71, 73, 74};
+        for (int32_t i = 0; i < 36; ++i)
+            out << "2, " << 480 * i << ", Note_on_c, 0, " << scale[i % 8] << ", 90\n2, " << 480 * (i + 1)
+                << ", Note_off_c, 0, " << scale[i % 8] << ", 0\n";
+        out << "2, 17280, End_track\n0, 0, End_of_file\n";
+    }
+    const std::string project = importedFrom("Keys", csv);
+    const CliRun run = cli({"score", project, "--tracks", "2", "--dump"});
+    ASSERT_EQ(run.code, 0) << run.err;
+
+    std::vector<std::string> expected = {
+        "Score: tracks 1, parts 1", "Track index 0: track 2 \"Melody\"", "Part 1: track index 0, ticks 0 to 19200",
+        "Range: ticks 0 to 19200, shown ticks 0 to 19200", "Staff 1: track index 0, rows 1, system 1",
+        "Staff 2: track index 0, rows 1, system 2", "Staff 3: track index 0, rows 1, system 3",
+    };
+    for (int32_t bar = 0; bar < 10; ++bar)
+        expected.push_back("Bar " + std::to_string(bar + 1) + ": start " + std::to_string(1920 * bar) +
+                           ", length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920");
+    // Each line's start, and the key each bar is spelt in: a line opens with the key in force
+    // (never the settings' C major), without naturals unless a key event changes it there.
+    const std::map<int32_t, std::vector<std::string>> opening = {
+        {0, {"clef: tick 0, kind 0 \"Treble\"", "key: tick 0, code 2 \"D maj/B min\"", "time: tick 0, 4/4"}},
+        {4, {"clef: tick 7680, kind 0 \"Treble\"", "key: tick 7680, code 3 \"A maj/F# min\", naturals 1"}},
+        {8, {"clef: tick 15360, kind 0 \"Treble\"", "key: tick 15360, code 3 \"A maj/F# min\""}},
+    };
+    // The accidentals a bar's notes take in its key (D, D, F, F, then A).
+    const std::map<std::pair<int32_t, int32_t>, std::string> accidentals = {
+        {{2, 66}, ", sharp"}, {{3, 71}, ", natural"}, {{3, 73}, ", sharp"}, {{4, 67}, ", natural"},
+        {{6, 67}, ", natural"}, {{8, 67}, ", natural"},
+    };
+    const int32_t scale[] = {62, 64, 66, 67, 69, 71, 73, 74};
+    for (int32_t bar = 0; bar < 10; ++bar) {
+        const std::string prefix = "Staff " + std::to_string(bar / 4 + 1) + " ";
+        const int32_t start = 1920 * bar;
+        const auto opens = opening.find(bar);
+        if (opens != opening.end())
+            expected.push_back(prefix + "quantize: tick " + std::to_string(start) + ", notes 120, rests 120, flags 0x400F");
+        expected.push_back(prefix + "measure: tick " + std::to_string(start) + ", barline 0");
+        if (opens != opening.end()) {
+            for (const std::string& line : opens->second)
+                expected.push_back(prefix + line);
+            expected.push_back(prefix + "name: tick " + std::to_string(start));
+        }
+        if (bar == 2)
+            expected.push_back(prefix + "key: tick 3840, code 9 \"F maj/D min\", naturals 2");
+        if (bar == 9) {
+            expected.push_back(prefix + "rest chord: tick 17280, length 1920");
+            expected.push_back(prefix + "rest: tick 17280, whole bar");
+        }
+        for (int32_t beat = 0; beat < 4 && bar < 9; ++beat) {
+            const int32_t pitch = scale[(bar % 2) * 4 + beat], tick = start + 480 * beat;
+            const auto accidental = accidentals.find({bar, pitch});
+            expected.push_back(prefix + "chord: tick " + std::to_string(tick) + ", length 480, group head, stem " +
+                               (pitch > 69 ? "down" : "up") + " 80");
+            expected.push_back(prefix + "note: tick " + std::to_string(tick) + ", pitch " + std::to_string(pitch) +
+                               ", head 2, length 480, step " + std::to_string(9 - (bar % 2) * 4 - beat) +
+                               (accidental != accidentals.end() ? accidental->second : ""));
+        }
+        if (bar % 4 == 3)
+            expected.push_back(prefix + "measure: tick " + std::to_string(start + 1920) + ", barline 0");
+    }
+    expected.push_back("Staff 3 measure: tick 19200, barline 2");
+    const std::vector<std::string> lines = withoutLayout(linesOf(run.out));
+    for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
+}
+
 TEST_F(CliScoreTest, TheDumpShowsTheXOfEveryColumnAndBarLine)
 {
     const std::string project = spelledProject();
@@ -724,26 +802,47 @@ TEST_F(CliScoreTest, ATrackSplitByItsSettingsShowsItsLowNotesOnALowerStaffWithTh
     }
     const CliRun run = cli({"score", project, "--tracks", "1,2", "--dump"});
     ASSERT_EQ(run.code, 0) << run.err;
-    const std::vector<std::string> lines = linesOf(run.out);
-    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
-    for (const char* line : {"Staff 1: track index 0, rows 2, system 1", "Staff 2: track index 0, rows 2, system 1",
-                             "Staff 3: track index 1, rows 1, system 1"})
-        EXPECT_TRUE(has(line)) << line << "\n" << run.out;
-    // The notes by the split, each staff with its own clef; the flute's B3 stays on its one staff.
-    std::map<int, std::vector<std::string>> byStaff;
-    for (const std::string& line : lines)
-        for (int staff = 1; staff <= 3; ++staff) {
-            const std::string prefix = "Staff " + std::to_string(staff) + " ";
-            if (line.rfind(prefix, 0) == 0 && (line.find(" clef: ") != std::string::npos ||
-                                               line.find(" note: ") != std::string::npos))
-                byStaff[staff].push_back(line.substr(prefix.size(), line.find(", head") - prefix.size()));
-        }
-    const std::map<int, std::vector<std::string>> expected = {
-        {1, {"clef: tick 0, kind 0 \"Treble\"", "note: tick 0, pitch 72", "note: tick 960, pitch 76"}},
-        {2, {"clef: tick 0, kind 1 \"Bass\"", "note: tick 0, pitch 48", "note: tick 960, pitch 43"}},
-        {3, {"clef: tick 0, kind 0 \"Treble\"", "note: tick 0, pitch 59"}},
+    // The notes by the split, each staff a whole one: the lower with its own clef, key, time,
+    // bar lines, chords and rests; the flute's B3 stays on its one staff. No name on the lower
+    // staff: the track's name stands once, beside the pair.
+    const auto staff = [](int32_t number, bool named, const char* clef, const std::vector<std::string>& notes) {
+        const std::string prefix = "Staff " + std::to_string(number) + " ";
+        std::vector<std::string> lines = {"quantize: tick 0, notes 120, rests 120, flags 0x400F",
+                                          "measure: tick 0, barline 0", clef, "key: tick 0, code 0 \"C maj/A min\"",
+                                          "time: tick 0, 4/4"};
+        if (named)
+            lines.push_back("name: tick 0");
+        lines.insert(lines.end(), notes.begin(), notes.end());
+        for (const char* line : {"measure: tick 1920, barline 0", "rest chord: tick 1920, length 1920",
+                                 "rest: tick 1920, whole bar", "measure: tick 3840, barline 2"})
+            lines.push_back(line);
+        for (std::string& line : lines)
+            line = prefix + line;
+        return lines;
     };
-    EXPECT_EQ(byStaff, expected) << run.out;
+    std::vector<std::string> expected = {
+        "Score: tracks 2, parts 2", "Track index 0: track 1 \"Piano\"", "Track index 1: track 2 \"Flute\"",
+        "Part 1: track index 0, ticks 0 to 3840", "Part 2: track index 1, ticks 0 to 3840",
+        "Range: ticks 0 to 3840, shown ticks 0 to 3840", "Staff 1: track index 0, rows 2, system 1",
+        "Staff 2: track index 0, rows 2, system 1", "Staff 3: track index 1, rows 1, system 1",
+        "Bar 1: start 0, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+        "Bar 2: start 1920, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+    };
+    for (const std::vector<std::string>& lines :
+         {staff(1, true, "clef: tick 0, kind 0 \"Treble\"",
+                {"chord: tick 0, length 960, group head, stem down 80", "note: tick 0, pitch 72, head 1, length 960, step 3",
+                 "chord: tick 960, length 960, group head, stem down 80",
+                 "note: tick 960, pitch 76, head 1, length 960, step 1"}),
+          staff(2, false, "clef: tick 0, kind 1 \"Bass\"",
+                {"chord: tick 0, length 960, group head, stem up 80", "note: tick 0, pitch 48, head 1, length 960, step 5",
+                 "chord: tick 960, length 960, group head, stem up 80",
+                 "note: tick 960, pitch 43, head 1, length 960, step 8"}),
+          staff(3, true, "clef: tick 0, kind 0 \"Treble\"",
+                {"chord: tick 0, length 1920, group head", "note: tick 0, pitch 59, head 0, length 1920, step 11"})})
+        expected.insert(expected.end(), lines.begin(), lines.end());
+    const std::vector<std::string> lines = withoutLayout(linesOf(run.out));
+    for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
 }
 
 
@@ -792,9 +891,13 @@ TEST_F(CliScoreTest, TheScoreIsLaidOutInLinesAndItsPageLayoutIsStoredWithTheProj
         int sum = 0;
         for (const int w : s.widths)
             sum += w;
-        // The line is filled up to the whole units the bars could share.
+        // The line is filled up to the whole units the bars could share; the last, of one
+        // closing bar, keeps its natural width.
         EXPECT_LE(sum, 2320) << s.first;
-        EXPECT_GT(sum, 2320 - 2 * int(s.widths.size())) << s.first;
+        if (&s == &lines.back())
+            EXPECT_LT(4 * sum, 3 * 2320) << s.first;
+        else
+            EXPECT_GT(sum, 2320 - 2 * int(s.widths.size())) << s.first;
         expectedFirst = s.last + 1;
         expectedFrom = s.to;
     }

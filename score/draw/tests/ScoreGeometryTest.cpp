@@ -80,9 +80,9 @@ TEST_F(ScoreGeometryTest, PageModeHasItsMarginsPageAndSize)
     EXPECT_EQ(left, 192);
     EXPECT_EQ(right, 32);
     updatePageGeometry(score);
-    EXPECT_EQ(score.pageRect, (ScRect{192, 192, 11232, 15974}));
-    EXPECT_EQ(score.pageContentWidth, 11040 - 224);
-    EXPECT_EQ(score.pageContentHeight, 15782);
+    EXPECT_EQ(score.pageRect, (ScRect{806, 806, 10598, 15341}));
+    EXPECT_EQ(score.pageContentWidth, 9792 - 224);
+    EXPECT_EQ(score.pageContentHeight, 14535);
     URect size;
     pageSize(score, size);
     EXPECT_EQ(size, URect(0, 0, 11423, 16165)) << "the paper less one pixel each way";

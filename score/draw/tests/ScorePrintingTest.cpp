@@ -28,16 +28,21 @@ struct ScorePrintingTest : ::testing::Test {
     }
 };
 
-TEST_F(ScorePrintingTest, WithoutAPrinterThePageIsA4WithTenPointMargins)
+// Before Page Setup was ever opened the page is the default page format's, the one a job
+// prints on: A4 and its printable area, never a page of the layout's own whose margins the
+// printer does not share.
+TEST_F(ScorePrintingTest, BeforePageSetupThePageIsTheDefaultFormatsA4AndItsPrintableArea)
 {
+    ASSERT_EQ(UPrinter::getPageFormat(), nullptr);
     URect printable, paper;
     getPageRects(printable, paper, ScoreTransform::state().pageScale);
     EXPECT_EQ(paper, URect(0, 0, 11424, 16166));
-    EXPECT_EQ(printable, URect(192, 192, 11232, 15974));
+    EXPECT_EQ(printable, URect(806, 806, 10598, 15341));
+    EXPECT_NE(UPrinter::getPageFormat(), nullptr) << "the format the job will print on";
     // At the coarse unit a point is 4.8 score units.
     getPageRects(printable, paper, {1, 4});
     EXPECT_EQ(paper, URect(0, 0, 2856, 4042));
-    EXPECT_EQ(printable, URect(48, 48, 2808, 3994));
+    EXPECT_EQ(printable, URect(202, 202, 2650, 3835));
 }
 
 TEST_F(ScorePrintingTest, ThePrintZoomIsPixelsPerScoreUnitAtTheResolution)

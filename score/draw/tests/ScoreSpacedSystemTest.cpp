@@ -6,6 +6,7 @@
 #include "score/draw/ScoreSymbols.h"
 #include "score/draw/ScoreTransform.h"
 #include "score/elements/Chord.h"
+#include "score/elements/Key.h"
 #include "score/model/Voice.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
@@ -37,6 +38,7 @@ protected:
         setUnit(16);
         ScoreTransform::state() = ScoreDrawState();
     }
+    void barStartsStandApart();
 };
 
 TEST_F(SpacedSystem, AMelodyAClusterWithTripletsAndABassLineDrawSpacedAndBeamed)
@@ -91,6 +93,98 @@ TEST_F(SpacedSystem, AMelodyAClusterWithTripletsAndABassLineDrawSpacedAndBeamed)
     testing::expectGolden(*bitmap->getPixels(), LUMETRA_SCORE_DRAW_TEST_DATA, "score-spaced-system");
     page->release();
     bitmap->release();
+}
+
+// What a bar's start draws stands apart, measured by the boxes the drawing gives them: the
+// line's opening bar line, clef, key and time signature one after another; the first note
+// clear of the bar line; bar number 1 clear of the key's sharps; at a change to C major the
+// naturals clear of the bar line and the next note clear of the naturals.
+TEST_F(SpacedSystem, NothingAtABarsStartOverlapsOrTouchesWhatStandsBesideIt)
+{
+    for (const bool page : {false, true}) {
+        SCOPED_TRACE(page ? "page mode, unit 16" : "edit mode, unit 4");
+        frame.viewFlags = page ? uint32_t(ScoreFrameState::kPageMode) : 0u;
+        if (score)
+            score->release();
+        score = nullptr;
+        barStartsStandApart();
+        EXPECT_EQ(scoreUnit(), page ? 16 : 4);
+    }
+    frame.viewFlags = 0;
+}
+
+void SpacedSystem::barStartsStandApart()
+{
+    const std::vector<StaffNotes> tracks = {
+        {{{0, 480, 62}, {480, 480, 66}, {960, 480, 69}, {1440, 480, 74}, {1920, 480, 60}, {2400, 480, 64},
+          {2880, 960, 67}},
+         2,
+         0}};
+    build(tracks, 4, 2);
+    Voice* staff = score->firstStaff;
+    // The change to C major at bar 2: two naturals cancel the sharps.
+    El* secondBar = nullptr;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+        if (e->getKind() == kElMeasure && e->time == 1920)
+            secondBar = e;
+    ASSERT_NE(secondBar, nullptr);
+    auto* change = new Key();
+    change->time = 1920;
+    change->previousKey = 2;
+    change->key = 0;
+    change->insertAfter(secondBar);
+    layOutScore(*score);
+    // The page boxes of the elements at a tick, in list order, by kind.
+    const auto boxesAt = [&](int32_t tick, std::initializer_list<int16_t> kinds) {
+        std::vector<std::pair<int16_t, ScRect>> boxes;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+            if (e->time != tick || e->isHidden() || std::find(kinds.begin(), kinds.end(), e->getKind()) == kinds.end())
+                continue;
+            ScRect box;
+            if (e->getKind() == kElChord) {
+                // A chord's heads and accidentals: its notes' boxes.
+                for (El* n = e->next; n && n->getKind() == kElNote && n->time == tick; n = n->next)
+                    if (n->getBounds(box, 1) && box.right > box.left)
+                        boxes.push_back({kElNote, box});
+            } else if (e->getBounds(box, 1) && box.right > box.left) {
+                boxes.push_back({e->getKind(), box});
+            }
+        }
+        return boxes;
+    };
+    const auto kindsOf = [](const std::vector<std::pair<int16_t, ScRect>>& boxes) {
+        std::vector<int16_t> kinds;
+        for (const auto& b : boxes)
+            kinds.push_back(b.first);
+        return kinds;
+    };
+    struct Case {
+        int32_t tick;
+        std::vector<int16_t> kinds;
+    } cases[] = {
+        {0, {kElMeasure, kElClef, kElKey, kElTimeSign, kElNote}},
+        {1920, {kElMeasure, kElKey, kElNote}},
+    };
+    for (const Case& c : cases) {
+        const auto boxes = boxesAt(c.tick, {kElMeasure, kElClef, kElKey, kElTimeSign, kElChord});
+        ASSERT_EQ(kindsOf(boxes), c.kinds) << c.tick;
+        // Left to right with room between: a box's right edge before the next one's left.
+        for (size_t i = 1; i < boxes.size(); ++i)
+            EXPECT_LT(boxes[i - 1].second.right, boxes[i].second.left)
+                << "tick " << c.tick << ": kind " << boxes[i - 1].first << " against kind " << boxes[i].first;
+    }
+    // Bar number 1 above the key's sharps: the boxes do not meet.
+    std::vector<ScRect> numbers;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+        if (ScRect box; e->getKind() == kElBarnum && e->time == 0 && e->getBounds(box, 1))
+            numbers.push_back(box);
+    ASSERT_EQ(numbers.size(), 1u) << "bar 1 is numbered";
+    for (const auto& [kind, box] : boxesAt(0, {kElKey, kElClef, kElTimeSign})) {
+        const ScRect& n = numbers.front();
+        const bool apart = n.right < box.left || box.right < n.left || n.bottom < box.top || box.bottom < n.top;
+        EXPECT_TRUE(apart) << "bar number " << n.left << "," << n.top << "," << n.right << "," << n.bottom << " against kind "
+                           << kind << " " << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+    }
 }
 
 } // namespace

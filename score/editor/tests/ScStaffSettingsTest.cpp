@@ -477,12 +477,30 @@ TEST_F(ScStaffSettingsTest, TheProgramsSkinBindsEveryPagesNamesToItsOwnControlle
     struct Bound {
         UDialogController* page;
         const char* name;
-    } bound[] = {{holder->main(), "sb1"},           {holder->main(), "staffMode"},   {holder->main(), "instr"},
+    } bound[] = {{holder->main(), "sb1"},           {holder->main(), "sb2"},         {holder->main(), "instr"},
                  {holder->options(), "AddSpace"},   {holder->options(), "StemDown"}, {holder->poly(), "staffMode"},
                  {holder->poly(), "Presets"},       {holder->tab(), "Tabmode"},      {holder->tab(), "Instr"},
                  {holder->tab(), "String6"},        {holder->common(), "OK"},        {holder->common(), "Cancel"}};
     for (const Bound& b : bound)
         EXPECT_GE(boundTo(b.page->findValue(b.name, 0)), 1) << b.name;
+    // One staff mode where the pages show together: the polyphonic page's.
+    EXPECT_EQ(boundTo(holder->main()->findValue("staffMode", 0)), 0);
+    EXPECT_EQ(boundTo(holder->poly()->findValue("staffMode", 0)), 1);
+    // Clef and key by name, as their menus list them: the first and last clef positions, and
+    // the key positions from seven sharps through C major to seven flats.
+    const auto shown = [&](const char* name, int32_t position) {
+        UValue* value = holder->main()->findValue(name, 0);
+        value->setValue(position);
+        CmStr text;
+        value->getString(text);
+        return std::string(text.text() ? text.text() : "");
+    };
+    EXPECT_EQ(shown("sb1", 0), "Treble");
+    EXPECT_EQ(shown("sb1", 1), "Treble 8va");
+    EXPECT_EQ(shown("sb1", ScStaffMainController::kClefs - 1), "-") << "the tablature glyph's kind has no name";
+    EXPECT_EQ(shown("sb2", 0), "C# maj/A# min");
+    EXPECT_EQ(shown("sb2", 7), "C maj/A min");
+    EXPECT_EQ(shown("sb2", ScStaffMainController::kKeys - 1), "Cb maj/Ab min");
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](UView* v) { return v->isA("ScVoiceListView"); }));
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](UView* v) { return v->isA("ScFixedStemPreview"); }));
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](UView* v) { return v->isA("ScKeyClefPreview"); }));

@@ -124,7 +124,8 @@ protected:
 
 // The strip for each layer: H high alone, 28 more with the info line, the icon bar's height
 // and 4 more with the icon bar; the switches stand at 8, W + 8, 2W + 12 and the tools from
-// 3W + 16, W being the face's width (30 without one).
+// 3W + 16, W being the face's width (30 without one); the quantize and length menus over
+// their rectangles beside the displays, the step-input switches right of them.
 TEST_F(ScToolbarTest, TheStripFollowsTheLayerBitsAndTheFacesWidth)
 {
     struct Case {
@@ -162,6 +163,16 @@ TEST_F(ScToolbarTest, TheStripFollowsTheLayerBitsAndTheFacesWidth)
         EXPECT_EQ(solo->getFrame().left, 2 * w + 12);
         EXPECT_EQ(group->getFrame().left, 3 * w + 16);
         EXPECT_EQ(byTip(*bar, "Autoscroll")->getFrame().left, group->getFrame().right + 4);
+        // The quantize and length menus keep their rectangles, clear of the step-input
+        // switches on their right.
+        const int32_t x = group->getFrame().right + 8 + w;
+        CmArray menus(0, 2);
+        bar->collectViews("UOptionMenu", menus);
+        ASSERT_EQ(menus.getCount(), 2);
+        const int32_t kLabel = 13;
+        EXPECT_EQ(static_cast<UView*>(menus.at(0))->getFrame(), URect(x + 84, kLabel, x + 154, 30));
+        EXPECT_EQ(static_cast<UView*>(menus.at(1))->getFrame(), URect(x + 156, kLabel, x + 226, 30));
+        EXPECT_EQ(byTip(*bar, "Step Input")->getFrame().left, x + 230);
         EXPECT_EQ(info->getValue()->getValue(), c.layer & 1);
         EXPECT_EQ(icons->getValue()->getValue(), (c.layer >> 1) & 1);
         // The six tools in their order.

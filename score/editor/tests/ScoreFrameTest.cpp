@@ -440,7 +440,7 @@ TEST_F(ScoreFrameTest, ThePageValueFollowsThePagesAndTheShownPageIsNoMove)
     page->release();
 }
 
-TEST_F(ScoreFrameTest, TheNineFiltersAreCommandsAndToggleTheirBit)
+TEST_F(ScoreFrameTest, TheTenFiltersAreCommandsAndToggleTheirBit)
 {
     ASSERT_TRUE(ScoreFilters::startup());
     struct Row {
@@ -453,13 +453,13 @@ TEST_F(ScoreFrameTest, TheNineFiltersAreCommandsAndToggleTheirBit)
         {"hide", "Toggle Filter: Hide", 3},              {"quant", "Toggle Filter: Quantize", 0},
         {"layout", "Toggle Filter: Layout Tool", 1},     {"group", "Toggle Filter: Grouping", 2},
         {"cut", "Toggle Filter: Cutflag", 8},            {"splitrest", "Toggle Filter: Split Rests", 5},
-        {"stems", "Toggle Filter: Stems/Beams", 4},
+        {"stems", "Toggle Filter: Stems/Beams", 4},      {"markers", "Toggle Filter: Markers", 12},
     };
-    ASSERT_EQ(ScoreFilters::count(), 9);
+    ASSERT_EQ(ScoreFilters::count(), 10);
     GCommandManager& commands = GCommandManager::instance();
     GCommandCategory* category = commands.findCategory(ScoreFilters::kCategory);
     ASSERT_NE(category, nullptr);
-    for (int32_t i = 0; i < 9; ++i) {
+    for (int32_t i = 0; i < 10; ++i) {
         const Row& row = rows[i];
         const ScFilterDescriptor* filter = ScoreFilters::at(i);
         ASSERT_NE(filter, nullptr);
@@ -480,8 +480,8 @@ TEST_F(ScoreFrameTest, TheNineFiltersAreCommandsAndToggleTheirBit)
     EXPECT_EQ(ScStatusSet::global().unvisible, 512);
     EXPECT_EQ(ScoreFilters::find("nothing"), nullptr);
     EXPECT_EQ(ScoreFilters::find(nullptr), nullptr);
-    ScoreFilters::startup(); // again: still nine, no second command
-    EXPECT_EQ(ScoreFilters::count(), 9);
+    ScoreFilters::startup(); // again: still ten, no second command
+    EXPECT_EQ(ScoreFilters::count(), 10);
 }
 
 TEST_F(ScoreFrameTest, TheControllersLayerValuesToggleTheirBitsAndTheSoloPlaysTheParts)

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* track = new PLayoutTrack;
     const bool read = archive.readContents(track);
     // A failed read keeps nothing of what it read; a good one holds layouts only, each with a
-    // tree whose systems cover bars of its list.
+    // tree whose systems cover bars of its list, each bar on a page.
     if (!read && track->getEventCount() != 0)
         std::abort();
     for (int32_t i = 0; i < track->getEventCount(); ++i) {
@@ -36,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         for (GrandStaff* system = layout->markerTree->firstSystem(); system; system = system->following())
             if (system->barCount > 0 && !system->firstBar)
+                std::abort();
+        // Every bar read stands on a page: its x and width within what the spacing can hold.
+        for (Xmarker* bar = layout->markerTree->firstBarMarker(); bar; bar = bar->following())
+            if (!(bar->x >= 0.0f && bar->x <= float(Xmarker::kMaxStoredExtent) && bar->width >= 0.0f &&
+                  bar->width <= float(Xmarker::kMaxStoredExtent)))
                 std::abort();
     }
     track->release();

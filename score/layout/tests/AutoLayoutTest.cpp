@@ -117,8 +117,13 @@ TEST_F(AutoLayout, PagesAreFilledLineByLineAndEveryLineIsJustified)
     EXPECT_EQ(hooks.count(ScoreEditHelper::kAutoLayoutProgress), int32_t(starts.size()) - 1);
     EXPECT_EQ(hooks.calls.back()[0], ScoreEditHelper::kAutoLayoutCloseProgress);
     EXPECT_EQ(hooks.calls.front()[1], 1) << "the first page is position 1";
+    const float lineWidth = float(score->pageContentWidth);
     for (GrandStaff* s = tree.firstSystem(); s; s = s->following()) {
-        // The bars follow one another from 0, each its natural width plus the same extra.
+        // The bars follow one another from 0, each its natural width plus the same extra; the
+        // last line, when its bars fill less than the fill limit, keeps their natural widths.
+        double natural = 0.0;
+        LayoutMarkerTree::forEachBar(*s, [&](const Xmarker& bar) { natural += bar.naturalWidth; });
+        const bool ragged = !s->following() && s != tree.firstSystem() && !fillsLastLine(natural, lineWidth);
         double x = 0.0;
         double extra = 0.0;
         bool first = true;
@@ -126,7 +131,10 @@ TEST_F(AutoLayout, PagesAreFilledLineByLineAndEveryLineIsJustified)
             EXPECT_EQ(bar.x, float(x)) << s->start;
             if (first)
                 extra = double(bar.width) - bar.naturalWidth;
-            EXPECT_NEAR(double(bar.width) - bar.naturalWidth, extra, 0.01) << s->start;
+            if (ragged)
+                EXPECT_EQ(bar.width, lastLineBarWidth(std::ceil(bar.naturalWidth), lineWidth)) << s->start;
+            else
+                EXPECT_NEAR(double(bar.width) - bar.naturalWidth, extra, 0.01) << s->start;
             x = std::trunc(double(bar.x) + bar.width);
             first = false;
         });

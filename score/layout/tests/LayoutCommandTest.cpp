@@ -213,11 +213,21 @@ TEST_F(LayoutCommands, EveryCommandIsMadeByNameEmpty)
 // tree changes an orphan.
 TEST_F(LayoutCommands, AMarkerCommandOutlivesTheTreeItsLayoutDropped)
 {
-    auto* command = new XmarkerData(&bar(), 1.0f, 2.0f, tree);
+    Xmarker* orphan = &bar();
+    const float x = orphan->x, width = orphan->width;
+    ASSERT_NE(x, 1.0f);
+    auto* command = new XmarkerData(orphan, 1.0f, 2.0f, tree);
     command->execute();
+    EXPECT_EQ(orphan->x, 1.0f);
+    EXPECT_EQ(orphan->width, 2.0f);
     tree->release();
     tree = new LayoutMarkerTree;
     command->undo();
+    // The dropped tree's bar (alive in the command's hold) is back where it was, and the
+    // layout's new tree was not touched.
+    EXPECT_EQ(orphan->x, x);
+    EXPECT_EQ(orphan->width, width);
+    EXPECT_EQ(tree->firstSystem(), nullptr);
     command->release();
 }
 

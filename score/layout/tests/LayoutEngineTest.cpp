@@ -56,7 +56,8 @@ protected:
 };
 
 // Bars of natural width 100: as many as fit, the first always; what is left is shared out in
-// whole units (the remainder dropped), a line never longer than the default four bars.
+// whole units (the remainder dropped), a line never longer than the default four bars. The
+// last of several lines is stretched only when its bars fill three quarters of it.
 TEST_F(LayoutEngine, FillingByWidthSharesTheRestOfTheLine)
 {
     struct Case {
@@ -65,11 +66,16 @@ TEST_F(LayoutEngine, FillingByWidthSharesTheRestOfTheLine)
     } cases[] = {
         {305, {{101, 101, 101}}},
         {300, {{100, 100, 100}}},
-        {299, {{149, 149}, {299}}},
+        {299, {{149, 149}, {100}}},
         {301, {{100, 100, 100}}},
         {100, {{100}, {100}, {100}}},
         {50, {{50}, {50}, {50}}},
-        {1000, {{250, 250, 250, 250}, {1000}}},
+        // A lone last bar as wide as a bar of a full line of four.
+        {1000, {{250, 250, 250, 250}, {250}}},
+        // The fill limit: 100 fills 3/4 of 133 and of 132, not of 134.
+        {132, {{132}, {132}, {132}}},
+        {133, {{133}, {133}, {133}}},
+        {134, {{134}, {134}, {100}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);

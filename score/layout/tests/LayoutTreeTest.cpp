@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace lumetra::test {
@@ -243,6 +245,36 @@ TEST_F(LayoutTree, TheMarkersStoreTheirFieldsInTheirOrder)
                                     0, 1, 0, 0, 0, 0};
     ASSERT_GE(body.size(), head.size());
     EXPECT_EQ(std::vector<uint8_t>(body.begin(), body.begin() + std::ptrdiff_t(head.size())), head);
+}
+
+// A stored bar's x and width lie on a page (0 to 32767 units) and are finite: a value beyond
+// fails the read (the spacing's 16-bit widths would overflow on it) and leaves the bar as it was.
+TEST_F(LayoutTree, AStoredBarsXAndWidthAreReadOnlyWithinThePagesReach)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float x, width;
+        bool read;
+    } cases[] = {
+        {0.0f, 0.0f, true},         {32767.0f, 32767.0f, true}, {32766.0f, 32766.5f, true},
+        {32767.5f, 100.0f, false},  {100.0f, 32768.0f, false},  {-1.0f, 100.0f, false},
+        {100.0f, -0.5f, false},     {1e9f, 100.0f, false},      {100.0f, inf, false},
+        {std::nanf(""), 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        Xmarker stored;
+        stored.start = 1920;
+        stored.length = 1920;
+        stored.x = c.x;
+        stored.width = c.width;
+        std::vector<uint8_t> bytes = bodyOf(stored);
+        FMemoryStream in(bytes.data(), int64_t(bytes.size()));
+        FBinaryArchive archive(&in, false);
+        Xmarker back;
+        back.width = 7.0f;
+        EXPECT_EQ(archive.readContents(&back), c.read) << c.x << " " << c.width;
+        EXPECT_EQ(back.width, c.read ? c.width : 7.0f) << c.x << " " << c.width;
+    }
 }
 
 TEST_F(LayoutTree, AStoredTreeReadsBackWithItsLinesRelinkedEvenPastOneBytesCount)

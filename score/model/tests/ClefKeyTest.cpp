@@ -487,6 +487,68 @@ TEST_F(ScoreClefKeyElements, RelinkCarriesTheClefAndKeyIntoTheNextSystem)
     }
 }
 
+TEST_F(ScoreClefKeyElements, RelinkShowsTheKeyAndClefInForceOnTheNextSystemsOwnStart)
+{
+    // The next system opens with the settings' key and clef (C major, treble) or with events;
+    // the line before opens in D major and changes to F major and the bass clef.
+    struct Case {
+        bool keyEvent, clefEvent;
+        int16_t key, previous, clef;
+    } cases[] = {
+        // The line's own start shows what is in force, with no naturals before it.
+        {false, false, 9, 9, kClefBass},
+        // Events at the next line's start keep what they change to.
+        {true, false, 3, 0, kClefBass},
+        {false, true, 9, 9, kClefAlto},
+    };
+    for (const Case& c : cases) {
+        Score two{&frame, nullptr};
+        two.shownStart = 0;
+        two.shownEnd = 2 * 1920;
+        Voice* first = appendStaff(two, 0, 0, 1920);
+        Voice* next = appendStaff(two, 0, 1920, 2 * 1920, true);
+        two.assignSystems();
+        auto* startKey = new Key();
+        startKey->key = 2;
+        startKey->insertInStaff(first, 0);
+        auto* change = add<Key>(first, 960, eventWith(9, 0));
+        change->key = 9;
+        add<Clef>(first, 1440, eventWith(kClefBass, 0))->kind = kClefBass;
+        Clef* nextClef = c.clefEvent ? add<Clef>(next, 1920, eventWith(kClefAlto, 0)) : new Clef();
+        nextClef->kind = c.clefEvent ? kClefAlto : kClefTreble;
+        if (!c.clefEvent) {
+            nextClef->time = 1920;
+            nextClef->insertInStaff(next, 1920);
+        }
+        Key* nextKey = c.keyEvent ? add<Key>(next, 1920, eventWith(3, 0)) : new Key();
+        nextKey->key = c.keyEvent ? 3 : 0;
+        if (!c.keyEvent) {
+            nextKey->time = 1920;
+            nextKey->insertInStaff(next, 1920);
+        }
+        ScRelinkContext context;
+        context.score = &two;
+        context.staff = first;
+        context.continuing = next;
+        for (El* e = first->next; e && !e->isListEnd(); e = e->next)
+            e->relink(context);
+        EXPECT_EQ(context.key, nextKey);
+        EXPECT_EQ(context.clef, nextClef);
+        std::vector<El*> keys, clefs;
+        for (El* e = next->next; e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElKey || e->getKind() == kElClef)
+                (e->getKind() == kElKey ? keys : clefs).push_back(e);
+        EXPECT_EQ(keys, std::vector<El*>{nextKey}) << "one key: the drawn one is the one in force";
+        EXPECT_EQ(clefs, std::vector<El*>{nextClef});
+        EXPECT_EQ(nextKey->key, c.key) << c.keyEvent;
+        EXPECT_EQ(nextKey->previousKey, c.previous) << c.keyEvent;
+        EXPECT_EQ(nextClef->kind, c.clef) << c.clefEvent;
+        EXPECT_EQ(next->currentClef, c.clef) << c.clefEvent;
+        if (!c.keyEvent)
+            EXPECT_EQ(nextKey->clef, c.clef) << "its sharps and flats stand for the clef in force";
+    }
+}
+
 // A painter that gives every clef a box 20 units wide.
 class ClefBoxPainter : public ScorePainter {
 public:

@@ -1138,8 +1138,6 @@ TEST_F(ScoreBuilding, ADraggedStemEndComesBackAfterARebuildInTheVoiceItWasDragge
     Voice* upper = build({0, 4, 4}, 2);
     ASSERT_NE(upper->nextStaff, nullptr);
     Voice* lower = upper->nextStaff;
-    // The lower staff's own passes make its chords.
-    ScoreBuilder(score, lower, score->shownStart, score->rangeEnd, kWholeStaff).build();
     auto firstChord = [](Voice* staff) -> Chord* {
         for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
             if (e->getKind() == kElChord && (static_cast<Chord*>(e)->chordFlags & Chord::kNoteChord))
@@ -1168,7 +1166,6 @@ TEST_F(ScoreBuilding, ADraggedStemEndComesBackAfterARebuildInTheVoiceItWasDragge
     score = nullptr;
     upper = build({0, 4, 4}, 2);
     lower = upper->nextStaff;
-    ScoreBuilder(score, lower, score->shownStart, score->rangeEnd, kWholeStaff).build();
     EXPECT_TRUE(stemsOf(upper).empty());
     EXPECT_EQ(stemsOf(lower), (std::vector<std::pair<int32_t, int32_t>>{{0, -40}}));
     // After the chord's notes, where the stems look for it.

@@ -8,6 +8,7 @@
 #include "score/model/AccidentalPass.h"
 #include "score/model/Score.h"
 #include "score/settings/ScSettingsSets.h"
+#include "score/settings/ScoreSettingsRegistration.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,58 @@ TEST_F(ScSettingsTest, SpacingFollowsTheScoreUnit)
     ASSERT_TRUE(readContents(read, zero));
     EXPECT_EQ(read.distances[ScSpacingSet::kBetweenStaves], 1280);
     EXPECT_EQ(read.distances[ScSpacingSet::kVirtfact], 24);
+}
+
+// The program's spacing set follows every change of the unit, whoever makes it (the window,
+// the printer, the command line): a page at unit 16 is spaced in unit 16.
+TEST_F(ScSettingsTest, TheProgramsSpacingFollowsEveryChangeOfTheUnit)
+{
+    ScSpacingSet& global = ScSpacingSet::global();
+    setScoreUnit(4);
+    const Bytes atFour = contentsOf(global);
+    EXPECT_EQ(global.distances[ScSpacingSet::kBetweenStaves], 160);
+    for (const uint16_t unit : {16, 4, 24, 16}) {
+        setScoreUnit(unit);
+        EXPECT_EQ(global.distances[ScSpacingSet::kVirtfact], unit);
+        EXPECT_EQ(global.distances[ScSpacingSet::kBetweenStaves], 40 * unit) << unit;
+    }
+    setScoreUnit(4);
+    EXPECT_EQ(contentsOf(global), atFour) << "back and forth between multiples loses nothing";
+}
+
+// A new score takes its slurs' thicknesses and lifts from the program's spacing settings: "Slur
+// Thick" for the thick style, "Tie Thick" for the thin one, "Slur Start" and "Slur Mid" for the
+// lifts of the ends and the middle.
+TEST_F(ScSettingsTest, ANewScoreTakesItsSlurThicknessesAndLiftsFromTheSpacing)
+{
+    registerScoreSettings();
+    int16_t* distances = ScSpacingSet::global().distances;
+    int16_t saved[ScSpacingSet::kDistances];
+    std::memcpy(saved, distances, sizeof saved);
+    {
+        // The defaults: 2, 1, 3 and 4 units (the program's set is at the unit in force).
+        const int16_t u = distances[ScSpacingSet::kVirtfact];
+        Score defaults(nullptr, nullptr, nullptr);
+        EXPECT_EQ(defaults.slurThickness[0], 2 * u);
+        EXPECT_EQ(defaults.slurThickness[1], u);
+        EXPECT_EQ(defaults.slurEndLift, 3 * u);
+        EXPECT_EQ(defaults.slurMiddleLift, 4 * u);
+    }
+    distances[kSlurThickDistance] = 40;
+    distances[kTieThickDistance] = 8;
+    distances[kSlurStartDistance] = 0;
+    distances[kSlurMidDistance] = -16;
+    {
+        Score changed(nullptr, nullptr, nullptr);
+        EXPECT_EQ(changed.slurThickness[0], 40);
+        EXPECT_EQ(changed.slurThickness[1], 8);
+        EXPECT_EQ(changed.slurEndLift, 0);
+        EXPECT_EQ(changed.slurMiddleLift, -16);
+    }
+    std::memcpy(distances, saved, sizeof saved);
+    EXPECT_EQ(programSpacingDistance(-1), 0);
+    EXPECT_EQ(programSpacingDistance(ScSpacingSet::kDistances), 0);
+    EXPECT_EQ(programSpacingDistance(ScSpacingSet::kDistances - 1), distances[ScSpacingSet::kDistances - 1]);
 }
 
 TEST_F(ScSettingsTest, SpacingAttributesMergeAndKeepTheFourNumberOffsetsApart)

@@ -332,6 +332,8 @@ TEST_F(SlurLayout, AVoiceWithSetStemsTakesItsSlursToItsStemSide)
     ASSERT_TRUE(first);
     // G4: stems up, so a free voice's slur lies below.
     ASSERT_TRUE(first->chordFlags & Chord::kStemUp);
+    // The ends measured at the heads: no lift moves them out.
+    score->slurEndLift = 0;
     struct Case {
         uint8_t voice;
         int16_t options;

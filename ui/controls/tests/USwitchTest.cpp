@@ -274,7 +274,7 @@ bool recordCustomDraw(UDrawDevice&, const URect& rect, bool pressed, UValue* val
 TEST(SwitchFocus, OverlaysCallbacksAndTransparentButtons)
 {
     raster::setTestFontMode(true);
-    // The overlay is centred over the strip frame and hidden while the value is disabled.
+    // The overlay is centred over the strip frame and greyed while the value is disabled.
     {
         PixelWindow window(40, 40);
         auto* strip = new UBitmap(UPoint(20, 40));
@@ -288,10 +288,19 @@ TEST(SwitchFocus, OverlaysCallbacksAndTransparentButtons)
         icon->getLocalRect(all);
         icon->draw(all);
         EXPECT_EQ(window.canvas.inkBounds(), URect(8, 4, 12, 6));
+        const uint32_t enabled = window.canvas.at(9, 5);
         window.canvas.bitmap->fillColor(UColor(UColor::kWhite));
+        const uint32_t white = window.canvas.at(9, 5);
         icon->getValue()->setEnabled(false);
         icon->draw(all);
-        EXPECT_TRUE(window.canvas.inkBounds().isEmpty());
+        EXPECT_EQ(window.canvas.inkBounds(), URect(8, 4, 12, 6));
+        const uint32_t greyed = window.canvas.at(9, 5);
+        EXPECT_NE(greyed, enabled);
+        EXPECT_NE(greyed, white);
+        // Between the icon and the face: lighter than the one, darker than the other.
+        const auto lightness = [](uint32_t c) { return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF); };
+        EXPECT_GT(lightness(greyed), lightness(enabled));
+        EXPECT_LT(lightness(greyed), lightness(white));
         overlay->release();
         strip->release();
     }
