@@ -557,8 +557,10 @@ bool GApplication::canQuit()
     if (!desktop)
         return true;
     // Asked one at a time from the plane as it stands: closing one window may close the
-    // windows attached to it. The asked ones are only compared, never touched again.
-    std::vector<const UWindow*> asked;
+    // windows attached to it. The asked ones are only compared, never touched again. The
+    // splash is no document to ask: the start-up takes it down, and closed here as well it
+    // would be closed twice.
+    std::vector<const UWindow*> asked{getSplash()};
     for (;;) {
         UWindow* next = nullptr;
         for (UWindow* window : desktop->getWindows(UDesktop::kDocumentPlane))
