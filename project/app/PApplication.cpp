@@ -268,12 +268,10 @@ public:
         PApplication* application = PApplication::get();
         if (!application)
             return false;
+        // A termination signal is served on every pass of every loop (serveIdleTasks), an
+        // alert's too, whose run blocks these idle passes.
         const bool terminating = gTerminationSignal.load() != 0;
-        // On every pass: a quit's question cancelled below refuses that quit, and the next
-        // pass asks again, without asking.
-        if (terminating)
-            application->quitWithoutAsking();
-        if (terminating || !application->screenshotPath_.empty())
+        if (!terminating && !application->screenshotPath_.empty())
             cancelModalDialog(application->getController());
         if (!terminating && startupDone && !application->screenshotPath_.empty() && !screenshotTaken)
             application->takeScreenshotWhenDrawn();
@@ -311,6 +309,17 @@ int PApplication::terminationSignal() { return gTerminationSignal.load(); }
 void PApplication::resetTerminationSignal() { gTerminationSignal.store(0); }
 
 bool PApplication::terminationPending() const { return terminationSignal() != 0; }
+
+void PApplication::serveIdleTasks()
+{
+    GApplication::serveIdleTasks();
+    if (!terminationPending())
+        return;
+    // On every pass: a quit's question cancelled below refuses that quit, and the next pass
+    // quits without asking.
+    quitWithoutAsking();
+    PIdleWatch::cancelModalDialog(getController());
+}
 
 namespace {
 // A project filter's window around its own view; the owner it names answers the template's

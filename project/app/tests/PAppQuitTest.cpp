@@ -7,12 +7,14 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "model/MProject.h"
+#include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Window.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "ui/controls/UAlertDialog.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
@@ -458,6 +460,86 @@ INSTANTIATE_TEST_SUITE_P(Steps, AppQuitDuringStartup, ::testing::ValuesIn(startu
                                             : c.signal == SIGINT  ? "Sigint"
                                             : c.signal == SIGTERM ? "Sigterm"
                                                                   : "Sighup");
+                         });
+
+// The toolkit's own alert, as on a display, with a signal that arrives as it opens; the
+// alert's modal run blocks the idle passes. An Esc scripted far behind ends a run that
+// would otherwise wait for ever, and is seen by the time it took.
+class SignalledAlerts : public dialogs::AlertBackend {
+public:
+    SignalledAlerts(ui::UiTestHost& host, int signal) : host_(host), signal_(signal) {}
+    dialogs::AlertAnswer run(const dialogs::AlertRequest& request) override
+    {
+        messages.push_back(request.message);
+        const int32_t start = UController::getMilliseconds();
+        host_.hold(kLongAfterMs).key(ui::kKeyEscape);
+        if (signal_)
+            ::raise(signal_);
+        const dialogs::AlertAnswer answer = toolkit_.run(request);
+        answers.push_back(answer.button);
+        heldMs.push_back(UController::getMilliseconds() - start);
+        return answer;
+    }
+    static constexpr int32_t kLongAfterMs = 60000;
+    std::vector<std::string> messages;
+    std::vector<int32_t> answers;
+    std::vector<int32_t> heldMs;
+
+private:
+    ui::UiTestHost& host_;
+    ToolkitAlerts toolkit_;
+    int signal_;
+};
+
+struct ModalRun {
+    const char* what;
+    std::vector<std::vector<std::string>> menus; // chosen in turn, the last opens the alert
+    bool modified;                               // an edit first, so that Revert asks
+    int32_t safeButton;                          // the alert's Cancel, No or lone button
+};
+
+class AppSignalInModalRun : public AppQuit, public ::testing::WithParamInterface<std::tuple<ModalRun, int>> {};
+
+TEST_P(AppSignalInModalRun, TheSignalEndsTheRunAndTheProgram)
+{
+    const auto& [c, signal] = GetParam();
+    CaughtSignals caught;
+    const fs::path project = demo();
+    const std::string before = bytesOf(project);
+    SignalledAlerts alerts(host, signal);
+    dialogs::setAlertBackend(&alerts);
+    auto* application = new PApplication();
+    application->setStartupProjects({project.string()});
+    std::vector<std::function<void()>> steps;
+    if (c.modified)
+        steps = moveEverything();
+    for (const std::vector<std::string>& path : c.menus)
+        steps.push_back([this, path] { EXPECT_TRUE(host.scriptMenuChoice(path)) << path.back(); });
+    play(*application, steps);
+    application->release();
+    dialogs::setAlertBackend(nullptr);
+    EXPECT_EQ(PApplication::terminationSignal(), signal);
+    ASSERT_EQ(alerts.messages.size(), 1u) << c.what;
+    EXPECT_EQ(alerts.answers[0], c.safeButton) << alerts.messages[0];
+    EXPECT_LT(alerts.heldMs[0], 1000) << alerts.messages[0];
+    EXPECT_EQ(bytesOf(project), before);
+}
+
+const ModalRun kModalRuns[] = {
+    {"Revert", {{"File", "Revert"}}, true, 2},
+    {"Cleanup", {{"File", "Cleanup..."}}, false, 2},
+    {"ImportMidi", {{"File", "Import", "MIDI File..."}}, false, 3},
+    {"ConformFiles", {{"Project", "Pool"}, {"Pool", "Conform Files..."}}, false, 1},
+    {"PrepareArchive", {{"Project", "Pool"}, {"Pool", "Prepare Archive..."}}, false, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, AppSignalInModalRun,
+                         ::testing::Combine(::testing::ValuesIn(kModalRuns),
+                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
+                         [](const ::testing::TestParamInfo<std::tuple<ModalRun, int>>& info) {
+                             const int signal = std::get<1>(info.param);
+                             return std::string(std::get<0>(info.param).what) +
+                                    (signal == SIGINT ? "Sigint" : signal == SIGTERM ? "Sigterm" : "Sighup");
                          });
 
 }} // namespace
