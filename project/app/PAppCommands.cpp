@@ -325,8 +325,17 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
         // their items are enabled here.
         return perform ? 0 : 1;
     }
-    if (same(category, "Edit") && same(name, "History"))
-        return -1; // no history dialog exists yet
+    if (same(category, "Edit") && same(name, "History")) {
+        auto* document = dynamic_cast<PArrangement*>(getActiveDocument());
+        MRoot* root = document ? document->getRoot() : nullptr;
+        GActionProcessor* history = root ? root->getActionProcessor() : nullptr;
+        if (!history)
+            return 0;
+        if (!perform)
+            return history->getUndoAction() || history->getRedoAction() ? 1 : 0;
+        history->showHistory();
+        return 1;
+    }
     return frameworkAnswer(message);
 }
 
