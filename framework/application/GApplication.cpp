@@ -54,7 +54,8 @@ const GKeyTableEntry kKeyTable[] = {
     {"File", "Save As", UKeyCode('S', 0, kCmd | kShift)},
     {"File", "Revert", UKeyCode()},
     {"File", "Quit", UKeyCode('Q', 0, kCmd)},
-    {"File", "Preferences", UKeyCode()},
+    // Where Linux programs have it: Ctrl+, .
+    {"File", "Preferences", UKeyCode(',', 0, kCmd)},
     {"File", "Key Commands", UKeyCode()},
     {"Edit", "Undo", UKeyCode('Z', 0, kCmd)},
     {"Edit", "Redo", UKeyCode('Z', 0, kCmd | kShift)},

@@ -217,6 +217,9 @@ UMenuBar* PApplication::createMenuBar()
     cmd(edit, "Edit", "Mute Objects", "Mute");
     cmd(edit, "Edit", "Unmute Objects", "Unmute");
     sep(edit);
+    // Where a Linux program keeps its preferences (the application menu's command).
+    cmd(edit, "File", "Preferences", "Preferences...");
+    sep(edit);
     {
         UMenu* zoom = addSubMenu(edit, "Zoom");
         for (const char* name : {"Zoom In", "Zoom Out", "Zoom Full", "Zoom to Selection", "Zoom to Event"})

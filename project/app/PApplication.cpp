@@ -22,6 +22,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "framework/trees/GHTMLBrowser.h"
+#include "framework/skins/GPluginsView.h"
 #include "framework/skins/GSkinPreference.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/UTranslatedString.h"
@@ -30,6 +31,7 @@
 #include "framework/GActionProcessor.h"
 #include "framework/GCommandManager.h"
 #include "framework/preferences/GEditModifiers.h"
+#include "framework/preferences/GPreferenceManager.h"
 #include "mixer/ui/AOpSurroundView.h"
 #include "mixer/ui/AOpSurroundWindow.h"
 #include "model/MProject.h"
@@ -57,6 +59,7 @@
 #include "editors/timeview/PTimeEditController.h"
 #include "project/document/PProjectFiles.h"
 #include "score/ui/ScoreMenu.h"
+#include "project/projectfilter/PFilterInterfaces.h"
 #include "ui/skin/UIDescription.h"
 #include "transport/TGTransport.h"
 #include "network/FUrlHttpHandler.h"
@@ -93,6 +96,8 @@ namespace {
 PApplication* gApplication = nullptr;
 
 UTranslatedString kBackupDescription{"Lumetra Project Backup File"};
+UTranslatedString kPlugInsFolder{"Plug-ins"};
+UTranslatedString kProjectFiltersPage{"Project Filters"};
 UTranslatedString kProjectDescription{"Lumetra Project File"};
 UTranslatedString kSiblingDescription{"Sorvane Project File"};
 UTranslatedString kCacheDescription{"Lumetra Cache File"};
@@ -473,6 +478,14 @@ bool PApplication::startupHook()
     if (GApplication* application = GApplication::instance())
         application->addPreferences(kAllButMaximumUndo);
     GSkinPreference::addToPreferences();
+    // The components the program runs, on a page of their own: each can be switched off.
+    if (GPreferenceManager* preferences = GPreferenceManager::getInstance()) {
+        auto* filters = new GPluginsPreference;
+        filters->setCategory(kProjectFilterCategory);
+        filters->setName(kProjectFiltersPage.getText());
+        const char* path[] = {kPlugInsFolder.getText(), nullptr};
+        preferences->addPreference(filters, path, nullptr);
+    }
     GActionProcessor::setMaxUndo(kMaximumUndo);
     // Peers are heard only when the settings ask for it: the listeners stay off otherwise.
     if (NMessenger* messenger = NMessenger::getMessenger())
