@@ -14,6 +14,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/GAction.h"
+#include "audio/fades/editors/PAutoFadeEditor.h"
 #include "framework/GActionProcessor.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -292,6 +293,18 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
                 return -1;
             if (perform)
                 MBeatCalculator::open();
+            return 1;
+        }
+        if (same(name, "Auto Fades Settings")) {
+            auto* document = dynamic_cast<PArrangement*>(getActiveDocument());
+            MRoot* root = document ? document->getRoot() : nullptr;
+            if (!root)
+                return -1;
+            if (perform) {
+                auto* editor = new PAutoFadeEditor(root);
+                editor->runModal();
+                editor->release();
+            }
             return 1;
         }
         if (same(name, "Bring to front")) {

@@ -250,6 +250,7 @@ UMenuBar* PApplication::createMenuBar()
     cmd(project, "Project", "Notepad", "Notepad");
     cmd(project, "Project", "Open Track Sheet", "Track Sheet...");
     sep(project);
+    cmd(project, "Project", "Auto Fades Settings", "Auto Fades Settings...");
     cmd(project, "Project", "Setup", "Project Setup...");
     bar->addMenu(project);
 

@@ -2,6 +2,9 @@
 // table's answers, forwarding to the project window, Save as Template, cleanup and the
 // about box's click.
 #include "project/app/tests/AppFixture.h"
+#include "ui/controls/UCheckBox.h"
+#include "audio/fades/MAutoFadeSetting.h"
+#include "audio/fades/editors/PAutoFadeEditor.h"
 #include "ui/windows/UKeyCode.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "platform/ui/Window.h"
@@ -765,6 +768,53 @@ TEST_F(AppCommands, HistoryOpensTheProjectsHistoryOnceThereIsSomethingToUndo)
     EXPECT_TRUE(redoable);
     EXPECT_TRUE(closed);
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "history-dialog");
+}
+
+// Project > Auto Fades Settings... edits the project's automatic fades: the fade-in switch
+// ticked by a click and OK leave the project's setting with automatic fade-ins.
+TEST_F(AppCommands, AutoFadesSettingsEditsTheProjectsAutomaticFades)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MRoot* root = nullptr;
+    std::string title;
+    int16_t flagsBefore = -1, flagsAfter = -1;
+    runSteps(*application,
+             {[&] {
+                  auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                  if (!document || !projectWindowOf(document))
+                      return false;
+                  root = document->getRoot();
+                  flagsBefore = root->getAutoFadeSetting()->getFlags();
+                  return host.scriptMenuChoice({"Project", "Auto Fades Settings..."});
+              },
+              [&] {
+                  auto* dialog = dynamic_cast<PAutoFadeEditor*>(UDesktop::getDesktop()->getModalDialog());
+                  if (!dialog || !dialog->isShown() || !dialog->getPanel())
+                      return false;
+                  title = dialog->getName().text();
+                  UCheckBox* fadeIn = dialog->getPanel()->getSwitch(PAutoFadeView::kFadeInFlag);
+                  UView* ok = nullptr;
+                  std::vector<UView*> children;
+                  dialog->getPanel()->getChildren(children);
+                  for (UView* child : children)
+                      if (child->getName().text() && std::string(child->getName().text()) == "OK")
+                          ok = child;
+                  if (!fadeIn || !ok)
+                      return false;
+                  host.click(boxOf(*fadeIn)).hold(150).click(centreOf(*ok)).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || UDesktop::getDesktop()->getModalDialog())
+                      return false;
+                  flagsAfter = root->getAutoFadeSetting()->getFlags();
+                  return true;
+              }});
+    application->release();
+    EXPECT_EQ(title.rfind("Auto Fades - Project: ", 0), 0u) << title;
+    EXPECT_EQ(flagsBefore & PAutoFadeView::kFadeInFlag, 0);
+    EXPECT_EQ(flagsAfter & PAutoFadeView::kFadeInFlag, PAutoFadeView::kFadeInFlag);
 }
 
 }} // namespace
