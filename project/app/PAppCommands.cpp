@@ -15,6 +15,7 @@
 #include "foundation/text/UTranslator.h"
 #include "framework/GAction.h"
 #include "audio/fades/editors/PAutoFadeEditor.h"
+#include "ui/panels/UThreadsPanel.h"
 #include "framework/GActionProcessor.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -320,6 +321,19 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
     if (same(category, "AddTrack") || same(category, "Transport"))
         return forwardToProjectWindow(message);
     if (same(category, "Devices")) {
+        // The threads' load panel ("Performance"), one at a time.
+        if (same(name, "Thread Performance")) {
+            if (!perform)
+                return 1;
+            UDesktop* desktop = getController() ? getController()->getDesktop() : nullptr;
+            for (UWindow* window : desktop ? desktop->getWindows(UDesktop::kFloatingPlane) : std::vector<UWindow*>())
+                if (window->isA("UThreadsPanel")) {
+                    window->bringToFront();
+                    return 1;
+                }
+            (new UThreadsPanel)->show();
+            return 1;
+        }
         // The studio's "Device Setup" dialog, one at a time.
         if (same(name, "Setup")) {
             PStudio* studio = PStudio::getStudio();

@@ -466,6 +466,7 @@ void PApplication::rebuildDevicesMenu()
         appendCommandItem(devicesMenu_, "Devices", panel.c_str(), menuText(panel.c_str()), -1);
     devicesMenu_->addItem(new UMenuItem(UMenuItem::kSeparator, 0));
     appendCommandItem(devicesMenu_, "Devices", "Show Panels", menuText("Show Panels"), -1);
+    appendCommandItem(devicesMenu_, "Devices", "Thread Performance", menuText("Thread Performance"), -1);
     devicesMenu_->addItem(new UMenuItem(UMenuItem::kSeparator, 0));
     appendCommandItem(devicesMenu_, "Devices", "Setup", menuText("Device Setup..."), -1);
 }

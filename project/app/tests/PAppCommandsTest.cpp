@@ -817,5 +817,38 @@ TEST_F(AppCommands, AutoFadesSettingsEditsTheProjectsAutomaticFades)
     EXPECT_EQ(flagsAfter & PAutoFadeView::kFadeInFlag, PAutoFadeView::kFadeInFlag);
 }
 
+// Devices > Thread Performance opens the threads panel, titled "Performance"; chosen again it
+// brings that panel to the front rather than opening a second.
+TEST_F(AppCommands, ThreadPerformanceOpensOneThreadsPanel)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const auto panels = [] {
+        std::vector<UWindow*> out;
+        for (UWindow* window : UDesktop::getDesktop()->getWindows(UDesktop::kFloatingPlane))
+            if (window->isA("UThreadsPanel") && window->isShown())
+                out.push_back(window);
+        return out;
+    };
+    std::string title;
+    size_t afterSecond = 0;
+    runSteps(*application, {[&] { return host.scriptMenuChoice({"Devices", "Thread Performance"}); },
+                            [&] {
+                                if (panels().size() != 1)
+                                    return false;
+                                title = panels().front()->getName().text();
+                                return host.scriptMenuChoice({"Devices", "Thread Performance"});
+                            },
+                            [&] {
+                                if (!scriptPlayed(host))
+                                    return false;
+                                afterSecond = panels().size();
+                                return true;
+                            }});
+    application->release();
+    EXPECT_EQ(title, "Performance");
+    EXPECT_EQ(afterSecond, 1u);
+}
+
 }} // namespace
 } // namespace lumetra::testing
