@@ -7,6 +7,7 @@
 #include "project/projectfilter/PProjectFilterHandler.h"
 #include "project/cleanup/views/PCleanupDialog.h"
 
+#include "audio/fades/editors/PAutoFadeEditor.h"
 #include "devices/core/PDeviceTree.h"
 #include "devices/core/PStudio.h"
 #include "devices/ui/PStudioSetupDialog.h"
@@ -14,8 +15,6 @@
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/GAction.h"
-#include "audio/fades/editors/PAutoFadeEditor.h"
-#include "ui/panels/UThreadsPanel.h"
 #include "framework/GActionProcessor.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -30,6 +29,7 @@
 #include "project/document/PProjectFiles.h"
 #include "project/trackpanels/MBeatCalculator.h"
 #include "project/window/PProjectWindowFactories.h"
+#include "ui/panels/UThreadsPanel.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 
