@@ -259,11 +259,10 @@ constexpr int32_t kWaveformPassMs = 33; // two ticks
 
 } // namespace
 
-// On every idle pass, from the start-up on: a termination signal quits without asking (the
-// settings are saved on the way out, the projects are not); a screenshot asked for is taken
-// once the start-up is done and the first project window has been drawn, and then the program
-// quits. Either way nobody answers a dialog that holds the loop: it is cancelled as Esc
-// cancels it.
+// On every idle pass, from the start-up on: a screenshot asked for is taken once the start-up
+// is done and the first project window has been drawn, and then the program quits; nobody
+// answers a dialog that holds the loop meanwhile: it is cancelled as Esc cancels it. (A
+// termination signal is served by serveIdleTasks, the same way.)
 class PIdleWatch : public CmObject {
 public:
     bool handleMessage(FMessage* message) override
@@ -273,8 +272,6 @@ public:
         PApplication* application = PApplication::get();
         if (!application)
             return false;
-        // A termination signal is served on every pass of every loop (serveIdleTasks), an
-        // alert's too, whose run blocks these idle passes.
         const bool terminating = gTerminationSignal.load() != 0;
         if (!terminating && !application->screenshotPath_.empty())
             cancelModalDialog(application->getController());
@@ -320,8 +317,9 @@ void PApplication::serveIdleTasks()
     GApplication::serveIdleTasks();
     if (!terminationPending())
         return;
-    // On every pass: a quit's question cancelled below refuses that quit, and the next pass
-    // quits without asking.
+    // On every pass of every loop, an alert's too, whose run blocks the idle passes. The
+    // settings are saved on the way out, the projects are not; a quit's question cancelled
+    // below refuses that quit, and the next pass quits without asking.
     quitWithoutAsking();
     PIdleWatch::cancelModalDialog(getController());
 }

@@ -71,6 +71,9 @@ UValue* ZOVPerformanceWindow::getValue(const char* name) { return device_ ? devi
 void registerPerformanceWindowClass()
 {
     registerClass<ZOVPerformanceWindow>(UBaseView::classRecord(), &createDefaultInstance<ZOVPerformanceWindow>);
+    // Once: installed over itself, the hook would pass other kinds back to itself.
+    if (ZOVMixerDevice::hooks().openWindow == &openWindow)
+        return;
     gBefore = ZOVMixerDevice::hooks();
     ZOVMixerHooks hooks = gBefore;
     hooks.openWindow = &openWindow;
