@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include "foundation/settings/FDefaultPool.h"
 
 namespace lumetra::testing {
