@@ -54,7 +54,8 @@ const GKeyTableEntry kKeyTable[] = {
     {"File", "Save As", UKeyCode('S', 0, kCmd | kShift)},
     {"File", "Revert", UKeyCode()},
     {"File", "Quit", UKeyCode('Q', 0, kCmd)},
-    {"File", "Preferences", UKeyCode()},
+    // Where Linux programs have it: Ctrl+, .
+    {"File", "Preferences", UKeyCode(',', 0, kCmd)},
     {"File", "Key Commands", UKeyCode()},
     {"Edit", "Undo", UKeyCode('Z', 0, kCmd)},
     {"Edit", "Redo", UKeyCode('Z', 0, kCmd | kShift)},
@@ -557,8 +558,10 @@ bool GApplication::canQuit()
     if (!desktop)
         return true;
     // Asked one at a time from the plane as it stands: closing one window may close the
-    // windows attached to it. The asked ones are only compared, never touched again.
-    std::vector<const UWindow*> asked;
+    // windows attached to it. The asked ones are only compared, never touched again. The
+    // splash is no document to ask: the start-up takes it down, and closed here as well it
+    // would be closed twice.
+    std::vector<const UWindow*> asked{getSplash()};
     for (;;) {
         UWindow* next = nullptr;
         for (UWindow* window : desktop->getWindows(UDesktop::kDocumentPlane))

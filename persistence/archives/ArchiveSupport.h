@@ -64,6 +64,18 @@ inline bool keepsCount(CmObject* object)
     return true;
 }
 
+// A reader's object, made by its class: the reader hands its one reference on to whoever
+// takes the object. An object that counts its holders only starts at 0 and is given that
+// reference here, or the table's release at the archive's end would destroy it under its
+// holder.
+inline CmObject* madeInstance(const FClass& record)
+{
+    CmObject* object = record.createInstance();
+    if (object && object->getRetainCount() == 0)
+        object->retain();
+    return object;
+}
+
 inline CmObject* tableReference(CmObject* object)
 {
     if (!object)

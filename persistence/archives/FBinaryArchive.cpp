@@ -448,7 +448,7 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
         describeInnerFailure(wrongClassText(header.record->getName(), expectedClassName));
         return nullptr;
     }
-    CmObject* object = header.record->createInstance();
+    CmObject* object = archive_support::madeInstance(*header.record);
     if (!object) {
         // A class that cannot be made by name: its record is passed over, so that a
         // reader that skips it stays aligned with what follows.

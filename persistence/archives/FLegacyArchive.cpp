@@ -231,7 +231,7 @@ CmObject* FLegacyArchive::readObject(const char* expectedClassName, bool)
         if (record && (!allowsClass(*record) || !archive_support::mayBeOfClass(*record, expectedClassName)))
             setError(kArchiveWrongClass);
         else if (record)
-            object = record->createInstance();
+            object = archive_support::madeInstance(*record);
         if (object && expectedClassName && !object->isA(expectedClassName)) {
             object->release();
             object = nullptr;

@@ -163,7 +163,7 @@ CmObject* FSimpleArchive::readObject(const char* expectedClassName, bool remembe
         setError(kArchiveWrongClass);
         return nullptr;
     }
-    CmObject* object = record->createInstance();
+    CmObject* object = archive_support::madeInstance(*record);
     if (object && expectedClassName && !object->isA(expectedClassName)) {
         object->release();
         setError(kArchiveWrongClass);

@@ -7,6 +7,7 @@
 #include "project/projectfilter/PProjectFilterHandler.h"
 #include "project/cleanup/views/PCleanupDialog.h"
 
+#include "audio/fades/editors/PAutoFadeEditor.h"
 #include "devices/core/PDeviceTree.h"
 #include "devices/core/PStudio.h"
 #include "devices/ui/PStudioSetupDialog.h"
@@ -28,6 +29,7 @@
 #include "project/document/PProjectFiles.h"
 #include "project/trackpanels/MBeatCalculator.h"
 #include "project/window/PProjectWindowFactories.h"
+#include "ui/panels/UThreadsPanel.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 
@@ -294,6 +296,18 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
                 MBeatCalculator::open();
             return 1;
         }
+        if (same(name, "Auto Fades Settings")) {
+            auto* document = dynamic_cast<PArrangement*>(getActiveDocument());
+            MRoot* root = document ? document->getRoot() : nullptr;
+            if (!root)
+                return -1;
+            if (perform) {
+                auto* editor = new PAutoFadeEditor(root);
+                editor->runModal();
+                editor->release();
+            }
+            return 1;
+        }
         if (same(name, "Bring to front")) {
             if (!perform)
                 return forwardToProjectWindow(message);
@@ -307,6 +321,19 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
     if (same(category, "AddTrack") || same(category, "Transport"))
         return forwardToProjectWindow(message);
     if (same(category, "Devices")) {
+        // The threads' load panel ("Performance"), one at a time.
+        if (same(name, "Thread Performance")) {
+            if (!perform)
+                return 1;
+            UDesktop* desktop = getController() ? getController()->getDesktop() : nullptr;
+            for (UWindow* window : desktop ? desktop->getWindows(UDesktop::kFloatingPlane) : std::vector<UWindow*>())
+                if (window->isA("UThreadsPanel")) {
+                    window->bringToFront();
+                    return 1;
+                }
+            (new UThreadsPanel)->show();
+            return 1;
+        }
         // The studio's "Device Setup" dialog, one at a time.
         if (same(name, "Setup")) {
             PStudio* studio = PStudio::getStudio();
@@ -325,8 +352,17 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
         // their items are enabled here.
         return perform ? 0 : 1;
     }
-    if (same(category, "Edit") && same(name, "History"))
-        return -1; // no history dialog exists yet
+    if (same(category, "Edit") && same(name, "History")) {
+        auto* document = dynamic_cast<PArrangement*>(getActiveDocument());
+        MRoot* root = document ? document->getRoot() : nullptr;
+        GActionProcessor* history = root ? root->getActionProcessor() : nullptr;
+        if (!history)
+            return 0;
+        if (!perform)
+            return history->getUndoAction() || history->getRedoAction() ? 1 : 0;
+        history->showHistory();
+        return 1;
+    }
     return frameworkAnswer(message);
 }
 

@@ -218,6 +218,9 @@ UMenuBar* PApplication::createMenuBar()
     cmd(edit, "Edit", "Mute Objects", "Mute");
     cmd(edit, "Edit", "Unmute Objects", "Unmute");
     sep(edit);
+    // Where a Linux program keeps its preferences (the application menu's command).
+    cmd(edit, "File", "Preferences", "Preferences...");
+    sep(edit);
     {
         UMenu* zoom = addSubMenu(edit, "Zoom");
         for (const char* name : {"Zoom In", "Zoom Out", "Zoom Full", "Zoom to Selection", "Zoom to Event"})
@@ -248,6 +251,7 @@ UMenuBar* PApplication::createMenuBar()
     cmd(project, "Project", "Notepad", "Notepad");
     cmd(project, "Project", "Open Track Sheet", "Track Sheet...");
     sep(project);
+    cmd(project, "Project", "Auto Fades Settings", "Auto Fades Settings...");
     cmd(project, "Project", "Setup", "Project Setup...");
     bar->addMenu(project);
 
@@ -480,6 +484,7 @@ void PApplication::rebuildDevicesMenu()
         appendCommandItem(devicesMenu_, "Devices", panel.c_str(), menuText(panel.c_str()), -1);
     devicesMenu_->addItem(new UMenuItem(UMenuItem::kSeparator, 0));
     appendCommandItem(devicesMenu_, "Devices", "Show Panels", menuText("Show Panels"), -1);
+    appendCommandItem(devicesMenu_, "Devices", "Thread Performance", menuText("Thread Performance"), -1);
     devicesMenu_->addItem(new UMenuItem(UMenuItem::kSeparator, 0));
     appendCommandItem(devicesMenu_, "Devices", "Setup", menuText("Device Setup..."), -1);
 }

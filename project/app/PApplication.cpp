@@ -25,6 +25,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "framework/trees/GHTMLBrowser.h"
+#include "framework/skins/GPluginsView.h"
 #include "framework/skins/GSkinPreference.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/UTranslatedString.h"
@@ -33,6 +34,7 @@
 #include "framework/GActionProcessor.h"
 #include "framework/GCommandManager.h"
 #include "framework/preferences/GEditModifiers.h"
+#include "framework/preferences/GPreferenceManager.h"
 #include "mixer/ui/AOpSurroundView.h"
 #include "mixer/ui/AOpSurroundWindow.h"
 #include "model/MProject.h"
@@ -60,6 +62,7 @@
 #include "editors/timeview/PTimeEditController.h"
 #include "project/document/PProjectFiles.h"
 #include "score/ui/ScoreMenu.h"
+#include "project/projectfilter/PFilterInterfaces.h"
 #include "ui/skin/UIDescription.h"
 #include "transport/TGTransport.h"
 #include "network/FUrlHttpHandler.h"
@@ -97,6 +100,8 @@ namespace {
 PApplication* gApplication = nullptr;
 
 UTranslatedString kBackupDescription{"Lumetra Project Backup File"};
+UTranslatedString kPlugInsFolder{"Plug-ins"};
+UTranslatedString kProjectFiltersPage{"Project Filters"};
 UTranslatedString kProjectDescription{"Lumetra Project File"};
 UTranslatedString kSiblingDescription{"Sorvane Project File"};
 UTranslatedString kCacheDescription{"Lumetra Cache File"};
@@ -258,11 +263,10 @@ constexpr int32_t kWaveformPassMs = 33; // two ticks
 
 } // namespace
 
-// On every idle pass, from the start-up on: a termination signal quits without asking (the
-// settings are saved on the way out, the projects are not); a screenshot asked for is taken
-// once the start-up is done and the first project window has been drawn, and then the program
-// quits. Either way nobody answers a dialog that holds the loop: it is cancelled as Esc
-// cancels it.
+// On every idle pass, from the start-up on: a screenshot asked for is taken once the start-up
+// is done and the first project window has been drawn, and then the program quits; nobody
+// answers a dialog that holds the loop meanwhile: it is cancelled as Esc cancels it. (A
+// termination signal is served by serveIdleTasks, the same way.)
 class PIdleWatch : public CmObject {
 public:
     bool handleMessage(FMessage* message) override
@@ -273,11 +277,7 @@ public:
         if (!application)
             return false;
         const bool terminating = gTerminationSignal.load() != 0;
-        // On every pass: a quit's question cancelled below refuses that quit, and the next
-        // pass asks again, without asking.
-        if (terminating)
-            application->quitWithoutAsking();
-        if (terminating || !application->screenshotPath_.empty())
+        if (!terminating && !application->screenshotPath_.empty())
             cancelModalDialog(application->getController());
         if (!terminating && startupDone && !application->screenshotPath_.empty() && !screenshotTaken)
             application->takeScreenshotWhenDrawn();
@@ -315,6 +315,18 @@ int PApplication::terminationSignal() { return gTerminationSignal.load(); }
 void PApplication::resetTerminationSignal() { gTerminationSignal.store(0); }
 
 bool PApplication::terminationPending() const { return terminationSignal() != 0; }
+
+void PApplication::serveIdleTasks()
+{
+    GApplication::serveIdleTasks();
+    if (!terminationPending())
+        return;
+    // On every pass of every loop, an alert's too, whose run blocks the idle passes. The
+    // settings are saved on the way out, the projects are not; a quit's question cancelled
+    // below refuses that quit, and the next pass quits without asking.
+    quitWithoutAsking();
+    PIdleWatch::cancelModalDialog(getController());
+}
 
 namespace {
 // A project filter's window around its own view; the owner it names answers the template's
@@ -485,6 +497,14 @@ bool PApplication::startupHook()
     if (GApplication* application = GApplication::instance())
         application->addPreferences(kAllButMaximumUndo);
     GSkinPreference::addToPreferences();
+    // The components the program runs, on a page of their own: each can be switched off.
+    if (GPreferenceManager* preferences = GPreferenceManager::getInstance()) {
+        auto* filters = new GPluginsPreference;
+        filters->setCategory(kProjectFilterCategory);
+        filters->setName(kProjectFiltersPage.getText());
+        const char* path[] = {kPlugInsFolder.getText(), nullptr};
+        preferences->addPreference(filters, path, nullptr);
+    }
     GActionProcessor::setMaxUndo(kMaximumUndo);
     // Peers are heard only when the settings ask for it: the listeners stay off otherwise.
     if (NMessenger* messenger = NMessenger::getMessenger())

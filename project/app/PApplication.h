@@ -82,6 +82,9 @@ public:
     bool canQuit() override;
     // A termination signal arrived.
     bool terminationPending() const override;
+    // Each pass of every loop, a modal run's too: a termination signal quits, and cancels the
+    // dialog that holds the loop.
+    void serveIdleTasks() override;
     void showAbout(bool splash) override;
     void hideAbout() override;
     void showStartupMessage(const char* text) override;

@@ -70,6 +70,7 @@ void registerApplicationClass();
 void registerWindowLayoutHook();
 void registerMasterTrackWindowMaker();
 void registerMarkerWindowMaker();
+void registerNotepadWindowMaker();
 void registerProjectWindowDialogs();
 void registerPoolWindowHooks();
 void registerSampleEditorStyleHook();
@@ -111,6 +112,7 @@ RegistrationTable& projectAppRegistrationTable()
                                        &registerWindowLayoutHook,
                                        &registerMasterTrackWindowMaker,
                                        &registerMarkerWindowMaker,
+                                       &registerNotepadWindowMaker,
                                        &registerProjectWindowDialogs,
                                        &registerPoolWindowHooks,
                                        &registerSampleEditorStyleHook,

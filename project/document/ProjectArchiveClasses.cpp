@@ -24,7 +24,8 @@ private:
 const FClassFilter& projectArchiveClasses()
 {
     static const FClassAllowList* own = new FClassAllowList{"PArrangement", "PArrangeSetup", "PDrumMapPool", "PDrumMap",
-                                                            "PDrumMapEntry", "MGridQuantize", "PAppVersion"};
+                                                            "PDrumMapEntry", "MGridQuantize", "PAppVersion",
+                                                            "UTextEditorBuffer"};
     static const ProjectClasses* classes = new ProjectClasses(own);
     return *classes;
 }

@@ -12,6 +12,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 
@@ -216,6 +217,11 @@ dialogs::AlertAnswer ToolkitAlerts::run(const dialogs::AlertRequest& request)
     if (controller)
         controller->blockIdle(idle);
     alert->release();
+    // Closed by a termination signal: the program ends, and what the question would change
+    // is left as it is.
+    const UApplication* application = UApplication::getApplication();
+    if (result == 0 && application && application->terminationPending())
+        return dialogs::safeAlertAnswer(request);
     answer.button = result;
     answer.checked = checked;
     return answer;

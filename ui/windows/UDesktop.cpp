@@ -122,9 +122,13 @@ UDesktop::UDesktop() : UWindow(URect(), 0u, nullptr)
 UDesktop::~UDesktop()
 {
     // The desktop is never closed like a window, so what was posted to it and not yet
-    // delivered goes with it here; a later post to it is reported and dropped.
+    // delivered goes with it here; a later post to it is reported and dropped. The
+    // application's end has cleared the messenger by now, but what it holds would reach
+    // the next program's first pass.
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->removeLiveReceiver(this);
+    else
+        FMessenger::cancelProcessPosted(this);
     if (overlay_)
         overlay_->release();
     if (gDesktop == this)

@@ -6,12 +6,13 @@
 // control.
 
 #include "ui/controls/UBaseView.h"
+#include "ui/controls/UDescriptionClient.h"
 
 namespace lumetra {
 
 class ZOVLoadDisplay;
 
-class ZOVPerformanceWindow : public UBaseView {
+class ZOVPerformanceWindow : public UBaseView, public UDescriptionClient {
     LUMETRA_DECLARE_CLASS(ZOVPerformanceWindow, UBaseView)
 public:
     static constexpr int32_t kDefaultX = 100;
@@ -29,6 +30,14 @@ public:
     // A copy would switch the one load display off when either pane closes.
     CmObject* clone() const override { return nullptr; }
     ZOVLoadDisplay* getDevice() const { return device_; }
+    // The open pane, if one is.
+    static ZOVPerformanceWindow* getOpen();
+
+    // --- UDescriptionClient: the skin's views show the device's load values
+    void retain() override { UBaseView::retain(); }
+    void release() override { UBaseView::release(); }
+    UValue* getValue(const char* name) override;
+    CmObject* getObject() override { return this; }
 
 private:
     ZOVLoadDisplay* device_;

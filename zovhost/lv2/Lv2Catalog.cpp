@@ -352,7 +352,7 @@ void Catalog::discover(ScanResult& result)
             else if (input && lilv_port_is_a(plugin, port, nodes_.atom) && lilv_port_supports_event(plugin, port, nodes_.midiEvent))
                 midiIn = true;
         }
-        info.instrument = midiIn && info.audioOutputs > 0;
+        info.instrument = isInstrument(plugin, midiIn && info.audioOutputs > 0 && info.audioInputs == 0);
         const LilvNode* self = lilv_plugin_get_uri(plugin);
         const auto number = [&](LilvNode* predicate) {
             LilvNode* value = lilv_world_get(world_, self, predicate, nullptr);
@@ -364,6 +364,25 @@ void Catalog::discover(ScanResult& result)
         info.microVersion = number(nodes_.microVersion);
         result.plugIns.push_back(std::move(info));
     }
+}
+
+bool Catalog::isInstrument(const LilvPlugin* plugin, bool playsLikeOne)
+{
+    // Its own class, lv2:InstrumentPlugin or one below it; a plug-in that names no class but
+    // the generic one is judged by its ports: notes in, sound out and no sound in.
+    const LilvPluginClasses* classes = lilv_world_get_plugin_classes(world_);
+    const LilvPluginClass* kind = lilv_plugin_get_class(plugin);
+    const LilvNode* generic = lilv_plugin_class_get_uri(lilv_world_get_plugin_class(world_));
+    if (!kind || lilv_node_equals(lilv_plugin_class_get_uri(kind), generic))
+        return playsLikeOne;
+    // Class trees are the bundles' own: a cycle ends at the depth bound.
+    for (int depth = 0; kind && depth < 32; ++depth) {
+        if (lilv_node_equals(lilv_plugin_class_get_uri(kind), nodes_.instrumentClass))
+            return true;
+        const LilvNode* parent = lilv_plugin_class_get_parent_uri(kind);
+        kind = parent ? lilv_plugin_classes_get_by_uri(classes, parent) : nullptr;
+    }
+    return false;
 }
 
 bool Catalog::isLatencyPort(const LilvPlugin* plugin, const LilvPort* port)

@@ -50,6 +50,9 @@ public:
     const Nodes& nodes();
     // A control output that tells the plug-in's latency.
     bool isLatencyPort(const LilvPlugin* plugin, const LilvPort* port);
+    // Whether its LV2 class makes it an instrument; a plug-in of the generic class is one
+    // when it plays like one.
+    bool isInstrument(const LilvPlugin* plugin, bool playsLikeOne);
 
     // The text file that keeps the ids given so far ("%08x URI" a line), in the data folder.
     static std::string idFilePath();

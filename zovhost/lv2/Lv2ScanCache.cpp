@@ -13,7 +13,8 @@ namespace lumetra::lv2 {
 
 namespace {
 
-constexpr std::string_view kHeader = "LV2 scan 1\n";
+// 2: instruments are classed by their LV2 class; a cache of 1 is scanned again.
+constexpr std::string_view kHeader = "LV2 scan 2\n";
 constexpr size_t kPlugInFields = 11;
 
 uint64_t checksum(std::string_view bytes)

@@ -1,7 +1,7 @@
 #pragma once
 // What a scan of the LV2 folders found, kept in the user's cache folder so that a later run
 // lists the plug-ins without parsing every bundle again. The file is text:
-//   "LV2 scan 1" | key lines | "plugin\t..." lines | "refused\t..." lines | "end <checksum>"
+//   "LV2 scan 2" | key lines | "plugin\t..." lines | "refused\t..." lines | "end <checksum>"
 // The key lines name every folder on the path and every bundle in it with their
 // modification times; a cache whose key differs from the folders as they are now is stale.
 // The reader takes nothing on trust: a file that is not exactly what the writer writes (a

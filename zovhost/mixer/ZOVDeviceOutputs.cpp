@@ -90,6 +90,11 @@ void ZOVDeviceOutputs::setLoadDisplay(bool on)
     outputs_.setLoadDisplay(on);
 }
 
+UValue* ZOVDeviceOutputs::findLoadValue(const char* name)
+{
+    return reinterpret_cast<UValue*>(device_.queryParameter(PDeviceNode::kQueryValueByName, 0, name));
+}
+
 int32_t ZOVDeviceOutputs::getOutputCount()
 {
     AHostBusses* busses = AHostBusses::get();

@@ -32,6 +32,7 @@ public:
     void setOutputGain(int32_t time, int32_t output, int32_t fader) override;
     void setMasterGain(int32_t time, int32_t fader) override;
     // The device keeps the count; the idle pass takes it over.
+    UValue* findLoadValue(const char* name) override;
     void setOutputMetering(bool) override {}
     bool outputValueChanged(UValue& value, double time, uint32_t modifiers) override;
     void idle(bool loadDisplay) override;

@@ -24,6 +24,8 @@ UTranslatedString tFailed{"Sorry, but the plug-in failed to install."};
 UTranslatedString tNeedStereo{"Sorry, a stereo effect is required here."};
 UTranslatedString tNeedMono{"Sorry, a mono effect is required here."};
 UTranslatedString tNotInstalled{"The effect could not be installed."};
+UTranslatedString tNeedInstrument{"Sorry, an instrument is required here."};
+UTranslatedString tNeedEffect{"Sorry, an instrument cannot be used as an insert effect."};
 UTranslatedString tMemory{"Not enough memory."};
 UTranslatedString tMonoInStereo{"You will use the mono plug-in \"%s\" with the stereo channel \"%s\" !"};
 UTranslatedString tDiscard{"Discard all changes to %s?"};
@@ -42,6 +44,10 @@ const char* installFailureText(int32_t result, int32_t kind)
         return tFailed.getText();
     if (result == -1)
         return kind == 1 ? tNeedStereo.getText() : kind == 0 ? tNeedMono.getText() : tNotInstalled.getText();
+    if (result == AFxManager::kNeedsInstrument)
+        return tNeedInstrument.getText();
+    if (result == AFxManager::kNeedsEffect)
+        return tNeedEffect.getText();
     if (result < -1)
         return tMemory.getText();
     return nullptr;

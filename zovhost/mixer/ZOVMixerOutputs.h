@@ -29,6 +29,9 @@ class ZOVLoadDisplay {
 public:
     virtual void setLoadDisplay(bool on) = 0;
     virtual bool isLoadDisplayOn() const = 0;
+    // The load value of that name ("cpuLoadMeter", "diskLoadMeter", "cpuOverload",
+    // "diskOverload"), for the views that show it; none where nothing holds it.
+    virtual UValue* findLoadValue(const char*) { return nullptr; }
 
 protected:
     ~ZOVLoadDisplay() = default;

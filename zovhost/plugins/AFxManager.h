@@ -201,6 +201,11 @@ public:
     ANEffect* getInsertEffect(int32_t channel, int32_t slot) const;
     ANEffect* getInstrument(int32_t i) const;
     ANEffect* getEffect(int32_t kind, int32_t channel, int32_t slot) const;
+    // 1 set (or emptied); 0 failed; -1 the plug-in does not fit the slot's channels; -2 too
+    // little memory; kNeedsInstrument an effect for an instrument slot; kNeedsEffect an
+    // instrument for an insert slot.
+    static constexpr int32_t kNeedsInstrument = -3;
+    static constexpr int32_t kNeedsEffect = -4;
     int32_t setEffect(int32_t kind, int32_t channel, int32_t slot, int32_t listIndex);
     int32_t setSendEffect(int32_t slot, int32_t listIndex);
     int32_t setMasterEffect(int32_t slot, int32_t listIndex);

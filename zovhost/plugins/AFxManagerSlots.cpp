@@ -183,7 +183,7 @@ int32_t AFxManager::replaceSlotEffect(int32_t kind, int32_t slot, int32_t listIn
         takeOutOfInstanceList(effect);
         disposeEffect(effect);
         removeInstance(id);
-        return -1;
+        return kind == kInstrumentKind ? kNeedsInstrument : -1;
     }
     place = effect;
     prepareSlotEffect(effect);
@@ -239,13 +239,15 @@ int32_t AFxManager::setInsertEffect(int32_t channel, int32_t slot, int32_t listI
     ANEffect* effect = newEffect(listIndex);
     if (effect == nullptr)
         return 0;
-    if (effect->getNumInputs() >= 3 || effect->getNumOutputs() >= 3) {
+    // An instrument plays notes; a track's insert takes effects only.
+    const bool instrument = fitsInstrument(*effect);
+    if (instrument || effect->getNumInputs() >= 3 || effect->getNumOutputs() >= 3) {
         if (AFxManagerHooks& hooks = fxManagerHooks(); hooks.removeEffectPorts != nullptr)
             hooks.removeEffectPorts(effect);
         const int32_t id = effect->instanceId;
         disposeEffect(effect);
         removeInstance(id);
-        return -1;
+        return instrument ? kNeedsEffect : -1;
     }
     effect->setChannel(channel);
     effect->setSlot(slot);

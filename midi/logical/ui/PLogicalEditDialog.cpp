@@ -89,11 +89,12 @@ PLogicalEditDialog::PLogicalEditDialog(logicalPreset* preset, bool forEffect)
         addChild(presetView_);
     }
     build();
-    // The window server keeps a panel on the screen.
-    // Made at the origin, placed within the screen.
-    URect placed(0, 0, getWidth(), getHeight());
+    // Made at the origin, placed within the screen with its title bar, which stands above
+    // the frame: placed by the frame alone, the title bar and its close box lay under the
+    // menu bar.
+    URect placed(0, -getTitleBarHeight(), getWidth(), getHeight());
     UDesktop::constrainRect(placed);
-    setPosition(UPoint(placed.left, placed.top));
+    setPosition(UPoint(placed.left, placed.top + getTitleBarHeight()));
     if (!forEffect_)
         gProgramEditor = this;
 }

@@ -2,6 +2,14 @@
 // table's answers, forwarding to the project window, Save as Template, cleanup and the
 // about box's click.
 #include "project/app/tests/AppFixture.h"
+#include "ui/controls/UCheckBox.h"
+#include "audio/fades/MAutoFadeSetting.h"
+#include "audio/fades/editors/PAutoFadeEditor.h"
+#include "ui/windows/UKeyCode.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/Window.h"
+#include "framework/GActionStackDialog.h"
+#include "framework/GActionProcessor.h"
 
 #include "devices/core/PStudio.h"
 #include "devices/ui/PStudioSetupDialog.h"
@@ -166,7 +174,7 @@ TEST_F(AppCommands, TheActionTableAnswersQueriesWithoutAProject)
         {"Devices", "Open Device Browser", 1}, // the device browser installs its opener
         {"Devices", "Mixer", 1},               // the studio, a command target, performs its panels
         {"Devices", "Show Panels", 1},
-        {"Edit", "History", -1},
+        {"Edit", "History", 0},           // no active project, so no history to show
         {"Zoom", "Zoom In", 0},
     };
     auto* application = new PApplication();
@@ -687,6 +695,159 @@ TEST_F(AppCommands, TheAutoSaveTickWritesTheBackupOfAModifiedProject)
     application->release();
     EXPECT_EQ(handled, (std::vector<bool>{false, true}));
     EXPECT_EQ(written, (std::vector<bool>{false, true}));
+}
+
+// Edit > History... is enabled once the project has something to undo, and opens the
+// project's history, whose line moved down a row undoes the move at once.
+TEST_F(AppCommands, HistoryOpensTheProjectsHistoryOnceThereIsSomethingToUndo)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    GActionProcessor* history = nullptr;
+    bool enabledBefore = true, enabledAfter = false, undone = false, redoable = false, closed = false;
+    int32_t rows = 0;
+    raster::PixelMap picture;
+    runSteps(*application,
+             {[&] {
+                  auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                  if (!document || !projectWindowOf(document))
+                      return false;
+                  history = document->getRoot()->getActionProcessor();
+                  // The Edit menu opened, which brings its items up to date, and closed.
+                  host.click(host.menuPoints({"Edit", "History..."}).front()).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  enabledBefore = !host.menuPoints({"Edit", "History..."}, true).empty();
+                  host.key(ui::kKeyEscape).hold(100);
+                  // Select All, Move to Cursor.
+                  host.key(keyOf('a'), UKeyCode::kCommand).hold(100).key(keyOf('l'), UKeyCode::kCommand).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || !history->getUndoAction())
+                      return false;
+                  // The menu opened brings the item up to date before it is clicked.
+                  const std::vector<raster::Point> points = host.menuPoints({"Edit", "History..."});
+                  if (points.size() != 2)
+                      return false;
+                  host.click(points[0]).hold(150).click(points[1]).hold(100);
+                  return true;
+              },
+              [&] {
+                  auto* dialog = dynamic_cast<GActionStackDialog*>(UDesktop::getDesktop()->getModalDialog());
+                  if (!dialog || !dialog->isShown())
+                      return false;
+                  enabledAfter = true;
+                  rows = dialog->getStackView()->getStackDef()->getRowCount();
+                  picture = host.server().captureWindow(static_cast<ui::Window*>(dialog->getWindowRef()));
+                  host.key(ui::kKeyDown).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  undone = history->getUndoAction() == nullptr;
+                  redoable = history->getRedoAction() != nullptr;
+                  host.key(ui::kKeyEscape).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  closed = UDesktop::getDesktop()->getModalDialog() == nullptr;
+                  return true;
+              }});
+    application->release();
+    EXPECT_FALSE(enabledBefore) << "nothing to undo, yet History... was enabled";
+    EXPECT_TRUE(enabledAfter);
+    EXPECT_EQ(rows, 1);
+    EXPECT_TRUE(undone);
+    EXPECT_TRUE(redoable);
+    EXPECT_TRUE(closed);
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, "history-dialog");
+}
+
+// Project > Auto Fades Settings... edits the project's automatic fades: the fade-in switch
+// ticked by a click and OK leave the project's setting with automatic fade-ins.
+TEST_F(AppCommands, AutoFadesSettingsEditsTheProjectsAutomaticFades)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MRoot* root = nullptr;
+    std::string title;
+    int16_t flagsBefore = -1, flagsAfter = -1;
+    runSteps(*application,
+             {[&] {
+                  auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                  if (!document || !projectWindowOf(document))
+                      return false;
+                  root = document->getRoot();
+                  flagsBefore = root->getAutoFadeSetting()->getFlags();
+                  return host.scriptMenuChoice({"Project", "Auto Fades Settings..."});
+              },
+              [&] {
+                  auto* dialog = dynamic_cast<PAutoFadeEditor*>(UDesktop::getDesktop()->getModalDialog());
+                  if (!dialog || !dialog->isShown() || !dialog->getPanel())
+                      return false;
+                  title = dialog->getName().text();
+                  UCheckBox* fadeIn = dialog->getPanel()->getSwitch(PAutoFadeView::kFadeInFlag);
+                  UView* ok = nullptr;
+                  std::vector<UView*> children;
+                  dialog->getPanel()->getChildren(children);
+                  for (UView* child : children)
+                      if (child->getName().text() && std::string(child->getName().text()) == "OK")
+                          ok = child;
+                  if (!fadeIn || !ok)
+                      return false;
+                  host.click(boxOf(*fadeIn)).hold(150).click(centreOf(*ok)).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || UDesktop::getDesktop()->getModalDialog())
+                      return false;
+                  flagsAfter = root->getAutoFadeSetting()->getFlags();
+                  return true;
+              }});
+    application->release();
+    EXPECT_EQ(title.rfind("Auto Fades - Project: ", 0), 0u) << title;
+    EXPECT_EQ(flagsBefore & PAutoFadeView::kFadeInFlag, 0);
+    EXPECT_EQ(flagsAfter & PAutoFadeView::kFadeInFlag, PAutoFadeView::kFadeInFlag);
+}
+
+// Devices > Thread Performance opens the threads panel, titled "Performance"; chosen again it
+// brings that panel to the front rather than opening a second.
+TEST_F(AppCommands, ThreadPerformanceOpensOneThreadsPanel)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const auto panels = [] {
+        std::vector<UWindow*> out;
+        for (UWindow* window : UDesktop::getDesktop()->getWindows(UDesktop::kFloatingPlane))
+            if (window->isA("UThreadsPanel") && window->isShown())
+                out.push_back(window);
+        return out;
+    };
+    std::string title;
+    size_t afterSecond = 0;
+    runSteps(*application, {[&] { return host.scriptMenuChoice({"Devices", "Thread Performance"}); },
+                            [&] {
+                                if (panels().size() != 1)
+                                    return false;
+                                title = panels().front()->getName().text();
+                                return host.scriptMenuChoice({"Devices", "Thread Performance"});
+                            },
+                            [&] {
+                                if (!scriptPlayed(host))
+                                    return false;
+                                afterSecond = panels().size();
+                                return true;
+                            }});
+    application->release();
+    EXPECT_EQ(title, "Performance");
+    EXPECT_EQ(afterSecond, 1u);
 }
 
 }} // namespace

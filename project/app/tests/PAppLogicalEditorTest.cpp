@@ -212,5 +212,59 @@ TEST_F(LogicalEditorWindow, TheLogicalPresetsMenuRunsAStoredPresetOnTheSelectedP
     EXPECT_TRUE(currentKept) << "the stored preset stayed the current one";
 }
 
+// The window opens as a panel titled "Logical Editor" whose title bar stands below the menu
+// bar: a drag on it moves the window and a click on its close box closes it.
+TEST_F(LogicalEditorWindow, ItsTitleBarMovesItAndItsCloseBoxClosesIt)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    std::string title;
+    bool isPanel = false;
+    int32_t titleTop = -1, menuBarBottom = -1;
+    UPoint before, after;
+    bool closed = false;
+    auto native = [] {
+        PLogicalEditDialog* window = PLogicalEditDialog::findProgramEditor();
+        return window ? static_cast<ui::Window*>(window->getWindowRef()) : nullptr;
+    };
+    runSteps(*application,
+             {[&] { return host.scriptMenuChoice({"MIDI", "Logical Editor..."}); },
+              [&] {
+                  PLogicalEditDialog* window = PLogicalEditDialog::findProgramEditor();
+                  if (!window || !window->isShown() || !native())
+                      return false;
+                  isPanel = window->isA("UPanel");
+                  title = window->getName().text();
+                  titleTop = native()->titleBarRect().top;
+                  menuBarBottom = host.server().menuBarRect().bottom;
+                  before = window->getPosition();
+                  const raster::Rect bar = native()->titleBarRect();
+                  const raster::Point grip = raster::pt(bar.left + 60, (bar.top + bar.bottom) / 2);
+                  host.drag(grip, raster::pt(grip.h + 40, grip.v + 30), 6, 300).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  after = PLogicalEditDialog::findProgramEditor()->getPosition();
+                  const raster::Rect box = native()->closeBoxRect();
+                  host.click(raster::pt((box.left + box.right) / 2, (box.top + box.bottom) / 2)).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  closed = PLogicalEditDialog::findProgramEditor() == nullptr;
+                  return true;
+              }});
+    application->release();
+    EXPECT_TRUE(isPanel);
+    EXPECT_EQ(title, "Logical Editor");
+    EXPECT_GE(titleTop, menuBarBottom) << "the title bar lies under the menu bar";
+    EXPECT_EQ(after.x - before.x, 40);
+    EXPECT_EQ(after.y - before.y, 30);
+    EXPECT_TRUE(closed);
+}
+
 }} // namespace ::LUMETRA_UNIT
 } // namespace lumetra::testing

@@ -175,12 +175,12 @@ TEST_F(AppMenus, TheEditMenuShowsLinuxKeyNamesAndGreysWhatCannotBeDone)
                },
                [&] {
                    watchOpenMenu(host.server(), nullptr, screen, shown);
-                   for (const char* item : {"Undo", "Redo", "Cut", "Paste at Origin", "Split at Cursor"})
+                   for (const char* item : {"Undo", "Redo", "Cut", "Paste at Origin", "Split at Cursor", "Preferences..."})
                        if (const UMenuItem* entry = findMenuItem({"Edit", item}))
                            keys.push_back(entry->getKey().getText(true));
                }});
     application->release();
-    EXPECT_EQ(keys, (std::vector<std::string>{"Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+X", "Alt+V", "Alt+X"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+X", "Alt+V", "Alt+X", "Ctrl+,"}));
     ASSERT_TRUE(shown.has_value()) << "the menu never opened";
     expectGolden(*shown, LUMETRA_APP_TEST_DATA, "edit-menu-nothing-selected");
 }

@@ -7,12 +7,14 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "model/MProject.h"
+#include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Window.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "ui/controls/UAlertDialog.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -342,6 +345,202 @@ TEST_F(AppQuit, SigtermDropsTheUnsavedEditAndLeavesTheFileAsItWas)
     EXPECT_TRUE(alertMessages().empty()) << alertMessages().front();
     EXPECT_EQ(bytesOf(project), before);
 }
+
+}} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+namespace fs = std::filesystem;
+
+// The program's handlers of SIGINT, SIGTERM and SIGHUP for the case, the test's own after it.
+class CaughtSignals {
+public:
+    CaughtSignals()
+    {
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], nullptr, &previous_[i]);
+        PApplication::catchTerminationSignals();
+    }
+    ~CaughtSignals()
+    {
+        PApplication::resetTerminationSignal();
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+private:
+    struct sigaction previous_[std::size(kSignals)] {};
+};
+
+// Ctrl+Q pressed, or a signal raised, as the splash shows a step of the start-up.
+class InterruptedAtStep : public PApplication {
+public:
+    InterruptedAtStep(ui::UiTestHost& host, std::string step, int signal)
+        : host_(host), step_(std::move(step)), signal_(signal)
+    {
+    }
+    void showStartupMessage(const char* text) override
+    {
+        if (!done_ && text && step_ == text) {
+            done_ = true;
+            if (signal_)
+                ::raise(signal_);
+            else
+                host_.key(keyOf('q'), UKeyCode::kCommand);
+        }
+        PApplication::showStartupMessage(text);
+    }
+    bool done_ = false;
+
+private:
+    ui::UiTestHost& host_;
+    std::string step_;
+    int signal_;
+};
+
+struct StartupInterrupt {
+    const char* step; // the splash's step, or "" for the splash's wait after the start-up
+    int signal;       // 0: Ctrl+Q
+    int atMs;         // in the splash's wait: when Ctrl+Q is pressed
+    // Whether the program ends before its loop starts; else the key found no menu yet (or
+    // ended the splash's wait) and the program runs on until a Ctrl+Q in its loop.
+    bool endsAtOnce;
+};
+
+class AppQuitDuringStartup : public AppQuit, public ::testing::WithParamInterface<StartupInterrupt> {};
+
+TEST_P(AppQuitDuringStartup, TheProgramEndsCleanly)
+{
+    const StartupInterrupt& c = GetParam();
+    CaughtSignals caught;
+    UApplication::setMinimumSplashTime(8000);
+    const fs::path project = demo();
+    const std::string before = bytesOf(project);
+    auto* application = new InterruptedAtStep(host, c.step, c.signal);
+    application->setStartupProjects({project.string()});
+    if (!*c.step)
+        host.hold(c.atMs).key(keyOf('q'), UKeyCode::kCommand);
+    bool ranOn = false;
+    play(*application, {[&] {
+             ranOn = true;
+             commandKey('q');
+         }});
+    const bool interrupted = application->done_ || !*c.step;
+    application->release();
+    EXPECT_TRUE(interrupted);
+    EXPECT_EQ(ranOn, !c.endsAtOnce);
+    EXPECT_EQ(PApplication::terminationSignal(), c.signal);
+    EXPECT_TRUE(alertMessages().empty()) << alertMessages().front();
+    EXPECT_EQ(bytesOf(project), before);
+}
+
+std::vector<StartupInterrupt> startupInterrupts()
+{
+    std::vector<StartupInterrupt> out;
+    // The menu bar is made after "Default Values": a key before it quits nothing.
+    for (const char* step : {"Resources", "Default Values", "Help System", "Components", "Devices"})
+        for (const int signal : {0, SIGINT, SIGTERM, SIGHUP}) {
+            const bool beforeMenus = std::string(step) == "Resources" || std::string(step) == "Default Values";
+            out.push_back({step, signal, 0, signal != 0 || !beforeMenus});
+        }
+    for (const int atMs : {1000, 4000, 7000})
+        out.push_back({"", 0, atMs, false});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, AppQuitDuringStartup, ::testing::ValuesIn(startupInterrupts()),
+                         [](const ::testing::TestParamInfo<StartupInterrupt>& info) {
+                             const StartupInterrupt& c = info.param;
+                             std::string name = *c.step ? c.step : "SplashWaitAt" + std::to_string(c.atMs);
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name + (c.signal == 0        ? "CtrlQ"
+                                            : c.signal == SIGINT  ? "Sigint"
+                                            : c.signal == SIGTERM ? "Sigterm"
+                                                                  : "Sighup");
+                         });
+
+// The toolkit's own alert, as on a display, with a signal that arrives as it opens; the
+// alert's modal run blocks the idle passes. An Esc scripted far behind ends a run that
+// would otherwise wait for ever, and is seen by the time it took.
+class SignalledAlerts : public dialogs::AlertBackend {
+public:
+    SignalledAlerts(ui::UiTestHost& host, int signal) : host_(host), signal_(signal) {}
+    dialogs::AlertAnswer run(const dialogs::AlertRequest& request) override
+    {
+        messages.push_back(request.message);
+        const int32_t start = UController::getMilliseconds();
+        host_.hold(kLongAfterMs).key(ui::kKeyEscape);
+        if (signal_)
+            ::raise(signal_);
+        const dialogs::AlertAnswer answer = toolkit_.run(request);
+        answers.push_back(answer.button);
+        heldMs.push_back(UController::getMilliseconds() - start);
+        return answer;
+    }
+    static constexpr int32_t kLongAfterMs = 60000;
+    std::vector<std::string> messages;
+    std::vector<int32_t> answers;
+    std::vector<int32_t> heldMs;
+
+private:
+    ui::UiTestHost& host_;
+    ToolkitAlerts toolkit_;
+    int signal_;
+};
+
+struct ModalRun {
+    const char* what;
+    std::vector<std::vector<std::string>> menus; // chosen in turn, the last opens the alert
+    bool modified;                               // an edit first, so that Revert asks
+    int32_t safeButton;                          // the alert's Cancel, No or lone button
+};
+
+class AppSignalInModalRun : public AppQuit, public ::testing::WithParamInterface<std::tuple<ModalRun, int>> {};
+
+TEST_P(AppSignalInModalRun, TheSignalEndsTheRunAndTheProgram)
+{
+    const auto& [c, signal] = GetParam();
+    CaughtSignals caught;
+    const fs::path project = demo();
+    const std::string before = bytesOf(project);
+    SignalledAlerts alerts(host, signal);
+    dialogs::setAlertBackend(&alerts);
+    auto* application = new PApplication();
+    application->setStartupProjects({project.string()});
+    std::vector<std::function<void()>> steps;
+    if (c.modified)
+        steps = moveEverything();
+    for (const std::vector<std::string>& path : c.menus)
+        steps.push_back([this, path] { EXPECT_TRUE(host.scriptMenuChoice(path)) << path.back(); });
+    play(*application, steps);
+    application->release();
+    dialogs::setAlertBackend(nullptr);
+    EXPECT_EQ(PApplication::terminationSignal(), signal);
+    ASSERT_EQ(alerts.messages.size(), 1u) << c.what;
+    EXPECT_EQ(alerts.answers[0], c.safeButton) << alerts.messages[0];
+    EXPECT_LT(alerts.heldMs[0], 1000) << alerts.messages[0];
+    EXPECT_EQ(bytesOf(project), before);
+}
+
+const ModalRun kModalRuns[] = {
+    {"Revert", {{"File", "Revert"}}, true, 2},
+    {"Cleanup", {{"File", "Cleanup..."}}, false, 2},
+    {"ImportMidi", {{"File", "Import", "MIDI File..."}}, false, 3},
+    {"ConformFiles", {{"Project", "Pool"}, {"Pool", "Conform Files..."}}, false, 1},
+    {"PrepareArchive", {{"Project", "Pool"}, {"Pool", "Prepare Archive..."}}, false, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, AppSignalInModalRun,
+                         ::testing::Combine(::testing::ValuesIn(kModalRuns),
+                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
+                         [](const ::testing::TestParamInfo<std::tuple<ModalRun, int>>& info) {
+                             const int signal = std::get<1>(info.param);
+                             return std::string(std::get<0>(info.param).what) +
+                                    (signal == SIGINT ? "Sigint" : signal == SIGTERM ? "Sigterm" : "Sighup");
+                         });
 
 }} // namespace
 } // namespace lumetra::testing

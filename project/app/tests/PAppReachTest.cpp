@@ -284,6 +284,7 @@ TEST_F(AppReach, EveryMenuItemHasAHandlerUnlessTheStatusNamesTheIssueThatBringsI
     const std::map<std::string, std::string> answeredElsewhere = {
         {"Audio/Dissolve Part", "an audio part selected (otherwise it is left to the MIDI functions)"},
         {"Audio/Minimize File", "the pool window in front with a clip selected"},
+        {"Edit/History", "an action to undo or redo in the active project"},
         {"Edit/To Real Copy", "a selected event that shares its data with another"},
         {"File/PageSetup", "the track sheet window in front"},
         {"File/Print", "the track sheet window in front"},

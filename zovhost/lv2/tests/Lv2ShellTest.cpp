@@ -756,5 +756,35 @@ TEST_F(Lv2ShellTest, HostileBundlesLeaveTheScanAndTheOtherPlugInsWorking)
     EXPECT_GT(change, 0.002) << "the good plug-in still filters";
 }
 
+// Plug-ins are classed by their own LV2 class, not by their ports: the compressor has a MIDI
+// input beside its audio, yet it is an effect, and the synth an instrument. An instrument slot
+// refuses the effect and a track's insert the instrument, each saying why; each goes where
+// it belongs.
+TEST_F(Lv2ShellTest, PlugInsAreClassedByTheirLv2ClassAndSlotsRefuseTheOtherKind)
+{
+    SKIP_UNLESS_INSTALLED(installMonosynth(folder / "lv2") && installCalf(folder / "lv2", {"Compressor"}));
+    const std::string project = sweepProject("Kinds", true);
+    const struct Case {
+        const char* slot;
+        const char* plugIn;
+        const char* refusal; // null: taken
+    } cases[] = {
+        {"instrument:1", "Calf Compressor", "an instrument is required here"},
+        {"insert:1:1", "Calf Monosynth", "an instrument cannot be used as an insert effect"},
+        {"instrument:1", "Calf Monosynth", nullptr},
+        {"insert:1:1", "Calf Compressor", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.slot) + " " + c.plugIn);
+        const CliRun run = cli({"set-effect", project, c.slot, c.plugIn});
+        if (!c.refusal) {
+            EXPECT_EQ(run.code, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.code, 4) << run.err;
+        EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+    }
+}
+
 }} // namespace
 } // namespace lumetra

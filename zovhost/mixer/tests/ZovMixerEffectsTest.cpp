@@ -58,7 +58,7 @@ TEST_F(ZovMixerEffectsTest, EachInstallFailureHasItsAlert)
     const Case cases[] = {
         {1, "Mono", "Sorry, a stereo effect is required here."},
         {0, "StereoOnly", "Sorry, a mono effect is required here."},
-        {4, "Plain", "The effect could not be installed."},
+        {4, "Plain", "Sorry, an instrument is required here."},
         {0, nullptr, "Sorry, but the plug-in failed to install."},
         {0, "Plain", nullptr},
         {1, "StereoOnly", nullptr},

@@ -32,10 +32,11 @@ TEST_F(SlotsTest, EachSlotTakesThePlugInsThatFitIt)
     };
     const Case cases[] = {
         {"Overdrive", kSendEffectKind, 1},   {"Overdrive", kMasterEffectKind, 1}, {"Overdrive", kInsertEffectKind, 1},
-        {"Overdrive", kInstrumentKind, -1},  {"Mono", kSendEffectKind, 1},        {"Mono", kMasterEffectKind, -1},
+        {"Overdrive", kInstrumentKind, AFxManager::kNeedsInstrument},
+        {"Mono", kSendEffectKind, 1},        {"Mono", kMasterEffectKind, -1},
         {"StereoOnly", kSendEffectKind, -1}, {"StereoOnly", kMasterEffectKind, 1}, {"FourOut", kInsertEffectKind, -1},
         {"FourOut", kMasterEffectKind, 1},   {"Synth", kInstrumentKind, 1},       {"Synth", kSendEffectKind, 1},
-        {"Synth", kInsertEffectKind, 1},
+        {"Synth", kInsertEffectKind, AFxManager::kNeedsEffect},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(m.setEffect(c.kind, 3, 0, indexOf(c.plugIn)), c.expected) << c.plugIn << " kind " << c.kind;

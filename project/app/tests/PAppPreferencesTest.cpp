@@ -1,0 +1,151 @@
+// Preferences... on the real application: Ctrl+, and Edit > Preferences... open the preference
+// manager's dialog with the program's pages filed; a change made there by clicks takes effect
+// at OK and is in the settings the next start reads.
+#include "project/app/tests/AppFixture.h"
+
+#include "framework/GModel.h"
+#include "framework/application/GApplication.h"
+#include "framework/preferences/GPreferenceEditor.h"
+#include "framework/preferences/GPreferenceManager.h"
+#include "framework/trees/GTree.h"
+#include "framework/trees/GTreeListScrollView.h"
+#include "platform/ui/KeyCodes.h"
+#include "project/app/PApplication.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UKeyCode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include "foundation/settings/FDefaultPool.h"
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+using AppPreferences = AppTest;
+
+GPreferenceEditor* shownEditor()
+{
+    auto* dialog = dynamic_cast<GPreferenceEditor*>(UDesktop::getDesktop()->getModalDialog());
+    return dialog && dialog->isShown() ? dialog : nullptr;
+}
+
+// A folder's own name, or its preference's.
+std::string nameOf(const GTreeEntry* entry)
+{
+    if (const char* own = entry->getOwnName())
+        return own;
+    const auto* model = dynamic_cast<const GModel*>(entry->getDataObject());
+    return model && model->getName().text() ? model->getName().text() : "";
+}
+
+// The row of the tree entry of that name, on the desktop.
+std::optional<raster::Point> rowOf(GPreferenceEditor& dialog, const std::string& name)
+{
+    GTreeListView* viewer = dialog.getViewer();
+    const std::vector<GTreeEntry*>& rows = viewer->getRows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (nameOf(rows[i]) == name) {
+            UPoint at(20, int32_t(i) * GTreeListView::kRowHeight + GTreeListView::kRowHeight / 2);
+            viewer->localToGlobal(at);
+            return raster::pt(at.x, at.y);
+        }
+    return std::nullopt;
+}
+
+UView* controlNamed(UView* page, const std::string& name)
+{
+    std::vector<UView*> children;
+    if (page)
+        page->getChildren(children);
+    for (UView* child : children)
+        if (child->getName().text() && name == child->getName().text())
+            return child;
+    return nullptr;
+}
+
+TEST_F(AppPreferences, CtrlCommaOpensThePagesAndAChangeTakesEffectAndIsReadByTheNextStart)
+{
+    // The preferences' share of the settings file, which the program's registration files
+    // and the fixture's fresh settings dropped.
+    GPreferenceManager::addStoreHooks();
+    UController::setToolTipsEnabled(true);
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const std::string project = (folders.root() / "demo" / "Demo.lpr").string();
+    std::vector<std::string> pages;
+    bool tipsBefore = false, tipsAfter = true, closed = false;
+    runSteps(*application,
+             {[&] {
+                  tipsBefore = UController::areToolTipsEnabled();
+                  host.key(keyOf(','), UKeyCode::kCommand).hold(100);
+                  return true;
+              },
+              [&] {
+                  GPreferenceEditor* dialog = shownEditor();
+                  if (!dialog)
+                      return false;
+                  for (GTreeEntry* entry : dialog->pageEntries())
+                      pages.push_back(nameOf(entry));
+                  const std::optional<raster::Point> row = rowOf(*dialog, "User Interface");
+                  if (!row)
+                      return false;
+                  host.click(*row).hold(150);
+                  return true;
+              },
+              [&] {
+                  GPreferenceEditor* dialog = shownEditor();
+                  UView* tips = dialog ? controlNamed(dialog->getCurrentPage(), "Show Tips") : nullptr;
+                  if (!scriptPlayed(host) || !tips)
+                      return false;
+                  host.click(centreOf(*tips)).hold(150).key(ui::kKeyReturn).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || shownEditor())
+                      return false;
+                  tipsAfter = UController::areToolTipsEnabled();
+                  return true;
+              }});
+    application->release();
+    EXPECT_TRUE(tipsBefore);
+    EXPECT_FALSE(tipsAfter) << "the unticked Show Tips left the tool tips on";
+    for (const char* page : {"Show Tips", "Default Edit Action", "Project Filters"})
+        EXPECT_NE(std::find(pages.begin(), pages.end(), page), pages.end()) << page;
+
+    // A new start reads what the last one kept in the settings file: its settings are back
+    // to those of a new process before it.
+    endProgramState();
+    startProgramState();
+    GPreferenceManager::addStoreHooks();
+    UController::setToolTipsEnabled(true);
+    application = new PApplication();
+    application->setStartupProjects({project});
+    int32_t storedTips = -1;
+    runSteps(*application, {[&] {
+                                FDefaultPool::lookupInt(GApplication::kSection, "Show Tips", storedTips);
+                                // The menu item opens the same dialog; Esc closes it.
+                                return host.scriptMenuChoice({"Edit", "Preferences..."});
+                            },
+                            [&] {
+                                if (!shownEditor())
+                                    return false;
+                                host.key(ui::kKeyEscape).hold(100);
+                                return true;
+                            },
+                            [&] {
+                                if (!scriptPlayed(host) || shownEditor())
+                                    return false;
+                                closed = true;
+                                return true;
+                            }});
+    application->release();
+    EXPECT_EQ(storedTips, 0) << "the next start did not read the unticked Show Tips";
+    EXPECT_TRUE(closed);
+    UController::setToolTipsEnabled(true);
+}
+
+}} // namespace
+} // namespace lumetra::testing
