@@ -266,7 +266,7 @@ ScSymbolPaletteView::ScSymbolPaletteView(int16_t palette)
     : UView(URect(0, 0, kWidth,
                   2 * kMargin + 2 * kButtonHeight + 8 + kRows * ScPaletteCell::kSize + 8 + kButtonHeight),
             "Symbol Palette"),
-      palette_(palette >= 0 && palette < kPaletteCount ? palette : kDynamicsPalette)
+      palette_(palette >= 0 && palette < kPaletteCount ? palette : int16_t(kDynamicsPalette))
 {
     for (int16_t i = 0; i < kPaletteCount; ++i) {
         const int32_t x = kMargin + (i % kButtonsPerRow) * kButtonWidth, y = kMargin + (i / kButtonsPerRow) * kButtonHeight;
