@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ bool writeTone(const std::string& path, int64_t frames, double frequency)
         const int64_t n = std::min<int64_t>(kRate, frames - at);
         for (int64_t f = 0; f < n; ++f)
             block[size_t(2 * f)] = block[size_t(2 * f + 1)] =
-                int16_t(std::lround(800.0 * std::sin(2.0 * M_PI * frequency * double(at + f) / kRate)));
+                int16_t(std::lround(800.0 * std::sin(2.0 * std::numbers::pi * frequency * double(at + f) / kRate)));
         ok = std::fwrite(block.data(), 4, size_t(n), file) == size_t(n);
     }
     return std::fclose(file) == 0 && ok;
