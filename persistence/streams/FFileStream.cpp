@@ -75,8 +75,11 @@ void FFileStream::attachFile(std::FILE* file)
 {
     close();
     file_ = file;
-    if (file_)
-        std::setvbuf(file_, nullptr, _IOFBF, kStdioBufferSize);
+    if (file_) {
+        if (!buffer_)
+            buffer_ = std::make_unique<char[]>(kStdioBufferSize);
+        std::setvbuf(file_, buffer_.get(), _IOFBF, kStdioBufferSize);
+    }
     lastAccess_ = -1;
 }
 

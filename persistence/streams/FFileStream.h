@@ -9,6 +9,7 @@
 #include "persistence/streams/FStream.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace lumetra {
 
@@ -18,7 +19,8 @@ public:
     using FStream::read;
     using FStream::write;
 
-    // The stdio buffer each opened file gets.
+    // The stdio buffer each opened file gets (the stream's own: given no buffer, the C
+    // library takes the file's block size whatever size is asked for).
     static constexpr size_t kStdioBufferSize = 16384;
 
     explicit FFileStream(int32_t openMode = 0) : openMode_(openMode) {}
@@ -70,6 +72,7 @@ private:
     int32_t openMode_ = 0;
     int32_t error_ = 0;
     std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> buffer_; // the file's stdio buffer, kept for the next file
     // -1: no access since the last positioning; 1: last was a read; 2: a write. Standard
     // I/O needs a positioning call between a write and a read.
     int32_t lastAccess_ = -1;

@@ -1039,14 +1039,21 @@ int commandImportVideo(const CliOptions& options, CliSession& session)
     return kExitDone;
 }
 
-int commandImportAudio(const CliOptions& options, CliSession& session)
+// One audio file's event, made by importAudioFile and told once the project is saved.
+struct ImportedAudio {
+    std::string file;
+    int32_t track = 0;
+    int32_t index = 0;
+    std::string name;
+    double start = 0.0;
+    double length = 0.0;
+    int64_t claimedFrames = 0;
+    int64_t heldFrames = 0;
+};
+
+// Puts one file into the pool and an event of it onto track `number` at `at` seconds.
+int importAudioFile(MRoot* root, const std::string& file, int32_t number, double at, ImportedAudio& imported)
 {
-    const std::string& file = options.operands[1];
-    OpenProject project;
-    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
-        return opened;
-    MRoot* root = project.root();
-    const int32_t number = *options.track;
     MTrackEvent* track = nullptr;
     if (const int found = findTrack(root, number, track); found != kExitDone)
         return found;
@@ -1108,36 +1115,57 @@ int commandImportAudio(const CliOptions& options, CliSession& session)
     MContext top(root);
     MContext frame(top, track);
     event->setLength(double(clip->getLength()));
-    frame.setEventStartFromGlobal(event, *options.at);
+    frame.setEventStartFromGlobal(event, at);
     const double start = frame.eventStartToGlobal(event);
     const double length = frame.eventLengthToGlobal(event);
     const int32_t index = insertNumbered(event, track, root);
     if (index == 0)
         return failWith(kExitRefused, "the audio event could not be placed on track " + std::to_string(number));
-    const std::string eventName = nameOf(event);
-    if (const int saved = saveProject(project); saved != kExitDone)
-        return saved;
-    // A file cut short (a copy or a recording that stopped) plays what it holds.
-    if (claimedFrames > heldFrames)
-        std::fprintf(stderr,
-                     "lumetra-cli: warning: \"%s\" claims %lld frames but holds %lld; %lld frames are missing\n",
-                     file.c_str(), (long long)claimedFrames, (long long)heldFrames,
-                     (long long)(claimedFrames - heldFrames));
-    printText(options, "Event " + std::to_string(index) + ": \"" + eventName + "\" at " + seconds3(start) +
-                           " s, length " + seconds3(length) + " s");
-    printJson(options, "{\"event\":{\"track\":" + std::to_string(number) + ",\"number\":" + std::to_string(index) +
-                           ",\"name\":" + jsonString(eventName) + ",\"start\":" + seconds3(start) +
-                           ",\"length\":" + seconds3(length) + "}}");
+    imported = {file, number, index, nameOf(event), start, length, claimedFrames, heldFrames};
     return kExitDone;
 }
 
-int commandImportMidi(const CliOptions& options, CliSession& session)
+// Several files go in with one open and one save; any file refused leaves the project as
+// it was.
+int commandImportAudio(const CliOptions& options, CliSession& session)
 {
-    const std::string& file = options.operands[1];
     OpenProject project;
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
     MRoot* root = project.root();
+    const size_t files = options.operands.size() - 1;
+    // One value for every file, or one per file in their order.
+    auto nth = [files](const auto& list, const auto& last, size_t k) {
+        return list.size() == files ? list[k] : *last;
+    };
+    std::vector<ImportedAudio> imported(files);
+    for (size_t k = 0; k < files; ++k)
+        if (const int refused = importAudioFile(root, options.operands[k + 1], nth(options.trackList, options.track, k),
+                                                nth(options.atList, options.at, k), imported[k]);
+            refused != kExitDone)
+            return refused;
+    if (const int saved = saveProject(project); saved != kExitDone)
+        return saved;
+    for (const ImportedAudio& event : imported) {
+        // A file cut short (a copy or a recording that stopped) plays what it holds.
+        if (event.claimedFrames > event.heldFrames)
+            std::fprintf(stderr,
+                         "lumetra-cli: warning: \"%s\" claims %lld frames but holds %lld; %lld frames are missing\n",
+                         event.file.c_str(), (long long)event.claimedFrames, (long long)event.heldFrames,
+                         (long long)(event.claimedFrames - event.heldFrames));
+        printText(options, "Event " + std::to_string(event.index) + ": \"" + event.name + "\" at " +
+                               seconds3(event.start) + " s, length " + seconds3(event.length) + " s");
+        printJson(options, "{\"event\":{\"track\":" + std::to_string(event.track) + ",\"number\":" +
+                               std::to_string(event.index) + ",\"name\":" + jsonString(event.name) +
+                               ",\"start\":" + seconds3(event.start) + ",\"length\":" + seconds3(event.length) + "}}");
+    }
+    return kExitDone;
+}
+
+// Merges one Standard MIDI File into the project: its tracks go at the end. `damage` says
+// what a damaged file lacked, empty when it read whole.
+int importMidiFile(MRoot* root, const std::string& file, std::string& damage)
+{
     const size_t before = PAddTracks::listTracks(root).size();
     if (const int refused = refuseNonFileInput(file); refused != kExitDone)
         return refused;
@@ -1154,7 +1182,7 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
     const bool read = filter->read(root);
     const bool truncated = filter->wasTruncated();
     const bool refused = filter->wasRefused();
-    const std::string damage = filter->getDamage();
+    damage = filter->getDamage();
     filter->release();
     stream->close();
     stream->release();
@@ -1168,13 +1196,34 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
         return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File" + where);
     if (PAddTracks::listTracks(root).size() == before)
         return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File: it holds no track that could be read" + where);
+    if (truncated && damage.empty())
+        damage = "damaged";
+    else if (!truncated)
+        damage.clear();
+    return kExitDone;
+}
+
+// Several files go in, in their order, with one open and one save; any file refused leaves
+// the project as it was.
+int commandImportMidi(const CliOptions& options, CliSession& session)
+{
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    MRoot* root = project.root();
+    const size_t before = PAddTracks::listTracks(root).size();
+    std::vector<std::string> damages(options.operands.size() - 1);
+    for (size_t k = 0; k < damages.size(); ++k)
+        if (const int refused = importMidiFile(root, options.operands[k + 1], damages[k]); refused != kExitDone)
+            return refused;
     project.document->activate();
     const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
-    if (truncated)
-        std::fprintf(stderr, "lumetra-cli: warning: \"%s\" is %s; the tracks that could be read were imported\n",
-                     file.c_str(), damage.empty() ? "damaged" : damage.c_str());
+    for (size_t k = 0; k < damages.size(); ++k)
+        if (!damages[k].empty())
+            std::fprintf(stderr, "lumetra-cli: warning: \"%s\" is %s; the tracks that could be read were imported\n",
+                         options.operands[k + 1].c_str(), damages[k].c_str());
     std::string json = "{\"tracks\":[";
     for (size_t i = before; i < tracks.size(); ++i) {
         const std::string kind = trackKind(root, tracks[i]);

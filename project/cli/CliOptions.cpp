@@ -3,6 +3,7 @@
 #include "foundation/text/CmStr.h"
 #include "persistence/files/FNFileSystem.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <charconv>
 #include <cmath>
@@ -20,6 +21,7 @@ struct Operand {
 struct CommandForm {
     const char* name;
     std::vector<Operand> operands;
+    bool lastRepeats = false; // the last operand may be given several times
 };
 
 constexpr Operand kProject{"P", true};
@@ -28,9 +30,9 @@ const CommandForm kCommands[] = {
     {"new", {{"DIR", true}}},
     {"info", {kProject}},
     {"add-track", {kProject}},
-    {"import-audio", {kProject, {"FILE", true}}},
+    {"import-audio", {kProject, {"FILE", true}}, true},
     {"import-video", {kProject, {"FILE", true}}},
-    {"import-midi", {kProject, {"FILE", true}}},
+    {"import-midi", {kProject, {"FILE", true}}, true},
     {"import-song", {{"FILE", true}, {"DIR", true}}},
     {"import-filter", {{"NAME", false}, {"FILE", true}, {"DIR", true}}},
     {"export-filter", {kProject, {"NAME", false}, {"OUT", true}}},
@@ -189,6 +191,7 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         if (!parseWholeNumber(value, whole) || whole < INT32_MIN || whole > INT32_MAX)
             return fail(error, "--track takes a track number, not \"" + value + "\"");
         options.track = int32_t(whole);
+        options.trackList.push_back(int32_t(whole));
     } else if (option == "--arrangement") {
         // A song holds sixteen arrangement slots, counted from 1 as the program names them.
         if (!parseWholeNumber(value, whole) || whole < 1 || whole > 16)
@@ -199,6 +202,8 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
             return fail(error, option + " takes a time in seconds (a decimal number of at least 0), not \"" + value +
                                    "\"");
         (option == "--at" ? options.at : option == "--from" ? options.from : options.to) = decimal;
+        if (option == "--at")
+            options.atList.push_back(decimal);
     } else if (option == "--format") {
         options.format = value;
     } else if (option == "--allow-missing") {
@@ -372,9 +377,11 @@ const char* usageText()
            "  new DIR [--name N] [--rate R] [--bits 16|24]\n"
            "  info P\n"
            "  add-track P --kind Audio|MIDI|\"Group Channel\"|\"Master Automation\"|Marker|Video|Folder\n"
-           "  import-audio P FILE --track N --at SEC\n"
+           "  import-audio P FILE... --track N... --at SEC...\n"
+           "                               each FILE onto its track at its time: one --track or\n"
+           "                               --at for all files, or one per file in their order\n"
            "  import-video P FILE [--at SEC]  onto the video track, made when there is none\n"
-           "  import-midi P FILE\n"
+           "  import-midi P FILE...\n"
            "  import-song FILE DIR [--arrangement N]\n"
            "                               an older generation's song (.all) or arrangement (.arr)\n"
            "                               as the new project DIR/NAME.lpr, NAME the file's; N the\n"
@@ -522,18 +529,29 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
     }
     const CommandForm* form = findCommand(options.command);
     const size_t wanted = form->operands.size();
-    if (options.operands.size() != wanted)
-        return fail(error, options.command + " takes " + std::to_string(wanted) +
-                               (wanted == 1 ? " operand" : " operands") + ", not " +
-                               std::to_string(options.operands.size()));
+    const size_t given = options.operands.size();
+    if (form->lastRepeats ? given < wanted : given != wanted)
+        return fail(error, options.command + " takes " + (form->lastRepeats ? "at least " : "") +
+                               std::to_string(wanted) + (wanted == 1 ? " operand" : " operands") + ", not " +
+                               std::to_string(given));
     // An empty path would name the working folder or nothing at all: never what was meant.
-    for (size_t i = 0; i < wanted; ++i)
-        if (form->operands[i].isPath && options.operands[i].empty())
-            return fail(error, options.command + ": the operand " + form->operands[i].name + " is an empty path");
+    for (size_t i = 0; i < given; ++i) {
+        const Operand& operand = form->operands[std::min(i, wanted - 1)];
+        if (operand.isPath && options.operands[i].empty())
+            return fail(error, options.command + ": the operand " + operand.name + " is an empty path");
+    }
     if (options.command == "add-track" && !options.kind)
         return fail(error, "add-track needs --kind");
     if (options.command == "import-audio" && (!options.track || !options.at))
         return fail(error, "import-audio needs --track and --at");
+    if (options.command == "import-audio") {
+        const size_t files = given - 1;
+        for (const auto& [name, count] : {std::pair{"--track", options.trackList.size()},
+                                          std::pair{"--at", options.atList.size()}})
+            if (count != 1 && count != files)
+                return fail(error, "import-audio takes " + std::string(name) + " once for all files or once per file (" +
+                                       std::to_string(files) + "), not " + std::to_string(count) + " times");
+    }
     if (options.command == "route-midi" && (!options.track || !options.instrument))
         return fail(error, "route-midi needs --track and --instrument");
     if (options.command == "record" && !options.track)

@@ -48,6 +48,9 @@ struct CliOptions {
     std::optional<int32_t> track;
     std::optional<int32_t> arrangement; // import-song: the slot, 1 to 16
     std::optional<double> at;
+    // import-audio: every --track and --at in the order given (the last of each is above)
+    std::vector<int32_t> trackList;
+    std::vector<double> atList;
     // export-mixdown
     std::optional<double> from;
     std::optional<double> to;

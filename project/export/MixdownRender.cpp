@@ -106,14 +106,40 @@ void setCurrentExportState(ExportRenderState* state) { gState = state; }
 bool isExportRenderRunning() { return gRenderRunning.load(std::memory_order_acquire); }
 void setExportRenderRunning(bool on) { gRenderRunning.store(on, std::memory_order_release); }
 
+namespace {
+// A frame at a time, the sample's size known to the compiler: its copies become moves.
+template <size_t Size>
+void interleaveSized(const uint8_t* const* buffers, int32_t channelCount, uint8_t* target, int64_t frames)
+{
+    if (channelCount == 2) {
+        const uint8_t* left = buffers[0];
+        const uint8_t* right = buffers[1];
+        for (int64_t f = 0; f < frames; ++f, target += 2 * Size) {
+            std::memcpy(target, left + size_t(f) * Size, Size);
+            std::memcpy(target + Size, right + size_t(f) * Size, Size);
+        }
+        return;
+    }
+    for (int64_t f = 0; f < frames; ++f)
+        for (int32_t c = 0; c < channelCount; ++c, target += Size)
+            std::memcpy(target, buffers[c] + size_t(f) * Size, Size);
+}
+} // namespace
+
 void interleaveChannels(const uint8_t* const* buffers, int32_t channelCount, uint8_t* target, int64_t frames,
                         int32_t bytesPerSample)
 {
+    switch (bytesPerSample) {
+    case 1: interleaveSized<1>(buffers, channelCount, target, frames); return;
+    case 2: interleaveSized<2>(buffers, channelCount, target, frames); return;
+    case 3: interleaveSized<3>(buffers, channelCount, target, frames); return;
+    case 4: interleaveSized<4>(buffers, channelCount, target, frames); return;
+    default: break;
+    }
     const size_t size = size_t(bytesPerSample);
-    for (int32_t c = 0; c < channelCount; ++c)
-        for (int64_t f = 0; f < frames; ++f)
-            std::memcpy(target + (size_t(f) * size_t(channelCount) + size_t(c)) * size, buffers[c] + size_t(f) * size,
-                        size);
+    for (int64_t f = 0; f < frames; ++f)
+        for (int32_t c = 0; c < channelCount; ++c, target += size)
+            std::memcpy(target, buffers[c] + size_t(f) * size, size);
 }
 
 bool exportRenderProgress(int32_t position, int32_t length)

@@ -4,6 +4,7 @@
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioStream.h"
 #include "audio/files/streams/Samples24.h"
+#include "engine/driver/IntFloatConverter.h"
 #include "foundation/object/FClass.h"
 
 #include <algorithm>
@@ -60,33 +61,45 @@ inline void write32(uint8_t* p, int32_t v)
 inline float readFloat(const uint8_t* p) { return std::bit_cast<float>(uint32_t(read32(p))); }
 inline void writeFloat(uint8_t* p, float v) { write32(p, int32_t(std::bit_cast<uint32_t>(v))); }
 
-// Float to integer sample values: the value times 2^(bits - 1), rounded half away from
-// zero and clipped to the integer range, so that every integer sample read as float
-// (divided by the same power) comes back exactly. NaN is silence, infinities clip.
-//
-// The product is exact in double. Clipped first, it rounds alike (a value within half a
-// step of either end rounds onto that end), and in range the largest double below one
-// half, added with the value's sign, carries exactly the halves and above into the next
-// whole number, which the conversion's truncation keeps: the same result as std::round,
-// without its library call in every sample's loop.
-template <int Bits>
-inline int32_t floatToInteger(float v)
+// Floats to stored samples go through the engine's writers (unit gain, no ramp), so a file
+// and the hardware get the same words: the value times 2^(bits - 1), rounded half away from
+// zero and clipped to the integer range, NaN as silence; every integer sample read as float
+// (divided by the same power) comes back exactly. The writers keep no state.
+IntFloatConverter& writers()
 {
-    if (std::isnan(v))
-        return 0;
-    constexpr double kFull = double(int64_t(1) << (Bits - 1));
-    double scaled = double(v) * kFull;
-    // Written as the processor's maximum and minimum take them, so that no branch remains.
-    scaled = scaled > -kFull ? scaled : -kFull;
-    scaled = scaled < kFull - 1.0 ? scaled : kFull - 1.0;
-    return int32_t(scaled + std::copysign(0.49999999999999994, scaled));
+    static ScalarIntFloatConverter converter;
+    return converter;
 }
-inline int32_t floatTo8(float v) { return floatToInteger<8>(v); }
-inline int32_t floatToU8(float v) { return floatToInteger<8>(v) + 128; }
-inline int32_t floatTo16(float v) { return floatToInteger<16>(v); }
-// The 24-bit sample as the top of a 32-bit value.
-inline int32_t floatTo24(float v) { return int32_t(uint32_t(floatToInteger<24>(v)) << 8); }
-inline int32_t floatTo32(float v) { return floatToInteger<32>(v); }
+
+// Host-order floats to samples of the kind in either byte order (8-bit kinds have none).
+void storeFloats(float* in, uint8_t* out, int64_t samples, Kind to, bool big)
+{
+    IntFloatConverter& w = writers();
+    // The writers count in 32 bits.
+    constexpr int64_t kRun = int64_t(1) << 24;
+    const int32_t bytes = to == Kind::U8 || to == Kind::S8 ? 1 : to == Kind::S16 ? 2 : to == Kind::S24 ? 3 : 4;
+    for (int64_t done = 0; done < samples; done += kRun) {
+        const auto n = int32_t(std::min(kRun, samples - done));
+        float* from = in + done;
+        uint8_t* o = out + done * bytes;
+        switch (to) {
+        case Kind::S8: w.writeS8(from, o, n, 1.0f, 0.0f, 0.0f, false); break;
+        case Kind::U8: w.writeU8(from, o, n, 1.0f, 0.0f, 0.0f, false); break;
+        case Kind::S16:
+            big ? w.writeS16Msb(from, o, n, 1.0f, 0.0f, 0.0f, false) : w.writeS16Lsb(from, o, n, 1.0f, 0.0f, 0.0f, false);
+            break;
+        case Kind::S24:
+            big ? w.writeS24Msb(from, o, n, 1.0f, 0.0f, 0.0f, false) : w.writeS24Lsb(from, o, n, 1.0f, 0.0f, 0.0f, false);
+            break;
+        case Kind::S32:
+            big ? w.writeS32Msb(from, o, n, 1.0f, 0.0f, 0.0f, false, 0)
+                : w.writeS32Lsb(from, o, n, 1.0f, 0.0f, 0.0f, false, 0);
+            break;
+        default: break;
+        }
+    }
+}
+
 inline float from24(int32_t top) { return float(top) * (1.0f / 2147483648.0f); }
 
 void swapSamples(uint8_t* p, int64_t samples, int32_t bytes)
@@ -117,7 +130,7 @@ void mapSamples(const uint8_t* in, int32_t inBytes, uint8_t* out, int32_t outByt
         f(in, out);
 }
 
-// One sample of each kind through the width table; false for a pair outside it.
+// One sample of each kind through the width table, big-endian; false for a pair outside it.
 bool convertWidth(const uint8_t* in, Kind from, uint8_t* out, Kind to, int64_t samples)
 {
     const int32_t inBytes = from == Kind::U8 || from == Kind::S8 ? 1 : from == Kind::S16 ? 2 : from == Kind::S24 ? 3 : 4;
@@ -192,15 +205,7 @@ bool convertWidth(const uint8_t* in, Kind from, uint8_t* out, Kind to, int64_t s
             return run([](const uint8_t* i, uint8_t* o) { writeFloat(o, float(read32(i)) * (1.0f / 2147483648.0f)); });
         default: return false;
         }
-    case Kind::F32:
-        switch (to) {
-        case Kind::S8: return run([](const uint8_t* i, uint8_t* o) { o[0] = uint8_t(floatTo8(readFloat(i))); });
-        case Kind::U8: return run([](const uint8_t* i, uint8_t* o) { o[0] = uint8_t(floatToU8(readFloat(i))); });
-        case Kind::S16: return run([](const uint8_t* i, uint8_t* o) { write16(o, floatTo16(readFloat(i))); });
-        case Kind::S24: return run([](const uint8_t* i, uint8_t* o) { write24(o, floatTo24(readFloat(i))); });
-        case Kind::S32: return run([](const uint8_t* i, uint8_t* o) { write32(o, floatTo32(readFloat(i))); });
-        default: return false;
-        }
+    // (floats go through storeFloats)
     default: return false;
     }
 }
@@ -250,7 +255,8 @@ void averageSamples(const uint8_t* in, uint8_t* out, int32_t count, Kind kind)
         double sum = 0;
         for (int32_t i = 0; i < count; ++i)
             sum += from24(read24(in + 3 * i));
-        write24(out, floatTo24(float(sum / count)));
+        float mean = float(sum / count);
+        storeFloats(&mean, out, 1, Kind::S24, true);
         break;
     }
     case Kind::S32: {
@@ -415,8 +421,7 @@ bool AudioConverter::convertRate(const uint8_t* in, uint8_t* out, int64_t& frame
         if (kind == Kind::S24)
             samples24::fromFloats(from, out, written);
         else if (kind == Kind::S32)
-            for (size_t i = 0; i < written; ++i)
-                write32(out + 4 * i, floatTo32(from[i]));
+            storeFloats(rateOut_.data(), out, int64_t(written), Kind::S32, true);
         else
             for (size_t i = 0; i < written; ++i)
                 writeFloat(out + 4 * i, from[i]);
@@ -471,17 +476,30 @@ bool AudioConverter::convert(void* destination, void* source, int64_t& frames, b
     }
     auto* src = static_cast<uint8_t*>(source);
     auto* dst = static_cast<uint8_t*>(destination);
-    if (swapSource)
-        swapSamples(src, frames * s.numChannels, s.bitsPerSample / 8);
 
     if (count == 0) {
         if (s.bytesPerFrame != t.bytesPerFrame)
             return false;
+        if (swapSource && !swapTarget)
+            swapSamples(src, frames * s.numChannels, s.bitsPerSample / 8);
         if (frames > 0)
             std::memcpy(dst, src, size_t(frames) * t.bytesPerFrame);
+        if (swapTarget && !swapSource)
+            swapSamples(dst, frames * t.numChannels, t.bitsPerSample / 8);
+        return true;
     }
+    constexpr bool kHostBig = std::endian::native == std::endian::big;
+    // The byte order of the samples at hand: every step but the one from floats takes them
+    // big-endian, which is turned to in place when a step needs it; the layout steps take
+    // either.
+    bool big = s.isBigEndian();
     Stage stage{s.bitsPerSample, s.sampleType, s.numChannels};
-    const uint8_t* current = src;
+    uint8_t* current = src;
+    auto orderAs = [&](bool wanted) {
+        if (big != wanted && stage.bits != 8)
+            swapSamples(current, frames * stage.channels, stage.bits / 8);
+        big = wanted;
+    };
     for (int32_t i = 0; i < count; ++i) {
         const bool last = i == count - 1;
         int32_t bytes = stage.bits / 8;
@@ -499,6 +517,7 @@ bool AudioConverter::convert(void* destination, void* source, int64_t& frames, b
             break;
         case kRateSource:
         case kRateTarget: {
+            orderAs(true);
             const int64_t bound = outputFrameBound(frames);
             out = output(bound, bytes, stage.channels);
             if (!convertRate(current, out, frames, stage, endOfData))
@@ -512,8 +531,23 @@ bool AudioConverter::convert(void* destination, void* source, int64_t& frames, b
             if (from == Kind::None || to == Kind::None || (to == Kind::S32 && from != Kind::F32))
                 return false;
             out = output(frames, t.bitsPerSample / 8, stage.channels);
-            if (!convertWidth(current, from, out, to, frames * stage.channels))
-                return false;
+            const int64_t samples = frames * stage.channels;
+            if (from == Kind::F32) {
+                orderAs(kHostBig);
+                auto* floats = reinterpret_cast<float*>(current);
+                if (reinterpret_cast<uintptr_t>(current) % alignof(float) != 0) {
+                    floats = reinterpret_cast<float*>(scratch(7, samples * 4));
+                    std::memcpy(floats, current, size_t(samples) * 4);
+                }
+                // The last step writes the target's byte order at once.
+                const bool outBig = last ? t.isBigEndian() : true;
+                storeFloats(floats, out, samples, to, outBig);
+                big = outBig;
+            } else {
+                orderAs(true);
+                if (!convertWidth(current, from, out, to, samples))
+                    return false;
+            }
             stage.bits = t.bitsPerSample;
             stage.type = t.sampleType;
             break;
@@ -522,6 +556,7 @@ bool AudioConverter::convert(void* destination, void* source, int64_t& frames, b
             const Kind kind = kindOf(stage.bits, stage.type);
             if (kind == Kind::None)
                 return false;
+            orderAs(true);
             out = output(frames, bytes, t.numChannels);
             if (!mapChannels(current, out, frames, stage.channels, t.numChannels, stage.bits, kind))
                 return false;
@@ -531,8 +566,7 @@ bool AudioConverter::convert(void* destination, void* source, int64_t& frames, b
         }
         current = out;
     }
-    if (swapTarget)
-        swapSamples(dst, frames * t.numChannels, t.bitsPerSample / 8);
+    orderAs(t.isBigEndian());
     return true;
 }
 

@@ -16,7 +16,8 @@ class AudioAccessor;
 class AudioStream;
 
 // The formats the converter reads and writes. Inside the converter every sample is
-// handled big-endian; 24-bit samples are three bytes, most significant first.
+// handled big-endian (floats turned into integers excepted, which the engine's writers take
+// in host order); 24-bit samples are three bytes, most significant first.
 struct AudioSampleFormat {
     // The frame layout value that keeps one block per channel; any other is interleaved.
     static constexpr int32_t kSplitLayout = 1;
@@ -58,9 +59,9 @@ public:
 
     // Converts frames frames from source into destination. With a rate change, frames
     // becomes the number produced and endOfData ends the rate converter's stream. The
-    // source is working memory: little-endian samples are swapped in place. The caller
-    // sizes destination with outputFrameBound x the target's bytes per frame. False for
-    // a format the converter cannot handle.
+    // source is working memory: its samples may be changed (little-endian ones swapped in
+    // place). The caller sizes destination with outputFrameBound x the target's bytes per
+    // frame. False for a format the converter cannot handle.
     bool convert(void* destination, void* source, int64_t& frames, bool endOfData);
 
     // The most target frames convert makes of this many source frames.
@@ -114,7 +115,7 @@ private:
     uint8_t quality_;
     ALSampleRateConverter* rateConverter_ = nullptr;
     // Intermediate results of the steps, grown as needed and kept between calls.
-    std::vector<uint8_t> scratch_[7];
+    std::vector<uint8_t> scratch_[8];
     std::vector<float> rateIn_;
     std::vector<float> rateOut_;
     std::vector<int16_t> rateIn16_;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -36,6 +39,31 @@ TEST(FFileStream, ReadAfterWriteNeedsNoSeekAndSizeKeepsThePosition)
     EXPECT_EQ(missing.tell(), -1);
     EXPECT_EQ(missing.seek(0, 0), -1);
     EXPECT_TRUE(missing.isAtEnd());
+}
+
+// Written bytes reach the file a whole buffer at a time: up to its size nothing is written,
+// one byte past it the buffer went out.
+TEST(FFileStream, WritesGoOutAWholeBufferAtATime)
+{
+    const std::string path = testing::tempPath("filestream-buffer");
+    constexpr int64_t kSize = int64_t(FFileStream::kStdioBufferSize);
+    for (const int64_t count : {kSize - 1, kSize, kSize + 1}) {
+        FFileStream s(2);
+        ASSERT_TRUE(s.openNative(path.c_str(), "wb"));
+        const std::string piece(100, 'x');
+        for (int64_t done = 0; done < count;) {
+            const int64_t n = std::min<int64_t>(int64_t(piece.size()), count - done);
+            ASSERT_EQ(s.write(piece.data(), n), n);
+            done += n;
+        }
+        struct stat status{};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_size, count > kSize ? kSize : 0) << count << " bytes written";
+        ASSERT_TRUE(s.close());
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_size, count);
+    }
+    std::remove(path.c_str());
 }
 
 TEST(FFileStream, ReadLinePassesOverEmptyLines)

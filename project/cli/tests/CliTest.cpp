@@ -1522,6 +1522,77 @@ TEST_F(CliTest, ImportMidiTakesWhatTheReaderTakes)
     }
 }
 
+// A folder goes in with one run: every file where its options say, one --track or --at for
+// all or one per file; a file refused anywhere in the list leaves the project as it was.
+TEST_F(CliTest, SeveralFilesGoInWithOneRunEachWhereItsOptionsSay)
+{
+    const std::string project = newProject();
+    steps({{"add-track", project, "--kind", "Audio"}, {"add-track", project, "--kind", "Audio"}});
+    ASSERT_FALSE(HasFailure());
+    cli::DemoTone half;
+    half.seconds = 0.5;
+    const std::string other = folder / "half.wav";
+    {
+        std::string error;
+        ASSERT_TRUE(cli::writeDemoWave(other, half, error)) << error;
+    }
+    const CliRun perFile = cli({"import-audio", project, sine(), other, sine(), "--track", "1", "--at", "0", "--track",
+                                "2", "--at", "1.5", "--track", "1", "--at", "3"});
+    ASSERT_EQ(perFile.code, 0) << perFile.err;
+    EXPECT_EQ(perFile.out, "Event 1: \"sine\" at 0.000 s, length 2.000 s\n"
+                           "Event 1: \"half\" at 1.500 s, length 0.500 s\n"
+                           "Event 2: \"sine\" at 3.000 s, length 2.000 s\n");
+    const CliRun oneTrack = cli({"import-audio", project, other, other, "--track", "2", "--at", "4", "--at", "6"});
+    ASSERT_EQ(oneTrack.code, 0) << oneTrack.err;
+    const CliRun info = cli({"info", project});
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_NE(info.out.find("Track 1: Audio \"Audio 01\"\n"
+                            "  Event 1: \"sine\" at 0.000 s, length 2.000 s\n"
+                            "  Event 2: \"sine\" at 3.000 s, length 2.000 s\n"
+                            "Track 2: Audio \"Audio 02\"\n"
+                            "  Event 1: \"half\" at 1.500 s, length 0.500 s\n"
+                            "  Event 2: \"half\" at 4.000 s, length 0.500 s\n"
+                            "  Event 3: \"half\" at 6.000 s, length 0.500 s\n"),
+              std::string::npos)
+        << info.out;
+
+    const std::string missing = folder / "missing.wav";
+    const std::string notMidi = sine();
+    const struct {
+        std::vector<std::string> arguments;
+        int code;
+        std::string message;
+    } refused[] = {
+        // Three files take one value or three: two and four are refused.
+        {{"import-audio", project, other, other, other, "--track", "1", "--track", "2", "--at", "7"}, 1,
+         "import-audio takes --track once for all files or once per file (3), not 2 times"},
+        {{"import-audio", project, other, other, other, "--track", "1", "--at", "7", "--at", "8", "--at", "9", "--at",
+          "10"},
+         1, "import-audio takes --at once for all files or once per file (3), not 4 times"},
+        {{"import-audio", project, other, "--track", "1", "--track", "2", "--at", "7"}, 1,
+         "import-audio takes --track once for all files or once per file (1), not 2 times"},
+        {{"import-audio", project, "--track", "1", "--at", "7"}, 1, "import-audio takes at least 2 operands, not 1"},
+        {{"import-audio", project, other, "", "--track", "2", "--at", "7"}, 1, "the operand FILE is an empty path"},
+        // The last file is refused: the two before it are not kept either.
+        {{"import-audio", project, other, other, missing, "--track", "2", "--at", "7", "--at", "8", "--at", "9"}, 2,
+         "\"" + missing + "\""},
+        {{"import-midi", project, bar(), notMidi}, 2, "\"" + notMidi + "\" is not a valid Standard MIDI File"},
+        {{"import-midi", project}, 1, "import-midi takes at least 2 operands, not 1"},
+    };
+    const test::FileState before = fileState(project);
+    for (const auto& c : refused) {
+        const CliRun run = cli(c.arguments);
+        const std::string line = test::joined(c.arguments);
+        EXPECT_EQ(run.code, c.code) << line << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << line << "\n" << run.err;
+        EXPECT_TRUE(fileState(project) == before) << line;
+    }
+
+    const CliRun midi = cli({"import-midi", project, bar(), bar()});
+    ASSERT_EQ(midi.code, 0) << midi.err;
+    EXPECT_EQ(midi.out, "Track 3: MIDI \"Notes\"\nTrack 4: MIDI \"Notes\"\n");
+}
+
 // Every bad input leaves the project's bytes and time as they were.
 TEST_F(CliTest, BadInputsAreRefusedWithTheirCodesAndLeaveTheProjectAlone)
 {

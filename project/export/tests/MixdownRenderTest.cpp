@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
@@ -635,6 +636,32 @@ TEST(InterleaveChannelsTest, PlacesEachSampleAtItsFrameAndChannel)
     interleaveChannels(buffers, 3, out, 3, 2);
     const uint8_t expected[] = {1, 2, 11, 12, 21, 22, 3, 4, 13, 14, 23, 24, 5, 6, 15, 16, 25, 26};
     EXPECT_EQ(std::memcmp(out, expected, sizeof out), 0);
+}
+
+// Every sample width and channel count the exports use (and one wider): channel c's byte k
+// of frame f lands at (f * channels + c) * width + k.
+TEST(InterleaveChannelsTest, EveryWidthAndChannelCount)
+{
+    constexpr int64_t kFrames = 37;
+    for (int32_t width = 1; width <= 5; ++width)
+        for (int32_t channels = 1; channels <= 4; ++channels) {
+            std::vector<std::vector<uint8_t>> sides{size_t(channels)};
+            std::vector<const uint8_t*> buffers;
+            for (int32_t c = 0; c < channels; ++c) {
+                sides[size_t(c)].resize(size_t(kFrames * width));
+                for (size_t i = 0; i < sides[size_t(c)].size(); ++i)
+                    sides[size_t(c)][i] = uint8_t(c * 64 + int32_t(i));
+                buffers.push_back(sides[size_t(c)].data());
+            }
+            std::vector<uint8_t> out(size_t(kFrames * channels * width) + 1, 0xEE);
+            interleaveChannels(buffers.data(), channels, out.data(), kFrames, width);
+            for (int64_t f = 0; f < kFrames; ++f)
+                for (int32_t c = 0; c < channels; ++c)
+                    for (int32_t k = 0; k < width; ++k)
+                        ASSERT_EQ(out[size_t((f * channels + c) * width + k)], sides[size_t(c)][size_t(f * width + k)])
+                            << width << " bytes, " << channels << " channels, frame " << f;
+            EXPECT_EQ(out.back(), 0xEE) << "nothing past the last frame";
+        }
 }
 
 TEST(EstimatedOutputFramesTest, FollowsTheConvertersHighQualityBound)

@@ -214,7 +214,8 @@ TEST(AudioConverterTest, ValuesTheFormatsAgreeOn)
 // Floats to every integer width exactly as the definition gives them: every 16-bit word and
 // the halves between, each width's ends in steps of half a unit and beyond, the signed
 // zeros, NaN, the infinities and the smallest and largest floats, and random bit patterns
-// and values within 1.5 full scale.
+// and values within 1.5 full scale; in each byte order on either side, from a source that
+// starts on a float's boundary and from one that does not.
 TEST(AudioConverterTest, FloatsRoundHalfAwayAndClipToEveryIntegerWidthExactly)
 {
     std::vector<float> values;
@@ -242,24 +243,40 @@ TEST(AudioConverterTest, FloatsRoundHalfAwayAndClipToEveryIntegerWidthExactly)
     std::vector<uint8_t> in(values.size() * 4);
     for (size_t i = 0; i < values.size(); ++i)
         encode(kF32, values[i], in.data() + 4 * i);
+    struct Order {
+        bool sourceBig, targetBig, offset;
+    };
+    const Order orders[] = {{true, true, false}, {false, false, false}, {false, true, false},
+                            {true, false, false}, {false, false, true}, {true, true, true}};
     for (const Kind& to : {kU8, kS8, kS16, kS24, kS32}) {
-        SCOPED_TRACE(to.name);
-        AudioConverter converter;
-        converter.setSourceFormat(format(kF32, 1, true));
-        converter.setTargetFormat(format(to, 1, true));
-        std::vector<uint8_t> work = in;
-        std::vector<uint8_t> out(values.size() * size_t(to.bits / 8));
-        int64_t frames = int64_t(values.size());
-        ASSERT_TRUE(converter.convert(out.data(), work.data(), frames, false));
-        size_t wrong = 0;
-        for (size_t i = 0; i < values.size(); ++i) {
-            const double want = reference(kF32, double(values[i]), to);
-            const double got = decode(to, out.data() + i * size_t(to.bits / 8));
-            if (got != want && ++wrong <= 5)
-                ADD_FAILURE() << values[i] << " (bits " << std::hex << std::bit_cast<uint32_t>(values[i]) << std::dec
-                              << ") stored " << got << ", not " << want;
+        for (const Order& order : orders) {
+            SCOPED_TRACE(std::string(to.name) + (order.sourceBig ? " from msb" : " from lsb") +
+                         (order.targetBig ? " to msb" : " to lsb") + (order.offset ? ", source off its boundary" : ""));
+            AudioConverter converter;
+            converter.setSourceFormat(format(kF32, 1, order.sourceBig));
+            converter.setTargetFormat(format(to, 1, order.targetBig));
+            std::vector<uint8_t> held(in.size() + 1);
+            uint8_t* work = held.data() + (order.offset ? 1 : 0);
+            std::memcpy(work, in.data(), in.size());
+            if (!order.sourceBig)
+                for (size_t i = 0; i < in.size(); i += 4)
+                    std::reverse(work + i, work + i + 4);
+            const size_t width = size_t(to.bits / 8);
+            std::vector<uint8_t> out(values.size() * width);
+            int64_t frames = int64_t(values.size());
+            ASSERT_TRUE(converter.convert(out.data(), work, frames, false));
+            if (!order.targetBig)
+                reverseSamples(out, int(width));
+            size_t wrong = 0;
+            for (size_t i = 0; i < values.size(); ++i) {
+                const double want = reference(kF32, double(values[i]), to);
+                const double got = decode(to, out.data() + i * width);
+                if (got != want && ++wrong <= 5)
+                    ADD_FAILURE() << values[i] << " (bits " << std::hex << std::bit_cast<uint32_t>(values[i]) << std::dec
+                                  << ") stored " << got << ", not " << want;
+            }
+            EXPECT_EQ(wrong, 0u);
         }
-        EXPECT_EQ(wrong, 0u);
     }
 }
 
