@@ -567,8 +567,8 @@ bool startOSXMidi()
 
 void registerOSXMidiHooks()
 {
-    static FInitializer start(&startOSXMidi, "POSXMidi");
-    static FTerminator end([] { return true; }, "POSXMidi");
+    static FInitializer start(&startOSXMidi, "POSXMidi", nullptr, FHookScope::kProgram);
+    static FTerminator end([] { return true; }, "POSXMidi", FHookScope::kProgram);
 }
 
 } // namespace lumetra

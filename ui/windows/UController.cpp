@@ -98,7 +98,7 @@ UController::~UController()
         cursor_ = nullptr;
     }
     if (startedUp_)
-        FTerminator::runAll();
+        FTerminator::endProgram();
     if (menuBar_) {
         UMenuBar* bar = menuBar_;
         menuBar_ = nullptr;

@@ -797,8 +797,8 @@ void registerZovSynthDeviceClasses()
     registerClass<ZOVSynthDevice>(PDevice::classRecord(), &createDefaultInstance<ZOVSynthDevice>);
     registerClass<ZOVSynthInput>(PMultiInput::classRecord(), &createDefaultInstance<ZOVSynthInput>);
     registerClass<ZOVSynthOutput>(PMidiOutput::classRecord(), &createDefaultInstance<ZOVSynthOutput>);
-    static FInitializer startup(&startupHook, "ZOVSynthDevice", "ZOVMixerDevice");
-    static FTerminator shutdown(&shutdownHook, "ZOVSynthDevice");
+    static FInitializer startup(&startupHook, "ZOVSynthDevice", "ZOVMixerDevice", FHookScope::kProgram);
+    static FTerminator shutdown(&shutdownHook, "ZOVSynthDevice", FHookScope::kProgram);
 }
 
 } // namespace lumetra
