@@ -62,14 +62,14 @@ bool isListed(const FTerminator* hook)
     return false;
 }
 
-// A cached cursor installs the program's shut-down hook unless it is listed (a test may
-// drop the list): the cursors cached after it must still be released.
+// A cached cursor installs the shut-down hook unless it is listed: a shut-down that ran
+// drops its list, and the cursors cached after it must still be released.
 UCursor* cacheNew(int32_t number, const UResLoader* loader, UCursor* cursor)
 {
     static std::optional<FTerminator> hook;
     if (!hook || !isListed(&*hook)) {
         hook.reset();
-        hook.emplace(&releaseCursorsAtExit, "UCursor", FHookScope::kProgram);
+        hook.emplace(&releaseCursorsAtExit, "UCursor");
     }
     addEntry(number, loader, cursor);
     cursor->retain();

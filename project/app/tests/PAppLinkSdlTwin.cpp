@@ -60,8 +60,6 @@ raster::PixelMap showTheSelfTest(ui::WindowServer& server, const SdlTwin::Screen
     LinkClock clock;
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    // The second program of the process has no deck of its own otherwise.
-    startOwnDeck();
     const auto feed = twinFeed(server, script);
     audio::VirtualAudio& va = audio::VirtualAudio::instance();
     const uint32_t device = va.devices().front();
