@@ -787,7 +787,12 @@ bool startupHook()
     return true;
 }
 
-bool shutdownHook() { return true; }
+// The program's device goes with it: its inputs hold the effects of the program's projects.
+bool shutdownHook()
+{
+    ZOVSynthDevice::shutdown();
+    return true;
+}
 
 } // namespace
 
