@@ -159,11 +159,11 @@ FTerminator::~FTerminator() { unlist(this); }
 
 bool FTerminator::endProgram()
 {
-    // A copy: a hook may register (or a test destroy) hooks while the list runs.
     const auto& list = hookList<FTerminator>();
     if (!gProgramStarted || !list)
         return true;
     gProgramStarted = false;
+    // A copy: a hook may register (or a test destroy) hooks while the list runs.
     std::vector<FTerminator*> program;
     for (FTerminator* hook : *list)
         if (hook->scope_ == FHookScope::kProgram)

@@ -50,8 +50,7 @@ public:
     // A program's start: the program hooks that an earlier run kept, again and in their
     // order, then runAll for the hooks not run yet. Stops at the first that answers false.
     static bool startProgram();
-    // Drops the list and the kept program hooks without running a hook (the application's
-    // start failed before the hooks, and tests).
+    // Drops the list and the kept program hooks without running a hook (tests).
     static void dropAll();
     // The listed hooks in the order runAll would call them (0 and null without a list).
     static int32_t getHookCount();

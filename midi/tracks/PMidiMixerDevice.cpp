@@ -63,7 +63,9 @@ bool PMidiMixerDevice::startup()
 void PMidiMixerDevice::shutdown()
 {
     // The program's studio let it go; its projects' channels go with the program.
-    resetForTesting();
+    PMidiMixerDevice& device = instance();
+    while (device.getChannelCount() > 0)
+        device.removeMidiChannel(device.getChannel(device.getChannelCount() - 1));
     gInStudio = false;
 }
 
