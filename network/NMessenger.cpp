@@ -506,8 +506,8 @@ void registerPeerMessengerClasses()
     registerClass<NMessage>(FMessage::classRecord(), &createDefaultInstance<NMessage>);
     registerClass<NMessenger>(FShared::classRecord(), &createDefaultInstance<NMessenger>);
     registerClass<NUrlMsgHandler>(FUrlHandler::classRecord(), &createDefaultInstance<NUrlMsgHandler>);
-    static FInitializer start([] { return NMessenger::getMessenger() || new NMessenger(), true; }, "NMessenger");
-    static FTerminator end([] { return NMessenger::destroyMessenger(), true; }, "NMessenger");
+    static FInitializer start([] { return NMessenger::getMessenger() || new NMessenger(), true; }, "NMessenger", nullptr, FHookScope::kProgram);
+    static FTerminator end([] { return NMessenger::destroyMessenger(), true; }, "NMessenger", FHookScope::kProgram);
     static FInitializer brmp(
         [] { return FUrl::registerHandler("brmp", NUrlMsgHandler::kDefaultPort, &NUrlMsgHandler::create); },
         "NUrlMsgHandler");

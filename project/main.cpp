@@ -4,6 +4,7 @@
 #include "audio/processing/views/PAudioProcessDialog.h"
 #include "foundation/components/FChildProcess.h"
 #include "foundation/components/FModuleProbe.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslator.h"
 #include "platform/audio/SystemAudio.h"
 #include "platform/dialogs/Alerts.h"
@@ -153,6 +154,8 @@ int main(int argc, char** argv)
         code = application->exitCode();
         application->release();
     }
+    // The process's own shut-down hooks, once its program is gone.
+    lumetra::FTerminator::runAll();
     // Stopped by a signal: ended cleanly, and says which one as lumetra-cli does.
     if (const int signal = lumetra::PApplication::terminationSignal())
         code = 128 + signal;

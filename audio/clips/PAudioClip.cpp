@@ -891,8 +891,8 @@ void registerAudioClipClasses()
                              "Attributes", "CmString"})
         PPool::registerMediaClass(held);
     registerAudioMediaFactory({&clipFromPath, &clipFromAudioFile});
-    static FInitializer icons(&PAudioClip::createIcons, "PAudioClip");
-    static FTerminator released(&PAudioClip::releaseIcons, "PAudioClip");
+    static FInitializer icons(&PAudioClip::createIcons, "PAudioClip", nullptr, FHookScope::kProgram);
+    static FTerminator released(&PAudioClip::releaseIcons, "PAudioClip", FHookScope::kProgram);
 }
 
 } // namespace lumetra

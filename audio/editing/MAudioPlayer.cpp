@@ -316,8 +316,8 @@ void registerAudioPlayerClasses()
     registerClass<MAudioPlayer>(MPlayer::classRecord(), &createDefaultInstance<MAudioPlayer>);
     registerClass<MAudioCollector>(MAudioPlayer::classRecord(), &createDefaultInstance<MAudioCollector>);
     registerAudioSegmentCursorClasses();
-    static FInitializer made(&MAudioPlayer::startUp, "MAudioPlayer");
-    static FTerminator destroyed(&MAudioPlayer::shutDown, "MAudioPlayer");
+    static FInitializer made(&MAudioPlayer::startUp, "MAudioPlayer", nullptr, FHookScope::kProgram);
+    static FTerminator destroyed(&MAudioPlayer::shutDown, "MAudioPlayer", FHookScope::kProgram);
     installAudioPlayer();
 }
 

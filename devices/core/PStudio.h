@@ -222,8 +222,9 @@ public:
     int32_t saveSetup();
     // Holding Shift alone skips the stored setup.
     int32_t restoreSetup();
-    // The removable devices become those the setup names; names of classes that cannot be
-    // made are dropped from the setup.
+    // The removable devices become those the setup names: those present of a named class
+    // stay (one for each time it is named), the others go, the missing ones are made; names
+    // of classes that cannot be made are dropped from the setup.
     int32_t applySetup(PStudioSetup* setup);
     // int32 count, then per project device its name and its state as an int32 size and a
     // binary object archive.

@@ -239,12 +239,30 @@ int32_t PStudio::applySetup(PStudioSetup* setup)
         return 1;
     const bool wasActive = active_;
     deactivate();
+    // A removable device of a class the setup names stays as it is, one for each time the
+    // setup names it: the program's start-up made it (the video player, the default MIDI
+    // ports), and a class made by no component would otherwise be lost with it.
+    std::vector<PDevice*> removable;
     for (const PDeviceDescription& entry : entriesCopy())
         if (!(entry.flags & PDeviceDescription::kFixed))
-            removeDevice(entry.device);
-    std::vector<CmObject*> uncreatable;
+            removable.push_back(entry.device);
+    std::vector<CmObject*> toMake;
     for (int32_t i = 0; i < setup->getCount(); ++i) {
         CmObject* element = setup->getElement(i);
+        const CmStr name = PStudioSetup::getClassNameOf(element);
+        const auto present = std::find_if(removable.begin(), removable.end(), [&](PDevice* device) {
+            return device && device->getConstructionName().compare(name) == 0;
+        });
+        if (present != removable.end())
+            *present = nullptr;
+        else
+            toMake.push_back(element);
+    }
+    for (PDevice* device : removable)
+        if (device)
+            removeDevice(device);
+    std::vector<CmObject*> uncreatable;
+    for (CmObject* element : toMake) {
         const CmStr name = PStudioSetup::getClassNameOf(element);
         CmObject* made = FComponentManager::createComponent(this, kDeviceCategory, name.text());
         // A component of the category that is no device is as good as none.

@@ -554,21 +554,25 @@ void registerOSXMidiClasses()
 
 bool startOSXMidi()
 {
+    // Only into a program's studio, which owns it: a device of no studio would outlive its
+    // start.
+    PStudio* studio = PStudio::getStudio();
+    if (!studio)
+        return true;
     auto* device = new POSXMidi();
     if (!device->isValid()) {
         device->release();
         return true;
     }
     gGlobal = device;
-    if (PStudio* studio = PStudio::getStudio())
-        studio->addDevice(device, PDeviceDescription::kFixed);
+    studio->addDevice(device, PDeviceDescription::kFixed);
     return true;
 }
 
 void registerOSXMidiHooks()
 {
-    static FInitializer start(&startOSXMidi, "POSXMidi");
-    static FTerminator end([] { return true; }, "POSXMidi");
+    static FInitializer start(&startOSXMidi, "POSXMidi", nullptr, FHookScope::kProgram);
+    static FTerminator end([] { return true; }, "POSXMidi", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -149,7 +149,8 @@ void registerOSXMidiClasses();
 // shut-down hook.
 void registerOSXMidiHooks();
 // What the start-up hook does: makes the device, keeps it as the global one and adds it
-// to the studio as a fixed device (which connects it while the studio is active).
+// to the studio as a fixed device (which connects it while the studio is active); nothing
+// without a studio.
 bool startOSXMidi();
 
 } // namespace lumetra

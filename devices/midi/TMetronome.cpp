@@ -880,6 +880,6 @@ void registerMetronomeClasses()
     registerClass<TMetronome>(PMidiDevice::classRecord(), &createDefaultInstance<TMetronome>);
 }
 
-void registerMetronomeHooks() { static FInitializer start(&createMetronome, "TMetronome"); }
+void registerMetronomeHooks() { static FInitializer start(&createMetronome, "TMetronome", nullptr, FHookScope::kProgram); }
 
 } // namespace lumetra

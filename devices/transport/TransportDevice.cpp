@@ -552,8 +552,8 @@ bool endTransportDevice() { return true; }
 
 void registerTransportDeviceHooks()
 {
-    static FInitializer start(&startTransportDevice, "TransportDevice");
-    static FTerminator end(&endTransportDevice, "TransportDevice");
+    static FInitializer start(&startTransportDevice, "TransportDevice", nullptr, FHookScope::kProgram);
+    static FTerminator end(&endTransportDevice, "TransportDevice", FHookScope::kProgram);
 }
 
 void registerTransportDeviceClasses()

@@ -248,8 +248,8 @@ bool MEventImageScheme::terminate()
 
 void registerEventImageSchemeHooks()
 {
-    static FInitializer start(&MEventImageScheme::initialize, "MEventImageScheme");
-    static FTerminator stop(&MEventImageScheme::terminate, "MEventImageScheme");
+    static FInitializer start(&MEventImageScheme::initialize, "MEventImageScheme", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&MEventImageScheme::terminate, "MEventImageScheme", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -331,8 +331,8 @@ bool PLumetraEventImageScheme::terminate() { return true; }
 
 void registerLumetraEventImageSchemeHooks()
 {
-    static FInitializer start(&PLumetraEventImageScheme::initialize, "PLumetraEventImageScheme");
-    static FTerminator stop(&PLumetraEventImageScheme::terminate, "PLumetraEventImageScheme");
+    static FInitializer start(&PLumetraEventImageScheme::initialize, "PLumetraEventImageScheme", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&PLumetraEventImageScheme::terminate, "PLumetraEventImageScheme", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -315,8 +315,8 @@ void registerColorControllerClasses()
 
 void registerColorControllerHooks()
 {
-    static FInitializer start(&PColorController::startup, "PColorController");
-    static FTerminator stop(&PColorController::shutdown, "PColorController");
+    static FInitializer start(&PColorController::startup, "PColorController", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&PColorController::shutdown, "PColorController", FHookScope::kProgram);
 }
 
 } // namespace lumetra

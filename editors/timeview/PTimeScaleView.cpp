@@ -935,7 +935,7 @@ bool startTimeScaleViews()
 
 } // namespace
 
-void registerTimeScaleViewHooks() { static FInitializer start(&startTimeScaleViews, "PTimeScaleView"); }
+void registerTimeScaleViewHooks() { static FInitializer start(&startTimeScaleViews, "PTimeScaleView", nullptr, FHookScope::kProgram); }
 
 void registerTimeScaleViewClasses()
 {

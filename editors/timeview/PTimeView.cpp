@@ -110,7 +110,7 @@ bool startTimeViews()
 
 void registerTimeViewHooks()
 {
-    static FInitializer start(&startTimeViews, "PTimeView");
+    static FInitializer start(&startTimeViews, "PTimeView", nullptr, FHookScope::kProgram);
 }
 void PTimeView::setShowGrid(bool on) { gShowGrid = on; }
 bool PTimeView::colorizesEventBackground() { return PTimeEditController::isColorizeEventBackground(); }

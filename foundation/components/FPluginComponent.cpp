@@ -11,6 +11,20 @@ FPluginComponent::FPluginComponent(FModule* module, const char* category, const 
                                    int32_t flags)
     : FComponent(category, name, nullptr, flags, &classId), module_(module)
 {
+    if (module_)
+        module_->retain();
+}
+
+FPluginComponent::FPluginComponent(const FPluginComponent& other) : FComponent(other), module_(other.module_)
+{
+    if (module_)
+        module_->retain();
+}
+
+FPluginComponent::~FPluginComponent()
+{
+    if (module_)
+        module_->release();
 }
 
 const char* FPluginComponent::getVendor() const { return module_ ? module_->getFactoryInfo().vendor : ""; }

@@ -12,10 +12,13 @@ class FPluginComponent : public FComponent {
     LUMETRA_DECLARE_CLASS(FPluginComponent, FComponent)
 public:
     FPluginComponent() = default;
-    // The module is not referenced: the scanner keeps it until exit.
+    // The component holds a reference to the module: a scanner that lets its modules go
+    // (a rescan, a reset) leaves the registered components whole.
     FPluginComponent(FModule* module, const char* category, const char* name, const UniqueID& classId,
                      int32_t flags);
-    FPluginComponent(const FPluginComponent&) = default;
+    FPluginComponent(const FPluginComponent& other);
+    FPluginComponent& operator=(const FPluginComponent&) = delete;
+    ~FPluginComponent() override;
     CmObject* clone() const override { return new FPluginComponent(*this); }
 
     // The texts of the module's factory.

@@ -34,7 +34,8 @@ public:
     static FMessenger* getMessenger();
     // The application's end: nothing may post afterwards. The messenger itself stays.
     static void clearMessenger();
-    // Tests: makes the reference answer the process-wide messenger again.
+    // A program's start: the reference answers the process-wide messenger again (after an
+    // earlier program's clearMessenger).
     static void restoreMessenger();
     // Cancels what waits for the receiver in the process-wide messenger, also after
     // clearMessenger: for a receiver destroyed after the application's end, which a later

@@ -376,6 +376,25 @@ void FComponentManager::resetForTesting()
     l.listeners.clear();
 }
 
+FComponentManager::EmptiedForTesting::EmptiedForTesting()
+{
+    ComponentLists& l = lists();
+    std::lock_guard guard(l.lock);
+    components_.swap(l.components);
+    views_.swap(l.views);
+    listeners_.swap(l.listeners);
+}
+
+FComponentManager::EmptiedForTesting::~EmptiedForTesting()
+{
+    resetForTesting();
+    ComponentLists& l = lists();
+    std::lock_guard guard(l.lock);
+    l.components.swap(components_);
+    l.views.swap(views_);
+    l.listeners.swap(listeners_);
+}
+
 void registerComponentClasses()
 {
     registerClass<FComponent>(CmObject::classRecord(), &createDefaultInstance<FComponent>);

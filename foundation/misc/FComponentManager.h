@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/misc/UniqueID.h"
 #include "foundation/object/CmObject.h"
@@ -159,6 +160,22 @@ public:
     static int32_t getComponentCount();
     // Empties every list (tests); the module layer stays installed.
     static void resetForTesting();
+
+    // Tests that need the lists empty: made, it takes the lists away (empty until it goes);
+    // destroyed, it drops what was registered meanwhile and puts the taken lists back, so
+    // that the process's registrations outlive the test.
+    class EmptiedForTesting {
+    public:
+        EmptiedForTesting();
+        ~EmptiedForTesting();
+        EmptiedForTesting(const EmptiedForTesting&) = delete;
+        EmptiedForTesting& operator=(const EmptiedForTesting&) = delete;
+
+    private:
+        std::vector<FComponent*> components_;
+        std::vector<FViewComponent*> views_;
+        std::vector<FComponentListener*> listeners_;
+    };
 };
 
 } // namespace lumetra

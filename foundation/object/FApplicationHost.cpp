@@ -30,12 +30,12 @@ bool FApplicationHost::start()
     if (started_)
         return false;
     started_ = true;
+    // A start that fails before the hooks leaves them all for the next program's start.
     if (!initialize()) {
         hideSplash();
-        FInitializer::dropAll();
         return false;
     }
-    if (!FInitializer::runAll()) {
+    if (!FInitializer::startProgram()) {
         hideSplash();
         return false;
     }
@@ -58,7 +58,7 @@ void FApplicationHost::end()
     if (ended_)
         return;
     ended_ = true;
-    FTerminator::runAll();
+    FTerminator::endProgram();
 }
 
 } // namespace lumetra

@@ -21,8 +21,9 @@ public:
     // Serves the idle tasks at the end of a run-loop step.
     virtual void serveIdleTasks() {}
 
-    // The application's start: initialize, then the start-up hooks once
-    // (FInitializer::runAll). When initialize fails the hooks are dropped without running;
+    // The application's start: initialize, then the start-up hooks (FInitializer::startProgram:
+    // the program's at every start, the process's once). When initialize fails no hook runs
+    // (they stay for a later start);
     // when a hook fails the splash is hidden. True when the run loop may be entered.
     bool start();
     // One step of the main thread's run loop: one event, then every posted message (the
@@ -30,8 +31,8 @@ public:
     // (FDependencies::flushDeferred with no object), then the MIDI services' pending
     // notifications, then the idle tasks.
     void runOnce();
-    // The end of the run: the shut-down hooks once (FTerminator::runAll); their answer is
-    // not used. Later calls do nothing.
+    // The end of the run: the program's shut-down hooks (FTerminator::endProgram); their
+    // answer is not used. Later calls do nothing.
     void end();
 
     // The messenger lives in a layer above this one; its library sets the delivery of

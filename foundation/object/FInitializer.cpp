@@ -22,6 +22,14 @@ std::unique_ptr<std::vector<Hook*>>& hookList()
     return *list;
 }
 
+// The program hooks the first run placed, in the order it ran them: every later program's
+// start runs them again. A hook is in this list or in the one above, never in both.
+std::vector<FInitializer*>& programHooks()
+{
+    static auto* hooks = new std::vector<FInitializer*>; // never destroyed
+    return *hooks;
+}
+
 template <class Hook>
 std::vector<Hook*>& makeList()
 {
@@ -37,6 +45,21 @@ void unlist(Hook* hook)
     auto& list = hookList<Hook>();
     if (list)
         std::erase(*list, hook);
+}
+
+// Between a program's start and its end: an end without a start (a program made and
+// released without running) undoes nothing.
+bool gProgramStarted = false;
+
+bool callHooks(const std::vector<FInitializer*>& hooks)
+{
+    bool result = true;
+    for (FInitializer* hook : hooks) {
+        result = hook->getFunction() ? hook->getFunction()() : true;
+        if (!result)
+            break;
+    }
+    return result;
 }
 
 template <class Hook>
@@ -57,8 +80,8 @@ const Hook* hookAt(int32_t index)
 
 } // namespace
 
-FInitializer::FInitializer(Function function, const char* name, const char* predecessor)
-    : name_(name), predecessor_(predecessor), function_(function)
+FInitializer::FInitializer(Function function, const char* name, const char* predecessor, FHookScope scope)
+    : name_(name), predecessor_(predecessor), function_(function), scope_(scope)
 {
     auto& list = makeList<FInitializer>();
     if (predecessor_) {
@@ -80,11 +103,16 @@ FInitializer::FInitializer(const FInitializer& other)
     : CmObject(other),
       name_(other.name_),
       predecessor_(other.predecessor_),
-      function_(other.function_)
+      function_(other.function_),
+      scope_(other.scope_)
 {
 }
 
-FInitializer::~FInitializer() { unlist(this); }
+FInitializer::~FInitializer()
+{
+    unlist(this);
+    std::erase(programHooks(), this);
+}
 
 bool FInitializer::runAll()
 {
@@ -93,39 +121,74 @@ bool FInitializer::runAll()
     std::unique_ptr<std::vector<FInitializer*>> list = std::move(hookList<FInitializer>());
     if (!list)
         return true;
-    bool result = true;
-    for (size_t i = 0; i < list->size(); ++i) {
-        FInitializer* hook = (*list)[i];
-        result = hook->function_ ? hook->function_() : true;
-        if (!result)
-            break;
-    }
-    return result;
+    // Kept whether they run or not: a start that failed leaves the next one the same hooks.
+    for (FInitializer* hook : *list)
+        if (hook->scope_ == FHookScope::kProgram)
+            programHooks().push_back(hook);
+    return callHooks(*list);
 }
 
-void FInitializer::dropAll() { hookList<FInitializer>().reset(); }
+bool FInitializer::startProgram()
+{
+    // A copy: a hook may register (or a test destroy) hooks while the list runs.
+    const std::vector<FInitializer*> again = programHooks();
+    gProgramStarted = true;
+    return callHooks(again) && runAll();
+}
+
+void FInitializer::dropAll()
+{
+    hookList<FInitializer>().reset();
+    programHooks().clear();
+}
 int32_t FInitializer::getHookCount() { return countOf<FInitializer>(); }
 const FInitializer* FInitializer::getHook(int32_t index) { return hookAt<FInitializer>(index); }
 
-FTerminator::FTerminator(Function function, const char* name) : name_(name), function_(function)
+FTerminator::FTerminator(Function function, const char* name, FHookScope scope)
+    : name_(name), function_(function), scope_(scope)
 {
     makeList<FTerminator>().push_back(this);
 }
 
 FTerminator::FTerminator(const FTerminator& other)
-    : CmObject(other), name_(other.name_), function_(other.function_)
+    : CmObject(other), name_(other.name_), function_(other.function_), scope_(other.scope_)
 {
 }
 
 FTerminator::~FTerminator() { unlist(this); }
 
+bool FTerminator::endProgram()
+{
+    const auto& list = hookList<FTerminator>();
+    if (!gProgramStarted || !list)
+        return true;
+    gProgramStarted = false;
+    // A copy: a hook may register (or a test destroy) hooks while the list runs.
+    std::vector<FTerminator*> program;
+    for (FTerminator* hook : *list)
+        if (hook->scope_ == FHookScope::kProgram)
+            program.push_back(hook);
+    bool result = true;
+    for (FTerminator* hook : program)
+        result = hook->function_ ? hook->function_() : true;
+    return result;
+}
+
 bool FTerminator::runAll()
 {
-    std::unique_ptr<std::vector<FTerminator*>> list = std::move(hookList<FTerminator>());
+    auto& list = hookList<FTerminator>();
     if (!list)
         return true;
+    // Taken out first: a hook that registers another leaves that one for a later run.
+    std::vector<FTerminator*> process;
+    std::erase_if(*list, [&](FTerminator* hook) {
+        if (hook->scope_ == FHookScope::kProgram)
+            return false;
+        process.push_back(hook);
+        return true;
+    });
     bool result = true;
-    for (FTerminator* hook : *list)
+    for (FTerminator* hook : process)
         result = hook->function_ ? hook->function_() : true;
     return result;
 }

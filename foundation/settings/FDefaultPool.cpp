@@ -191,6 +191,8 @@ FAutoSaver* FDefaultPool::findSaver(const CmStr& name, int32_t version) const
 bool FDefaultPool::load(const char* suffix, const char* applicationName, int16_t version)
 {
     FDefaultPool& pool = getPool();
+    // A later program's load opens what an earlier program's end closed.
+    pool.closed_ = false;
     pool.loaded_ = false;
     pool.version_ = version;
     pool.applicationName_ = applicationName;

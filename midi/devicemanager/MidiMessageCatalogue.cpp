@@ -257,8 +257,8 @@ bool clearCatalogue()
 void registerMidiMessageCatalogue()
 {
     // Before the device manager's hook, which registers its entries.
-    static FInitializer catalogueHook(&buildCatalogue, "MidiSimpleMessageFilter");
-    static FTerminator catalogueEnd(&clearCatalogue, "MidiSimpleMessageFilter");
+    static FInitializer catalogueHook(&buildCatalogue, "MidiSimpleMessageFilter", nullptr, FHookScope::kProgram);
+    static FTerminator catalogueEnd(&clearCatalogue, "MidiSimpleMessageFilter", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -85,6 +85,6 @@ void registerDefaultMidiDeviceClasses()
     registerClass<PDefaultMidiDevice>(PMidiDevice::classRecord(), &createDefaultInstance<PDefaultMidiDevice>);
 }
 
-void registerDefaultMidiDeviceHooks() { static FInitializer start(&startDefaultMidiDevices, "PDefaultMidiDevice"); }
+void registerDefaultMidiDeviceHooks() { static FInitializer start(&startDefaultMidiDevices, "PDefaultMidiDevice", nullptr, FHookScope::kProgram); }
 
 } // namespace lumetra

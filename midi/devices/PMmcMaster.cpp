@@ -240,6 +240,6 @@ void registerMmcMasterClasses()
     registerClass<PMmcMaster>(PMidiDevice::classRecord(), &createDefaultInstance<PMmcMaster>);
 }
 
-void registerMmcMasterHooks() { static FInitializer start(&startMmcMaster, "PMmcMaster"); }
+void registerMmcMasterHooks() { static FInitializer start(&startMmcMaster, "PMmcMaster", nullptr, FHookScope::kProgram); }
 
 } // namespace lumetra

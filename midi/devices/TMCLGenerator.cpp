@@ -248,6 +248,6 @@ void registerMidiClockClasses()
     registerClass<TMCLGenerator>(PMidiDevice::classRecord(), &createDefaultInstance<TMCLGenerator>);
 }
 
-void registerMidiClockHooks() { static FInitializer start(&startMidiClockGenerator, "TMCLGenerator"); }
+void registerMidiClockHooks() { static FInitializer start(&startMidiClockGenerator, "TMCLGenerator", nullptr, FHookScope::kProgram); }
 
 } // namespace lumetra

@@ -280,6 +280,6 @@ void registerMtcGeneratorClasses()
     registerClass<TMTCGenerator>(PMidiDevice::classRecord(), &createDefaultInstance<TMTCGenerator>);
 }
 
-void registerMtcGeneratorHooks() { static FInitializer start(&startMtcGenerator, "TMTCGenerator"); }
+void registerMtcGeneratorHooks() { static FInitializer start(&startMtcGenerator, "TMTCGenerator", nullptr, FHookScope::kProgram); }
 
 } // namespace lumetra

@@ -538,6 +538,6 @@ void registerMtcReaderClasses()
     registerClass<TMtcReader>(PMidiDevice::classRecord(), &createDefaultInstance<TMtcReader>);
 }
 
-void registerMtcReaderHooks() { static FInitializer start(&startMtcReader, "TMtcReader"); }
+void registerMtcReaderHooks() { static FInitializer start(&startMtcReader, "TMtcReader", nullptr, FHookScope::kProgram); }
 
 } // namespace lumetra

@@ -1438,11 +1438,11 @@ void registerMidiDeviceManagerClasses()
     registerSubMidiParameterClasses();
     registerClass<PMidiDeviceManager>(PDevice::classRecord(), &createDefaultInstance<PMidiDeviceManager>);
     // After the catalogue's hook, which names no predecessor.
-    static FInitializer start(&PMidiDeviceManager::startUp, "PMidiDeviceManager", "MidiSimpleMessageFilter");
-    static FTerminator end(&PMidiDeviceManager::shutDown, "PMidiDeviceManager");
+    static FInitializer start(&PMidiDeviceManager::startUp, "PMidiDeviceManager", "MidiSimpleMessageFilter", FHookScope::kProgram);
+    static FTerminator end(&PMidiDeviceManager::shutDown, "PMidiDeviceManager", FHookScope::kProgram);
     static FInitializer defaults(&PMidiDeviceManager::makeDefaultChannelFilters, "PMidiDefaultChannelParams",
-                                 "PMidiDeviceManager");
-    static FTerminator defaultsEnd(&PMidiDeviceManager::clearDefaultChannelFilters, "PMidiDefaultChannelParams");
+                                 "PMidiDeviceManager", FHookScope::kProgram);
+    static FTerminator defaultsEnd(&PMidiDeviceManager::clearDefaultChannelFilters, "PMidiDefaultChannelParams", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -178,7 +178,7 @@ const char* commonText(CommonWord word) { return commonWord(word).getText(); }
 
 void registerNoteNameClasses()
 {
-    static FInitializer start(&registerNoteNameStylePreference, "NoteNameStyle");
+    static FInitializer start(&registerNoteNameStylePreference, "NoteNameStyle", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

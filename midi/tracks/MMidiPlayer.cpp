@@ -471,8 +471,8 @@ void registerMidiPlayerClasses()
 {
     registerClass<MMidiPlayer>(MPlayer::classRecord(), &createDefaultInstance<MMidiPlayer>);
     registerClass<MMidiCollector>(MMidiPlayer::classRecord(), &createDefaultInstance<MMidiCollector>);
-    static FInitializer startUp(&MMidiPlayer::createInstance, "MMidiPlayer");
-    static FTerminator shutDown(&MMidiPlayer::destroyInstance, "MMidiPlayer");
+    static FInitializer startUp(&MMidiPlayer::createInstance, "MMidiPlayer", nullptr, FHookScope::kProgram);
+    static FTerminator shutDown(&MMidiPlayer::destroyInstance, "MMidiPlayer", FHookScope::kProgram);
 }
 
 } // namespace lumetra

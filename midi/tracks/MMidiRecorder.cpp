@@ -906,9 +906,9 @@ void MMidiRecorder::recordNoteOff(MMidiTrack& track, const PMidiEvent& noteOff, 
 
 void registerMidiRecorderClasses()
 {
-    static FInitializer startUp(&MMidiRecorder::install, "MMidiRecorder", "MMidiPlayer");
+    static FInitializer startUp(&MMidiRecorder::install, "MMidiRecorder", "MMidiPlayer", FHookScope::kProgram);
     // Without an event controller no idle pass comes: what waits goes at shut-down.
-    static FTerminator shutDown(&MMidiRecorder::releaseDeferred, "MMidiRecorder");
+    static FTerminator shutDown(&MMidiRecorder::releaseDeferred, "MMidiRecorder", FHookScope::kProgram);
 }
 
 } // namespace lumetra

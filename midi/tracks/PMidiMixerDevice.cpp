@@ -25,6 +25,12 @@ bool startupHook()
     return true;
 }
 
+bool shutdownHook()
+{
+    PMidiMixerDevice::shutdown();
+    return true;
+}
+
 } // namespace
 
 PMidiMixerDevice::PMidiMixerDevice() : PMixerDevice("Midi Mixer") {}
@@ -52,6 +58,15 @@ bool PMidiMixerDevice::startup()
     studio->addDevice(&device, kStudioFlags);
     gInStudio = true;
     return true;
+}
+
+void PMidiMixerDevice::shutdown()
+{
+    // The program's studio let it go; its projects' channels go with the program.
+    PMidiMixerDevice& device = instance();
+    while (device.getChannelCount() > 0)
+        device.removeMidiChannel(device.getChannel(device.getChannelCount() - 1));
+    gInStudio = false;
 }
 
 void PMidiMixerDevice::resetForTesting()
@@ -210,7 +225,8 @@ void PMidiMixerDevice::pasteSelected()
 void registerMidiMixerDeviceClasses()
 {
     registerClass<PMidiMixerDevice>(PMixerDevice::classRecord(), &createDefaultInstance<PMidiMixerDevice>);
-    static FInitializer startup(&startupHook, "Midi Mixer");
+    static FInitializer startup(&startupHook, "Midi Mixer", nullptr, FHookScope::kProgram);
+    static FTerminator shutdown(&shutdownHook, "Midi Mixer", FHookScope::kProgram);
 }
 
 } // namespace lumetra

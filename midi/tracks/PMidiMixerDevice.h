@@ -23,9 +23,10 @@ public:
     ~PMidiMixerDevice() override;
 
     // The process-wide device, made on first use; the start-up hook "Midi Mixer" adds it
-    // to the studio.
+    // to the program's studio, and its shut-down hook empties it at the program's end.
     static PMidiMixerDevice& instance();
     static bool startup();
+    static void shutdown();
     // Tests: every channel leaves the list (the device stays).
     static void resetForTesting();
 

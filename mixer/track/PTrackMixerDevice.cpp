@@ -52,6 +52,12 @@ bool startupHook()
     return true;
 }
 
+bool shutdownHook()
+{
+    PTrackMixerDevice::shutdown();
+    return true;
+}
+
 } // namespace
 
 PTrackMixerDevice::PTrackMixerDevice() : PMixerDevice("Mixer")
@@ -90,6 +96,15 @@ bool PTrackMixerDevice::startup()
     ZOVDeck::neighbours().addToTrackMixer = &channelJoinedOrLeft;
     ZOVDeck::neighbours().removeFromTrackMixer = &channelJoinedOrLeft;
     return true;
+}
+
+void PTrackMixerDevice::shutdown()
+{
+    // The studio released its reference; this is the one startup kept.
+    if (PTrackMixerDevice* device = gDevice) {
+        gDevice = nullptr;
+        device->release();
+    }
 }
 
 void PTrackMixerDevice::resetForTesting(PTrackMixerDevice* device) { gDevice = device; }
@@ -412,7 +427,8 @@ UView* PTrackMixerDevice::createView(int32_t kind)
 void registerTrackMixerDeviceClasses()
 {
     registerClass<PTrackMixerDevice>(PMixerDevice::classRecord(), &createDefaultInstance<PTrackMixerDevice>);
-    static FInitializer startup(&startupHook, "PTrackMixerDevice");
+    static FInitializer startup(&startupHook, "PTrackMixerDevice", nullptr, FHookScope::kProgram);
+    static FTerminator shutdown(&shutdownHook, "PTrackMixerDevice", FHookScope::kProgram);
 }
 
 } // namespace lumetra

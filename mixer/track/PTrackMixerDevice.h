@@ -33,6 +33,8 @@ public:
     // Makes it, adds it to the studio and registers the panel maker "Mixer"; false when
     // it exists already.
     static bool startup();
+    // Lets the device go at the program's end (its shut-down hook).
+    static void shutdown();
     // Tests: forgets the process-wide device (the caller's studio releases it), or makes
     // the given one the process-wide device.
     static void resetForTesting(PTrackMixerDevice* device = nullptr);

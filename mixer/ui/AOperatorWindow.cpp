@@ -65,7 +65,7 @@ bool AOperatorWindow::registerPanel()
 
 void registerOperatorWindowClass()
 {
-    static FInitializer panel(&AOperatorWindow::registerPanel, "AOperatorWindow");
+    static FInitializer panel(&AOperatorWindow::registerPanel, "AOperatorWindow", nullptr, FHookScope::kProgram);
     registerClass<AOperatorWindow>(UDocWindow::classRecord(), &createDefaultInstance<AOperatorWindow>);
     registerClass<AOperatorDisplay>(UDocWindow::classRecord(), &createDefaultInstance<AOperatorDisplay>);
 }

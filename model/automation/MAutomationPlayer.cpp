@@ -154,8 +154,8 @@ void MAutomationPlayer::afterCollect(MPlayWindow& window)
 void registerAutomationPlayerClasses()
 {
     registerClass<MAutomationPlayer>(MPlayer::classRecord(), &createDefaultInstance<MAutomationPlayer>);
-    static FInitializer startup(&MAutomationPlayer::initialize, "MAutomationPlayer");
-    static FTerminator shutdown(&MAutomationPlayer::terminate, "MAutomationPlayer");
+    static FInitializer startup(&MAutomationPlayer::initialize, "MAutomationPlayer", nullptr, FHookScope::kProgram);
+    static FTerminator shutdown(&MAutomationPlayer::terminate, "MAutomationPlayer", FHookScope::kProgram);
 }
 
 } // namespace lumetra

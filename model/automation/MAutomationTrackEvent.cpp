@@ -503,7 +503,7 @@ bool MAutomationTrackEvent::reduce(MMacroCommand* macro)
 
 void registerAutomationTrackEventClasses()
 {
-    static FInitializer preference([] { return registerReductionPreference(), true; }, "MAutomationTrackEvent");
+    static FInitializer preference([] { return registerReductionPreference(), true; }, "MAutomationTrackEvent", nullptr, FHookScope::kProgram);
     registerClass<MAutomationTrackEvent>(MTrackEvent::classRecord(), &createDefaultInstance<MAutomationTrackEvent>,
                                          MAutomationTrackEvent::kStoredVersion);
 }

@@ -404,8 +404,8 @@ void stopRelativePaths()
 void registerRelativePathClasses()
 {
     registerClass<FRelativePath>(CmObject::classRecord(), &createDefaultInstance<FRelativePath>);
-    static FInitializer start([] { return startRelativePaths(), true; }, "FRelativePath");
-    static FTerminator stop([] { return stopRelativePaths(), true; }, "FRelativePath");
+    static FInitializer start([] { return startRelativePaths(), true; }, "FRelativePath", nullptr, FHookScope::kProgram);
+    static FTerminator stop([] { return stopRelativePaths(), true; }, "FRelativePath", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -32,6 +32,8 @@
 #include "foundation/text/UTranslator.h"
 #include "foundation/threads/FWorkerThread.h"
 #include "framework/GActionProcessor.h"
+#include "framework/GApplicationHooks.h"
+#include "framework/GDocument.h"
 #include "framework/GCommandManager.h"
 #include "framework/preferences/GEditModifiers.h"
 #include "framework/preferences/GPreferenceManager.h"
@@ -434,6 +436,13 @@ PApplication::~PApplication()
     if (settingsApplied_ && !FDefaultPool::save())
         std::fprintf(stderr, "lumetra: the settings could not be saved\n");
     FDefaultPool::close();
+    // The projects still open are the program's: they go before the studio they play on, as
+    // a closed project goes, so that none outlives its program's devices.
+    while (GApplicationHooks::get().countDocuments() > 0) {
+        GDocument* document = GApplicationHooks::get().getDocument(GApplicationHooks::get().countDocuments() - 1);
+        GApplicationHooks::get().removeDocument(document);
+        document->release();
+    }
     // 4. The studio.
     if (studio_) {
         studio_->removeDependent(this);
@@ -997,7 +1006,7 @@ std::optional<std::string> AppProjectFilesHooks::chooseTemplate() { return choos
 void registerApplicationClass()
 {
     registerClass<PApplication>(GApplication::classRecord(), nullptr);
-    static FInitializer hook(&PApplication::startupHook, "PApplication");
+    static FInitializer hook(&PApplication::startupHook, "PApplication", nullptr, FHookScope::kProgram);
     // The panner's pictures follow the skin of the moment, which owns them.
     AOpSurroundView::setBitmapSource([](const char* name) -> UBitmap* {
         UIDescription* skin = UIWizard::instance().getDescription();

@@ -3,6 +3,7 @@
 #include "foundation/components/FChildProcess.h"
 #include "foundation/components/FModuleProbe.h"
 #include "project/cli/CliCommands.h"
+#include "foundation/object/FInitializer.h"
 #include "zovhost/plugins/AFxManager.h"
 
 #include <unistd.h>
@@ -21,5 +22,8 @@ int main(int argc, char** argv)
             std::fflush(nullptr);
             ::_exit(int(status));
         }
-    return runProgram(argc, argv);
+    const int code = runProgram(argc, argv);
+    // The process's own shut-down hooks, once its one session is gone.
+    lumetra::FTerminator::runAll();
+    return code;
 }

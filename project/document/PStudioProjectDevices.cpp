@@ -81,8 +81,8 @@ bool shutdownHook()
 
 void registerStudioProjectDevicesClasses()
 {
-    static FInitializer startup(&startupHook, "StudioProjectDevices");
-    static FTerminator shutdown(&shutdownHook, "StudioProjectDevices");
+    static FInitializer startup(&startupHook, "StudioProjectDevices", nullptr, FHookScope::kProgram);
+    static FTerminator shutdown(&shutdownHook, "StudioProjectDevices", FHookScope::kProgram);
 }
 
 } // namespace lumetra

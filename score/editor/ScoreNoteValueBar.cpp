@@ -334,8 +334,8 @@ void registerScoreNoteValueBarClasses()
     registerClass<ScNoteValues>(FShared::classRecord(), &createDefaultInstance<ScNoteValues>);
     registerClass<ScNoteValueButton>(UIconSwitch::classRecord(), &createDefaultInstance<ScNoteValueButton>);
     registerClass<ScEnharmonicBar>(UView::classRecord(), nullptr);
-    static FInitializer start(&ScIconBar::startup, "ScIconBar");
-    static FTerminator stop(&ScIconBar::shutdown, "ScIconBar");
+    static FInitializer start(&ScIconBar::startup, "ScIconBar", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&ScIconBar::shutdown, "ScIconBar", FHookScope::kProgram);
     (void)start;
     (void)stop;
 }

@@ -225,8 +225,8 @@ void registerScoreToolCommandClasses()
 {
     registerClass<ScToolCommand>(CmObject::classRecord(), &createDefaultInstance<ScToolCommand>);
     registerClass<ScEnharmonicShiftCommand>(ScToolCommand::classRecord(), &createDefaultInstance<ScEnharmonicShiftCommand>);
-    static FInitializer start(&ScoreToolCommands::startup, "ScToolCmd");
-    static FTerminator stop(&stopToolCommands, "ScToolCmd");
+    static FInitializer start(&ScoreToolCommands::startup, "ScToolCmd", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&stopToolCommands, "ScToolCmd", FHookScope::kProgram);
     (void)start;
     (void)stop;
 }

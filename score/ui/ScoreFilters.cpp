@@ -96,8 +96,8 @@ void ScoreFilters::shutdown() { filterList().clear(); }
 void registerScoreFilterClasses()
 {
     registerClass<ScFilterDescriptor>(CmObject::classRecord(), &createDefaultInstance<ScFilterDescriptor>);
-    static FInitializer start(&ScoreFilters::startup, "FilterCommand");
-    static FTerminator stop(&stopFilters, "FilterCommand");
+    static FInitializer start(&ScoreFilters::startup, "FilterCommand", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&stopFilters, "FilterCommand", FHookScope::kProgram);
     (void)start;
     (void)stop;
 }

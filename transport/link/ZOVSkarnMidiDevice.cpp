@@ -364,7 +364,7 @@ void registerSkarnMidiClasses()
     registerClass<ZOVSkarnMidiDevice>(PDevice::classRecord(), &createDefaultInstance<ZOVSkarnMidiDevice>);
     registerClass<ZOVSkarnMidiInput>(PMultiInput::classRecord(), &createDefaultInstance<ZOVSkarnMidiInput>);
     registerClass<ZOVSkarnMidiOutput>(PMultiOutput::classRecord(), &createDefaultInstance<ZOVSkarnMidiOutput>);
-    static FInitializer startup([] { return ZOVSkarnMidiDevice::startup() == 1; }, "ZOVSkarnMidiDevice", "ZovSkarn");
+    static FInitializer startup([] { return ZOVSkarnMidiDevice::startup() == 1; }, "ZOVSkarnMidiDevice", "ZovSkarn", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -917,7 +917,7 @@ bool deckLinkActive()
 void registerLinkClasses()
 {
     registerClass<ZovSkarn>(PDevice::classRecord(), &createDefaultInstance<ZovSkarn>);
-    static FInitializer startup([] { return ZovSkarn::startup() == 1; }, "ZovSkarn");
+    static FInitializer startup([] { return ZovSkarn::startup() == 1; }, "ZovSkarn", nullptr, FHookScope::kProgram);
     ZOVDeckEngineStatus::setLinkQuery(&deckLinkActive);
     registerSkarnMidiClasses();
 }

@@ -43,6 +43,6 @@ bool startTimeValues()
     return true;
 }
 
-void registerTimeValueHooks() { static FInitializer start(&startTimeValues, "TTimeValue"); }
+void registerTimeValueHooks() { static FInitializer start(&startTimeValues, "TTimeValue", nullptr, FHookScope::kProgram); }
 
 } // namespace lumetra

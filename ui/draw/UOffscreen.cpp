@@ -276,10 +276,10 @@ void measureFontMetrics(const UFont& font, int32_t metrics[4])
 void registerOffscreenClasses()
 {
     registerClass<UOffscreen>(UPhysicalDrawDevice::classRecord(), &createDefaultInstance<UOffscreen>);
-    static FInitializer offscreens(&startOffscreens, "UOffscreen");
-    static FTerminator offscreensEnd(&stopOffscreens, "UOffscreen");
-    static FInitializer devices(&startDrawDevices, "UDrawDevice");
-    static FTerminator devicesEnd(&stopDrawDevices, "UDrawDevice");
+    static FInitializer offscreens(&startOffscreens, "UOffscreen", nullptr, FHookScope::kProgram);
+    static FTerminator offscreensEnd(&stopOffscreens, "UOffscreen", FHookScope::kProgram);
+    static FInitializer devices(&startDrawDevices, "UDrawDevice", nullptr, FHookScope::kProgram);
+    static FTerminator devicesEnd(&stopDrawDevices, "UDrawDevice", FHookScope::kProgram);
 }
 
 } // namespace lumetra

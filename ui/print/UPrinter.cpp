@@ -383,8 +383,8 @@ void registerPrinterClasses()
 {
     registerClass<UPrinter>(UPhysicalDrawDevice::classRecord(), &createPrinter);
     registerClass<USavePrinterSettings>(CmObject::classRecord(), &createDefaultInstance<USavePrinterSettings>);
-    static FInitializer startHook(&startPrinter, "UPrinter");
-    static FTerminator stopHook(&stopPrinter, "UPrinter");
+    static FInitializer startHook(&startPrinter, "UPrinter", nullptr, FHookScope::kProgram);
+    static FTerminator stopHook(&stopPrinter, "UPrinter", FHookScope::kProgram);
     FDefaultPool::addLoadHook(&loadPrinterSettings);
     FDefaultPool::addSaveHook(&savePrinterSettings);
     FDefaultPool::allowObjectClass("URect");

@@ -502,8 +502,8 @@ void registerTextEditorClasses()
     registerClass<UTextEditorBuffer>(CmBuffer::classRecord(), &createDefaultInstance<UTextEditorBuffer>);
     registerClass<UTextEditorView>(UView::classRecord(), &createDefaultInstance<UTextEditorView>);
     registerClass<UTextEditorWindow>(UDocWindow::classRecord(), &createDefaultInstance<UTextEditorWindow>);
-    static FInitializer startHook(&startEditor, "UTextEditorWindow");
-    static FTerminator stopHook(&stopEditor, "UTextEditorWindow");
+    static FInitializer startHook(&startEditor, "UTextEditorWindow", nullptr, FHookScope::kProgram);
+    static FTerminator stopHook(&stopEditor, "UTextEditorWindow", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -110,6 +110,8 @@ UApplication::UApplication(uint32_t controllerMode, const char* name, bool optio
 {
     setAppName(name && *name ? name : kApplication.getText());
     gApplication = this;
+    // An earlier program's end closed the messenger to posts; this program posts again.
+    FMessenger::restoreMessenger();
     UTranslator::setHost(&interactiveHost());
     // The program's window server: the one installed, else the one the host offers.
     ui::WindowServer::instance();

@@ -97,8 +97,12 @@ UController::~UController()
         cursor_->release();
         cursor_ = nullptr;
     }
-    if (startedUp_)
-        FTerminator::runAll();
+    if (startedUp_) {
+        FTerminator::endProgram();
+        // The cursors this controller's run cached go with it: the next controller's window
+        // server and skin give their own.
+        UCursor::releaseAll();
+    }
     if (menuBar_) {
         UMenuBar* bar = menuBar_;
         menuBar_ = nullptr;

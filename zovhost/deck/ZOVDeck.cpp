@@ -280,7 +280,7 @@ int32_t ZOVDeck::deckStartup()
     return 1;
 }
 
-void ZOVDeck::resetForTesting()
+int32_t ZOVDeck::deckShutdown()
 {
     ZOVDeckRecording::resetForTesting();
     ZOVDeckEngineStatus::resetForTesting();
@@ -301,13 +301,19 @@ void ZOVDeck::resetForTesting()
     recordEnabledMask().clearAll();
     recordingMask().clearAll();
     recordFilesPending().store(false);
-    neighbours() = ZOVDeckNeighbours{};
     AHostBussesHooks hooks = AHostBusses::hooks();
     if (hooks.stopTransport == &ZOVDeck::stopForChannelChange)
         hooks.stopTransport = nullptr;
     if (hooks.restartTransport == &ZOVDeck::cueAgainAfterChannelChange)
         hooks.restartTransport = nullptr;
     AHostBusses::setHooks(hooks);
+    return 1;
+}
+
+void ZOVDeck::resetForTesting()
+{
+    deckShutdown();
+    neighbours() = ZOVDeckNeighbours{};
 }
 
 // ---------------------------------------------------------------- preferences
@@ -1393,8 +1399,8 @@ void registerZovDeckClasses()
     registerClass<ZOVDeck>(PAudioDevice::classRecord(), &createDefaultInstance<ZOVDeck>);
     registerZovPreviewerClasses();
     registerZovPortClasses();
-    static FInitializer startup([] { return ZOVDeck::deckStartup() == 1; }, "ZOVDeck", "ZOVMixerDevice");
-    static FTerminator shutdown([] { return ZOVDeck::deckShutdown() == 1; }, "ZOVDeck");
+    static FInitializer startup([] { return ZOVDeck::deckStartup() == 1; }, "ZOVDeck", "ZOVMixerDevice", FHookScope::kProgram);
+    static FTerminator shutdown([] { return ZOVDeck::deckShutdown() == 1; }, "ZOVDeck", FHookScope::kProgram);
 }
 
 } // namespace lumetra

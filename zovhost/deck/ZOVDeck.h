@@ -106,11 +106,15 @@ public:
     // The process-wide deck: made by the start-up hook, never destroyed at exit. It is
     // also the mixer's deck interface.
     static ZOVDeck* get() { return deck_.load(std::memory_order_acquire); }
-    // Start-up hook "ZOVDeck": makes the deck, adds it to the studio, registers the
-    // preferences. 1.
+    // Start-up hook "ZOVDeck": makes the deck, adds it to the program's studio, registers
+    // the preferences. 1.
     static int32_t deckStartup();
-    static int32_t deckShutdown() { return 1; }
-    // Tests: the process-wide deck goes (taken out of the studio first when it is there).
+    // Its shut-down hook: the program's deck loses its process-wide role (the program's
+    // studio let it go before), so that the next program's start makes its own. The
+    // neighbours the libraries set stay. 1.
+    static int32_t deckShutdown();
+    // Tests: the process-wide deck goes (taken out of the studio first when it is there),
+    // and so do the neighbours.
     static void resetForTesting();
 
     // --- Neighbours ----------------------------------------------------------------------

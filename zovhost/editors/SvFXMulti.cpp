@@ -133,8 +133,8 @@ void SvFXMulti::update(CmObject* sender, int32_t hint)
 void registerSvFXMulti()
 {
     registerClass<SvFXMulti>(UView::classRecord(), &createDefaultInstance<SvFXMulti>);
-    static FInitializer start(&loadRowPictures, "SvFXMulti");
-    static FTerminator stop(&releaseRowPictures, "SvFXMulti");
+    static FInitializer start(&loadRowPictures, "SvFXMulti", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&releaseRowPictures, "SvFXMulti", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -219,8 +219,8 @@ void registerSvInputWindow()
 {
     registerClass<SvInputRow>(UView::classRecord(), &createDefaultInstance<SvInputRow>);
     registerClass<SvInputWindow>(UBaseView::classRecord(), &createDefaultInstance<SvInputWindow>);
-    static FInitializer start(&loadInputWindowBitmaps, "SvInputWindow");
-    static FTerminator stop(&releaseInputWindowBitmaps, "SvInputWindow");
+    static FInitializer start(&loadInputWindowBitmaps, "SvInputWindow", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&releaseInputWindowBitmaps, "SvInputWindow", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -192,8 +192,8 @@ void ZOVFXHeaderView::build(int32_t style)
 void registerZOVFXHeaderView()
 {
     registerClass<ZOVFXHeaderView>(UView::classRecord(), &createDefaultInstance<ZOVFXHeaderView>);
-    static FInitializer start(&loadHeaderBitmaps, "ZOVFXHeaderView");
-    static FTerminator stop(&releaseHeaderBitmaps, "ZOVFXHeaderView");
+    static FInitializer start(&loadHeaderBitmaps, "ZOVFXHeaderView", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&releaseHeaderBitmaps, "ZOVFXHeaderView", FHookScope::kProgram);
 }
 
 UBitmap* ZOVFXHeaderView::getSharedBitmap(int32_t which)

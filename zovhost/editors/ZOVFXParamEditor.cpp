@@ -304,8 +304,8 @@ void registerZOVFXParamEditor()
     registerClass<ZOVFXParam>(UView::classRecord(), &createDefaultInstance<ZOVFXParam>);
     registerClass<ZOVFXParamEditorView>(UView::classRecord(), &createDefaultInstance<ZOVFXParamEditorView>);
     registerClass<ZOVFXParamEditor>(UBaseView::classRecord(), &createDefaultInstance<ZOVFXParamEditor>);
-    static FInitializer start(&loadParamPictures, "ZOVFXParam");
-    static FTerminator stop(&releaseParamPictures, "ZOVFXParam");
+    static FInitializer start(&loadParamPictures, "ZOVFXParam", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&releaseParamPictures, "ZOVFXParam", FHookScope::kProgram);
 }
 
 } // namespace lumetra

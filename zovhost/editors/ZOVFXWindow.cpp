@@ -336,8 +336,8 @@ void registerZOVFXWindows()
     registerClass<ZOVMFXWindow>(ZOVFXWindow::classRecord(), &createDefaultInstance<ZOVMFXWindow>);
     registerClass<ZOVSynFXWindow>(ZOVFXWindow::classRecord(), &createDefaultInstance<ZOVSynFXWindow>);
     registerClass<ZOVIFXWindow>(ZOVFXWindow::classRecord(), &createDefaultInstance<ZOVIFXWindow>);
-    static FInitializer start(&loadSeparatorPicture, "ZOVFXWindow");
-    static FTerminator stop(&releaseSeparatorPicture, "ZOVFXWindow");
+    static FInitializer start(&loadSeparatorPicture, "ZOVFXWindow", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&releaseSeparatorPicture, "ZOVFXWindow", FHookScope::kProgram);
     gPrevious = ZOVMixerDevice::hooks();
     ZOVMixerHooks hooks = gPrevious;
     hooks.openWindow = &openWindow;

@@ -787,7 +787,12 @@ bool startupHook()
     return true;
 }
 
-bool shutdownHook() { return true; }
+// The program's device goes with it: its inputs hold the effects of the program's projects.
+bool shutdownHook()
+{
+    ZOVSynthDevice::shutdown();
+    return true;
+}
 
 } // namespace
 
@@ -797,8 +802,8 @@ void registerZovSynthDeviceClasses()
     registerClass<ZOVSynthDevice>(PDevice::classRecord(), &createDefaultInstance<ZOVSynthDevice>);
     registerClass<ZOVSynthInput>(PMultiInput::classRecord(), &createDefaultInstance<ZOVSynthInput>);
     registerClass<ZOVSynthOutput>(PMidiOutput::classRecord(), &createDefaultInstance<ZOVSynthOutput>);
-    static FInitializer startup(&startupHook, "ZOVSynthDevice", "ZOVMixerDevice");
-    static FTerminator shutdown(&shutdownHook, "ZOVSynthDevice");
+    static FInitializer startup(&startupHook, "ZOVSynthDevice", "ZOVMixerDevice", FHookScope::kProgram);
+    static FTerminator shutdown(&shutdownHook, "ZOVSynthDevice", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -712,8 +712,8 @@ void registerZovSynthRackClasses()
 {
     registerClass<ZovSynth>(AOperator::classRecord(), &createDefaultInstance<ZovSynth>);
     registerZovSynthProgramClasses();
-    static FInitializer startup(&rackStartupHook, "ZovSynth", "ZOVSynthDevice");
-    static FTerminator shutdown(&rackShutdownHook, "ZovSynth");
+    static FInitializer startup(&rackStartupHook, "ZovSynth", "ZOVSynthDevice", FHookScope::kProgram);
+    static FTerminator shutdown(&rackShutdownHook, "ZovSynth", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -186,8 +186,8 @@ void registerZovMixerStripClasses()
     registerClass<ZOVMixerView>(PMixerView::classRecord(), &createDefaultInstance<ZOVMixerView>);
     registerClass<ZOVChannelStrip>(PChannelStrip::classRecord(), &createDefaultInstance<ZOVChannelStrip>);
     registerClass<ZovEventsRouter>(CmObject::classRecord(), &createDefaultInstance<ZovEventsRouter>);
-    static FInitializer start(&startRouter, "ZovEventsRouter");
-    static FTerminator stop(&stopRouter, "ZovEventsRouter");
+    static FInitializer start(&startRouter, "ZovEventsRouter", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&stopRouter, "ZovEventsRouter", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -1194,9 +1194,9 @@ void registerZovMixerDeviceClasses()
 {
     registerClass<ZOVMixerDevice>(PMixerDevice::classRecord(), &createDefaultInstance<ZOVMixerDevice>);
     registerZovFxDeviceClasses();
-    static FInitializer startup(&startupHook, "ZOVMixerDevice", "UDrawDevice");
+    static FInitializer startup(&startupHook, "ZOVMixerDevice", "UDrawDevice", FHookScope::kProgram);
     static FInitializer fileTypes(&ZOVMixerDevice::initFileTypes, "ZOVMixerSettings", "ZOVMixerDevice");
-    static FTerminator shutdown(&shutdownHook, "ZOVMixerDevice");
+    static FTerminator shutdown(&shutdownHook, "ZOVMixerDevice", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -201,8 +201,8 @@ void registerSvRewireWindowClasses()
 {
     registerClass<SvRewireRow>(UImage::classRecord(), &createDefaultInstance<SvRewireRow>);
     registerClass<SvRewireWindow>(UDocWindow::classRecord(), &createDefaultInstance<SvRewireWindow>);
-    static FInitializer start(&SvRewireWindow::loadBitmaps, "SvRewireWindow");
-    static FTerminator stop(&SvRewireWindow::releaseBitmaps, "SvRewireWindow");
+    static FInitializer start(&SvRewireWindow::loadBitmaps, "SvRewireWindow", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&SvRewireWindow::releaseBitmaps, "SvRewireWindow", FHookScope::kProgram);
     ZOVReWireDevice::setPanelFactory([](ZOVReWireDevice* device) -> UView* { return new SvRewireWindow(device); });
 }
 

@@ -920,8 +920,8 @@ void registerZovReWireDeviceClasses()
 {
     registerZovReWireInputClasses();
     registerClass<ZOVReWireDevice>(PDevice::classRecord(), &createDefaultInstance<ZOVReWireDevice>);
-    static FInitializer startup([] { return ZOVReWireDevice::scanDevices(); }, "ZOVReWireDevice", "ZOVDeck");
-    static FTerminator shutdown([] { return ZOVReWireDevice::closeConnection(); }, "ZOVReWireDevice");
+    static FInitializer startup([] { return ZOVReWireDevice::scanDevices(); }, "ZOVReWireDevice", "ZOVDeck", FHookScope::kProgram);
+    static FTerminator shutdown([] { return ZOVReWireDevice::closeConnection(); }, "ZOVReWireDevice", FHookScope::kProgram);
     ZOVDeck::neighbours().updateRewireSettings = &ZOVReWireDevice::audioSettingsChangedAll;
 }
 

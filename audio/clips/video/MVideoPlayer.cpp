@@ -86,8 +86,8 @@ void registerVideoPlayerClasses()
 {
     registerClass<PVideoSegment>(PEvent::classRecord(), &createDefaultInstance<PVideoSegment>);
     registerClass<MVideoPlayer>(MPlayer::classRecord(), &createVideoPlayer);
-    static FInitializer hook(&MVideoPlayer::startUp, "MVideoPlayer");
-    static FTerminator end(&MVideoPlayer::shutDown, "MVideoPlayer");
+    static FInitializer hook(&MVideoPlayer::startUp, "MVideoPlayer", nullptr, FHookScope::kProgram);
+    static FTerminator end(&MVideoPlayer::shutDown, "MVideoPlayer", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -434,8 +434,8 @@ void registerEditHistoryPanel()
 {
     registerClass<PProcessingCommand>(CmObject::classRecord(), &createDefaultInstance<PProcessingCommand>);
     registerClass<PEditHistoryPanel>(UDocWindow::classRecord(), &createDefaultInstance<PEditHistoryPanel>);
-    static FInitializer start(&PEditHistoryPanel::startUp, "PEditHistoryPanel");
-    static FTerminator stop(&PEditHistoryPanel::shutDown, "PEditHistoryPanel");
+    static FInitializer start(&PEditHistoryPanel::startUp, "PEditHistoryPanel", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&PEditHistoryPanel::shutDown, "PEditHistoryPanel", FHookScope::kProgram);
     PAudioClip::installHistoryWindowMaker(&PEditHistoryPanel::openFor);
 }
 

@@ -275,8 +275,8 @@ void PFadeEditView::applyPreset(MInterpolator* curve, int32_t kind, int32_t inde
 void registerFadeEditViewClasses()
 {
     registerClass<PFadeEditView>(UView::classRecord(), &createDefaultInstance<PFadeEditView>, 0);
-    static FInitializer start(&PFadeEditView::loadIcons, "PFadeEditView");
-    static FTerminator stop(&PFadeEditView::freeIcons, "PFadeEditView");
+    static FInitializer start(&PFadeEditView::loadIcons, "PFadeEditView", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&PFadeEditView::freeIcons, "PFadeEditView", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -340,8 +340,8 @@ void REX2FileHandler::resetLibraryForTesting()
 void registerREX2FileHandlerClasses()
 {
     registerClass<REX2FileHandler>(AudioFileHandler::classRecord(), &createREX2FileHandler);
-    static FInitializer hook(&REX2FileHandler::startUp, "REX2FileHandler", "AIFFFileHandler");
-    static FTerminator end(&REX2FileHandler::shutDown, "REX2FileHandler");
+    static FInitializer hook(&REX2FileHandler::startUp, "REX2FileHandler", "AIFFFileHandler", FHookScope::kProgram);
+    static FTerminator end(&REX2FileHandler::shutDown, "REX2FileHandler", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -76,8 +76,8 @@ void clearSetup(QvTimestretchSetup& setup)
 
 void registerLibraryHooks()
 {
-    static FInitializer open(&startUp, "PQuoravelProcess");
-    static FTerminator close(&shutDown, "PQuoravelProcess");
+    static FInitializer open(&startUp, "PQuoravelProcess", nullptr, FHookScope::kProgram);
+    static FTerminator close(&shutDown, "PQuoravelProcess", FHookScope::kProgram);
 }
 
 } // namespace lumetra::quoravel

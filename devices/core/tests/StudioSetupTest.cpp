@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "DeviceTestSupport.h"
 #include "SoloMuteTestSupport.h"
@@ -207,6 +208,48 @@ TEST_F(StudioSetupTest, ApplyingKeepsFixedDevicesAndAnActiveStudioActive)
     ASSERT_EQ(studio->applySetup(&setup), 1);
     EXPECT_EQ(names(), "Fixed, Test Synth");
     EXPECT_TRUE(studio->isActive());
+}
+
+// What the program's start-up made before the setup is restored stays the same object where
+// the setup names its class (no component makes "Own Player"), as often as the setup names it;
+// a removable device the setup does not name goes, and what it names and lacks is made.
+TEST_F(StudioSetupTest, ARestoreKeepsTheDevicesTheStartUpMadeOfTheClassesItNames)
+{
+    load();
+    studio->addDevice(new TestDevice("Own Player"), 0);
+    addFromComponent("Test Synth", 0);
+    addFromComponent("Test Synth", 0);
+    EXPECT_EQ(names(), "Fixed, Own Player, Test Synth, Test Synth 2");
+    restart();
+    struct Case {
+        const char* what;
+        std::vector<const char*> madeAtStart;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"the start made the player", {"Own Player"}, "Fixed, Own Player, Test Synth, Test Synth 2"},
+        {"one synth made at the start, one more than the setup names goes",
+         {"Own Player", "Test Drum", "Test Synth", "Test Synth", "Test Synth"},
+         "Fixed, Own Player, Test Synth, Test Synth 2"},
+        // Last: the setup then forgets the class no component makes.
+        {"the start made nothing: the player cannot be made", {}, "Fixed, Test Synth, Test Synth 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reopen();
+        std::vector<PDevice*> made;
+        for (const char* name : c.madeAtStart) {
+            made.push_back(new TestDevice(name));
+            studio->addDevice(made.back(), 0);
+        }
+        ASSERT_EQ(studio->restoreSetup(), 1);
+        EXPECT_EQ(names(), c.after);
+        // The kept ones are the objects the start made.
+        if (!made.empty() && std::string(made.front()->FNode::getName().text()) == "Own Player") {
+            ASSERT_GE(studio->getDeviceCount(), 2);
+            EXPECT_EQ(studio->getDevice(1), made.front());
+        }
+    }
 }
 
 TEST_F(StudioSetupTest, EarlierItemsAreStillReadAndTheirValuesMayOnlyBeTexts)

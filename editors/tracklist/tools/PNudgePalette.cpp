@@ -111,8 +111,8 @@ void registerNudgePaletteClasses()
 
 void registerNudgePaletteHooks()
 {
-    static FInitializer start(&startNudgePalette, "PNudgePalette");
-    static FTerminator stop(&stopNudgePalette, "PNudgePalette");
+    static FInitializer start(&startNudgePalette, "PNudgePalette", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&stopNudgePalette, "PNudgePalette", FHookScope::kProgram);
 }
 
 } // namespace lumetra

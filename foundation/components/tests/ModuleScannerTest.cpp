@@ -54,6 +54,25 @@ TEST_F(ModuleScanner, EachBundleRegistersOnceAndTheCacheCoversItWhileItIsUnchang
     EXPECT_EQ(section("Components/TwoClasses.bundle")->getInt("LastModified"), 1000000001);
 }
 
+// A component registered from a module keeps its module: after the scanner let its modules
+// go (a reset, as a later run of the process begins), the component still answers its
+// module's texts and name.
+TEST_F(ModuleScanner, ARegisteredComponentKeepsItsModuleAfterTheScannerLetsItGo)
+{
+    tree.addBundle("", "TwoClasses", "TwoClasses");
+    ASSERT_EQ(scan(), 1);
+    ASSERT_EQ(FComponentManager::getComponentCount(), 2);
+    FComponent* component = FComponentManager::findComponent("Fixture Effect", 0);
+    ASSERT_NE(component, nullptr);
+    CmStr before;
+    component->getModuleName(before);
+    scanner().resetForTesting();
+    CmStr after;
+    component->getModuleName(after);
+    EXPECT_STREQ(after.text(), before.text());
+    EXPECT_STRNE(after.text(), "");
+}
+
 TEST_F(ModuleScanner, ANewerExecutableInsideAnUnchangedFolderIsExaminedAgain)
 {
     const auto bundle = tree.addBundle("", "TwoClasses", "TwoClasses");

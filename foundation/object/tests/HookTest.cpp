@@ -158,7 +158,7 @@ public:
 TEST_F(Hooks, TheHostRunsStartUpOnceRunLoopStepsAndShutDownOnce)
 {
     FInitializer k(&hook<'K'>, "K");
-    FTerminator l(&hook<'L'>, "L");
+    FTerminator l(&hook<'L'>, "L", FHookScope::kProgram);
     CountingHost host;
     EXPECT_TRUE(host.start());
     EXPECT_FALSE(host.start()); // once
@@ -182,6 +182,42 @@ TEST_F(Hooks, TheHostRunsStartUpOnceRunLoopStepsAndShutDownOnce)
     EXPECT_TRUE(host.hasEnded());
 }
 
+// Three programs one after the other in one process: the process hook runs at the first
+// start only, the program hook at each; the program's shut-down hook at each end that
+// followed a start, the process's only at the process's end.
+TEST_F(Hooks, ProgramHooksRunAtEveryProgramsStartAndEndProcessHooksOnce)
+{
+    FInitializer k(&hook<'K'>, "K");
+    FInitializer l(&hook<'L'>, "L", "K", FHookScope::kProgram);
+    FTerminator m(&hook<'M'>, "M", FHookScope::kProgram);
+    FTerminator x(&hook<'X'>, "X");
+    const char* starts[] = {"KL", "L", "L"};
+    for (const char* expected : starts) {
+        SCOPED_TRACE(expected);
+        calls.clear();
+        CountingHost host;
+        EXPECT_TRUE(host.start());
+        EXPECT_EQ(calls, expected);
+        calls.clear();
+        host.end();
+        EXPECT_EQ(calls, "M");
+        // Nothing started since: a second end undoes nothing.
+        EXPECT_TRUE(FTerminator::endProgram());
+        EXPECT_EQ(calls, "M");
+    }
+    calls.clear();
+    EXPECT_TRUE(FTerminator::runAll());
+    EXPECT_TRUE(FTerminator::runAll());
+    EXPECT_EQ(calls, "X");
+    // A program made and ended without its start runs no hook of either kind.
+    calls.clear();
+    {
+        CountingHost host;
+        host.end();
+    }
+    EXPECT_EQ(calls, "");
+}
+
 TEST_F(Hooks, AFailedStartRunsNoHookOrStopsAtTheFailingOne)
 {
     FInitializer k(&hook<'K'>, "K");
@@ -191,8 +227,9 @@ TEST_F(Hooks, AFailedStartRunsNoHookOrStopsAtTheFailingOne)
         EXPECT_FALSE(host.start());
         EXPECT_EQ(calls, "");
         EXPECT_EQ(host.splashHidden, 1);
-        EXPECT_EQ(FInitializer::getHookCount(), 0); // dropped without running
+        EXPECT_EQ(FInitializer::getHookCount(), 1); // left for a later start
     }
+    FInitializer::dropAll();
     FInitializer l(&hook<'L'>, "L");
     // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
 #pragma GCC diagnostic push

@@ -96,7 +96,7 @@ TEST_F(Pool, RemoveSectionNeedsNameAndVersion)
     EXPECT_EQ(FDefaultPool::getPool().getSectionCount(), 0);
 }
 
-TEST_F(Pool, SavingBeforeTheSettingsWereAppliedOrAfterCloseWritesNothing)
+TEST_F(Pool, SavingBeforeTheSettingsWereAppliedOrAfterCloseWritesNothingUntilTheNextLoad)
 {
     FDefaultPool::load("Defaults", "Test", 1); // no file yet
     EXPECT_FALSE(FDefaultPool::save());
@@ -109,6 +109,16 @@ TEST_F(Pool, SavingBeforeTheSettingsWereAppliedOrAfterCloseWritesNothing)
     FDefaultPool::close(); // a save after close would write an empty store
     EXPECT_FALSE(FDefaultPool::save());
     EXPECT_EQ(testing::readFile(file()), saved);
+
+    // The next program in the process loads what the first saved, and saves again.
+    FDefaultPool::load("Defaults", "Test", 1);
+    EXPECT_TRUE(FDefaultPool::applyLoaded());
+    int32_t kept = 0;
+    EXPECT_TRUE(FDefaultPool::lookupInt("Kept", "x", kept));
+    EXPECT_EQ(kept, 1);
+    FDefaultPool::setInt("Kept", "x", 2);
+    EXPECT_TRUE(FDefaultPool::save());
+    EXPECT_NE(testing::readFile(file()), saved);
 }
 
 TEST_F(Pool, TheSettingsFileIsReadableByItsUserAlone)

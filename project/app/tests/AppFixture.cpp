@@ -18,7 +18,6 @@
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MDataNode.h"
 #include "midi/tracks/MMidiTrackEvent.h"
-#include "midi/tracks/PMidiMixerDevice.h"
 #include "mixer/track/PTrackMixerDevice.h"
 #include "framework/GApplicationHooks.h"
 #include "framework/GCommandManager.h"
@@ -43,7 +42,6 @@
 #include "ui/windows/UWindow.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "ui/windows/UDesktop.h"
-#include "zovhost/deck/ZOVDeck.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -594,26 +592,6 @@ void endProgramState()
     FDefaultPool::resetForTesting();
     PProjectFiles::resetForTesting();
     MProject::resetForTesting();
-}
-
-void startOwnDeck()
-{
-    const ZOVDeckNeighbours neighbours = ZOVDeck::neighbours();
-    ZOVDeck::resetForTesting();
-    ZOVDeck::neighbours() = neighbours;
-    ZOVDeck::deckStartup();
-}
-
-void startOwnTrackMixer()
-{
-    // The earlier program quit with its projects open: their MIDI channels are still in the
-    // process's MIDI mixer, which a program's own quit would have ended with it.
-    PMidiMixerDevice::resetForTesting();
-    if (PTrackMixerDevice* earlier = PTrackMixerDevice::get()) {
-        PTrackMixerDevice::resetForTesting(nullptr);
-        earlier->release();
-    }
-    PTrackMixerDevice::startup();
 }
 
 AppTest::AppTest() { startProgramState(); }

@@ -168,14 +168,6 @@ void runWithIdleReceiver(PApplication& application, CmObject* receiver);
 void startProgramState();
 void endProgramState();
 
-// Gives the studio of an application made after an earlier one in this process a deck of
-// its own, as a program's first start gives it one: the start-up hooks run once a process,
-// and the earlier program's deck is in no studio of this one.
-void startOwnDeck();
-// The same for the track mixer ("Mixer"): the earlier program's is let go, and so are the
-// MIDI channels its projects left in the MIDI mixer.
-void startOwnTrackMixer();
-
 // One step of a user's session, taken on an idle pass of the program's loop (a modal
 // dialog's loop makes them too): true when it is done, and the next step waits for the
 // next pass. A step scripts input on the host's timeline or looks at what it did; it never

@@ -42,8 +42,6 @@ protected:
         image = cd_testing::writeImage(folders.root());
         ::setenv("LUMETRA_CD_IMAGE", image.c_str(), 1);
         PApplication* application = startOnTheDemo();
-        if (application)
-            startOwnDeck();
         return application;
     }
     std::string image;

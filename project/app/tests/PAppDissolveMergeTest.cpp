@@ -75,7 +75,6 @@ TEST_F(DissolveAndMerge, DissolvePartAndMergeMidiInLoopChangeTheProjectOneUndoSt
 {
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
-    startOwnDeck();
 
     MMidiPartEvent* part = nullptr;
     MTrackEvent* source = nullptr;
@@ -242,7 +241,6 @@ TEST_F(DissolveAndMerge, TheMergeDialogsSwitchesDecideWhetherInsertsAndSendsShap
 {
     PApplication* application = startOnTheDemo(&putTransposingInsertAndSend);
     ASSERT_NE(application, nullptr);
-    startOwnDeck();
 
     struct Case {
         bool inserts;

@@ -28,7 +28,6 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
-#include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/deck/ZOVDeckHooks.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +50,6 @@ protected:
         EXPECT_FALSE(project_.empty());
         auto* application = new PApplication();
         application->setStartupProjects({project_});
-        startOwnDeck();
         return application;
     }
     UWindow* projectWindow(PApplication& application)

@@ -51,7 +51,6 @@ protected:
         audio::VirtualAudio::instance().addDevice(audio::VirtualDeviceSpec::stereo(ZOVJackPanel::kDriverName));
         FDefaultPool::setObject(ZOVDeck::kDeviceName, "BsioDriver", new CmString(ZOVJackPanel::kDriverName), 0);
         auto* application = new PApplication();
-        startOwnDeck();
         return application;
     }
 };

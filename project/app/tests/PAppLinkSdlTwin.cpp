@@ -13,7 +13,6 @@
 #include "devices/ui/PStudioSetupDialog.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
-#include "foundation/settings/FDefaultPool.h"
 #include "platform/audio/VirtualAudio.h"
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/SdlTwin.h"
@@ -60,8 +59,6 @@ raster::PixelMap showTheSelfTest(ui::WindowServer& server, const SdlTwin::Screen
     LinkClock clock;
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    // The second program of the process has no deck of its own otherwise.
-    startOwnDeck();
     const auto feed = twinFeed(server, script);
     audio::VirtualAudio& va = audio::VirtualAudio::instance();
     const uint32_t device = va.devices().front();
@@ -121,13 +118,6 @@ raster::PixelMap showTheSelfTest(ui::WindowServer& server, const SdlTwin::Screen
               {[&] {
                    wait.restart();
                    stage = 1;
-                   // The process's start-up hooks ran for the first program only, whose end
-                   // took its link device with its studio and stored the link as Active: the
-                   // second starts its device anew, switched off as the first started.
-                   if (!ZovSkarn::get()) {
-                       FDefaultPool::removeSection(ZovSkarn::kSettingsSection, 0);
-                       ZovSkarn::startup();
-                   }
                    FMessenger::getMessenger()->post(opener, new FMessage("open device setup"));
                },
                [&] {
@@ -143,7 +133,12 @@ raster::PixelMap showTheSelfTest(ui::WindowServer& server, const SdlTwin::Screen
                    // The link's output feeds its input, as a cable would.
                    va.setLoopback(device, uint32_t(page()->getDevice()->getOutputPort()), device,
                                   uint32_t(page()->getDevice()->getInputPort()));
-                   feedClick(feed, boxOf(*page()->getControl(ZovSkarnSetupView::kActiveTag)), ticks());
+                   // A later program starts with the link as the earlier one's settings left it:
+                   // on, it is switched off first, so that it starts over the cable.
+                   const raster::Point active = boxOf(*page()->getControl(ZovSkarnSetupView::kActiveTag));
+                   if (page()->getDevice()->isLinkActive())
+                       feedClick(feed, active, ticks());
+                   feedClick(feed, active, ticks());
                    quiet = 0;
                    stage = 3;
                },

@@ -94,7 +94,6 @@ TEST_F(AppLink, TheLinksSelfTestCountsThePacketsThatCameBackOnItsPage)
     LinkClock clock;
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
-    startOwnDeck();
     audio::VirtualAudio& va = audio::VirtualAudio::instance();
     const uint32_t device = va.devices().front();
     PStudioSetupDialog* setup = nullptr;
@@ -171,7 +170,6 @@ TEST_F(AppLink, TheChannelsChosenInItsMenusCarryTheLink)
     LinkClock clock;
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
-    startOwnDeck();
     audio::VirtualAudio& va = audio::VirtualAudio::instance();
     const uint32_t device = va.devices().front();
     PStudioSetupDialog* setup = nullptr;
@@ -231,7 +229,6 @@ TEST_F(AppLink, AClickOnTheOwnNameInTheListRenamesTheStation)
 {
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
-    startOwnDeck();
     audio::VirtualAudio& va = audio::VirtualAudio::instance();
     const uint32_t device = va.devices().front();
     PStudioSetupDialog* setup = nullptr;
@@ -299,7 +296,6 @@ TEST_F(AppLink, OnlineMakesTheLinkTheTimecodeSourceAndActiveOffUndoesIt)
     ZovSkarnSetupView::resetHintsForTesting();
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
-    startOwnDeck();
     PStudioSetupDialog* setup = nullptr;
     ZovSkarnSetupView* page = nullptr;
     bool activeAfterOnline = false;
@@ -349,7 +345,6 @@ TEST_F(AppLink, TheLinksMidiPortsTypedOnItsPageShowInATracksOutputMenu)
 {
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
-    startOwnDeck();
     PStudioSetupDialog* setup = nullptr;
     ZovSkarnSetupView* page = nullptr;
     std::vector<std::string> menu;

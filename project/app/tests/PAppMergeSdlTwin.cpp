@@ -7,12 +7,9 @@
 #include "project/app/tests/DemoTwin.h"
 #include "project/app/tests/MergeScene.h"
 
-#include "devices/transport/TransportDevice.h"
 #include "editors/midieditors/functions/MMidiMerge.h"
 #include "editors/midieditors/functions/PMidiFunctionDialogs.h"
-#include "foundation/object/FInitializer.h"
 #include "midi/data/MMidiPartEvent.h"
-#include "midi/tracks/MMidiPlayer.h"
 #include "model/MDataNode.h"
 #include "model/MProjectActionInterpreter.h"
 #include "platform/ui/KeyCodes.h"
@@ -74,20 +71,6 @@ raster::PixelMap showMergedProjectWindow(ui::WindowServer& server, const SdlTwin
     const auto feed = twinFeed(server, script);
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    // The start-up hooks run in a process's first program only: a later one's studio gets
-    // its transport device (whose locators the rows show), its deck, its track mixer and
-    // the MIDI player (whose channels run the inserts) as the hooks give them.
-    bool ownPlayer = false;
-    bool ownInterpreter = false;
-    if (FInitializer::getHookCount() == 0) {
-        if (!TransportDevice::getTransportDevice())
-            startTransportDevice();
-        startOwnDeck();
-        startOwnTrackMixer();
-        if (!MMidiPlayer::get())
-            ownPlayer = MMidiPlayer::createInstance();
-        ownInterpreter = registerMidiActionInterpreter();
-    }
     // Scripted input long after the scene keeps the headless menu tracking going while the
     // scene feeds its moves one at a time (an empty script lets the menu go).
     if (script)
@@ -203,10 +186,6 @@ raster::PixelMap showMergedProjectWindow(ui::WindowServer& server, const SdlTwin
                    shown = cropped(all, onDesktop(*project));
                }});
     application->release();
-    if (ownPlayer)
-        MMidiPlayer::destroyInstance();
-    if (ownInterpreter)
-        projectActionInterpretersDeleteAll();
     endProgramState();
     TGTransport::resetForTesting();
     return shown ? std::move(*shown) : raster::PixelMap(1, 1, 32);

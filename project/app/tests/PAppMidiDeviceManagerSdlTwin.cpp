@@ -76,7 +76,6 @@ raster::PixelMap showTheSetupWindow(ui::WindowServer& server, const SdlTwin::Scr
     std::optional<raster::PixelMap> picture;
     TwinWait wait;
     int stage = 0;
-    bool restarted = false;
     PMidiDeviceSetupController* controller = nullptr;
     auto shown = [] {
         UWindow* window = setupWindow();
@@ -111,12 +110,6 @@ raster::PixelMap showTheSetupWindow(ui::WindowServer& server, const SdlTwin::Scr
                    wait.restart();
                    ASSERT_TRUE(writeSynthScript());
                    // What the Devices menu's "MIDI Device Manager" runs.
-                   // The process's start hooks ran for the first run only, and its quit shut
-                   // the manager down: the second run starts it in its own studio.
-                   if (!PMidiDeviceManager::get()) {
-                       restarted = PMidiDeviceManager::startUp();
-                       PMidiDeviceManager::get()->activatePorts();
-                   }
                    PStudio::getStudio()->togglePanelByName("MIDI Device Manager");
                    stage = 1;
                },
@@ -164,8 +157,6 @@ raster::PixelMap showTheSetupWindow(ui::WindowServer& server, const SdlTwin::Scr
                    picture = std::move(cut);
                }});
     application->release();
-    if (restarted)
-        PMidiDeviceManager::shutDown();
     endProgramState();
     return picture ? std::move(*picture) : raster::PixelMap(1, 1, 32);
 }

@@ -41,7 +41,6 @@
 #include "ui/windows/UWindow.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/busses/AHostBusses.h"
-#include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
@@ -76,7 +75,6 @@ TEST_F(OldSongImport, TheMenuOpensASongAsANewProjectNamedAfterIt)
     dialogs::setBackend(&files);
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    startOwnDeck();
     stepThroughTheProgramsLoop();
     std::vector<std::string> rows;
     std::string name;
@@ -122,7 +120,6 @@ TEST_F(OldSongImport, ASongsDrumMapsAndSampleRateTakeEffectInItsActiveProject)
     dialogs::setBackend(&files);
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    startOwnDeck();
     stepThroughTheProgramsLoop();
     std::string name, map;
     float rate = 0.0f;
@@ -318,7 +315,6 @@ TEST_F(OldSongImport, ASongsGroupChannelsBecomeGroupChannelTracksThatItsAudioTra
     AFxManager::registerBuiltIn(kInsertName, test::fakeEntry(0));
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    startOwnDeck();
     std::vector<std::string> rows;
     int32_t kind = -1, volume = -1, pan = -1, stereo = -1;
     bool fed = false, insertType = false, insertOn = false, firstSlotEmpty = false;

@@ -40,9 +40,6 @@ raster::PixelMap exportAndImport(ui::WindowServer& server, const SdlTwin::Screen
     dialogs::setBackend(&files);
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    // Audio tracks are made on the deck's device, and the filters heard of by the handler:
-    // the start-up hooks ran for the first program of the process only.
-    startOwnDeck();
     PProjectFilterHandler::registerHandler();
     std::optional<raster::PixelMap> shown;
     GDocument* demo = nullptr;

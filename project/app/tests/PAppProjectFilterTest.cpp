@@ -61,7 +61,6 @@ protected:
         if (beforeStart)
             beforeStart();
         application->setStartupProjects({project});
-        startOwnDeck();
         stepThroughTheProgramsLoop();
         return application;
     }

@@ -273,10 +273,6 @@ TEST_F(AppStartup, ThePreferencesOfferNoMaximumUndoAndUndoKeepsTenSteps)
         ASSERT_NE(manager, nullptr);
         const char* const undo[] = {"User Interface", "Maximum Undo", nullptr};
         const char* const tips[] = {"User Interface", "Show Tips", nullptr};
-        // The start-up hooks run once a process: a later application of the same test
-        // process runs this one's hook itself.
-        if (!manager->getPreference(tips))
-            PApplication::startupHook();
         maximumUndo = manager->getPreference(undo) != nullptr;
         showTips = manager->getPreference(tips) != nullptr;
     });

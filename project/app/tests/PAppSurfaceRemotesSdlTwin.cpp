@@ -15,7 +15,6 @@
 #include "devices/transport/TransportDevice.h"
 #include "devices/transport/window/TransportWindow.h"
 #include "foundation/messaging/FMessage.h"
-#include "foundation/object/FInitializer.h"
 #include "framework/GAction.h"
 #include "mixer/track/PTrackMixerDevice.h"
 #include "platform/raster/PixelMap.h"
@@ -127,20 +126,12 @@ public:
 };
 
 // The program of the twin's run on the demo: the steps on its idle passes, then `ending`
-// before the program goes. The start-up hooks run in a process's first program only: a
-// later one's studio gets its transport device, its deck and its track mixer as the hooks
-// give them.
+// before the program goes.
 void runOnTheDemo(const std::string& project, std::vector<StepsRun::Step> steps, const std::function<void()>& ending)
 {
     startProgramState();
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    if (FInitializer::getHookCount() == 0) {
-        if (!TransportDevice::getTransportDevice())
-            startTransportDevice();
-        startOwnDeck();
-        startOwnTrackMixer();
-    }
     runWithIdleReceiver(*application, new StepsRun(*application, std::move(steps)));
     ending();
     application->release();

@@ -202,11 +202,7 @@ std::vector<std::string> titles(UMenu* menu)
 
 class AppMenuBar : public AppTest {
 protected:
-    ~AppMenuBar() override
-    {
-        FComponentManager::resetForTesting();
-        setAppMenuSources({});
-    }
+    ~AppMenuBar() override { setAppMenuSources({}); }
     // As the start-up builds it: the key table is registered first.
     UMenuBar* build(PApplication& application)
     {
@@ -265,6 +261,8 @@ TEST_F(AppMenuBar, AnalysisProcessAndAudioCDItemsFollowWhatExists)
         int32_t processors;
         bool grabber;
     } cases[] = {{0, 0, false}, {2, 0, true}, {3, 1, false}, {3, 1, true}};
+    // Only the components of each case; the program's own are back after the test.
+    FComponentManager::EmptiedForTesting only;
     for (const Case& c : cases) {
         FComponentManager::resetForTesting();
         for (int32_t i = 0; i < c.analyzers; ++i)

@@ -49,7 +49,6 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
-#include "zovhost/deck/ZOVDeck.h"
 
 #include <gtest/gtest.h>
 
@@ -115,8 +114,6 @@ protected:
         ASSERT_FALSE(project.empty());
         auto* application = new PApplication();
         application->setStartupProjects({project});
-        // The audio track's channel and its automation come from the studio's audio device.
-        startOwnDeck();
         stepThroughTheProgramsLoop();
         runApplication(*application, 5, [&] {
             auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
@@ -371,15 +368,6 @@ TEST_F(TrackRows, EveryTrackKindTheMenuAddsGetsARowWithItsControls)
         {"Group Channel", "Group Channel", {"name", "showAutomation", "readEnable", "writeEnable"}},
     };
     withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
-        // The start-up hooks run once a process: in a later application of the same test
-        // process the studio lacks the audio deck, which audio tracks and group channels need,
-        // unless it is given the deck as the deck's hook gave the first one.
-        PStudio* studio = PStudio::getStudio();
-        ASSERT_NE(studio, nullptr);
-        if (ZOVDeck* deck = ZOVDeck::get(); deck && !studio->findDeviceOfClass("PAudioDevice")) {
-            deck->retain();
-            studio->addDevice(deck, 1);
-        }
         // With the last row selected each new track goes to the end, and is the one selected.
         PTrackControlList* column = unit->getControlList();
         PTrackControls* last = rowControls(unit, 2);

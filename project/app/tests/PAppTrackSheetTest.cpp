@@ -98,8 +98,6 @@ protected:
         ASSERT_FALSE(project.empty());
         auto* application = new PApplication();
         application->setStartupProjects({project});
-        // Audio tracks are refused without the studio's audio device.
-        startOwnDeck();
         stepThroughTheProgramsLoop();
         runApplication(*application, 5, [&] {
             auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());

@@ -10,7 +10,6 @@
 #include "devices/transport/TransportDevice.h"
 #include "devices/transport/window/TransportWindow.h"
 #include "foundation/messaging/FMessage.h"
-#include "foundation/object/FInitializer.h"
 #include "framework/GAction.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/HeadlessBackend.h"
@@ -169,14 +168,6 @@ TEST(PAppTransportPanelSdlTwin, ThePlayedPanelShowsOnTheHostAsTheHeadlessServerC
             VirtualDeviceDriver audio;
             auto* application = new PApplication();
             application->setStartupProjects({project});
-            // The start-up hooks run in a process's first program only: a later one's studio
-            // gets its transport device and its audio device (whose activation opens the
-            // engine on the virtual device) as the hooks give them.
-            if (FInitializer::getHookCount() == 0) {
-                if (!TransportDevice::getTransportDevice())
-                    startTransportDevice();
-                startOwnDeck();
-            }
             double stoppedAt = -1.0;
             bool engineRan = true;
             runWithIdleReceiver(*application,

@@ -923,12 +923,15 @@ TEST_F(AppTransportPanel, AProjectSavedWithThePanelOpenReopensIt)
         auto* application = new PApplication();
         application->setStartupProjects({project});
         bool saved = false;
+        // F2 opens the panel, or closes it where the settings of the case before reopened it.
         runSteps(*application, {[&] {
-                                    if (c.open)
+                                    if (!projectWindowOf(dynamic_cast<PArrangement*>(application->getActiveDocument())))
+                                        return false;
+                                    if (c.open != (panel() && panel()->isShown()))
                                         host.key(kKeyF2);
                                     return true;
                                 },
-                                [&] { return !c.open || panelShown(); },
+                                [&] { return c.open ? panelShown() : !(panel() && panel()->isShown()); },
                                 [&] {
                                     if (c.open)
                                         panel()->setVisibleParts(c.parts);
@@ -939,8 +942,7 @@ TEST_F(AppTransportPanel, AProjectSavedWithThePanelOpenReopensIt)
         application->release();
         ASSERT_TRUE(saved);
         // As a new start of the program, whose settings remember another choice of sections
-        // than the layout's. The start-up hooks ran in this process's first run only: the
-        // new studio gets its transport device as the hook gives it one.
+        // than the layout's.
         MProject::resetForTesting();
         UWindowManager::destroyInstance();
         registerArrangeWindowFactory();
@@ -948,9 +950,6 @@ TEST_F(AppTransportPanel, AProjectSavedWithThePanelOpenReopensIt)
                              TransportWindow::kAllSections);
         application = new PApplication();
         application->setStartupProjects({project});
-        if (!TransportDevice::getTransportDevice()) {
-            ASSERT_TRUE(startTransportDevice());
-        }
         bool reopened = false;
         int32_t parts = -1;
         runApplication(*application, 5, [&] {

@@ -63,7 +63,6 @@ TEST_F(VideoImport, TheMenuImportsAMovieOntoANewVideoTrackAtTheCursor)
     dialogs::setBackend(&files);
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    startOwnDeck();
     stepThroughTheProgramsLoop();
     std::vector<std::string> before, rows, again;
     std::vector<std::string> infos;
@@ -144,7 +143,6 @@ TEST_F(VideoImport, TheAddTrackMenuMakesTheOneVideoTrack)
     dialogs::setAlertBackend(&alerts);
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    startOwnDeck();
     stepThroughTheProgramsLoop();
     std::vector<std::string> before, rows, again;
     runApplication(*application, 5, [&] {

@@ -7,7 +7,6 @@
 #include "project/app/tests/VideoImportScenes.h"
 #include "project/app/tests/VideoPlayerScenes.h"
 
-#include "audio/clips/video/MVideoPlayer.h"
 #include "framework/GAction.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/ui/WindowServer.h"
@@ -42,16 +41,9 @@ raster::PixelMap showTheWindow(ui::WindowServer& server, const SdlTwin::Screen& 
     auto* application = new PApplication();
     application->setStartupProjects({project});
     std::optional<raster::PixelMap> shown;
-    bool secondProgram = false;
     const auto player = [] { return QTVideoPlayer::getInstance(); };
     runStages(*application, [] { return true; },
               {[&] {
-                   // The start-up hooks ran for the first program of the process only.
-                   secondProgram = !player();
-                   if (secondProgram) {
-                       MVideoPlayer::startUp();
-                       QTVideoPlayer::startUp();
-                   }
                    files.choose({gMovie});
                    perform("File", "Import Videofile");
                },
@@ -64,8 +56,6 @@ raster::PixelMap showTheWindow(ui::WindowServer& server, const SdlTwin::Screen& 
                        shown = videoWindowShot(screen(), window);
                }});
     application->release();
-    if (secondProgram)
-        MVideoPlayer::shutDown(); // as the program's end does for the first
     dialogs::setBackend(nullptr);
     endProgramState();
     return shown ? std::move(*shown) : raster::PixelMap(1, 1, 32);

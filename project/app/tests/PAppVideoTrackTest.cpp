@@ -111,7 +111,6 @@ TEST_F(VideoTrackRow, AnImportedMovieShowsItsFramesAndGreyBoxesWithThumbnailsOff
     dialogs::setBackend(&files);
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    startOwnDeck();
     stepThroughTheProgramsLoop();
     int32_t cached = 0, cachedAfterOff = -1;
     bool preferenceFound = false;

@@ -496,7 +496,7 @@ void registerVideoPlayerDeviceClasses()
 {
     registerClass<QTVideoInput>(PInput::classRecord(), &createDefaultInstance<QTVideoInput>);
     registerClass<QTVideoPlayer>(PDevice::classRecord(), &createDefaultInstance<QTVideoPlayer>);
-    static FInitializer hook(&startUpHook, "QTVideoPlayer", "QuickTimeFileHandler");
+    static FInitializer hook(&startUpHook, "QTVideoPlayer", "QuickTimeFileHandler", FHookScope::kProgram);
 }
 
 } // namespace lumetra

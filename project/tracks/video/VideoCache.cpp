@@ -435,8 +435,8 @@ void registerVideoCache()
 {
     registerClass<VideoCache>(FShared::classRecord(), &createDefaultInstance<VideoCache>);
     registerClass<VideoImage>(CmIDLink::classRecord(), &createDefaultInstance<VideoImage>);
-    static FInitializer start(&VideoCache::startUp, "VideoCache");
-    static FTerminator stop(&VideoCache::shutDown, "VideoCache");
+    static FInitializer start(&VideoCache::startUp, "VideoCache", nullptr, FHookScope::kProgram);
+    static FTerminator stop(&VideoCache::shutDown, "VideoCache", FHookScope::kProgram);
 }
 
 } // namespace lumetra

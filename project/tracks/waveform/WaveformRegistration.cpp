@@ -63,7 +63,7 @@ void PAudioImage::interpolatePreference(UValue* value, int32_t direction)
 
 void registerWaveformHooks()
 {
-    static FInitializer hook(&addInterpolatePreference, "PAudioImage");
+    static FInitializer hook(&addInterpolatePreference, "PAudioImage", nullptr, FHookScope::kProgram);
 }
 
 RegistrationTable& waveformRegistrationTable()

@@ -232,7 +232,7 @@ TEST_F(ApplicationRun, AnAbortedStartOrAFailingHookNeverEntersTheLoop)
         app.run();
         EXPECT_TRUE(app.initialized);
         EXPECT_FALSE(gHookRan);
-        EXPECT_EQ(FInitializer::getHookCount(), 0); // dropped without running
+        EXPECT_EQ(FInitializer::getHookCount(), 1); // left for a later start
         EXPECT_EQ(app.startupEvents, 0);
         EXPECT_EQ(app.getSplash(), nullptr);
     }

@@ -51,7 +51,7 @@ void registerPluginManagerEditorClasses()
 {
     registerClass<PPluginManagerView>(UView::classRecord(), &createDefaultInstance<PPluginManagerView>);
     registerClass<PPluginManagerEditor>(UDialog::classRecord(), &createDefaultInstance<PPluginManagerEditor>);
-    static FInitializer panel(&PPluginManagerEditor::registerPanel, "PPluginManagerEditor");
+    static FInitializer panel(&PPluginManagerEditor::registerPanel, "PPluginManagerEditor", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -511,10 +511,10 @@ void registerMixmapViewClasses()
 {
     registerClass<MixmapTextfield>(UDecor::classRecord(), &createDefaultInstance<MixmapTextfield>);
     registerClass<MixmapPanelWindow>(UDocWindow::classRecord(), nullptr);
-    static FInitializer strips(&startStrips, "MixmapSwitchStrips");
-    static FInitializer backgrounds(&startBackgrounds, "MixmapBackgrounds", "MixmapSwitchStrips");
-    static FTerminator stripsGo(&stopStrips, "MixmapSwitchStrips");
-    static FTerminator backgroundsGo(&stopBackgrounds, "MixmapBackgrounds");
+    static FInitializer strips(&startStrips, "MixmapSwitchStrips", nullptr, FHookScope::kProgram);
+    static FInitializer backgrounds(&startBackgrounds, "MixmapBackgrounds", "MixmapSwitchStrips", FHookScope::kProgram);
+    static FTerminator stripsGo(&stopStrips, "MixmapSwitchStrips", FHookScope::kProgram);
+    static FTerminator backgroundsGo(&stopBackgrounds, "MixmapBackgrounds", FHookScope::kProgram);
     installMixmapPanelService();
 }
 

@@ -1,0 +1,223 @@
+// Programs one after the other in one process, as a test program makes them: the second is as
+// whole as the first. What the first made (its studio's devices, the transport device, the
+// deck, the mixers, the players) went with it, and the second's start made its own: the
+// transport panel plays on its deck, F3 opens its mixer, a double-click opens an editor. A
+// second start over the settings the first saved lists the same devices, and Devices > Video
+// opens the video player's window.
+
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/KeyEditorScenes.h"
+#include "project/app/tests/TransportPanelScenes.h"
+#include "devices/core/PDevice.h"
+#include "devices/core/PStudio.h"
+#include "devices/transport/TransportDevice.h"
+#include "devices/transport/window/TransportWindow.h"
+#include "editors/midi/MKeyEditController.h"
+#include "editors/midi/PKeyEditViewer.h"
+#include "model/MContext.h"
+#include "mixer/track/PTrackMixerDevice.h"
+#include "platform/ui/WindowServer.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "project/tracks/video/QTVideoPlayer.h"
+#include "project/tracks/video/QTVideoWindow.h"
+#include "transport/TGTransport.h"
+#include "ui/windows/UWindow.h"
+#include "zovhost/deck/ZOVDeck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+constexpr uint8_t kKeyF2 = 0x78;
+constexpr uint8_t kKeyF3 = 0x63;
+
+// What a program's studio lists, in order.
+std::vector<std::string> listedDevices()
+{
+    std::vector<std::string> names;
+    PStudio* studio = PStudio::getStudio();
+    for (int32_t i = 0; studio && i < studio->getDeviceCount(); ++i)
+        if (PDevice* device = studio->getDevice(i);
+            device && !(studio->getDeviceFlags(device) & PDeviceDescription::kNotListed))
+            names.emplace_back(device->getName().text());
+    return names;
+}
+
+class SecondProgram : public AppTest {
+protected:
+    SecondProgram()
+    {
+        folders.installProgramSkin();
+        project = makeDemoProject(folders.root() / "demo");
+    }
+    PApplication* startProgram()
+    {
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        return application;
+    }
+    static bool projectShown(PApplication& application)
+    {
+        return projectWindowOf(dynamic_cast<PArrangement*>(application.getActiveDocument())) != nullptr;
+    }
+    AppStep stepUntil(std::function<bool()> condition)
+    {
+        return stepFollowingTheDevice(host, clock, std::move(condition));
+    }
+    // A first program on the demo that plays a moment on its own panel and quits with the
+    // project open, as the user leaves it.
+    void runFirstProgram()
+    {
+        PApplication* first = startProgram();
+        runSteps(*first, {[&] { return projectShown(*first); },
+                          [&] {
+                              host.key(kKeyF2);
+                              return true;
+                          },
+                          [] { return findTransportWindow() && findTransportWindow()->isShown(); },
+                          [] {
+                              TransportDevice::getTransportDevice()->start();
+                              return true;
+                          },
+                          stepUntil([] { return gTransport().getPositionSeconds() > 0.2; })});
+        first->release();
+    }
+
+    std::string project;
+    VirtualDeviceDriver audio;
+    DeviceClockFollower clock{audio};
+};
+
+// The second program's own transport device, deck and mixer, each in its studio: the panel's
+// Play runs the transport on its deck and Stop stops it, a double-click on the MIDI part opens
+// the key editor on it, and F3 opens its mixer's window.
+TEST_F(SecondProgram, TheTransportPanelTheMixerAndAnEditorWorkInTheSecond)
+{
+    ASSERT_FALSE(project.empty());
+    runFirstProgram();
+    ASSERT_EQ(PStudio::getStudio(), nullptr) << "the first program's studio went with it";
+    ASSERT_EQ(TransportDevice::getTransportDevice(), nullptr);
+    ASSERT_EQ(ZOVDeck::get(), nullptr);
+    ASSERT_EQ(PTrackMixerDevice::get(), nullptr);
+
+    PApplication* second = startProgram();
+    bool ownDevices = false, mixerShown = false, editorOnThePart = false;
+    double playedTo = -1.0, stoppedAt = -1.0;
+    auto click = [this](const char* value) -> AppStep {
+        return [this, value] {
+            UView* control = panelControl(findTransportWindow(), value);
+            EXPECT_NE(control, nullptr) << value;
+            if (control) {
+                const UPoint at = centreOnDesktop(control);
+                host.click(raster::pt(at.x, at.y));
+            }
+            return true;
+        };
+    };
+    runSteps(*second,
+             {[&] { return projectShown(*second); },
+              [&] {
+                  PStudio* studio = PStudio::getStudio();
+                  ownDevices = studio && TransportDevice::getTransportDevice() && ZOVDeck::get() &&
+                               PTrackMixerDevice::get() && studio->findDeviceByName(ZOVDeck::get()->getName().text()) &&
+                               studio->findDeviceOfClass("PAudioDevice") == ZOVDeck::get();
+                  host.key(kKeyF2);
+                  return true;
+              },
+              [] { return findTransportWindow() && findTransportWindow()->isShown(); }, click("start"),
+              stepUntil([] { return gTransport().getPlayState() == TGTransport::kRunning; }),
+              stepUntil([] { return gTransport().getPositionSeconds() >= 0.5; }),
+              [&] {
+                  playedTo = gTransport().getPositionSeconds();
+                  return true;
+              },
+              click("stop"), stepUntil([] { return !TransportDevice::getTransportDevice()->isRunning(); }),
+              [&] {
+                  stoppedAt = gTransport().getPositionSeconds();
+                  return true;
+              },
+              [&] {
+                  const std::optional<raster::Point> part = importedPartCentre(*second);
+                  if (!part)
+                      return false;
+                  host.doubleClick(*part);
+                  return true;
+              },
+              [&] {
+                  const std::vector<OpenKeyEditor> editors = openKeyEditors();
+                  if (editors.empty())
+                      return false;
+                  auto* document = dynamic_cast<PArrangement*>(second->getActiveDocument());
+                  PKeyEditViewer* viewer = editors.front().unit ? editors.front().unit->getKeyViewer() : nullptr;
+                  MContext* context = viewer ? viewer->currentContext() : nullptr;
+                  editorOnThePart = editors.front().window->isShown() && context &&
+                                    context->getEvent() == importedMidiPart(document);
+                  return true;
+              },
+              [&] {
+                  host.key(kKeyF3);
+                  return true;
+              },
+              [&] {
+                  PTrackMixerDevice* mixer = PTrackMixerDevice::get();
+                  auto* window = mixer && mixer->getMixerWindow()
+                                     ? dynamic_cast<UWindow*>(mixer->getMixerWindow()->getWindowObject())
+                                     : nullptr;
+                  mixerShown = window && window->isShown();
+                  return mixerShown;
+              }});
+    second->release();
+    EXPECT_TRUE(ownDevices) << "the second program's studio has its own transport device, deck and mixer";
+    EXPECT_GE(playedTo, 0.5) << "Play on the panel ran the transport";
+    EXPECT_GE(stoppedAt, playedTo);
+    EXPECT_LT(stoppedAt, playedTo + 0.5) << "Stop on the panel stopped it";
+    EXPECT_TRUE(editorOnThePart) << "the double-click opens the key editor on the part";
+    EXPECT_TRUE(mixerShown) << "F3 opens the mixer";
+}
+
+// The first program saves its device list with its settings; the second, over the same
+// settings, lists the same devices (the start-up's own among them: the video player, the
+// default MIDI ports, the merged MIDI inputs), and its Devices > Video opens the player's
+// window.
+TEST_F(SecondProgram, ASecondStartOverTheSavedSettingsListsTheSameDevicesAndDevicesVideoOpens)
+{
+    ASSERT_FALSE(project.empty());
+    std::vector<std::string> first, second;
+    PApplication* application = startProgram();
+    runSteps(*application, {[&] { return projectShown(*application); },
+                            [&] {
+                                first = listedDevices();
+                                return true;
+                            }});
+    application->release();
+    for (const char* own : {"Video Player", "Default MIDI Ports", "All MIDI Inputs"})
+        EXPECT_NE(std::find(first.begin(), first.end(), own), first.end()) << own;
+
+    bool loadedList = false, menuOffered = false;
+    application = startProgram();
+    runSteps(*application, {[&] { return projectShown(*application); },
+                            [&] {
+                                loadedList = application->loadedDeviceList();
+                                second = listedDevices();
+                                menuOffered = !host.menuPoints({"Devices", "Video"}).empty();
+                                return host.scriptMenuChoice({"Devices", "Video"});
+                            },
+                            [] {
+                                QTVideoPlayer* player = QTVideoPlayer::getInstance();
+                                return player && player->getWindow() && player->getWindow()->isShown();
+                            }});
+    application->release();
+    EXPECT_TRUE(loadedList) << "the second start read the saved device list";
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(menuOffered) << "Devices offers \"Video\"";
+}
+
+}} // namespace
+} // namespace lumetra::testing
