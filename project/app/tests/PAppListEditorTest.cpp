@@ -817,6 +817,84 @@ MEvent* soleSelected(PListViewer* display)
     return event;
 }
 
+// The list shows the part as it stands after each change and each undo: a row's event
+// deleted with the Delete key leaves the list, Ctrl+Z brings it back, again and again.
+TEST_F(ListEditorInTheProgram, TheListShowsThePartAsItStandsAfterEachDeleteAndEachUndo)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    OpenListEditor editor;
+    GFolderViewer* list = nullptr;
+    int32_t events = -1, round = 0;
+    const int32_t rounds = 4; // every event of the part
+    // The events of the list's rows and of the part, in order.
+    auto rowEvents = [&] {
+        std::vector<MEvent*> shown;
+        for (int32_t r = 0; r < list->getRowCount(); ++r)
+            shown.push_back(eventOfRow(list, r));
+        return shown;
+    };
+    auto partEvents = [&] {
+        std::vector<MEvent*> all;
+        for (int32_t e = 0; e < part->getNode()->getEventCount(); ++e)
+            all.push_back(part->getNode()->getEvent(e));
+        return all;
+    };
+    uint8_t z = 0;
+    bool shift = false;
+    ASSERT_TRUE(ui::keyCodeForCharacter('z', z, shift));
+    std::vector<Step> steps = {
+        [&] {
+            if (!openOnTheImportedPart(host, *application))
+                return false;
+            part = importedMidiPart(activeProject());
+            return true;
+        },
+        [&] {
+            if (!shownListEditor(host, editor))
+                return false;
+            list = editor.unit->getListViewer();
+            events = part->getNode()->getEventCount();
+            EXPECT_EQ(rowEvents(), partEvents());
+            return true;
+        },
+    };
+    for (int32_t i = 0; i < rounds; ++i) {
+        // The first row's Type cell clicked (its row selected) and Delete pressed.
+        steps.push_back([&] {
+            host.click(cellOnDesktop(list, 0, "Type")).hold(300).key(ui::kKeyDelete).hold(300);
+            return true;
+        });
+        steps.push_back([&] {
+            if (!scriptPlayed(host))
+                return false;
+            EXPECT_EQ(part->getNode()->getEventCount(), events - 1 - round) << "round " << round;
+            EXPECT_EQ(rowEvents(), partEvents()) << "after the delete of round " << round;
+            ++round;
+            return true;
+        });
+    }
+    for (int32_t i = 0; i < rounds; ++i) {
+        steps.push_back([&] {
+            host.key(z, ui::kCommand).hold(300);
+            return true;
+        });
+        steps.push_back([&] {
+            if (!scriptPlayed(host))
+                return false;
+            --round;
+            EXPECT_EQ(part->getNode()->getEventCount(), events - round) << "undo to round " << round;
+            EXPECT_EQ(rowEvents(), partEvents()) << "after the undo to round " << round;
+            return true;
+        });
+    }
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+
 // In the list editor the arrow keys step the selection from row to row; a click on the
 // ruler moves the song position, whose row the list marks; and a note drawn with the draw
 // tool takes its length from the MIDI editors' length snap.
