@@ -399,6 +399,43 @@ TEST_F(KeyEditorInTheProgram, TheToolKeysChooseTheToolsOfTheProjectWindowAndTheK
     application->release();
 }
 
+// The tool bar's quantize pop-up takes a user's two clicks: a quick one on it leaves its menu
+// open, the next on an entry chooses it.
+TEST_F(KeyEditorInTheProgram, TheQuantizePopUpChoosesOnAClickThenAClick)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    UValue* quantize = nullptr;
+    int32_t chosen = -1;
+    runSteps(*application,
+             {
+                 [&] { return doubleClickImportedPart(host) != nullptr; },
+                 [&] {
+                     std::vector<OpenKeyEditor> editors = openKeyEditors();
+                     if (!scriptPlayed(host) || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     OpenKeyEditor editor = editors.front();
+                     quantize = editor.unit->getValue("quantMenu");
+                     UView* menu = controlOf(editor.window, quantize);
+                     EXPECT_NE(menu, nullptr) << "the quantize pop-up is on the tool bar";
+                     if (!menu)
+                         return true;
+                     chosen = quantize->getValue() == 2 ? 3 : 2;
+                     EXPECT_TRUE(scriptOptionMenuClicks(host, menu, quantize, chosen - quantize->getMin()));
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     if (quantize)
+                         EXPECT_EQ(quantize->getValue(), chosen);
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 // The view of a class somewhere inside a view; none when there is none.
 template <class View>
 View* findView(UView* in)
