@@ -48,6 +48,8 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/controls/UScrollBar.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/windows/UWindow.h"
 
 #include "editors/timeview/PTimeEditController.h"
@@ -890,6 +892,75 @@ TEST_F(ListEditorInTheProgram, TheListShowsThePartAsItStandsAfterEachDeleteAndEa
         });
     }
     runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+
+// The list's columns past its pane come into sight as a user drags the list's horizontal
+// scroll bar to its end: the rows' cells and the column titles move together.
+TEST_F(ListEditorInTheProgram, TheListsScrollBarBringsItsLastColumnsIntoSight)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    OpenListEditor editor;
+    GFolderViewer* list = nullptr;
+    UScrollView* pane = nullptr;
+    raster::Point before;
+    int32_t titlesLeft = 0;
+    // Whether a desktop point lies in the list pane's visible rows.
+    auto inSight = [&](raster::Point at) {
+        URect client = pane->getClientRect();
+        UPoint origin(0, 0);
+        pane->localToGlobal(origin);
+        client.offset(origin.x, origin.y);
+        return client.pointInside(UPoint(at.h, at.v));
+    };
+    runSteps(*application,
+             {
+                 [&] { return openOnTheImportedPart(host, *application); },
+                 [&] {
+                     if (!shownListEditor(host, editor))
+                         return false;
+                     list = editor.unit->getListViewer();
+                     pane = dynamic_cast<UScrollView*>(list->getParent() ? list->getParent()->getParent() : nullptr);
+                     EXPECT_NE(pane, nullptr);
+                     if (!pane)
+                         return true;
+                     before = cellOnDesktop(list, 0, "Comment");
+                     EXPECT_FALSE(inSight(before)) << "the Comment column starts out of the pane";
+                     titlesLeft = pane->getHeaderView() ? pane->getHeaderView()->getFrame().left : 0;
+                     auto* bar = dynamic_cast<UScrollBar*>(controlOf(pane, pane->getHScrollValue()));
+                     EXPECT_NE(bar, nullptr) << "the list pane's horizontal scroll bar";
+                     if (!bar)
+                         return true;
+                     const URect thumb = bar->getControl() ? bar->getControl()->getThumbRect() : URect();
+                     EXPECT_FALSE(thumb.isEmpty());
+                     UPoint from((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+                     bar->getWindow()->localToGlobal(from);
+                     URect track;
+                     bar->getLocalRect(track);
+                     UPoint to(track.right, 0);
+                     bar->localToGlobal(to);
+                     host.drag(raster::pt(from.x, from.y), raster::pt(to.x + 40, from.y), 8, 400).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     if (!pane)
+                         return true;
+                     const raster::Point after = cellOnDesktop(list, 0, "Comment");
+                     EXPECT_LT(after.h, before.h) << "the columns moved left";
+                     EXPECT_TRUE(inSight(after)) << "the Comment cell is in the pane";
+                     // The titles moved with the rows.
+                     UView* titles = pane->getHeaderView();
+                     EXPECT_NE(titles, nullptr);
+                     if (titles)
+                         EXPECT_EQ(titles->getFrame().left - titlesLeft, after.h - before.h);
+                     return true;
+                 },
+             });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }
