@@ -48,6 +48,7 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/USeparatorView.h"
 #include "ui/controls/UScrollBar.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/windows/UWindow.h"
@@ -488,6 +489,13 @@ TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExpo
     OpenListEditor editor;
     PSysexEditDialog* dialog = nullptr;
     int32_t undoEntries = -1;
+    int32_t explorerWidth = -1, rulerBefore = -1;
+    // The ruler's left edge on the desktop.
+    auto rulerLeft = [&] {
+        UPoint at(0, 0);
+        editor.unit->getTimeEditController()->getTimeScaleView()->localToGlobal(at);
+        return at.x;
+    };
     const std::vector<uint8_t> original = {0xF0, 0x43, 0x10, 0x4C, 0xF7};
     const std::vector<uint8_t> inserted = {0xF0, 0x00, 0x43, 0x10, 0x4C, 0xF7};
     auto played = [&] { return scriptPlayed(host); };
@@ -507,9 +515,6 @@ TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExpo
                  [&] {
                      if (!played())
                          return false;
-                     // An explorer wide enough for the Comment column, as a user would drag it.
-                     if (FDefaults* settings = FDefaultPool::getSection(PListEditController::kSection, 0, true))
-                         settings->setInt("Explorer Width", 1000);
                      EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Open List Editor"}));
                      return true;
                  },
@@ -520,6 +525,28 @@ TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExpo
                      if (editors.empty())
                          return false;
                      editor = editors.front();
+                     // The bar beside the list dragged right, wide enough for the Comment column.
+                     USeparatorView* bar = editor.unit->getSeparator();
+                     EXPECT_NE(bar, nullptr);
+                     if (!bar)
+                         return true;
+                     explorerWidth = bar->getFirstView(0)->getWidth();
+                     rulerBefore = rulerLeft();
+                     const raster::Point from = centreOf(*bar);
+                     host.drag(from, raster::pt(from.h + 600, from.v), 10, 500).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!played())
+                         return false;
+                     USeparatorView* bar = editor.unit->getSeparator();
+                     if (!bar)
+                         return true;
+                     EXPECT_EQ(bar->getFirstView(0)->getWidth(), explorerWidth + 600) << "the explorer widened";
+                     // The display starts right of the bar, and the ruler above it moved with it.
+                     UView* display = bar->getSecondView(0);
+                     EXPECT_EQ(display->getFrame().left, bar->getFrame().right);
+                     EXPECT_EQ(rulerLeft(), rulerBefore + 600);
                      GFolderViewer* list = editor.unit->getListViewer();
                      int32_t row = -1;
                      for (int32_t r = 0; r < list->getRowCount(); ++r)
