@@ -993,6 +993,83 @@ TEST_F(ListEditorInTheProgram, TheListsScrollBarBringsItsLastColumnsIntoSight)
 }
 
 
+// A cell edits in place as a user goes at it, a row a gesture: a double-click on the cell, or a
+// click that selects the row and a second one that opens the cell, after a short or a long
+// wait; what is typed then (a Backspace among it) goes into the cell, never to the rows.
+TEST_F(ListEditorInTheProgram, ACellOpensOnADoubleClickOrASecondClickAndTakesWhatIsTyped)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    OpenListEditor editor;
+    GFolderViewer* list = nullptr;
+    int32_t events = -1;
+    struct Gesture {
+        const char* what;
+        int32_t waitMs; // between the two clicks; -1 a double-click
+    };
+    const Gesture gestures[] = {
+        {"a double-click", -1},
+        {"a click, 300 ms, a click", 300},
+        {"a click, 700 ms, a click", 700},
+    };
+    std::vector<MMidiEvent*> edited;
+    std::vector<int32_t> typed;
+    std::vector<Step> steps = {
+        [&] {
+            if (!openOnTheImportedPart(host, *application))
+                return false;
+            part = importedMidiPart(activeProject());
+            return true;
+        },
+        [&] {
+            if (!shownListEditor(host, editor))
+                return false;
+            list = editor.unit->getListViewer();
+            events = part->getNode()->getEventCount();
+            EXPECT_GE(list->getRowCount(), int32_t(std::size(gestures)));
+            // The bar beside the list dragged right, so that the Data 2 column is in sight.
+            const raster::Point bar = centreOf(*editor.unit->getSeparator());
+            host.drag(bar, raster::pt(bar.h + 400, bar.v), 8, 400).hold(300);
+            return true;
+        },
+        [&] { return scriptPlayed(host); },
+    };
+    for (size_t g = 0; g < std::size(gestures); ++g) {
+        steps.push_back([&, g] {
+            const int32_t row = int32_t(g);
+            MMidiEvent* event = eventOfRow(list, row);
+            EXPECT_NE(event, nullptr);
+            if (!event)
+                return true;
+            edited.push_back(event);
+            const int32_t value = event->getData2() == 90 + int32_t(g) ? 80 + int32_t(g) : 90 + int32_t(g);
+            typed.push_back(value);
+            const raster::Point cell = cellOnDesktop(list, row, "Data 2");
+            if (gestures[g].waitMs < 0)
+                host.doubleClick(cell);
+            else
+                host.click(cell).hold(gestures[g].waitMs).click(cell);
+            const std::string digits = std::to_string(value);
+            host.hold(400).type(digits.substr(0, 1) + "7").key(ui::kKeyDelete).type(digits.substr(1) + "\r").hold(300);
+            return true;
+        });
+        steps.push_back([&, g] {
+            if (!scriptPlayed(host))
+                return false;
+            SCOPED_TRACE(gestures[g].what);
+            EXPECT_EQ(part->getNode()->getEventCount(), events) << "no row was deleted";
+            if (g < edited.size())
+                EXPECT_EQ(edited[g]->getData2(), typed[g]);
+            return true;
+        });
+    }
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+
 // In the list editor the arrow keys step the selection from row to row; a click on the
 // ruler moves the song position, whose row the list marks; and a note drawn with the draw
 // tool takes its length from the MIDI editors' length snap.
