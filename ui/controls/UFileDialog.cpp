@@ -95,6 +95,9 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// The name field and the pop-up: the label at the left keeps its width, the box the rest.
+constexpr uint32_t kLabelledLine = UTextDisplay::kFixedFrame | UTextDisplay::kBoxAtRight;
+
 UControl* pushButton(UScheme& scheme, const URect& at, const char* title, CmObject* owner, int32_t tag)
 {
     UView* view = scheme.createControl(0, at, 0, nullptr, title);
@@ -507,7 +510,8 @@ UFileDialog::UFileDialog(const dialogs::DialogRequest& request, const Layout& la
     up->setSizeMode(int16_t(kAttachRight));
     addChild(up);
     if (request_.mode == dialogs::DialogMode::saveFile) {
-        name_ = new NameField(layout_.name, 0, shown(request_.startName).c_str(), "Name", 2);
+        name_ = new NameField(layout_.name, kLabelledLine, shown(request_.startName).c_str(), tr("Name"),
+                              layout_.name.getWidth() - kLabelWidth);
         name_->setSizeMode(int16_t(kAttachLeft | kAttachTop | kAttachRight));
         addChild(name_);
     }
@@ -526,7 +530,8 @@ UFileDialog::UFileDialog(const dialogs::DialogRequest& request, const Layout& la
         auto* menu = new UMenu("Types");
         for (size_t i = 0; i < entries.size(); ++i)
             menu->addItem(shown(entries[i]).c_str(), int32_t(i));
-        popup_ = new UOptionMenu(layout_.popup, 0, menu, "Types", 4, false);
+        popup_ = new UOptionMenu(layout_.popup, kLabelledLine, menu, tr("Types"), layout_.popup.getWidth() - kLabelWidth,
+                                 false);
         menu->release();
         popup_->setOwner(this, kPopupTag);
         popup_->setSizeMode(int16_t(kAttachLeft | kAttachRight | kAttachBottom));

@@ -121,6 +121,9 @@ public:
     static constexpr int32_t kMinWidth = 460;
     static constexpr int32_t kLineHeight = 20;
     static constexpr int32_t kListHeight = 240;
+    // The labels at the left of the name field and the pop-up ("Name", "Types"); the field
+    // and the menu take the rest of their lines.
+    static constexpr int32_t kLabelWidth = 60;
     static constexpr int32_t kPopupTag = 2;
     static constexpr int32_t kUpTag = 3;
     // The parent style bit that keeps a dialog from being a sheet of it.

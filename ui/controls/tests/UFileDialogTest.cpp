@@ -135,8 +135,8 @@ TEST_F(FileDialogs, TheTypePopupAndTheFilter)
         EXPECT_FALSE(popup);
         EXPECT_EQ(seen, (std::vector<std::string>{"Sub/", "a.mid", "Beat.MID"}));
     }
-    // Two types: "All Readable Documents" and each type; entry 0 lets every type through
-    // and keeps the current type, entry n selects type n - 1.
+    // Two types: "All Readable Documents" and each type. The dialog starts with entry 0,
+    // which lets every type through and keeps the current type; entry n selects type n - 1.
     types.add(&wave);
     struct Step {
         int32_t entry;
@@ -145,9 +145,10 @@ TEST_F(FileDialogs, TheTypePopupAndTheFilter)
         const char* heard;
     };
     const std::vector<Step> steps = {
-        {-1, {"Sub/", "b.wav"}, FFileType::macTypeOf("WAVE"), nullptr},
-        {0, {"Sub/", "a.mid", "b.wav", "Beat.MID"}, UFileSelector::kAllReadable, "NewFileType: Wave File"},
+        {-1, {"Sub/", "a.mid", "b.wav", "Beat.MID"}, UFileSelector::kAllReadable, nullptr},
+        {2, {"Sub/", "b.wav"}, FFileType::macTypeOf("WAVE"), "NewFileType: Wave File"},
         {1, {"Sub/", "a.mid", "Beat.MID"}, FFileType::macTypeOf("Midi"), "NewFileType: MIDI File"},
+        {0, {"Sub/", "a.mid", "b.wav", "Beat.MID"}, UFileSelector::kAllReadable, "NewFileType: MIDI File"},
     };
     auto* added = new AddedView(URect(0, 0, 120, 40));
     UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 1, &start);
@@ -172,7 +173,7 @@ TEST_F(FileDialogs, TheTypePopupAndTheFilter)
     // The extension decides, without case ("Beat.MID"); folders are always listed.
     EXPECT_EQ(selector.run(), 0);
     EXPECT_EQ(titles, (std::vector<std::string>{"All Readable Documents", "MIDI File", "Wave File"}));
-    EXPECT_EQ(shownEntry, 2);
+    EXPECT_EQ(shownEntry, 0);
     std::vector<std::string> heard;
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
@@ -285,8 +286,8 @@ TEST_F(FileDialogs, AnOpenedFileRemembersItsFolderForItsType)
     added->release();
     ASSERT_NE(FDefaultPool::getString("Default Paths", "Midi"), nullptr);
 
-    // The next MIDI dialog without a start begins there and lists the non-ASCII names;
-    // a wave dialog does not.
+    // The next MIDI dialog without a start begins there and lists the non-ASCII names of
+    // every type it reads; a wave dialog does not begin there.
     struct Case {
         int16_t index;
         bool there;
@@ -304,7 +305,7 @@ TEST_F(FileDialogs, AnOpenedFileRemembersItsFolderForItsType)
         EXPECT_EQ(next.run(), 0);
         if (c.there) {
             EXPECT_EQ(fs::path(folder), songs);
-            EXPECT_EQ(seen, (std::vector<std::string>{"Ünterordner/", "Größe.mid"}));
+            EXPECT_EQ(seen, (std::vector<std::string>{"Ünterordner/", "Größe.mid", "Über.wav"}));
         } else {
             EXPECT_NE(fs::path(folder), songs);
         }
