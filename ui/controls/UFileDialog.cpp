@@ -126,6 +126,27 @@ public:
     }
 };
 
+// The folder's path: Return goes to the folder typed, never on to the dialog's OK; Esc gives
+// up the edit and then the dialog.
+class PathField : public UTextEdit {
+public:
+    using UTextEdit::UTextEdit;
+    bool onKeyDown(const UKeyCode& key) override
+    {
+        if (key.virtualKey == UKeyCode::kReturn || key.virtualKey == UKeyCode::kEnter) {
+            // The edit ends (its text becomes the value) and goes on, for the next folder.
+            onFocusLost();
+            onFocusGained();
+            return true;
+        }
+        const bool taken = UTextEdit::onKeyDown(key);
+        if (key.virtualKey == UKeyCode::kEscape)
+            if (UWindow* window = getWindow())
+                return window->onKeyDown(key);
+        return taken;
+    }
+};
+
 // The start-up hook: the dialog opens at (300, 200) until the user moved it.
 bool storeDefaultLocation()
 {
@@ -503,9 +524,10 @@ UFileDialog::UFileDialog(const dialogs::DialogRequest& request, const Layout& la
     UScheme& scheme = schemeOf(*this);
     // Made larger, the list takes the height and everything the width; what lies below the
     // list moves down.
-    folderLine_ = new ULabel(layout_.folderLine, "", 1, 0);
-    folderLine_->setSizeMode(int16_t(kAttachLeft | kAttachTop | kAttachRight));
-    addChild(folderLine_);
+    path_ = new PathField(layout_.folderLine, 0, "", "", 0);
+    path_->setOwner(this, kPathTag);
+    path_->setSizeMode(int16_t(kAttachLeft | kAttachTop | kAttachRight));
+    addChild(path_);
     UControl* up = pushButton(scheme, layout_.up, tr("Up"), this, kUpTag);
     up->setSizeMode(int16_t(kAttachRight));
     addChild(up);
@@ -589,7 +611,9 @@ void UFileDialog::listFolder()
                 kept.push_back(std::move(entry));
         list_->setEntries(std::move(kept));
     }
-    folderLine_->setName(shown(folder_).c_str());
+    quiet_ = true;
+    path_->setText(shown(folder_).c_str());
+    quiet_ = false;
 }
 
 void UFileDialog::report(dialogs::DialogEventKind kind, const std::string& path, bool folder, int32_t choice)
@@ -611,6 +635,27 @@ void UFileDialog::showFolder(const std::string& folder)
     folder_ = folder.empty() ? "/" : folder;
     listFolder();
     report(dialogs::DialogEventKind::newLocation, folder_, true);
+}
+
+void UFileDialog::pathTyped()
+{
+    CmStr text;
+    path_->getText(text);
+    std::string typed = fromApplication(text.text());
+    while (typed.size() > 1 && typed.back() == '/')
+        typed.pop_back();
+    struct stat info;
+    if (typed == folder_)
+        return;
+    if (!typed.empty() && typed[0] == '/' && ::stat(typed.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        showFolder(typed);
+        return;
+    }
+    dialogs::AlertRequest alert;
+    alert.message = std::string(tr("There is no folder ")) + text.text() + ".";
+    alert.buttons = {tr("OK")};
+    dialogs::alertBackend().run(alert);
+    listFolder(); // the field shows the folder again
 }
 
 void UFileDialog::entrySelected()
@@ -731,6 +776,10 @@ void UFileDialog::update(CmObject* sender, int32_t hint)
     case kUpTag:
         if (value->getValue() != 0)
             showFolder(dialogs::parentFolder(folder_));
+        break;
+    case kPathTag:
+        if (!quiet_)
+            pathTyped();
         break;
     case kPopupTag:
         if (quiet_)

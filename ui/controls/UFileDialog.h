@@ -126,6 +126,7 @@ public:
     static constexpr int32_t kLabelWidth = 60;
     static constexpr int32_t kPopupTag = 2;
     static constexpr int32_t kUpTag = 3;
+    static constexpr int32_t kPathTag = 4;
     // The parent style bit that keeps a dialog from being a sheet of it.
     static constexpr uint32_t kNoSheetStyle = 0x10000000;
 
@@ -150,6 +151,8 @@ public:
     const std::string& getFolder() const { return folder_; }
     UFileEntryList* getList() const { return list_; }
     UTextEdit* getNameField() const { return name_; }
+    // The folder's path, which the user may type another into.
+    UTextEdit* getPathField() const { return path_; }
     UOptionMenu* getPopup() const { return popup_; }
     UAddedWindow* getAddedWindow() const { return added_; }
     const Layout& getLayout() const { return layout_; }
@@ -180,13 +183,15 @@ private:
     void listFolder();
     void entrySelected();
     void entryOpened(int32_t index);
+    // The folder typed into the path field, when it is one; else the field shows the folder again.
+    void pathTyped();
     void finish(dialogs::DialogAnswer answer, bool confirmed);
     void makeAddedWindow();
 
     dialogs::DialogRequest request_;
     Layout layout_;
     std::string folder_;
-    ULabel* folderLine_ = nullptr;
+    UTextEdit* path_ = nullptr;
     UFileEntryList* list_ = nullptr;
     UTextEdit* name_ = nullptr;
     UOptionMenu* popup_ = nullptr;

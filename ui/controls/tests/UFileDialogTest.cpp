@@ -515,6 +515,59 @@ TEST_F(FileDialogs, TheAddedViewIsSeenInTheCustomArea)
     (void)kButtonWidth;
 }
 
+// The path field shows the folder; a path typed into it and Return go there (not on to OK),
+// a path that names no folder is refused with a reason and the field shows the folder again.
+TEST_F(FileDialogs, APathTypedIntoThePathFieldOpensThatFolder)
+{
+    types.add(&midi);
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 0, &start);
+    auto* added = new AddedView(URect(0, 0, 60, 20));
+    selector.setAddedView(added);
+    const std::string sub = (dir / "Sub").string();
+    struct Typed {
+        std::string path;
+        std::string folder; // what the field shows after it
+    };
+    const std::vector<Typed> typed = {
+        {sub, sub},
+        {(dir / "a.mid").string(), sub}, // a file, no folder
+        {(dir / "Missing").string(), sub},
+        {"Sub", sub},                    // a path from nowhere
+        {dir.string() + "/", dir.string()}, // the slash at the end goes
+    };
+    std::string first;
+    whenUp([&](UFileDialog& dialog) {
+        UTextEdit* field = dialog.getPathField();
+        CmStr text;
+        field->getText(text);
+        first = text.text();
+        const URect line = field->getFrame(); // in the dialog
+        const raster::Point end = at(&dialog, line.right - 6, (line.top + line.bottom) / 2);
+        size_t length = first.size();
+        for (const Typed& t : typed) {
+            host.click(end).hold(200);
+            for (size_t i = 0; i < length; ++i)
+                host.key(ui::kKeyDelete);
+            host.type(t.path).key(ui::kKeyReturn).hold(300);
+            length = t.folder.size();
+        }
+        host.key(ui::kKeyEscape).hold(200);
+    });
+    const size_t asked = host.alerts().records().size();
+    EXPECT_EQ(selector.run(), 0) << "Return in the path field confirms nothing";
+    EXPECT_EQ(first, dir.string());
+    EXPECT_EQ(added->heard,
+              (std::vector<std::string>{"NewSelectedFolder: " + sub, "NewSelectedFolder: " + dir.string(), "CancelClicked"}));
+    std::vector<std::string> refusals;
+    for (size_t i = asked; i < host.alerts().records().size(); ++i)
+        refusals.push_back(host.alerts().records()[i].request.message);
+    EXPECT_EQ(refusals, (std::vector<std::string>{"There is no folder " + typed[1].path + ".",
+                                                  "There is no folder " + typed[2].path + ".",
+                                                  "There is no folder Sub."}));
+    added->release();
+}
+
 }} // namespace
 } // namespace lumetra::testing
 
