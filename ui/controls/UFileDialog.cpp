@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -15,6 +17,7 @@
 #include "persistence/files/NativeText.h"
 #include "persistence/files/UFileSelector.h"
 #include "platform/dialogs/Alerts.h"
+#include "platform/dialogs/TextPrompt.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Toolbox.h"
 #include "platform/ui/Window.h"
@@ -564,6 +567,16 @@ UFileDialog::UFileDialog(const dialogs::DialogRequest& request, const Layout& la
         addChild(popup_);
     }
     addOkCancelButtons();
+    if (isFolderMode(request_.mode)) {
+        // Bottom left, beside the buttons' row.
+        const int32_t m = scheme.getMetric(SchemeMetric::kMargin);
+        const int32_t b = scheme.getMetric(SchemeMetric::kButtonHeight);
+        const int32_t w = scheme.getMetric(SchemeMetric::kButtonWidth);
+        newFolder_ = pushButton(scheme, URect(m, layout_.height - m - b, m + w + w / 2, layout_.height - m),
+                                tr("New Folder"), this, kNewFolderTag);
+        newFolder_->setSizeMode(int16_t(kAttachLeft | kAttachBottom));
+        addChild(newFolder_);
+    }
     setSizeLimits(URect(layout_.width, layout_.height, 10000, 10000));
     folder_ = request_.startFolder;
     if (folder_.empty()) {
@@ -656,6 +669,35 @@ void UFileDialog::pathTyped()
     alert.buttons = {tr("OK")};
     dialogs::alertBackend().run(alert);
     listFolder(); // the field shows the folder again
+}
+
+void UFileDialog::makeFolder()
+{
+    dialogs::TextPromptRequest prompt;
+    prompt.title = tr("New Folder");
+    prompt.label = tr("Name");
+    prompt.defaultText = tr("untitled folder");
+    const dialogs::TextPromptAnswer typed = dialogs::textPromptBackend().run(prompt);
+    if (!typed.confirmed || typed.text.empty())
+        return;
+    const std::string name = fromApplication(typed.text.c_str());
+    std::string refusal;
+    if (name.find('/') != std::string::npos || name == "." || name == "..")
+        refusal = std::string(tr("A name cannot contain \"/\" or be \".\" or \"..\"."));
+    else if (::mkdir(dialogs::childPath(folder_, name).c_str(), 0777) != 0)
+        refusal = std::string(tr("The folder could not be made: ")) + std::strerror(errno);
+    if (!refusal.empty()) {
+        dialogs::AlertRequest alert;
+        alert.message = refusal;
+        alert.buttons = {tr("OK")};
+        dialogs::alertBackend().run(alert);
+        return;
+    }
+    listFolder();
+    const std::vector<dialogs::FolderEntry>& entries = list_->getEntries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].folder && entries[i].name == name)
+            list_->select(int32_t(i));
 }
 
 void UFileDialog::entrySelected()
@@ -780,6 +822,10 @@ void UFileDialog::update(CmObject* sender, int32_t hint)
     case kPathTag:
         if (!quiet_)
             pathTyped();
+        break;
+    case kNewFolderTag:
+        if (value->getValue() != 0)
+            makeFolder();
         break;
     case kPopupTag:
         if (quiet_)

@@ -127,6 +127,7 @@ public:
     static constexpr int32_t kPopupTag = 2;
     static constexpr int32_t kUpTag = 3;
     static constexpr int32_t kPathTag = 4;
+    static constexpr int32_t kNewFolderTag = 5;
     // The parent style bit that keeps a dialog from being a sheet of it.
     static constexpr uint32_t kNoSheetStyle = 0x10000000;
 
@@ -153,6 +154,8 @@ public:
     UTextEdit* getNameField() const { return name_; }
     // The folder's path, which the user may type another into.
     UTextEdit* getPathField() const { return path_; }
+    // "New Folder", where a folder is chosen; none otherwise.
+    UControl* getNewFolderButton() const { return newFolder_; }
     UOptionMenu* getPopup() const { return popup_; }
     UAddedWindow* getAddedWindow() const { return added_; }
     const Layout& getLayout() const { return layout_; }
@@ -185,6 +188,8 @@ private:
     void entryOpened(int32_t index);
     // The folder typed into the path field, when it is one; else the field shows the folder again.
     void pathTyped();
+    // A folder of a name asked for, made in the folder shown and selected there.
+    void makeFolder();
     void finish(dialogs::DialogAnswer answer, bool confirmed);
     void makeAddedWindow();
 
@@ -192,6 +197,7 @@ private:
     Layout layout_;
     std::string folder_;
     UTextEdit* path_ = nullptr;
+    UControl* newFolder_ = nullptr;
     UFileEntryList* list_ = nullptr;
     UTextEdit* name_ = nullptr;
     UOptionMenu* popup_ = nullptr;

@@ -21,6 +21,7 @@
 #include "persistence/files/UFileSelector.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/dialogs/TextPrompt.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/UFileDialog.h"
 #include "ui/controls/UOptionMenu.h"
@@ -566,6 +567,53 @@ TEST_F(FileDialogs, APathTypedIntoThePathFieldOpensThatFolder)
                                                   "There is no folder " + typed[2].path + ".",
                                                   "There is no folder Sub."}));
     added->release();
+}
+
+// Where a folder is chosen, "New Folder" asks for a name, makes the folder in the one shown and
+// selects it, so that OK chooses it; a name that names no place is refused with a reason.
+TEST_F(FileDialogs, NewFolderMakesTheFolderAndSelectsIt)
+{
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    prompts.type("a/b");
+    prompts.type("Takes");
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    UFileSelector selector(UFileSelector::kChooseFolder, "Choose", &types, 0, &start);
+    const size_t asked = host.alerts().records().size();
+    bool offered = false;
+    whenUp([&](UFileDialog& dialog) {
+        UControl* button = dialog.getNewFolderButton();
+        offered = button != nullptr;
+        if (!button) {
+            dialog.cancel();
+            return;
+        }
+        const URect frame = button->getFrame();
+        const raster::Point on = at(&dialog, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+        const URect ok = dialog.getDefaultButton()->getFrame();
+        host.click(on).hold(300).click(on).hold(300).click(at(&dialog, ok.left + 10, ok.top + 10));
+    });
+    EXPECT_EQ(selector.run(), 1);
+    dialogs::setTextPromptBackend(nullptr);
+    ASSERT_TRUE(offered) << "the dialog offers no \"New Folder\"";
+    EXPECT_TRUE(fs::is_directory(dir / "Takes"));
+    if (FNPath* path = selector.getPath(0)) {
+        EXPECT_EQ(fs::path(path->nativePath()), dir / "Takes");
+    }
+    ASSERT_EQ(prompts.requests().size(), 2u);
+    EXPECT_EQ(prompts.requests()[0].title, "New Folder");
+    ASSERT_EQ(host.alerts().records().size(), asked + 1);
+    EXPECT_EQ(host.alerts().records().back().request.message, "A name cannot contain \"/\" or be \".\" or \"..\".");
+    // An open dialog offers none.
+    types.add(&midi);
+    UFileSelector open(UFileSelector::kOpenFile, "Open", &types, 0, &start);
+    bool none = false;
+    whenUp([&](UFileDialog& dialog) {
+        none = dialog.getNewFolderButton() == nullptr;
+        dialog.cancel();
+    });
+    EXPECT_EQ(open.run(), 0);
+    EXPECT_TRUE(none);
 }
 
 }} // namespace
