@@ -361,8 +361,9 @@ TEST_F(KeyEditorInTheProgram, TheToolKeysChooseTheToolsOfTheProjectWindowAndTheK
         const Press& p = presses[next++];
         uint8_t code = p.function;
         bool shift = false;
-        if (p.digit)
+        if (p.digit) {
             EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(p.digit), code, shift));
+        }
         host.key(code).hold(200);
         return false;
     };
@@ -427,8 +428,9 @@ TEST_F(KeyEditorInTheProgram, TheQuantizePopUpChoosesOnAClickThenAClick)
                  [&] {
                      if (!scriptPlayed(host))
                          return false;
-                     if (quantize)
+                     if (quantize) {
                          EXPECT_EQ(quantize->getValue(), chosen);
+                     }
                      return true;
                  },
              });

@@ -983,8 +983,9 @@ TEST_F(ListEditorInTheProgram, TheListsScrollBarBringsItsLastColumnsIntoSight)
                      // The titles moved with the rows.
                      UView* titles = pane->getHeaderView();
                      EXPECT_NE(titles, nullptr);
-                     if (titles)
+                     if (titles) {
                          EXPECT_EQ(titles->getFrame().left - titlesLeft, after.h - before.h);
+                     }
                      return true;
                  },
              });
@@ -1059,8 +1060,9 @@ TEST_F(ListEditorInTheProgram, ACellOpensOnADoubleClickOrASecondClickAndTakesWha
                 return false;
             SCOPED_TRACE(gestures[g].what);
             EXPECT_EQ(part->getNode()->getEventCount(), events) << "no row was deleted";
-            if (g < edited.size())
+            if (g < edited.size()) {
                 EXPECT_EQ(edited[g]->getData2(), typed[g]);
+            }
             return true;
         });
     }
