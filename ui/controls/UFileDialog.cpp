@@ -24,6 +24,8 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UScrollBar.h"
+#include "ui/controls/UScrollValue.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawPort.h"
@@ -276,9 +278,45 @@ void UAddedWindow::drawArea(const URect& area)
 
 // --- UFileEntryList ----------------------------------------------------------------------
 
-UFileEntryList::UFileEntryList(const URect& frame, bool several) : UView(frame, "Entries"), several_(several)
+UFileEntryList::UFileEntryList() : scroll_(new UScrollValue()) { scroll_->addDependent(this); }
+
+UFileEntryList::UFileEntryList(const URect& frame, bool several)
+    : UView(frame, "Entries"), several_(several), scroll_(new UScrollValue())
 {
     setWantsFocus(true);
+    scroll_->addDependent(this);
+}
+
+UFileEntryList::~UFileEntryList()
+{
+    scroll_->removeDependent(this);
+    scroll_->release();
+}
+
+void UFileEntryList::followRows()
+{
+    const int32_t rows = std::max<int32_t>(1, visibleRows());
+    scroll_->setLineStep(1);
+    scroll_->setPageStep(std::max<int32_t>(1, rows - 1));
+    scroll_->setViewSize(rows);
+    scroll_->setMax(std::max<int32_t>(0, int32_t(entries_.size()) - rows));
+    if (scroll_->getValue() != top_)
+        scroll_->setValue(top_);
+}
+
+void UFileEntryList::update(CmObject* sender, int32_t hint)
+{
+    if (sender == scroll_ && hint == UValue::kHintChanged) {
+        scrollTo(scroll_->getValue());
+        return;
+    }
+    UView::update(sender, hint);
+}
+
+void UFileEntryList::onResized(const URect& oldBounds)
+{
+    UView::onResized(oldBounds);
+    followRows();
 }
 
 void UFileEntryList::setEntries(std::vector<dialogs::FolderEntry> entries)
@@ -288,6 +326,7 @@ void UFileEntryList::setEntries(std::vector<dialogs::FolderEntry> entries)
     selection_.clear();
     top_ = 0;
     typed_.clear();
+    followRows();
     invalidateAll();
 }
 
@@ -297,6 +336,7 @@ void UFileEntryList::setError(const std::string& message)
     selection_.clear();
     top_ = 0;
     error_ = message;
+    followRows();
     invalidateAll();
 }
 
@@ -306,6 +346,7 @@ void UFileEntryList::scrollTo(int32_t top)
     top = std::clamp(top, 0, last);
     if (top != top_) {
         top_ = top;
+        followRows();
         invalidateAll();
     }
 }
@@ -547,6 +588,16 @@ UFileDialog::UFileDialog(const dialogs::DialogRequest& request, const Layout& la
     list_->returnOpensFolders = !isFolderMode(request_.mode);
     list_->setSizeMode(int16_t(kSizeModeMask));
     addChild(list_);
+    // The list's scroll bar at its right, inside the list's place.
+    {
+        const int32_t bw = scheme.getMetric(SchemeMetric::kScrollBarWidth);
+        const URect place = layout_.list;
+        list_->setFrame(URect(place.left, place.top, place.right - bw, place.bottom), false);
+        auto* bar = new UScrollBar(URect(place.right - bw, place.top, place.right, place.bottom), UScrollBar::kVertical,
+                                   list_->getScrollValue());
+        bar->setSizeMode(int16_t(kAttachTop | kAttachRight | kAttachBottom));
+        addChild(bar);
+    }
     if (!layout_.popup.isEmpty()) {
         std::vector<std::string> entries = request_.popup;
         if (entries.empty())

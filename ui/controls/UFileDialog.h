@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/dialogs/FileDialogs.h"
+#include "ui/controls/UScrollValue.h"
 #include "platform/dialogs/FolderListing.h"
 #include "ui/controls/UDialog.h"
 
@@ -74,8 +75,17 @@ public:
     static constexpr int32_t kRowHeight = 16;
     static constexpr int32_t kTypeAheadMs = 1000;
 
-    UFileEntryList() = default;
+    UFileEntryList();
     UFileEntryList(const URect& frame, bool several);
+    UFileEntryList(const UFileEntryList&) = delete;
+    UFileEntryList& operator=(const UFileEntryList&) = delete;
+    ~UFileEntryList() override;
+    // The first row shown, for a scroll bar beside the list: it follows the list, and the
+    // list follows it.
+    UValue* getScrollValue() const { return scroll_; }
+    using UView::update;
+    void update(CmObject* sender, int32_t hint) override;
+    void onResized(const URect& oldBounds) override;
 
     // A new list (the selection cleared, scrolled to the top), or the reason a folder
     // could not be read, which the list shows instead.
@@ -105,6 +115,8 @@ public:
 private:
     void scrollTo(int32_t top);
     void userSelect(int32_t index);
+    // The scroll value's range and position as the rows and the height give them.
+    void followRows();
 
     std::vector<dialogs::FolderEntry> entries_;
     std::vector<int32_t> selection_;
@@ -113,6 +125,7 @@ private:
     int32_t typedAt_ = 0;
     int32_t top_ = 0;
     bool several_ = false;
+    UScrollValue* scroll_ = nullptr;
 };
 
 class UFileDialog : public UModalDialog, private dialogs::DialogSession {

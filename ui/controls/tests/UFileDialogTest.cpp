@@ -22,6 +22,7 @@
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/dialogs/TextPrompt.h"
+#include "ui/controls/UScrollBar.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/UFileDialog.h"
 #include "ui/controls/UOptionMenu.h"
@@ -489,10 +490,11 @@ TEST_F(FileDialogs, TheAddedViewIsSeenInTheCustomArea)
         EXPECT_EQ(dialog.getWidth(), UFileDialog::kMinWidth);
         EXPECT_EQ(dialog.getHeight(), top + vh + m + kButtonHeight + m);
         // Made larger, the list takes the height and the area moves down with the bottom;
-        // smaller than its layout it does not get.
+        // smaller than its layout it does not get. The list's scroll bar stands at its right.
         dialog.setSize(UPoint(dialog.getWidth() + 100, dialog.getHeight() + 60));
+        const int32_t bar = UScheme().getMetric(SchemeMetric::kScrollBarWidth);
         EXPECT_EQ(dialog.getList()->getFrame(),
-                  URect(m, m + UFileDialog::kLineHeight + m, UFileDialog::kMinWidth + 100 - m,
+                  URect(m, m + UFileDialog::kLineHeight + m, UFileDialog::kMinWidth + 100 - m - bar,
                         m + UFileDialog::kLineHeight + m + UFileDialog::kListHeight + 60));
         URect moved = area;
         moved.offset(0, 60);
@@ -614,6 +616,57 @@ TEST_F(FileDialogs, NewFolderMakesTheFolderAndSelectsIt)
     });
     EXPECT_EQ(open.run(), 0);
     EXPECT_TRUE(none);
+}
+
+// The list has a scroll bar: a folder of more files than rows gives the bar a range, and a drag
+// of its thumb to the bar's end shows the last rows, the first of which a click then takes.
+TEST_F(FileDialogs, TheListsScrollBarScrollsIt)
+{
+    const fs::path many = dir / "Many";
+    fs::create_directories(many);
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "take%02d.mid", i);
+        touch(many / name);
+    }
+    types.add(&midi);
+    FNPath start((many.string() + "/").c_str(), kPathFolder);
+    UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 0, &start);
+    int32_t rows = 0, max = -1;
+    bool barFound = false;
+    whenUp([&](UFileDialog& dialog) {
+        UFileEntryList* list = dialog.getList();
+        rows = list->visibleRows();
+        UValue* scroll = list->getScrollValue();
+        max = scroll->getMax();
+        std::vector<UView*> children;
+        dialog.getChildren(children);
+        UScrollBar* bar = nullptr;
+        for (UView* child : children)
+            if (auto* candidate = dynamic_cast<UScrollBar*>(child); candidate && candidate->getValue() == scroll)
+                bar = candidate;
+        barFound = bar != nullptr;
+        if (!bar) {
+            dialog.cancel();
+            return;
+        }
+        const URect thumb = bar->getControl()->getThumbRect(); // window coordinates
+        const URect track = bar->getFrame();
+        const URect rowsAt = list->getFrame();
+        host.drag(at(&dialog, (thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2),
+                  at(&dialog, (thumb.left + thumb.right) / 2, track.bottom + 40), 8, 300)
+            .hold(300)
+            .doubleClick(at(&dialog, rowsAt.left + 30, rowsAt.top + UFileEntryList::kRowHeight / 2));
+    });
+    EXPECT_EQ(selector.run(), 1);
+    ASSERT_TRUE(barFound) << "the list has no scroll bar";
+    ASSERT_GT(rows, 0);
+    EXPECT_EQ(max, 40 - rows);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "take%02d.mid", 40 - rows);
+    if (FNPath* path = selector.getPath(0)) {
+        EXPECT_EQ(fs::path(path->nativePath()), many / expected) << "the top row after the drag";
+    }
 }
 
 }} // namespace
