@@ -338,6 +338,13 @@ GCommandCategory* GCommandManager::findCategory(const char* name) const
     return nullptr;
 }
 
+const char* GCommandManager::currentCategory(const char* stored, const char* name) const
+{
+    if (stored && std::strcmp(stored, "None") == 0 && !findCommand(stored, name) && findCommand(kToolCategory, name))
+        return kToolCategory;
+    return stored;
+}
+
 GCommand* GCommandManager::findCommand(const char* category, const char* name) const
 {
     GCommandCategory* home = findCategory(category);

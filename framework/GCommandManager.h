@@ -68,6 +68,7 @@ public:
     const CmStr& getCategory() const { return category_; }
     const CmStr& getCommand() const { return command_; }
     bool is(const char* category, const char* command) const;
+    void setCategory(const char* category) { category_ = CmStr(category); }
 
     // One binary record: category, name, character, virtual key, modifiers. The stored
     // key is kept as it is (an upper-case letter stays upper case).
@@ -95,6 +96,8 @@ class GCommandManager : public GModel {
     LUMETRA_DECLARE_CLASS(GCommandManager, GModel)
 public:
     static constexpr const char* kMacroCategory = "Macro";
+    // The commands that choose an editor's tool: the edit controllers answer this category.
+    static constexpr const char* kToolCategory = "Tool";
     // The change announced after a load.
     static constexpr int32_t kHintLoaded = 1;
 
@@ -127,6 +130,9 @@ public:
     void removeCommand(const char* category, const char* name);
     GCommandCategory* findCategory(const char* name) const;
     GCommand* findCommand(const char* category, const char* name) const;
+    // The category a stored assignment belongs to now: key command files of earlier versions
+    // file the tool commands under "None".
+    const char* currentCategory(const char* stored, const char* name) const;
     GCommandCategory* addCategory(const char* name);
     int32_t countCategories() const { return int32_t(categories_.size()); }
     int32_t getCategoryCount() const { return countCategories(); }

@@ -14,6 +14,7 @@
 #include "persistence/streams/FStream.h"
 #include "ui/windows/UAlert.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,8 +184,8 @@ bool GCommandManager::loadKeyAssignments(FAttributes& attributes)
     attributes.rewind("Categories");
     while (FAttributes* categoryTree = attributes.getNextAttributes("Categories")) {
         TreeRef categoryRef{categoryTree};
-        CmStr category;
-        if (!categoryTree->getString("Name", category))
+        CmStr stored;
+        if (!categoryTree->getString("Name", stored))
             return false;
         categoryTree->rewind("Commands");
         while (FAttributes* commandTree = categoryTree->getNextAttributes("Commands")) {
@@ -192,6 +193,7 @@ bool GCommandManager::loadKeyAssignments(FAttributes& attributes)
             CmStr name;
             if (!commandTree->getString("Name", name))
                 return false;
+            const CmStr category(currentCategory(stored.text(), name.text()));
             const bool registered = findCommand(category.text(), name.text()) != nullptr;
             if (registered)
                 removeAssignments(category.text(), name.text());
@@ -238,8 +240,10 @@ bool GCommandManager::read(FArchive& archive)
             showNoteAlert(UTranslator::instance().translate("Could not read keycommands"));
             return false;
         }
-        const char* category = record->getCategory().text();
+        const char* category = currentCategory(record->getCategory().text(), record->getCommand().text());
         const char* name = record->getCommand().text();
+        if (std::strcmp(category, record->getCategory().text()) != 0)
+            record->setCategory(category);
         if (findCommand(category, name)) {
             if (!isZeroPacked(record)) {
                 for (auto it = assignments_.begin(); it != assignments_.end(); ++it)

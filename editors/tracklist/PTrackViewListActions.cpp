@@ -134,10 +134,11 @@ int32_t PTrackViewList::base(FMessage* message) { return offerMessageTo(message)
 
 int32_t PTrackViewList::offerMessageTo(FMessage* message)
 {
-    // The time view base's integer answer.
+    // The time view base's integer answer as it wrote it: a refusal (-1) stays one.
+    int32_t answer = 0;
+    takeMessageAnswer(message, answer);
     const bool handled = MTimeView::handleMessage(message);
-    const int32_t result = message->getInt("Result");
-    return result != 0 ? result : (handled ? 1 : 0);
+    return takeMessageAnswer(message, answer) ? answer : (handled ? 1 : 0);
 }
 
 bool PTrackViewList::handleMessage(FMessage* message)

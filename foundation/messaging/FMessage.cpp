@@ -60,18 +60,24 @@ void setMessageAnswer(FMessage* message, int32_t answer)
         message->getAttributes().setInt64(kAnswerKey, answer, true);
 }
 
+bool takeMessageAnswer(FMessage* message, int32_t& answer)
+{
+    int64_t stored = 0;
+    if (!message || !message->getAttributes().getInt64(kAnswerKey, stored))
+        return false;
+    message->getAttributes().remove(kAnswerKey);
+    answer = static_cast<int32_t>(stored);
+    return true;
+}
+
 int32_t offerMessage(CmObject* receiver, FMessage* message)
 {
     if (!receiver || !message)
         return 0;
     message->getAttributes().remove(kAnswerKey);
     const bool handled = receiver->handleMessage(message);
-    int64_t answer = 0;
-    if (message->getAttributes().getInt64(kAnswerKey, answer)) {
-        message->getAttributes().remove(kAnswerKey);
-        return static_cast<int32_t>(answer);
-    }
-    return handled ? 1 : 0;
+    int32_t answer = 0;
+    return takeMessageAnswer(message, answer) ? answer : (handled ? 1 : 0);
 }
 
 } // namespace lumetra

@@ -71,6 +71,8 @@ private:
 // that needs another value than 1 (2 items added, -1 refused) writes it into the message
 // with setMessageAnswer; offerMessage reads it back.
 void setMessageAnswer(FMessage* message, int32_t answer);
+// Takes the answer a receiver wrote out of the message; false when it wrote none.
+bool takeMessageAnswer(FMessage* message, int32_t& answer);
 // Offers the message to the receiver and answers its integer answer: the value it set
 // with setMessageAnswer, else 1 when it handled the message and 0 when not. Null
 // receivers answer 0.

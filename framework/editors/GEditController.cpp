@@ -401,6 +401,18 @@ bool GEditController::performToolAction(GAction* action, bool query)
                 if (identifier && name == identifier)
                     target = i;
             }
+            // A button that holds several tools (scrub and play) answers for each of them.
+            for (int32_t i = 0; i < count && target < 0; ++i) {
+                auto* multi = dynamic_cast<GMultiToolButton*>(group->getToolButton(i));
+                for (int32_t t = 0; multi && t < multi->countTools(); ++t) {
+                    const char* identifier = multi->getToolAt(t)->getIdentifier();
+                    if (!identifier || name != identifier)
+                        continue;
+                    if (!query)
+                        multi->selectToolAt(t);
+                    return true;
+                }
+            }
             if (target < 0)
                 return false;
         }
@@ -554,7 +566,7 @@ void GEditController::appendToolItems(UContextMenu* contextMenu)
         GTool* tool = static_cast<GToolButton*>(child)->getTool();
         if (!tool || (tool->getFlags() & GTool::kNoMenuItem) || !tool->getIdentifier())
             continue;
-        auto* action = new GAction("Tool", tool->getIdentifier());
+        auto* action = new GAction(GCommandManager::kToolCategory, tool->getIdentifier());
         const char* title = tool->getTitle();
         contextMenu->performAction(action, title ? title : tool->getIdentifier(), tool->getIcon());
         action->release();
@@ -637,7 +649,7 @@ int32_t GEditController::route(FMessage* message)
         if (GAction* action = actionOf(message)) {
             if (action->is("Edit", "Undo") || action->is("Edit", "Redo") || action->is("Edit", "History"))
                 return answerEditAction(action, query);
-            if (action->getCategory().compare("Tool") == 0)
+            if (action->getCategory().compare(GCommandManager::kToolCategory) == 0)
                 return performToolAction(action, query) ? 1 : 0;
         }
         return routeToUnits(message);

@@ -350,6 +350,34 @@ TEST_F(KeyCommandsFileTest, BinaryRecordsApplyByTheirRules)
     EXPECT_TRUE(host.alerts().records().empty());
 }
 
+// Files of earlier versions file the tool commands under "None": their keys reach the tool
+// commands in both forms; a "None" command of its own keeps its category.
+TEST_F(KeyCommandsFileTest, ToolKeysStoredUnderNoneReachTheToolCommands)
+{
+    GCommandManager& m = manager();
+    const char* tool = GCommandManager::kToolCategory;
+    m.findOrCreateCommand(tool, "Select Tool", key('1'));
+    m.findOrCreateCommand(tool, "Draw Tool", key('8'));
+    m.findOrCreateCommand("None", "Own", UKeyCode());
+    writeBinary(be32(2) + record("None", "Select Tool", key('q')) + record("None", "Own", key('w')));
+    EXPECT_TRUE(loadBinaryKeyCommands(m, binaryKeyCommandsPath()));
+    EXPECT_EQ(m.getCurrentKey(tool, "Select Tool"), key('q'));
+    EXPECT_EQ(m.getCurrentKey("None", "Own"), key('w'));
+    EXPECT_TRUE(m.getPendingAssignments().empty());
+
+    FAttributes tree;
+    auto* category = new FAttributes;
+    category->setCString("Name", "None");
+    auto* command = new FAttributes;
+    command->setCString("Name", "Draw Tool");
+    command->setCString("Key", "D");
+    category->appendAttributes("Commands", command);
+    tree.appendAttributes("Categories", category);
+    EXPECT_TRUE(m.loadAttributes(tree));
+    EXPECT_EQ(m.getCurrentKey(tool, "Draw Tool"), key('d'));
+    EXPECT_EQ(m.findCommand("None", "Draw Tool"), nullptr);
+}
+
 TEST_F(KeyCommandsFileTest, BinaryWriteGroupsAssignedThenUnassigned)
 {
     GCommandManager& m = manager();

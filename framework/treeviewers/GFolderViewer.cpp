@@ -192,6 +192,9 @@ bool GFolderViewer::getContentSize(URect& rect)
         ++rows;
     }
     delete it;
+    // The rows span every column: the ones past the pane scroll into it.
+    if (columns_)
+        width = std::max(width, columns_->getTotalWidth());
     rect = URect(0, 0, width, kRowHeight * rows + 12);
     return true;
 }

@@ -269,7 +269,12 @@ void GTreeViewerBase::sizeToContent()
         height = std::max(height, parent->getHeight());
     }
     const URect& frame = getFrame();
-    setFrame(URect(frame.left, frame.top, frame.left + width, frame.top + height), false);
+    const URect sized(frame.left, frame.top, frame.left + width, frame.top + height);
+    // Through the parent: a scroll view's ranges follow the new size.
+    if (UView* parent = getParent())
+        parent->setChildFrame(this, sized, false);
+    else
+        setFrame(sized, false);
 }
 
 bool GTreeViewerBase::setColumnList(UColumnList* columns)

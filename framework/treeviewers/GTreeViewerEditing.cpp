@@ -20,6 +20,7 @@
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UDragPack.h"
 #include "ui/windows/UWindow.h"
 
@@ -37,6 +38,22 @@ UTranslatedString gRemoveText{"Remove"};
 UTranslatedString gInsertText{"Insert"};
 UTranslatedString gMoveText{"Move"};
 UTranslatedString gNewFolderText{"New Folder"};
+
+// The view becomes its window's focus. While the viewer itself (or its editor) holds the keys,
+// they go to the view at once: what is typed into a cell opened by a click would otherwise
+// reach the window's key commands.
+void takeKeyFocus(UView* view, UView* viewer)
+{
+    UWindow* window = view->getWindow();
+    if (!window)
+        return;
+    UController* controller = UController::getController();
+    UView* keys = controller ? controller->getFocusView() : nullptr;
+    if (keys && (keys == viewer || keys->getParent() == viewer))
+        controller->setFocusView(view);
+    else
+        window->setFocusView(view);
+}
 UTranslatedString gCreateFolderText{"Create Folder"};
 
 constexpr const char* kResetEditControl = "ResetEditControl";
@@ -126,8 +143,7 @@ void GTreeViewerBase::setEditControl(UControl* control)
         removeChild(old);
         invalidate(strip);
         setWantsFocus(true);
-        if (UWindow* window = getWindow())
-            window->setFocusView(this);
+        takeKeyFocus(this, this);
         old->removeDependent(this);
         old->release();
     }
@@ -153,8 +169,7 @@ void GTreeViewerBase::setEditControl(UControl* control)
     control->addDependent(this);
     if (UValue* value = control->getValue())
         value->addDependent(this);
-    if (UWindow* window = getWindow())
-        window->setFocusView(control);
+    takeKeyFocus(control, this);
     setWantsFocus(false);
 }
 

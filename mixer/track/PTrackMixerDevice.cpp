@@ -1,6 +1,9 @@
 #include "mixer/track/PTrackMixerDevice.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <map>
 
 #include "devices/core/PChannel.h"
 #include "devices/core/PStudio.h"
@@ -9,6 +12,13 @@
 #include "foundation/presets/FPresetList.h"
 #include "foundation/text/UTranslatedString.h"
 #include "midi/tracks/PMidiMixerDevice.h"
+#include "model/MDataNode.h"
+#include "model/MRoot.h"
+#include "model/MTrack.h"
+#include "model/MProject.h"
+#include "model/MTrackEvent.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/PMidiChannel.h"
 #include "mixer/model/PMixerChannel.h"
 #include "mixer/track/PTrackMixerAttributesSet.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -33,6 +43,30 @@ uint32_t idOf(const PDeviceNode* node)
 {
     auto* channel = dynamic_cast<const PChannel*>(node);
     return channel ? channel->getChannelId() : 0;
+}
+
+// The channel a track plays through in the mixer: a MIDI track's MIDI channel, else its
+// device.
+const PDeviceNode* mixerChannelOf(const MTrack* track)
+{
+    if (auto* midi = dynamic_cast<const MMidiTrack*>(track); midi && midi->getChannel())
+        return midi->getChannel();
+    return track->getDevice();
+}
+
+// The channels of the tracks below a node in the track list's order (a folder's tracks after
+// it), numbered on.
+void numberTracks(const MDataNode* node, std::map<const PDeviceNode*, int32_t>& places)
+{
+    for (int32_t i = 0; node && i < node->getEventCount(); ++i) {
+        MEvent* event = node->getEvent(i);
+        if (!event || !event->isTrackEvent())
+            continue;
+        if (MTrack* track = static_cast<MTrackEvent*>(event)->getTrack())
+            if (const PDeviceNode* channel = mixerChannelOf(track))
+                places.emplace(channel, int32_t(places.size()));
+        numberTracks(event->getNode(), places);
+    }
 }
 
 UView* openWindow(int32_t, PPanelMaker*, bool)
@@ -178,6 +212,17 @@ void PTrackMixerDevice::rebuildChannelList()
             channels_.insert(at, channel);
         }
     }
+    // The channels of tracks stand as the track list has them (a user and a remote's faders
+    // count strips as tracks), the others after them in id order.
+    std::map<const PDeviceNode*, int32_t> places;
+    if (MRoot* root = MProject::instance().getActiveRoot())
+        numberTracks(root->getNode(), places);
+    auto place = [&](const PDeviceNode* channel) {
+        const auto found = places.find(channel);
+        return found == places.end() ? INT32_MAX : found->second;
+    };
+    std::stable_sort(channels_.begin(), channels_.end(),
+                     [&](const PDeviceNode* a, const PDeviceNode* b) { return place(a) < place(b); });
     deferChanged(1);
 }
 

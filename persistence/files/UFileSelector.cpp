@@ -156,6 +156,10 @@ int32_t UFileSelector::run()
     current_ = defaultType ? defaultType : typeAt(types_, 0);
     chosenType_ = defaultType ? typeIndex_ : 0;
     filterState_ = current_ ? current_->getMacType() : 0;
+    // An open dialog lists every file it can open until the user picks one type: a folder
+    // full of the second type must not look empty.
+    if (hasAllReadableEntry() && !isFolderMode(mode_))
+        filterState_ = kAllReadable;
 
     dialogs::DialogRequest request;
     request.mode = static_cast<dialogs::DialogMode>(mode_);
@@ -181,7 +185,7 @@ int32_t UFileSelector::run()
         }
         for (const dialogs::TypeFilter& filter : request.filters)
             request.popup.push_back(filter.description);
-        request.popupEntry = chosenType_ + request.popupShift;
+        request.popupEntry = filterState_ == kAllReadable ? 0 : chosenType_ + request.popupShift;
     }
     if (start && start->isA("FNPath")) {
         FNPath folder(*static_cast<FNPath*>(start));
@@ -277,7 +281,9 @@ void UFileSelector::handleEvent(dialogs::DialogSession& session, dialogs::Dialog
     switch (event.kind) {
     case Kind::start:
         if (current_ && typeCount() >= 2 && !isFolderMode(mode_))
-            session.selectPopupEntry(chosenType_ + (hasAllReadableEntry() ? 1 : 0));
+            session.selectPopupEntry(filterState_ == kAllReadable && hasAllReadableEntry()
+                                         ? 0
+                                         : chosenType_ + (hasAllReadableEntry() ? 1 : 0));
         break;
     case Kind::newLocation:
         notifyPath(session, "NewSelectedFolder", event.path, kPathFolder);

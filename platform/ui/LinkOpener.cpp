@@ -16,6 +16,7 @@ namespace lumetra::ui {
 namespace {
 
 std::mutex gLock;
+bool gOpenerMissing = false;
 
 std::vector<std::string>& recorded()
 {
@@ -87,10 +88,18 @@ bool openLink(const std::string& address)
         return false;
     if (isHeadless()) {
         std::lock_guard<std::mutex> lock(gLock);
+        if (gOpenerMissing)
+            return false;
         recorded().push_back(address);
         return true;
     }
     return spawnOpener(address);
+}
+
+void setHeadlessOpenerMissing(bool missing)
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    gOpenerMissing = missing;
 }
 
 const std::vector<std::string>& openedLinks() { return recorded(); }

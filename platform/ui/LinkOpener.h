@@ -17,6 +17,9 @@ bool openLink(const std::string& address);
 // What the headless opener received, oldest first.
 const std::vector<std::string>& openedLinks();
 void clearOpenedLinks();
+// Tests: the headless opener answers as a desktop without an opener does (false, nothing
+// recorded) while set.
+void setHeadlessOpenerMissing(bool missing);
 
 // A page of a help book (the book's name, the page inside it, "" for its first page) shown
 // from its file, and a local document (a PDF) opened in the desktop's viewer. Only an

@@ -6,6 +6,7 @@
 #include "platform/ui/KeyCodes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace lumetra::ui {
@@ -265,6 +266,10 @@ int itemAt(const MenuPane& pane, raster::Point p)
     return 0;
 }
 
+// How far the pointer may move between the press and the release of a click that leaves a
+// pop-up open.
+constexpr int kClickSlop = 3;
+
 } // namespace
 
 int32_t WindowServer::trackMenus(std::vector<MenuPane> panes, bool fromBar, raster::Point from, int32_t startTick)
@@ -373,8 +378,12 @@ int32_t WindowServer::trackMenus(std::vector<MenuPane> panes, bool fromBar, rast
             at = mouse_;
             continue;
         }
-        if (!sticky && fromBar && menuBarRect().contains(at.h, at.v) && !panes.empty() &&
-            when - startTick < int32_t(doubleClickTicks_)) {
+        // A quick click leaves the menu open: on a bar title, or where a pop-up opened (the
+        // pointer still on the press, over the item the pop-up put there).
+        const bool clickedOpen = fromBar ? menuBarRect().contains(at.h, at.v)
+                                         : std::abs(at.h - lastPress_.h) <= kClickSlop &&
+                                               std::abs(at.v - lastPress_.v) <= kClickSlop;
+        if (!sticky && clickedOpen && !panes.empty() && when - startTick < int32_t(doubleClickTicks_)) {
             sticky = true;
             // The press ends here; the menu waits open for the click that chooses.
             bool pressed = false;

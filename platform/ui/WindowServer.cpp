@@ -581,8 +581,11 @@ bool WindowServer::take(uint16_t mask, EventRecord& event, bool remove)
                     event.where = mouse_;
                     event.modifiers = modifiers();
                 }
-                if (remove)
+                if (remove) {
                     queue_.erase(it);
+                    if (event.what == mouseDown)
+                        lastPress_ = event.where;
+                }
                 found = true;
                 break;
             }

@@ -369,6 +369,10 @@ private:
     Window* active_ = nullptr;
 
     raster::Point mouse_{};
+
+    // Where the last press taken from the queue happened.
+
+    raster::Point lastPress_{};
     bool buttonDown_ = false;
     bool secondary_ = false;
     bool releasedSinceDown_ = true;

@@ -22,8 +22,7 @@
 #include "persistence/files/FPath.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/TextPrompt.h"
-#include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/WindowServer.h"
+#include "platform/ui/LinkOpener.h"
 #include "project/app/PAppMenus.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
@@ -33,14 +32,9 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-
-extern char** environ;
 
 namespace lumetra {
 
@@ -82,27 +76,18 @@ std::vector<std::string>& openedLinks()
     return *links;
 }
 
-bool headlessServer()
-{
-    return !ui::WindowServer::hasInstance() ||
-           dynamic_cast<ui::HeadlessBackend*>(&ui::WindowServer::instance().backend()) != nullptr;
-}
-
-// A fixed address from the table, through the desktop's opener without a shell.
+// A fixed address from the table, through the desktop's opener; a desktop without one says so.
 void openLink(const char* address)
 {
     openedLinks().push_back(address);
-    if (headlessServer())
+    if (ui::openLink(address))
         return;
-    char program[] = "xdg-open";
-    std::string argument = address;
-    char* arguments[] = {program, argument.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, program, nullptr, nullptr, arguments, environ) == 0) {
-        int status = 0;
-        // xdg-open hands the address on and ends at once.
-        waitpid(child, &status, 0);
-    }
+    dialogs::AlertRequest request;
+    request.kind = dialogs::AlertKind::note;
+    const UTranslator& translator = UTranslator::instance();
+    request.message = std::string(translator.translate("No web browser could be started to show ")) + address + ".";
+    request.buttons = {translator.translate("OK")};
+    dialogs::alertBackend().run(request);
 }
 
 // The window that shows the document of the active project root; none without one.

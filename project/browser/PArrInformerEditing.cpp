@@ -720,10 +720,15 @@ void PArrInformer::reactToRootChange()
     std::vector<GTreeEntry*> reread;
     std::vector<GTreeEntry*> rebuild;
     std::unique_ptr<dialogs::BusyCursorScope> busy;
+    // The folder a list shows follows its node even while collapsed: emptied, it is no
+    // longer expanded, and an undo must bring its rows back.
+    const GFolderViewer* folder = getFolderViewer();
+    const GTreeEntry* shown = folder ? folder->getShownFolder() : nullptr;
     GTreeIterator walk(tree, GTreeIterator::kAll);
     while (GTreeEntry* entry = walk.next()) {
         Link* link = linkOf(entry);
-        if (!entry->hasFlag(GTreeEntry::kExpanded) || !link || link->is(Link::kWithAutomation | Link::kAutomationGroup))
+        if ((!entry->hasFlag(GTreeEntry::kExpanded) && entry != shown) || !link ||
+            link->is(Link::kWithAutomation | Link::kAutomationGroup))
             continue;
         MDataNode* node = nodeOf(link->getObject());
         if (!node || !(node->isModified() || node->hasChangeFlags()))

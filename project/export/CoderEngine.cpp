@@ -169,8 +169,8 @@ void CoderEngine::loadSettings(const char* name)
     double rate = 0.0;
     section->lookupDouble("Sample Rate", rate);
     sampleRate_ = rate >= kMinSampleRate && rate <= kMaxSampleRate ? int32_t(rate) : 44100;
-    const int32_t channels = storedInt(*section, "NbChannels", 1);
-    numChannels_ = channels >= 1 && channels <= kMaxChannels ? channels : 1;
+    const int32_t channels = storedInt(*section, "NbChannels", kDefaultChannels);
+    numChannels_ = channels >= 1 && channels <= kMaxChannels ? channels : kDefaultChannels;
     split_ = storedInt(*section, "Split", 0) != 0;
     includeAutomation_ = storedInt(*section, "Automation", 1) > 0;
     includeEffects_ = storedInt(*section, "Effects", 1) > 0;

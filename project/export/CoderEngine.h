@@ -57,6 +57,8 @@ public:
     static constexpr const char* kSection = "CoderEngine";
     // The tables of a render hold this many engine channels and master channels.
     static constexpr int32_t kMaxChannels = 8;
+    // What a mixdown writes until the user chose otherwise: the master bus's two channels.
+    static constexpr int32_t kDefaultChannels = 2;
     static constexpr int32_t kMaxSpeakers = 16;
     // Stored rates outside this range load as the default.
     static constexpr int32_t kMinSampleRate = 1000;

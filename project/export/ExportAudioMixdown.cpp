@@ -88,6 +88,11 @@ public:
 
     void finish(dialogs::DialogSession& session, dialogs::DialogAnswer& answer, bool confirmed) override
     {
+        // A name typed without an extension gets the chosen type's: the file must open as
+        // what it holds.
+        if (confirmed && !answer.paths.empty() && current() && *current()->getExtension() &&
+            std::filesystem::path(answer.paths.front()).extension().empty())
+            answer.paths.front() += std::string(".") + current()->getExtension();
         // A dialog with a client leaves the question before a file is replaced to it.
         if (confirmed && !answer.paths.empty() && std::filesystem::exists(answer.paths.front()) &&
             !replaceAllowed(answer.paths.front()))

@@ -470,7 +470,7 @@ int32_t PArrangeController::actionAnswer(GAction* action, FMessage* message, boo
     if (same(category, "Audio") && same(name, "Find Selected in Pool"))
         return findSelectedInPool(query);
 
-    if (same(category, "Tool")) {
+    if (same(category, GCommandManager::kToolCategory)) {
         if (!same(name, "Toggle Range Selection"))
             return baseAnswer(message);
         auto* range = dynamic_cast<PRangeSelectTool*>(trackViewList_ ? trackViewList_->getTool() : nullptr);

@@ -39,7 +39,9 @@ constexpr int32_t kRulerHeight = 22;
 constexpr int32_t kSeparatorHeight = 4;
 constexpr int32_t kGray30 = 5;
 constexpr int32_t kBoxWidth = 100;
-constexpr int32_t kBoxInset = 50;
+// The value boxes' number field: narrow enough to leave their labels ("Y Page (12)", "Pen
+// Width") room in the control's width, wide enough for the page counts.
+constexpr int32_t kBoxInset = 34;
 constexpr int32_t kEditInset = 200;
 constexpr int32_t kRowHeight = 18;
 constexpr int32_t kTimeControlWidth = 100;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -15,12 +17,15 @@
 #include "persistence/files/NativeText.h"
 #include "persistence/files/UFileSelector.h"
 #include "platform/dialogs/Alerts.h"
+#include "platform/dialogs/TextPrompt.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Toolbox.h"
 #include "platform/ui/Window.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UScrollBar.h"
+#include "ui/controls/UScrollValue.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawPort.h"
@@ -95,6 +100,9 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// The name field and the pop-up: the label at the left keeps its width, the box the rest.
+constexpr uint32_t kLabelledLine = UTextDisplay::kFixedFrame | UTextDisplay::kBoxAtRight;
+
 UControl* pushButton(UScheme& scheme, const URect& at, const char* title, CmObject* owner, int32_t tag)
 {
     UView* view = scheme.createControl(0, at, 0, nullptr, title);
@@ -115,6 +123,27 @@ public:
     using UTextEdit::UTextEdit;
     bool onKeyDown(const UKeyCode& key) override
     {
+        const bool taken = UTextEdit::onKeyDown(key);
+        if (key.virtualKey == UKeyCode::kEscape)
+            if (UWindow* window = getWindow())
+                return window->onKeyDown(key);
+        return taken;
+    }
+};
+
+// The folder's path: Return goes to the folder typed, never on to the dialog's OK; Esc gives
+// up the edit and then the dialog.
+class PathField : public UTextEdit {
+public:
+    using UTextEdit::UTextEdit;
+    bool onKeyDown(const UKeyCode& key) override
+    {
+        if (key.virtualKey == UKeyCode::kReturn || key.virtualKey == UKeyCode::kEnter) {
+            // The edit ends (its text becomes the value) and goes on, for the next folder.
+            onFocusLost();
+            onFocusGained();
+            return true;
+        }
         const bool taken = UTextEdit::onKeyDown(key);
         if (key.virtualKey == UKeyCode::kEscape)
             if (UWindow* window = getWindow())
@@ -249,9 +278,45 @@ void UAddedWindow::drawArea(const URect& area)
 
 // --- UFileEntryList ----------------------------------------------------------------------
 
-UFileEntryList::UFileEntryList(const URect& frame, bool several) : UView(frame, "Entries"), several_(several)
+UFileEntryList::UFileEntryList() : scroll_(new UScrollValue()) { scroll_->addDependent(this); }
+
+UFileEntryList::UFileEntryList(const URect& frame, bool several)
+    : UView(frame, "Entries"), several_(several), scroll_(new UScrollValue())
 {
     setWantsFocus(true);
+    scroll_->addDependent(this);
+}
+
+UFileEntryList::~UFileEntryList()
+{
+    scroll_->removeDependent(this);
+    scroll_->release();
+}
+
+void UFileEntryList::followRows()
+{
+    const int32_t rows = std::max<int32_t>(1, visibleRows());
+    scroll_->setLineStep(1);
+    scroll_->setPageStep(std::max<int32_t>(1, rows - 1));
+    scroll_->setViewSize(rows);
+    scroll_->setMax(std::max<int32_t>(0, int32_t(entries_.size()) - rows));
+    if (scroll_->getValue() != top_)
+        scroll_->setValue(top_);
+}
+
+void UFileEntryList::update(CmObject* sender, int32_t hint)
+{
+    if (sender == scroll_ && hint == UValue::kHintChanged) {
+        scrollTo(scroll_->getValue());
+        return;
+    }
+    UView::update(sender, hint);
+}
+
+void UFileEntryList::onResized(const URect& oldBounds)
+{
+    UView::onResized(oldBounds);
+    followRows();
 }
 
 void UFileEntryList::setEntries(std::vector<dialogs::FolderEntry> entries)
@@ -261,6 +326,7 @@ void UFileEntryList::setEntries(std::vector<dialogs::FolderEntry> entries)
     selection_.clear();
     top_ = 0;
     typed_.clear();
+    followRows();
     invalidateAll();
 }
 
@@ -270,6 +336,7 @@ void UFileEntryList::setError(const std::string& message)
     selection_.clear();
     top_ = 0;
     error_ = message;
+    followRows();
     invalidateAll();
 }
 
@@ -279,6 +346,7 @@ void UFileEntryList::scrollTo(int32_t top)
     top = std::clamp(top, 0, last);
     if (top != top_) {
         top_ = top;
+        followRows();
         invalidateAll();
     }
 }
@@ -500,14 +568,16 @@ UFileDialog::UFileDialog(const dialogs::DialogRequest& request, const Layout& la
     UScheme& scheme = schemeOf(*this);
     // Made larger, the list takes the height and everything the width; what lies below the
     // list moves down.
-    folderLine_ = new ULabel(layout_.folderLine, "", 1, 0);
-    folderLine_->setSizeMode(int16_t(kAttachLeft | kAttachTop | kAttachRight));
-    addChild(folderLine_);
+    path_ = new PathField(layout_.folderLine, 0, "", "", 0);
+    path_->setOwner(this, kPathTag);
+    path_->setSizeMode(int16_t(kAttachLeft | kAttachTop | kAttachRight));
+    addChild(path_);
     UControl* up = pushButton(scheme, layout_.up, tr("Up"), this, kUpTag);
     up->setSizeMode(int16_t(kAttachRight));
     addChild(up);
     if (request_.mode == dialogs::DialogMode::saveFile) {
-        name_ = new NameField(layout_.name, 0, shown(request_.startName).c_str(), "Name", 2);
+        name_ = new NameField(layout_.name, kLabelledLine, shown(request_.startName).c_str(), tr("Name"),
+                              layout_.name.getWidth() - kLabelWidth);
         name_->setSizeMode(int16_t(kAttachLeft | kAttachTop | kAttachRight));
         addChild(name_);
     }
@@ -518,6 +588,16 @@ UFileDialog::UFileDialog(const dialogs::DialogRequest& request, const Layout& la
     list_->returnOpensFolders = !isFolderMode(request_.mode);
     list_->setSizeMode(int16_t(kSizeModeMask));
     addChild(list_);
+    // The list's scroll bar at its right, inside the list's place.
+    {
+        const int32_t bw = scheme.getMetric(SchemeMetric::kScrollBarWidth);
+        const URect place = layout_.list;
+        list_->setFrame(URect(place.left, place.top, place.right - bw, place.bottom), false);
+        auto* bar = new UScrollBar(URect(place.right - bw, place.top, place.right, place.bottom), UScrollBar::kVertical,
+                                   list_->getScrollValue());
+        bar->setSizeMode(int16_t(kAttachTop | kAttachRight | kAttachBottom));
+        addChild(bar);
+    }
     if (!layout_.popup.isEmpty()) {
         std::vector<std::string> entries = request_.popup;
         if (entries.empty())
@@ -526,7 +606,8 @@ UFileDialog::UFileDialog(const dialogs::DialogRequest& request, const Layout& la
         auto* menu = new UMenu("Types");
         for (size_t i = 0; i < entries.size(); ++i)
             menu->addItem(shown(entries[i]).c_str(), int32_t(i));
-        popup_ = new UOptionMenu(layout_.popup, 0, menu, "Types", 4, false);
+        popup_ = new UOptionMenu(layout_.popup, kLabelledLine, menu, tr("Types"), layout_.popup.getWidth() - kLabelWidth,
+                                 false);
         menu->release();
         popup_->setOwner(this, kPopupTag);
         popup_->setSizeMode(int16_t(kAttachLeft | kAttachRight | kAttachBottom));
@@ -537,6 +618,16 @@ UFileDialog::UFileDialog(const dialogs::DialogRequest& request, const Layout& la
         addChild(popup_);
     }
     addOkCancelButtons();
+    if (isFolderMode(request_.mode)) {
+        // Bottom left, beside the buttons' row.
+        const int32_t m = scheme.getMetric(SchemeMetric::kMargin);
+        const int32_t b = scheme.getMetric(SchemeMetric::kButtonHeight);
+        const int32_t w = scheme.getMetric(SchemeMetric::kButtonWidth);
+        newFolder_ = pushButton(scheme, URect(m, layout_.height - m - b, m + w + w / 2, layout_.height - m),
+                                tr("New Folder"), this, kNewFolderTag);
+        newFolder_->setSizeMode(int16_t(kAttachLeft | kAttachBottom));
+        addChild(newFolder_);
+    }
     setSizeLimits(URect(layout_.width, layout_.height, 10000, 10000));
     folder_ = request_.startFolder;
     if (folder_.empty()) {
@@ -584,7 +675,9 @@ void UFileDialog::listFolder()
                 kept.push_back(std::move(entry));
         list_->setEntries(std::move(kept));
     }
-    folderLine_->setName(shown(folder_).c_str());
+    quiet_ = true;
+    path_->setText(shown(folder_).c_str());
+    quiet_ = false;
 }
 
 void UFileDialog::report(dialogs::DialogEventKind kind, const std::string& path, bool folder, int32_t choice)
@@ -606,6 +699,56 @@ void UFileDialog::showFolder(const std::string& folder)
     folder_ = folder.empty() ? "/" : folder;
     listFolder();
     report(dialogs::DialogEventKind::newLocation, folder_, true);
+}
+
+void UFileDialog::pathTyped()
+{
+    CmStr text;
+    path_->getText(text);
+    std::string typed = fromApplication(text.text());
+    while (typed.size() > 1 && typed.back() == '/')
+        typed.pop_back();
+    struct stat info;
+    if (typed == folder_)
+        return;
+    if (!typed.empty() && typed[0] == '/' && ::stat(typed.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        showFolder(typed);
+        return;
+    }
+    dialogs::AlertRequest alert;
+    alert.message = std::string(tr("There is no folder ")) + text.text() + ".";
+    alert.buttons = {tr("OK")};
+    dialogs::alertBackend().run(alert);
+    listFolder(); // the field shows the folder again
+}
+
+void UFileDialog::makeFolder()
+{
+    dialogs::TextPromptRequest prompt;
+    prompt.title = tr("New Folder");
+    prompt.label = tr("Name");
+    prompt.defaultText = tr("untitled folder");
+    const dialogs::TextPromptAnswer typed = dialogs::textPromptBackend().run(prompt);
+    if (!typed.confirmed || typed.text.empty())
+        return;
+    const std::string name = fromApplication(typed.text.c_str());
+    std::string refusal;
+    if (name.find('/') != std::string::npos || name == "." || name == "..")
+        refusal = std::string(tr("A name cannot contain \"/\" or be \".\" or \"..\"."));
+    else if (::mkdir(dialogs::childPath(folder_, name).c_str(), 0777) != 0)
+        refusal = std::string(tr("The folder could not be made: ")) + std::strerror(errno);
+    if (!refusal.empty()) {
+        dialogs::AlertRequest alert;
+        alert.message = refusal;
+        alert.buttons = {tr("OK")};
+        dialogs::alertBackend().run(alert);
+        return;
+    }
+    listFolder();
+    const std::vector<dialogs::FolderEntry>& entries = list_->getEntries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].folder && entries[i].name == name)
+            list_->select(int32_t(i));
 }
 
 void UFileDialog::entrySelected()
@@ -726,6 +869,14 @@ void UFileDialog::update(CmObject* sender, int32_t hint)
     case kUpTag:
         if (value->getValue() != 0)
             showFolder(dialogs::parentFolder(folder_));
+        break;
+    case kPathTag:
+        if (!quiet_)
+            pathTyped();
+        break;
+    case kNewFolderTag:
+        if (value->getValue() != 0)
+            makeFolder();
         break;
     case kPopupTag:
         if (quiet_)

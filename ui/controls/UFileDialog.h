@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/dialogs/FileDialogs.h"
+#include "ui/controls/UScrollValue.h"
 #include "platform/dialogs/FolderListing.h"
 #include "ui/controls/UDialog.h"
 
@@ -74,8 +75,17 @@ public:
     static constexpr int32_t kRowHeight = 16;
     static constexpr int32_t kTypeAheadMs = 1000;
 
-    UFileEntryList() = default;
+    UFileEntryList();
     UFileEntryList(const URect& frame, bool several);
+    UFileEntryList(const UFileEntryList&) = delete;
+    UFileEntryList& operator=(const UFileEntryList&) = delete;
+    ~UFileEntryList() override;
+    // The first row shown, for a scroll bar beside the list: it follows the list, and the
+    // list follows it.
+    UValue* getScrollValue() const { return scroll_; }
+    using UView::update;
+    void update(CmObject* sender, int32_t hint) override;
+    void onResized(const URect& oldBounds) override;
 
     // A new list (the selection cleared, scrolled to the top), or the reason a folder
     // could not be read, which the list shows instead.
@@ -105,6 +115,8 @@ public:
 private:
     void scrollTo(int32_t top);
     void userSelect(int32_t index);
+    // The scroll value's range and position as the rows and the height give them.
+    void followRows();
 
     std::vector<dialogs::FolderEntry> entries_;
     std::vector<int32_t> selection_;
@@ -113,6 +125,7 @@ private:
     int32_t typedAt_ = 0;
     int32_t top_ = 0;
     bool several_ = false;
+    UScrollValue* scroll_ = nullptr;
 };
 
 class UFileDialog : public UModalDialog, private dialogs::DialogSession {
@@ -121,8 +134,13 @@ public:
     static constexpr int32_t kMinWidth = 460;
     static constexpr int32_t kLineHeight = 20;
     static constexpr int32_t kListHeight = 240;
+    // The labels at the left of the name field and the pop-up ("Name", "Types"); the field
+    // and the menu take the rest of their lines.
+    static constexpr int32_t kLabelWidth = 60;
     static constexpr int32_t kPopupTag = 2;
     static constexpr int32_t kUpTag = 3;
+    static constexpr int32_t kPathTag = 4;
+    static constexpr int32_t kNewFolderTag = 5;
     // The parent style bit that keeps a dialog from being a sheet of it.
     static constexpr uint32_t kNoSheetStyle = 0x10000000;
 
@@ -147,6 +165,10 @@ public:
     const std::string& getFolder() const { return folder_; }
     UFileEntryList* getList() const { return list_; }
     UTextEdit* getNameField() const { return name_; }
+    // The folder's path, which the user may type another into.
+    UTextEdit* getPathField() const { return path_; }
+    // "New Folder", where a folder is chosen; none otherwise.
+    UControl* getNewFolderButton() const { return newFolder_; }
     UOptionMenu* getPopup() const { return popup_; }
     UAddedWindow* getAddedWindow() const { return added_; }
     const Layout& getLayout() const { return layout_; }
@@ -177,13 +199,18 @@ private:
     void listFolder();
     void entrySelected();
     void entryOpened(int32_t index);
+    // The folder typed into the path field, when it is one; else the field shows the folder again.
+    void pathTyped();
+    // A folder of a name asked for, made in the folder shown and selected there.
+    void makeFolder();
     void finish(dialogs::DialogAnswer answer, bool confirmed);
     void makeAddedWindow();
 
     dialogs::DialogRequest request_;
     Layout layout_;
     std::string folder_;
-    ULabel* folderLine_ = nullptr;
+    UTextEdit* path_ = nullptr;
+    UControl* newFolder_ = nullptr;
     UFileEntryList* list_ = nullptr;
     UTextEdit* name_ = nullptr;
     UOptionMenu* popup_ = nullptr;

@@ -505,6 +505,8 @@ void PListEditController::hideTree(GExplorerView* explorer, int32_t width)
     treeHidden_ = true;
 }
 
+int32_t PListEditController::separatorWidth() const { return separator_ ? USeparatorView::getThickness() : 0; }
+
 int32_t PListEditController::treeSplit() const
 {
     // The separator's middle, where the tree pane was built to end; it keeps its frame
@@ -536,7 +538,7 @@ void PListEditController::showTree(bool show)
     // and the bottom bar there, the explorer, the display and what lies beside them here.
     if (PTimeEditController* editor = getTimeEditController()) {
         FMessage insets("WorkArea Insets");
-        insets.setInt("InsetLeft", before.right + change);
+        insets.setInt("InsetLeft", before.right + change + separatorWidth());
         insets.setInt("InsetRight", -1);
         editor->handleOwnerMessage(&insets);
     } else {
@@ -559,6 +561,11 @@ void PListEditController::showTree(bool show)
         }
     }
     holder->setFrame(URect(listLeft, 0, width, height), false);
+    if (separator_) {
+        const URect bar = separator_->getFrame();
+        const int32_t right = explorer->getFrame().right;
+        separator_->setFrame(URect(right, bar.top, right + separatorWidth(), bar.bottom), true);
+    }
     treeHidden_ = !show;
     explorer->invalidate(URect(0, 0, width, height));
     if (treeSwitch_ && (treeSwitch_->getValue() != 0) != show)
@@ -625,6 +632,13 @@ UView* PListEditController::buildContent(const URect& rect, int32_t left, int32_
                 scroll->setVScrollValue(folder->getVScrollValue());
         const URect f = display_->getFrame();
         display_->setFrame(URect(f.left, f.top, f.right, f.top + list_->getFrame().getHeight()), false);
+        // The bar between the explorer and the display: a drag moves the display's left edge,
+        // and with it the ruler and the bottom bar (the frame tells the window its new inset).
+        if (UView* scroll = display_->getParent() ? display_->getParent()->getParent() : nullptr) {
+            separator_ = new USeparatorView(explorer, scroll, USeparatorView::kKeepSecondFrame);
+            separator_->setFirstMinimum(kHeaderHeight);
+            frame->addChild(separator_);
+        }
     }
 
     // The filter bar: built now, shown by the filter switch; the mask as last stored.
@@ -672,7 +686,8 @@ void PListEditController::writeUnitSettings()
     // which the separator narrowed) keeps the widths from shrinking session by session.
     const int32_t tree = treeSplit();
     settings->setInt("Tree Width", tree);
-    settings->setInt("Explorer Width", explorer_->getFrame().getWidth() + (treeHidden_ ? tree : 0));
+    // The bar belongs to the explorer's width, as the width the next opening builds it with.
+    settings->setInt("Explorer Width", explorer_->getFrame().getWidth() + (treeHidden_ ? tree : 0) + separatorWidth());
     if (filter_)
         settings->setInt("Filter Setting", filter_->getMask()->getValue());
     if (filterSwitch_)

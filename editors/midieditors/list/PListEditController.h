@@ -16,6 +16,7 @@ namespace lumetra {
 
 class CmContainer;
 class GExplorerView;
+class USeparatorView;
 class GFolderViewer;
 class GTree;
 class GTreeEntry;
@@ -186,6 +187,7 @@ public:
     GFolderViewer* getListViewer() const { return list_; }
     PListValueViewer* getValueBar() const { return valueBar_; }
     PListViewer* getEventDisplay() const { return display_; }
+    USeparatorView* getSeparator() const { return separator_; }
     bool isListMode() const { return listMode_; }
     // In list mode the tree starts hidden: the list has the explorer's whole width.
     bool isTreeHidden() const { return treeHidden_; }
@@ -218,6 +220,8 @@ private:
     bool itemStart(GTreeEntry* entry, MEditContext* context, double& seconds) const;
     void listenToTransport(bool on);
     void hideTree(GExplorerView* explorer, int32_t width);
+    // The bar's width beside the explorer; 0 without one.
+    int32_t separatorWidth() const;
     UView* buildContent(const URect& rect, int32_t left, int32_t right, bool withDisplay);
     void showValueBar(bool show);
 
@@ -226,6 +230,7 @@ private:
     PArrInformer* informer_ = nullptr; // the explorer keeps it
     GFolderViewer* list_ = nullptr;
     UView* explorer_ = nullptr; // the frame owns it
+    USeparatorView* separator_ = nullptr; // between the explorer and the display; the frame owns it
     GTreeViewer* treeViewer_ = nullptr; // counted while the unit follows it
     PListValueViewer* valueBar_ = nullptr;
     PListViewer* display_ = nullptr; // the frame owns it

@@ -111,14 +111,15 @@ TEST_F(FileSelector, ThePopupEntriesByModeAndTypeCount)
         std::vector<FFileType*> list;
         int16_t index;
         std::vector<std::string> popup;
-        int32_t start; // the entry the selector shows at the start
+        int32_t start; // the entry the selector shows at the start: an open dialog's "All
+                       // Readable Documents"
     };
     const std::vector<Case> cases = {
         {"open, one type", UFileSelector::kOpenFile, {&midi}, 0, {}, -1},
         {"open, two types", UFileSelector::kOpenFile, {&midi, &wave}, 1,
-         {"All Readable Documents", "MIDI File", "Wave File"}, 2},
-        {"several, three types", UFileSelector::kOpenFiles, {&midi, &wave, &text}, 0,
-         {"All Readable Documents", "MIDI File", "Wave File", "Text"}, 1},
+         {"All Readable Documents", "MIDI File", "Wave File"}, 0},
+        {"several, three types", UFileSelector::kOpenFiles, {&midi, &wave, &text}, 2,
+         {"All Readable Documents", "MIDI File", "Wave File", "Text"}, 0},
         {"save, two types", UFileSelector::kSaveFile, {&midi, &wave}, 1, {"MIDI File", "Wave File"}, 1},
         {"folder, two types", UFileSelector::kChooseFolder, {&midi, &wave}, 0, {}, -1},
     };

@@ -638,6 +638,52 @@ TEST(WindowServerTest, AQuickClickOpensAMenuThatTheNextClickChoosesFrom)
     EXPECT_EQ(chosen, 0);
 }
 
+// A pop-up opened by a quick click waits open for the click that chooses, as a bar menu does;
+// a press held past the double-click time, or a release moved off the press, chooses at once.
+TEST(WindowServerTest, AQuickClickOpensAPopUpThatTheNextClickChoosesFrom)
+{
+    struct Case {
+        const char* what;
+        int holdMs;   // between the press and its release
+        int moveBy;   // of the release from the press, down
+        int32_t item; // chosen
+    };
+    // The double-click time is 30 ticks (500 ms); the slop 3 pixels.
+    const Case cases[] = {
+        {"a quick click, then a click on item 1", 100, 0, 1},
+        {"a click released 3 px off", 100, 3, 1},
+        {"a click released 4 px off: item 2, under it", 100, 4, 2},
+        {"a press held 483 ms (29 ticks)", 483, 0, 1},
+        {"a press held 500 ms: item 2, under it", 500, 0, 2},
+        {"a press held 517 ms (31 ticks): item 2, under it", 517, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UiTestHost host;
+        WindowServer& s = host.server();
+        Menu* file = makeMenus(s);
+        // Item 2 under the press at (510, 405).
+        const MenuPane pane = s.menuPane(*file, pt(500, 400 - kMenuItemHeight - 1));
+        host.routing().onContent = [](Window*, const EventRecord&) {};
+        host.press(pt(510, 405));
+        if (c.moveBy)
+            host.moveTo(pt(510, 405 + c.moveBy), 10);
+        host.hold(c.holdMs).release().hold(200).click(centre(pane.items[0]));
+        EventRecord e;
+        ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 5));
+        EXPECT_EQ(s.popUpMenuSelect(file, 400, 500, 2), menuChoice(128, c.item));
+    }
+    // Escape closes a pop-up left open without a choice.
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Menu* file = makeMenus(s);
+    host.routing().onContent = [](Window*, const EventRecord&) {};
+    host.press(pt(510, 405)).hold(100).release().hold(200).key(kKeyEscape);
+    EventRecord e;
+    ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 5));
+    EXPECT_EQ(s.popUpMenuSelect(file, 400, 500, 2), 0);
+}
+
 // The first pixel where two desktops differ, as text; empty when they are the same.
 std::string firstDifference(const raster::PixelMap& a, const raster::PixelMap& b)
 {

@@ -781,20 +781,11 @@ bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UValue* value,
     return scripted;
 }
 
-bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UMenu* menu, int32_t entry)
-{
-    const auto* options = dynamic_cast<UOptionMenu*>(control);
-    if (!options || !menu || entry < 0)
-        return false;
-    UPoint at(0, 0);
-    control->localToGlobal(at);
-    const UPoint pressAt(at.x + 2, at.y + 2);
-    if (options->getStyle() & UOptionMenu::kMenuBelow)
-        at.y += control->getHeight();
-    return scriptPopUpChoice(host, pressAt, at, menu, entry);
-}
+namespace {
 
-bool scriptPopUpChoice(ui::UiTestHost& host, const UPoint& pressAt, UPoint at, UMenu* menu, int32_t entry)
+// The place on the screen of the menu's entry `entry` as the server shows the menu popped up
+// at `at`; false when the menu has no such entry.
+bool popUpEntryPoint(ui::UiTestHost& host, UPoint at, UMenu* menu, int32_t entry, raster::Point& point)
 {
     if (!menu || entry < 0)
         return false;
@@ -810,8 +801,60 @@ bool scriptPopUpChoice(ui::UiTestHost& host, const UPoint& pressAt, UPoint at, U
     const UPoint top = UMenu::placePopUp(at, screen, pane.frame.bottom - pane.frame.top);
     const ui::Rect& item = pane.items[size_t(entry)];
     // The server shows the pane a pixel above the point.
-    const int32_t y = top.y - 1 + (item.top + item.bottom) / 2 - pane.frame.top;
-    host.press(raster::pt(pressAt.x, pressAt.y)).moveTo(raster::pt(at.x + 20, y), 100).hold(50).release();
+    point = raster::pt(at.x + 20, top.y - 1 + (item.top + item.bottom) / 2 - pane.frame.top);
+    return true;
+}
+
+// Where a press on the option menu control pops its menu up, and its entry's place; false when
+// the control is no option menu or the menu has no such entry.
+bool optionMenuPoints(ui::UiTestHost& host, UView* control, UMenu* menu, int32_t entry, UPoint& pressAt,
+                      raster::Point& item)
+{
+    const auto* options = dynamic_cast<UOptionMenu*>(control);
+    if (!options || !menu || entry < 0)
+        return false;
+    UPoint at(0, 0);
+    control->localToGlobal(at);
+    pressAt = UPoint(at.x + 2, at.y + 2);
+    if (options->getStyle() & UOptionMenu::kMenuBelow)
+        at.y += control->getHeight();
+    return popUpEntryPoint(host, at, menu, entry, item);
+}
+
+} // namespace
+
+bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UMenu* menu, int32_t entry)
+{
+    UPoint pressAt;
+    raster::Point item;
+    if (!optionMenuPoints(host, control, menu, entry, pressAt, item))
+        return false;
+    host.press(raster::pt(pressAt.x, pressAt.y)).moveTo(item, 100).hold(50).release();
+    return true;
+}
+
+bool scriptOptionMenuClicks(ui::UiTestHost& host, UView* control, UValue* value, int32_t entry)
+{
+    if (!dynamic_cast<UOptionMenu*>(control) || !value || entry < 0)
+        return false;
+    UMenu* menu = UOptionMenu::buildValueMenu(value, nullptr);
+    UPoint pressAt;
+    raster::Point item;
+    const bool found = optionMenuPoints(host, control, menu, entry, pressAt, item);
+    menu->release();
+    if (!found)
+        return false;
+    // A user's click: the button up after 120 ms, then a click on the entry.
+    host.press(raster::pt(pressAt.x, pressAt.y)).hold(120).release().hold(400).click(item).hold(200);
+    return true;
+}
+
+bool scriptPopUpChoice(ui::UiTestHost& host, const UPoint& pressAt, UPoint at, UMenu* menu, int32_t entry)
+{
+    raster::Point item;
+    if (!popUpEntryPoint(host, at, menu, entry, item))
+        return false;
+    host.press(raster::pt(pressAt.x, pressAt.y)).moveTo(item, 100).hold(50).release();
     return true;
 }
 

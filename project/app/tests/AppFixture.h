@@ -133,6 +133,9 @@ UControl* controlOf(UView* root, const UValue* value);
 bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UValue* value, int32_t entry);
 // The same over the menu that the option menu shows (a command menu's own).
 bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UMenu* menu, int32_t entry);
+// The same as a user's two clicks: one on the control (released after 120 ms), which leaves the
+// menu open, and one on the entry.
+bool scriptOptionMenuClicks(ui::UiTestHost& host, UView* control, UValue* value, int32_t entry);
 // Scripts a press at `pressAt` (on the screen) that pops the menu up with its top left at
 // `at`, and a release over its entry `entry`; false (nothing scripted) without that entry.
 bool scriptPopUpChoice(ui::UiTestHost& host, const UPoint& pressAt, UPoint at, UMenu* menu, int32_t entry);

@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 #include "framework/GActionStackDialog.h"
 #include "framework/GActionProcessor.h"
+#include "platform/ui/LinkOpener.h"
 
 #include "devices/core/PStudio.h"
 #include "devices/ui/PStudioSetupDialog.h"
@@ -131,6 +132,16 @@ TEST_F(AppCommands, HelpAndWebTagsOpenTheirAddressesInTheInterfacesLanguage)
             EXPECT_EQ(PApplication::getOpenedLinks().back(), std::string(language) == "de" ? c.german : c.english);
         }
     }
+    // A desktop without a browser: each page says it could not be shown.
+    ui::setHeadlessOpenerMissing(true);
+    for (const Case& c : cases) {
+        const size_t said = host.alerts().records().size();
+        EXPECT_EQ(sendTag(*application, c.tag), 1) << c.tag;
+        ASSERT_EQ(host.alerts().records().size(), said + 1) << c.tag;
+        EXPECT_EQ(host.alerts().records().back().request.message,
+                  std::string("No web browser could be started to show ") + c.german + ".");
+    }
+    ui::setHeadlessOpenerMissing(false);
     // The pages' items are enabled.
     for (const Case& c : cases)
         EXPECT_EQ(sendTag(*application, c.tag, nullptr, UController::kMenuEnableMessage), 1) << c.tag;

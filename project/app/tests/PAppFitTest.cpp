@@ -22,6 +22,8 @@
 #include "editors/tracklist/PTrackViewList.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "ui/controls/UFileDialog.h"
 #include "ui/controls/UScrollBar.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/USlider.h"
@@ -33,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace lumetra::testing {
@@ -290,7 +293,14 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
          "fit-beat-calculator"},
         {"Markers", {"Project", "Markers"}, {"Add", "Remove", "Move", "Show"}, "fit-marker-window"},
         {"Devices", {"Devices", "Show Panels"}, {"Plug-in Information", "ZOV Master Effects"}, "fit-panel-strip"},
+        {"Track Sheet", {"Project", "Track Sheet..."}, {"Y Page (1)", "X Page (1)", "Pen Width", "Repeat Time Column"}},
+        {"Import Audio", {"File", "Import", "Audio File..."}, {"Types", "Up", "OK", "Cancel"}},
     };
+    // The file dialog as the program shows it, in a home of the test's own.
+    installToolkitFileDialogs();
+    const char* home = std::getenv("HOME");
+    const std::string realHome = home ? home : "";
+    ::setenv("HOME", folders.root().c_str(), 1);
     // The program's own fonts, as a user sees them.
     raster::setTestFontMode(false);
     PApplication* application = startOnDemo();
@@ -340,6 +350,8 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
     runSteps(*application, steps);
     application->release();
     raster::setTestFontMode(true);
+    dialogs::setBackend(nullptr);
+    ::setenv("HOME", realHome.c_str(), 1);
 
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].name);

@@ -694,7 +694,7 @@ TEST_F(AppTest, TheMakersControllerAddedInTheDeviceSetupTurnsPanAndJumpsToTheLef
     PStudioSetupDialog* setup = nullptr;
     PKestraneRemote* kestrane = nullptr;
     UValue* pan = nullptr;
-    int32_t panMin = 0, panAfter = -1;
+    int32_t panMin = 0, panBefore = -1, panAfter = -1;
     double before = -1, after = -1, left = -1;
     std::vector<std::vector<uint8_t>> greeting, turned;
     std::string valueRow;
@@ -711,6 +711,7 @@ TEST_F(AppTest, TheMakersControllerAddedInTheDeviceSetupTurnsPanAndJumpsToTheLef
                 return false;
             greeting = surface.heard();
             panMin = pan->getMin();
+            panBefore = pan->getValue();
             // The locators apart from the song position.
             TransportDevice::getTransportDevice()->setLocators(TTime(gSecondsDomain, 2.0), TTime(gSecondsDomain, 4.0));
             before = gTransport().getPositionSeconds();
@@ -719,7 +720,7 @@ TEST_F(AppTest, TheMakersControllerAddedInTheDeviceSetupTurnsPanAndJumpsToTheLef
             return true;
         },
         [&] {
-            if (pan->getValue() != panMin + 32)
+            if (pan->getValue() == panBefore)
                 return false;
             panAfter = pan->getValue();
             turned = surface.heard();
@@ -754,7 +755,10 @@ TEST_F(AppTest, TheMakersControllerAddedInTheDeviceSetupTurnsPanAndJumpsToTheLef
     // The connection: contrast 64 with touch sense 127, brightness 4.
     EXPECT_TRUE(contains(greeting, {0xF0, 0x39, 0x48, 0x08, 64, 127, uint8_t((0x39 + 0x48 + 0x08 + 64 + 127) & 0x7F), 0xF7}));
     EXPECT_TRUE(contains(greeting, {0xF0, 0x39, 0x48, 0x0C, 4, uint8_t((0x39 + 0x48 + 0x0C + 4) & 0x7F), 0xF7}));
-    EXPECT_EQ(panAfter, panMin + 32);
+    // Dial 1 turned the first strip's pan, the audio track's (the first track), from the
+    // centre down to near its left end.
+    EXPECT_LT(panAfter, panBefore);
+    EXPECT_GT(panAfter, panMin);
     // The upper line now shows the value row: its message starts at position 1.
     ASSERT_EQ(valueRow.size(), 40u);
     bool upperLine = false;

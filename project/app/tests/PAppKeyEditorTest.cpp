@@ -24,6 +24,8 @@
 #include "framework/GActionProcessor.h"
 #include "framework/GSelection.h"
 #include "framework/editors/GTool.h"
+#include "framework/editors/GToolButton.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "platform/midi/MidiServices.h"
 #include "platform/midi/VirtualMidi.h"
 #include "platform/raster/PixelMap.h"
@@ -44,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -282,6 +285,152 @@ TEST_F(KeyEditorInTheProgram, AKeyboardEntersAChordByStepInputAndRepitchesAClick
                      EXPECT_EQ(clicked->getData2(), 90);
                      GActionProcessorBase* history = context->getRoot()->getActionProcessor();
                      EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "MIDI Step Input");
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The identifier of the tool the window's tool bar has chosen; empty without one.
+std::string chosenTool(UWindow* window)
+{
+    CmLinkedList groups;
+    if (window)
+        window->collectViews("GToolGroup", groups);
+    auto* group = groups.isEmpty() ? nullptr : static_cast<GToolGroup*>(groups.at(0));
+    groups.removeAll();
+    GToolButton* button = group ? group->getToolButton(group->getSelectedIndex()) : nullptr;
+    const char* identifier = button && button->getTool() ? button->getTool()->getIdentifier() : nullptr;
+    return identifier ? identifier : "";
+}
+
+std::string identifierOf(GTool* tool) { return tool && tool->getIdentifier() ? tool->getIdentifier() : ""; }
+
+// The tool keys of the key table, pressed as a user presses them, choose the tools of the
+// window in front, the tool bar's and the one its view edits with: a digit the tool of its
+// name when the window has it, F10 the next and F9 the previous one, round the ends.
+TEST_F(KeyEditorInTheProgram, TheToolKeysChooseTheToolsOfTheProjectWindowAndTheKeyEditor)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const uint8_t F9 = 0x65, F10 = 0x6D; // the classic key codes
+    struct Press {
+        char digit;  // 0: the function key
+        uint8_t function;
+        const char* projectWindow; // Select Range Split Glue Delete Zoom Mute Draw Scrub/Play
+        const char* keyEditor;     // Select Draw Delete Zoom Mute Split Glue
+    };
+    // Each from the tool the press before it chose, from the select tool the windows open with.
+    const Press presses[] = {
+        {'8', 0, "Draw Tool", "Draw Tool"},
+        {'1', 0, "Select Tool", "Select Tool"},
+        {'2', 0, "Range Tool", "Select Tool"}, // the key editor has no range tool
+        {'3', 0, "Split Tool", "Split Tool"},
+        {'4', 0, "Glue Tool", "Glue Tool"},
+        {'5', 0, "Delete Tool", "Delete Tool"},
+        {'6', 0, "Zoom Tool", "Zoom Tool"},
+        {'7', 0, "Mute Tool", "Mute Tool"},
+        {'9', 0, "Play Tool", "Mute Tool"}, // on the project window's scrub button; the key editor has none
+        {'0', 0, "Play Tool", "Mute Tool"}, // neither has the stroke tool
+        {0, F10, "Select Tool", "Split Tool"}, // the project window from its last button to its first
+        {0, F9, "Play Tool", "Mute Tool"},
+        {0, F9, "Draw Tool", "Zoom Tool"},
+        {'1', 0, "Select Tool", "Select Tool"},
+        {0, F9, "Play Tool", "Glue Tool"}, // from the first to the last
+        {0, F10, "Select Tool", "Select Tool"}, // and on from the last to the first
+    };
+    UWindow* window = nullptr;
+    std::function<GTool*()> viewersTool;
+    bool inKeyEditor = false;
+    size_t next = 0;
+    // One press a step, each checked once it has played.
+    auto pressEach = [&]() -> bool {
+        if (!scriptPlayed(host))
+            return false;
+        if (next > 0) {
+            const Press& p = presses[next - 1];
+            const std::string expected = inKeyEditor ? p.keyEditor : p.projectWindow;
+            SCOPED_TRACE(std::string(inKeyEditor ? "key editor, " : "project window, ") + "press " +
+                         std::to_string(next));
+            EXPECT_EQ(chosenTool(window), expected);
+            EXPECT_EQ(identifierOf(viewersTool()), expected);
+        }
+        if (next == std::size(presses))
+            return true;
+        const Press& p = presses[next++];
+        uint8_t code = p.function;
+        bool shift = false;
+        if (p.digit) {
+            EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(p.digit), code, shift));
+        }
+        host.key(code).hold(200);
+        return false;
+    };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProject();
+                     window = projectWindowOf(document);
+                     PArrangeController* controller = PProjectWindowFactory::arrangeControllerOf(window);
+                     if (!controller)
+                         return false;
+                     PTrackViewList* list = controller->getTrackViewList();
+                     viewersTool = [list] { return list->getTool(); };
+                     EXPECT_EQ(chosenTool(window), "Select Tool");
+                     return true;
+                 },
+                 pressEach,
+                 [&] { return doubleClickImportedPart(host) != nullptr; },
+                 [&] {
+                     std::vector<OpenKeyEditor> editors = openKeyEditors();
+                     if (!scriptPlayed(host) || editors.empty())
+                         return false;
+                     window = editors.front().window;
+                     PKeyEditViewer* viewer = editors.front().unit->getKeyViewer();
+                     viewersTool = [viewer] { return viewer->getTool(); };
+                     EXPECT_EQ(chosenTool(window), "Select Tool");
+                     inKeyEditor = true;
+                     next = 0;
+                     return true;
+                 },
+                 pressEach,
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The tool bar's quantize pop-up takes a user's two clicks: a quick one on it leaves its menu
+// open, the next on an entry chooses it.
+TEST_F(KeyEditorInTheProgram, TheQuantizePopUpChoosesOnAClickThenAClick)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    UValue* quantize = nullptr;
+    int32_t chosen = -1;
+    runSteps(*application,
+             {
+                 [&] { return doubleClickImportedPart(host) != nullptr; },
+                 [&] {
+                     std::vector<OpenKeyEditor> editors = openKeyEditors();
+                     if (!scriptPlayed(host) || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     OpenKeyEditor editor = editors.front();
+                     quantize = editor.unit->getValue("quantMenu");
+                     UView* menu = controlOf(editor.window, quantize);
+                     EXPECT_NE(menu, nullptr) << "the quantize pop-up is on the tool bar";
+                     if (!menu)
+                         return true;
+                     chosen = quantize->getValue() == 2 ? 3 : 2;
+                     EXPECT_TRUE(scriptOptionMenuClicks(host, menu, quantize, chosen - quantize->getMin()));
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     if (quantize) {
+                         EXPECT_EQ(quantize->getValue(), chosen);
+                     }
                      return true;
                  },
              });

@@ -48,6 +48,9 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/USeparatorView.h"
+#include "ui/controls/UScrollBar.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/windows/UWindow.h"
 
 #include "editors/timeview/PTimeEditController.h"
@@ -486,6 +489,13 @@ TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExpo
     OpenListEditor editor;
     PSysexEditDialog* dialog = nullptr;
     int32_t undoEntries = -1;
+    int32_t explorerWidth = -1, rulerBefore = -1;
+    // The ruler's left edge on the desktop.
+    auto rulerLeft = [&] {
+        UPoint at(0, 0);
+        editor.unit->getTimeEditController()->getTimeScaleView()->localToGlobal(at);
+        return at.x;
+    };
     const std::vector<uint8_t> original = {0xF0, 0x43, 0x10, 0x4C, 0xF7};
     const std::vector<uint8_t> inserted = {0xF0, 0x00, 0x43, 0x10, 0x4C, 0xF7};
     auto played = [&] { return scriptPlayed(host); };
@@ -505,9 +515,6 @@ TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExpo
                  [&] {
                      if (!played())
                          return false;
-                     // An explorer wide enough for the Comment column, as a user would drag it.
-                     if (FDefaults* settings = FDefaultPool::getSection(PListEditController::kSection, 0, true))
-                         settings->setInt("Explorer Width", 1000);
                      EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Open List Editor"}));
                      return true;
                  },
@@ -518,6 +525,28 @@ TEST_F(ListEditorInTheProgram, ASysexRowsCommentCellOpensTheSysexEditorWhichExpo
                      if (editors.empty())
                          return false;
                      editor = editors.front();
+                     // The bar beside the list dragged right, wide enough for the Comment column.
+                     USeparatorView* bar = editor.unit->getSeparator();
+                     EXPECT_NE(bar, nullptr);
+                     if (!bar)
+                         return true;
+                     explorerWidth = bar->getFirstView(0)->getWidth();
+                     rulerBefore = rulerLeft();
+                     const raster::Point from = centreOf(*bar);
+                     host.drag(from, raster::pt(from.h + 600, from.v), 10, 500).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!played())
+                         return false;
+                     USeparatorView* bar = editor.unit->getSeparator();
+                     if (!bar)
+                         return true;
+                     EXPECT_EQ(bar->getFirstView(0)->getWidth(), explorerWidth + 600) << "the explorer widened";
+                     // The display starts right of the bar, and the ruler above it moved with it.
+                     UView* display = bar->getSecondView(0);
+                     EXPECT_EQ(display->getFrame().left, bar->getFrame().right);
+                     EXPECT_EQ(rulerLeft(), rulerBefore + 600);
                      GFolderViewer* list = editor.unit->getListViewer();
                      int32_t row = -1;
                      for (int32_t r = 0; r < list->getRowCount(); ++r)
@@ -816,6 +845,232 @@ MEvent* soleSelected(PListViewer* display)
     delete it;
     return event;
 }
+
+// The list shows the part as it stands after each change and each undo: a row's event
+// deleted with the Delete key leaves the list, Ctrl+Z brings it back, again and again.
+TEST_F(ListEditorInTheProgram, TheListShowsThePartAsItStandsAfterEachDeleteAndEachUndo)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    OpenListEditor editor;
+    GFolderViewer* list = nullptr;
+    int32_t events = -1, round = 0;
+    const int32_t rounds = 4; // every event of the part
+    // The events of the list's rows and of the part, in order.
+    auto rowEvents = [&] {
+        std::vector<MEvent*> shown;
+        for (int32_t r = 0; r < list->getRowCount(); ++r)
+            shown.push_back(eventOfRow(list, r));
+        return shown;
+    };
+    auto partEvents = [&] {
+        std::vector<MEvent*> all;
+        for (int32_t e = 0; e < part->getNode()->getEventCount(); ++e)
+            all.push_back(part->getNode()->getEvent(e));
+        return all;
+    };
+    uint8_t z = 0;
+    bool shift = false;
+    ASSERT_TRUE(ui::keyCodeForCharacter('z', z, shift));
+    std::vector<Step> steps = {
+        [&] {
+            if (!openOnTheImportedPart(host, *application))
+                return false;
+            part = importedMidiPart(activeProject());
+            return true;
+        },
+        [&] {
+            if (!shownListEditor(host, editor))
+                return false;
+            list = editor.unit->getListViewer();
+            events = part->getNode()->getEventCount();
+            EXPECT_EQ(rowEvents(), partEvents());
+            return true;
+        },
+    };
+    for (int32_t i = 0; i < rounds; ++i) {
+        // The first row's Type cell clicked (its row selected) and Delete pressed.
+        steps.push_back([&] {
+            host.click(cellOnDesktop(list, 0, "Type")).hold(300).key(ui::kKeyDelete).hold(300);
+            return true;
+        });
+        steps.push_back([&] {
+            if (!scriptPlayed(host))
+                return false;
+            EXPECT_EQ(part->getNode()->getEventCount(), events - 1 - round) << "round " << round;
+            EXPECT_EQ(rowEvents(), partEvents()) << "after the delete of round " << round;
+            ++round;
+            return true;
+        });
+    }
+    for (int32_t i = 0; i < rounds; ++i) {
+        steps.push_back([&] {
+            host.key(z, ui::kCommand).hold(300);
+            return true;
+        });
+        steps.push_back([&] {
+            if (!scriptPlayed(host))
+                return false;
+            --round;
+            EXPECT_EQ(part->getNode()->getEventCount(), events - round) << "undo to round " << round;
+            EXPECT_EQ(rowEvents(), partEvents()) << "after the undo to round " << round;
+            return true;
+        });
+    }
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+
+// The list's columns past its pane come into sight as a user drags the list's horizontal
+// scroll bar to its end: the rows' cells and the column titles move together.
+TEST_F(ListEditorInTheProgram, TheListsScrollBarBringsItsLastColumnsIntoSight)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    OpenListEditor editor;
+    GFolderViewer* list = nullptr;
+    UScrollView* pane = nullptr;
+    raster::Point before;
+    int32_t titlesLeft = 0;
+    // Whether a desktop point lies in the list pane's visible rows.
+    auto inSight = [&](raster::Point at) {
+        URect client = pane->getClientRect();
+        UPoint origin(0, 0);
+        pane->localToGlobal(origin);
+        client.offset(origin.x, origin.y);
+        return client.pointInside(UPoint(at.h, at.v));
+    };
+    runSteps(*application,
+             {
+                 [&] { return openOnTheImportedPart(host, *application); },
+                 [&] {
+                     if (!shownListEditor(host, editor))
+                         return false;
+                     list = editor.unit->getListViewer();
+                     pane = dynamic_cast<UScrollView*>(list->getParent() ? list->getParent()->getParent() : nullptr);
+                     EXPECT_NE(pane, nullptr);
+                     if (!pane)
+                         return true;
+                     before = cellOnDesktop(list, 0, "Comment");
+                     EXPECT_FALSE(inSight(before)) << "the Comment column starts out of the pane";
+                     titlesLeft = pane->getHeaderView() ? pane->getHeaderView()->getFrame().left : 0;
+                     auto* bar = dynamic_cast<UScrollBar*>(controlOf(pane, pane->getHScrollValue()));
+                     EXPECT_NE(bar, nullptr) << "the list pane's horizontal scroll bar";
+                     if (!bar)
+                         return true;
+                     const URect thumb = bar->getControl() ? bar->getControl()->getThumbRect() : URect();
+                     EXPECT_FALSE(thumb.isEmpty());
+                     UPoint from((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+                     bar->getWindow()->localToGlobal(from);
+                     URect track;
+                     bar->getLocalRect(track);
+                     UPoint to(track.right, 0);
+                     bar->localToGlobal(to);
+                     host.drag(raster::pt(from.x, from.y), raster::pt(to.x + 40, from.y), 8, 400).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     if (!pane)
+                         return true;
+                     const raster::Point after = cellOnDesktop(list, 0, "Comment");
+                     EXPECT_LT(after.h, before.h) << "the columns moved left";
+                     EXPECT_TRUE(inSight(after)) << "the Comment cell is in the pane";
+                     // The titles moved with the rows.
+                     UView* titles = pane->getHeaderView();
+                     EXPECT_NE(titles, nullptr);
+                     if (titles) {
+                         EXPECT_EQ(titles->getFrame().left - titlesLeft, after.h - before.h);
+                     }
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+
+// A cell edits in place as a user goes at it, a row a gesture: a double-click on the cell, or a
+// click that selects the row and a second one that opens the cell, after a short or a long
+// wait; what is typed then (a Backspace among it) goes into the cell, never to the rows.
+TEST_F(ListEditorInTheProgram, ACellOpensOnADoubleClickOrASecondClickAndTakesWhatIsTyped)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    OpenListEditor editor;
+    GFolderViewer* list = nullptr;
+    int32_t events = -1;
+    struct Gesture {
+        const char* what;
+        int32_t waitMs; // between the two clicks; -1 a double-click
+    };
+    const Gesture gestures[] = {
+        {"a double-click", -1},
+        {"a click, 300 ms, a click", 300},
+        {"a click, 700 ms, a click", 700},
+    };
+    std::vector<MMidiEvent*> edited;
+    std::vector<int32_t> typed;
+    std::vector<Step> steps = {
+        [&] {
+            if (!openOnTheImportedPart(host, *application))
+                return false;
+            part = importedMidiPart(activeProject());
+            return true;
+        },
+        [&] {
+            if (!shownListEditor(host, editor))
+                return false;
+            list = editor.unit->getListViewer();
+            events = part->getNode()->getEventCount();
+            EXPECT_GE(list->getRowCount(), int32_t(std::size(gestures)));
+            // The bar beside the list dragged right, so that the Data 2 column is in sight.
+            const raster::Point bar = centreOf(*editor.unit->getSeparator());
+            host.drag(bar, raster::pt(bar.h + 400, bar.v), 8, 400).hold(300);
+            return true;
+        },
+        [&] { return scriptPlayed(host); },
+    };
+    for (size_t g = 0; g < std::size(gestures); ++g) {
+        steps.push_back([&, g] {
+            const int32_t row = int32_t(g);
+            MMidiEvent* event = eventOfRow(list, row);
+            EXPECT_NE(event, nullptr);
+            if (!event)
+                return true;
+            edited.push_back(event);
+            const int32_t value = event->getData2() == 90 + int32_t(g) ? 80 + int32_t(g) : 90 + int32_t(g);
+            typed.push_back(value);
+            const raster::Point cell = cellOnDesktop(list, row, "Data 2");
+            if (gestures[g].waitMs < 0)
+                host.doubleClick(cell);
+            else
+                host.click(cell).hold(gestures[g].waitMs).click(cell);
+            const std::string digits = std::to_string(value);
+            host.hold(400).type(digits.substr(0, 1) + "7").key(ui::kKeyDelete).type(digits.substr(1) + "\r").hold(300);
+            return true;
+        });
+        steps.push_back([&, g] {
+            if (!scriptPlayed(host))
+                return false;
+            SCOPED_TRACE(gestures[g].what);
+            EXPECT_EQ(part->getNode()->getEventCount(), events) << "no row was deleted";
+            if (g < edited.size()) {
+                EXPECT_EQ(edited[g]->getData2(), typed[g]);
+            }
+            return true;
+        });
+    }
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 
 // In the list editor the arrow keys step the selection from row to row; a click on the
 // ruler moves the song position, whose row the list marks; and a note drawn with the draw

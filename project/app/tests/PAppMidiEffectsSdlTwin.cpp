@@ -9,6 +9,7 @@
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/effects/trackcontrol/CTMDeviceLibrary.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowServer.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
@@ -66,8 +67,15 @@ raster::PixelMap showMidiSlotMenu(ui::WindowServer& server, const SdlTwin::Scree
                        // A few showings in, the press has reached the server on either backend.
                        shown = croppedPicture(screen(), frame.left, frame.top, frame.right - frame.left,
                                               frame.bottom - frame.top);
-                       // Let go where it was pressed: the slot keeps its "No Effect".
-                       feed(twinInput(ui::HostInput::Kind::buttonUp, on, server.backend().clock().ticks() + 1));
+                       // Let go where it was pressed, which leaves a pop-up open, and Esc: the
+                       // slot keeps its "No Effect".
+                       const uint32_t at = server.backend().clock().ticks();
+                       feed(twinInput(ui::HostInput::Kind::buttonUp, on, at + 1));
+                       for (const ui::HostInput::Kind kind : {ui::HostInput::Kind::keyDown, ui::HostInput::Kind::keyUp}) {
+                           ui::HostInput escape = twinInput(kind, on, at + 2);
+                           escape.keyCode = ui::kKeyEscape;
+                           feed(escape);
+                       }
                        pressing = false;
                    });
                    pressing = true;

@@ -191,14 +191,15 @@ TEST_F(AppMixerWindow, F3ShowsAStripPerChannelAndDraggingTheAudioFaderTurnsItsVo
 
     EXPECT_EQ(title, "Mixer");
     ASSERT_EQ(shown.size(), 3u) << "one strip for each of the device's channels";
-    // The channels' strips as the merged list orders them: the MIDI mixer's, then the audio.
+    // The channels' strips in the track list's order: the audio track, the MIDI track, the
+    // imported file's.
     struct Expected {
         const char* channel;
         const char* stripClass;
         const char* number; // the audio strip's layout has a number label, the MIDI ones none
     };
     const Expected expected[] = {
-        {"Notes", "PMidiChannelStrip", ""}, {"MIDI 01", "PMidiChannelStrip", ""}, {"Audio 01", "ZOVChannelStrip", "3"}};
+        {"Audio 01", "ZOVChannelStrip", "1"}, {"MIDI 01", "PMidiChannelStrip", ""}, {"Notes", "PMidiChannelStrip", ""}};
     int32_t left = 0;
     for (size_t i = 0; i < shown.size(); ++i) {
         SCOPED_TRACE(shown[i].channel);

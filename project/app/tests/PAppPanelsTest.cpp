@@ -176,6 +176,58 @@ TEST_F(AppPanels, ANewProjectStartsFromTheTemplateChosenInThePanel)
     EXPECT_EQ(title.rfind("Lumetra Kiv Project - ", 0), 0u) << title;
 }
 
+// A new empty project has nothing to play as a selection: the Transport menu greys "Play
+// Selection Range" (the select tool and no selection), while "Locate Next Event" stays.
+TEST_F(AppPanels, AnEmptyProjectGreysPlaySelectionRange)
+{
+    const fs::path projectFolder = folders.root() / "Empty Song";
+    fs::create_directories(projectFolder);
+    auto* application = new PApplication();
+    PArrangement* created = nullptr;
+    std::vector<raster::Point> play, playItem, locate;
+    runSteps(*application,
+             {
+                 [&] {
+                     auto* probe = new POpenTemplatePanel();
+                     const UPoint origin = probe->getPosition();
+                     const URect listFrame = probe->getTemplateList()->getFrame();
+                     const int32_t rowHeight = probe->getTemplateList()->getList()->rowHeight();
+                     const URect okFrame = probe->getDefaultButton()->getFrame();
+                     probe->release();
+                     // The "Empty" row, OK, and the project folder.
+                     host.click(raster::pt(origin.x + listFrame.left + 20, origin.y + listFrame.top + rowHeight / 2));
+                     host.click(raster::pt(origin.x + okFrame.left + 10, origin.y + okFrame.top + 10));
+                     files.choose({projectFolder.string()});
+                     created = application->newProject(false);
+                     EXPECT_NE(created, nullptr);
+                     return true;
+                 },
+                 [&] {
+                     if (!created || !projectWindowOf(created) || !projectWindowOf(created)->getInvalidArea().isEmpty())
+                         return false;
+                     EXPECT_TRUE(projectWindowRows(created).empty());
+                     playItem = host.menuPoints({"Transport", "Play Selection Range"});
+                     if (playItem.empty())
+                         return true;
+                     // The user opens the Transport menu (its items are enabled as it opens)
+                     // and closes it again.
+                     host.click(playItem.front()).hold(300).key(ui::kKeyEscape).hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     play = host.menuPoints({"Transport", "Play Selection Range"}, true);
+                     locate = host.menuPoints({"Transport", "Locate Next Event"}, true);
+                     return true;
+                 },
+             });
+    application->release();
+    EXPECT_FALSE(playItem.empty()) << "the Transport menu has no \"Play Selection Range\"";
+    EXPECT_TRUE(play.empty()) << "\"Play Selection Range\" is enabled with nothing to play";
+    EXPECT_FALSE(locate.empty()) << "\"Locate Next Event\" answers 1 always";
+}
+
 // --- Missing files ----------------------------------------------------------------------------
 
 struct Relocation {

@@ -11,6 +11,8 @@
 #include "framework/GAction.h"
 #include "framework/GApplicationHooks.h"
 #include "framework/GCommand.h"
+#include "framework/GCommandManager.h"
+#include "project/app/PAppKeyTable.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/timeview/PRangeSelection.h"
@@ -196,6 +198,38 @@ void listItems(UMenu& menu, const std::string& path, std::map<std::string, std::
     }
 }
 
+// Each key the program's key table binds, as "Key <packed key> Category/Name", with the class of
+// the first handler that the command its key reaches answers; a key that reaches another
+// command than its entry's is named with that command instead of a handler.
+void listKeys(std::map<std::string, std::string>& handlers)
+{
+    int32_t count = 0;
+    const GKeyTableEntry* table = appKeyTable(count);
+    GCommandManager& manager = GCommandManager::instance();
+    for (int32_t i = 0; i < count; ++i) {
+        const GKeyTableEntry& entry = table[i];
+        if (!entry.key.character && !entry.key.virtualKey && !entry.key.modifiers)
+            continue;
+        const std::string key = "Key " + std::to_string(lowerCaseKey(entry.key).toInt()) + " " + entry.category +
+                                "/" + entry.name;
+        std::vector<GKeyCommand*> assignments;
+        std::string handler;
+        if (!manager.findAssignmentByKey(entry.key, assignments)) {
+            handler = "(no assignment)";
+        } else if (!assignments.front()->is(entry.category, entry.name)) {
+            handler = std::string("(bound to ") + assignments.front()->getCategory().text() + "/" +
+                      assignments.front()->getCommand().text() + ")";
+        } else if (GCommand* command = manager.findCommand(entry.category, entry.name)) {
+            CmObject* found = handlerOf(*command);
+            handler = found ? found->getClassName() : "";
+        } else {
+            handler = "(no command)";
+        }
+        if (!handlers.count(key) || handlers[key].empty() || handlers[key][0] == '(')
+            handlers[key] = handler;
+    }
+}
+
 // The commands docs/status.md names as having no handler yet: "`Category/Name`" on a line that
 // names the issue that brings them ("issue N").
 std::set<std::string> commandsStatusLeavesOut()
@@ -220,13 +254,14 @@ TEST_F(AppReach, EveryMenuItemHasAHandlerUnlessTheStatusNamesTheIssueThatBringsI
     ASSERT_FALSE(project.empty());
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    std::map<std::string, std::string> handlers;
+    std::map<std::string, std::string> handlers, keyHandlers;
     runApplication(*application, 5, [&] {
         UMenuBar* bar = application->getController()->getMenuBar();
         ASSERT_NE(bar, nullptr);
         const auto listAll = [&] {
             for (int32_t m = 0; m < bar->countMenus(); ++m)
                 listItems(*bar->getMenu(m), bar->getMenu(m)->getTitle(), handlers);
+            listKeys(keyHandlers);
         };
         const auto perform = [](const char* category, const char* name) {
             auto* action = new GAction(category, name);
@@ -320,6 +355,16 @@ TEST_F(AppReach, EveryMenuItemHasAHandlerUnlessTheStatusNamesTheIssueThatBringsI
     };
     for (const auto& [item, handler] : expected)
         EXPECT_EQ(handlers[item], handler) << item;
+
+    // Every key the table binds reaches its own command, and that command a handler; the
+    // stroke tool is the drum editor's only.
+    std::vector<std::string> keysWithoutHandler;
+    for (const auto& [key, handler] : keyHandlers)
+        if ((handler.empty() || handler[0] == '(') && key.find(" Tool/Stroke Tool") == std::string::npos)
+            keysWithoutHandler.push_back(key + " " + handler);
+    EXPECT_EQ(keysWithoutHandler, std::vector<std::string>{});
+    EXPECT_GT(keyHandlers.size(), 60u);
+    EXPECT_EQ(keyHandlers["Key 57 Tool/Play Tool"], "UDocWindow");
 }
 
 // --- The track kinds ---------------------------------------------------------------------------

@@ -64,7 +64,7 @@ TEST_F(PcmEngineTest, WithoutStoredSettingsAnEngineStartsAtTheTablesDefaults)
         SCOPED_TRACE(engine->getClassName());
         EXPECT_EQ(engine->getSampleSize(), 2);
         EXPECT_EQ(engine->getSampleRate(), 44100);
-        EXPECT_EQ(engine->getNumChannels(), 1);
+        EXPECT_EQ(engine->getNumChannels(), 2) << "stereo, as the master";
         EXPECT_FALSE(engine->isSplit());
         EXPECT_TRUE(engine->wantsAutomation());
         EXPECT_TRUE(engine->wantsEffects());
@@ -89,28 +89,29 @@ TEST_F(PcmEngineTest, StoredSettingsLoadWithinWhatAFileCanTake)
         const char* what;
         const char* key;
         double value; // stored as an int, but "Sample Rate" as a double
-        int32_t size, rate, channels;
+        int32_t size, rate, channels; // two channels, the master's, unless stored
         bool automation, effects, masterEffects;
     };
     const Case cases[] = {
-        {"size 0", "Sample Size In Bytes", 0, 2, 44100, 1, true, true, false},
-        {"size 1", "Sample Size In Bytes", 1, 1, 44100, 1, true, true, false},
-        {"size 4", "Sample Size In Bytes", 4, 4, 44100, 1, true, true, false},
-        {"size 5", "Sample Size In Bytes", 5, 2, 44100, 1, true, true, false},
-        {"rate 0", "Sample Rate", 0, 2, 44100, 1, true, true, false},
-        {"rate 999", "Sample Rate", 999, 2, 44100, 1, true, true, false},
-        {"rate 1000", "Sample Rate", 1000, 2, 1000, 1, true, true, false},
-        {"rate 48000.9 truncated", "Sample Rate", 48000.9, 2, 48000, 1, true, true, false},
-        {"rate 384000", "Sample Rate", 384000, 2, 384000, 1, true, true, false},
-        {"rate 384001", "Sample Rate", 384001, 2, 44100, 1, true, true, false},
-        {"channels 0", "NbChannels", 0, 2, 44100, 1, true, true, false},
+        {"size 0", "Sample Size In Bytes", 0, 2, 44100, 2, true, true, false},
+        {"size 1", "Sample Size In Bytes", 1, 1, 44100, 2, true, true, false},
+        {"size 4", "Sample Size In Bytes", 4, 4, 44100, 2, true, true, false},
+        {"size 5", "Sample Size In Bytes", 5, 2, 44100, 2, true, true, false},
+        {"rate 0", "Sample Rate", 0, 2, 44100, 2, true, true, false},
+        {"rate 999", "Sample Rate", 999, 2, 44100, 2, true, true, false},
+        {"rate 1000", "Sample Rate", 1000, 2, 1000, 2, true, true, false},
+        {"rate 48000.9 truncated", "Sample Rate", 48000.9, 2, 48000, 2, true, true, false},
+        {"rate 384000", "Sample Rate", 384000, 2, 384000, 2, true, true, false},
+        {"rate 384001", "Sample Rate", 384001, 2, 44100, 2, true, true, false},
+        {"channels 0", "NbChannels", 0, 2, 44100, 2, true, true, false},
+        {"channels 1", "NbChannels", 1, 2, 44100, 1, true, true, false},
         {"channels 8", "NbChannels", 8, 2, 44100, 8, true, true, false},
-        {"channels 9", "NbChannels", 9, 2, 44100, 1, true, true, false},
-        {"automation -1", "Automation", -1, 2, 44100, 1, false, true, false},
-        {"automation 0", "Automation", 0, 2, 44100, 1, false, true, false},
-        {"effects 2", "Effects", 2, 2, 44100, 1, true, true, false},
-        {"effects -1", "Effects", -1, 2, 44100, 1, true, false, false},
-        {"master effects -1", "Master Effects", -1, 2, 44100, 1, true, true, true},
+        {"channels 9", "NbChannels", 9, 2, 44100, 2, true, true, false},
+        {"automation -1", "Automation", -1, 2, 44100, 2, false, true, false},
+        {"automation 0", "Automation", 0, 2, 44100, 2, false, true, false},
+        {"effects 2", "Effects", 2, 2, 44100, 2, true, true, false},
+        {"effects -1", "Effects", -1, 2, 44100, 2, true, false, false},
+        {"master effects -1", "Master Effects", -1, 2, 44100, 2, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

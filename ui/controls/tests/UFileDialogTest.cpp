@@ -21,6 +21,8 @@
 #include "persistence/files/UFileSelector.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/dialogs/TextPrompt.h"
+#include "ui/controls/UScrollBar.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/UFileDialog.h"
 #include "ui/controls/UOptionMenu.h"
@@ -135,8 +137,8 @@ TEST_F(FileDialogs, TheTypePopupAndTheFilter)
         EXPECT_FALSE(popup);
         EXPECT_EQ(seen, (std::vector<std::string>{"Sub/", "a.mid", "Beat.MID"}));
     }
-    // Two types: "All Readable Documents" and each type; entry 0 lets every type through
-    // and keeps the current type, entry n selects type n - 1.
+    // Two types: "All Readable Documents" and each type. The dialog starts with entry 0,
+    // which lets every type through and keeps the current type; entry n selects type n - 1.
     types.add(&wave);
     struct Step {
         int32_t entry;
@@ -145,9 +147,10 @@ TEST_F(FileDialogs, TheTypePopupAndTheFilter)
         const char* heard;
     };
     const std::vector<Step> steps = {
-        {-1, {"Sub/", "b.wav"}, FFileType::macTypeOf("WAVE"), nullptr},
-        {0, {"Sub/", "a.mid", "b.wav", "Beat.MID"}, UFileSelector::kAllReadable, "NewFileType: Wave File"},
+        {-1, {"Sub/", "a.mid", "b.wav", "Beat.MID"}, UFileSelector::kAllReadable, nullptr},
+        {2, {"Sub/", "b.wav"}, FFileType::macTypeOf("WAVE"), "NewFileType: Wave File"},
         {1, {"Sub/", "a.mid", "Beat.MID"}, FFileType::macTypeOf("Midi"), "NewFileType: MIDI File"},
+        {0, {"Sub/", "a.mid", "b.wav", "Beat.MID"}, UFileSelector::kAllReadable, "NewFileType: MIDI File"},
     };
     auto* added = new AddedView(URect(0, 0, 120, 40));
     UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 1, &start);
@@ -172,7 +175,7 @@ TEST_F(FileDialogs, TheTypePopupAndTheFilter)
     // The extension decides, without case ("Beat.MID"); folders are always listed.
     EXPECT_EQ(selector.run(), 0);
     EXPECT_EQ(titles, (std::vector<std::string>{"All Readable Documents", "MIDI File", "Wave File"}));
-    EXPECT_EQ(shownEntry, 2);
+    EXPECT_EQ(shownEntry, 0);
     std::vector<std::string> heard;
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
@@ -285,8 +288,8 @@ TEST_F(FileDialogs, AnOpenedFileRemembersItsFolderForItsType)
     added->release();
     ASSERT_NE(FDefaultPool::getString("Default Paths", "Midi"), nullptr);
 
-    // The next MIDI dialog without a start begins there and lists the non-ASCII names;
-    // a wave dialog does not.
+    // The next MIDI dialog without a start begins there and lists the non-ASCII names of
+    // every type it reads; a wave dialog does not begin there.
     struct Case {
         int16_t index;
         bool there;
@@ -304,7 +307,7 @@ TEST_F(FileDialogs, AnOpenedFileRemembersItsFolderForItsType)
         EXPECT_EQ(next.run(), 0);
         if (c.there) {
             EXPECT_EQ(fs::path(folder), songs);
-            EXPECT_EQ(seen, (std::vector<std::string>{"Ünterordner/", "Größe.mid"}));
+            EXPECT_EQ(seen, (std::vector<std::string>{"Ünterordner/", "Größe.mid", "Über.wav"}));
         } else {
             EXPECT_NE(fs::path(folder), songs);
         }
@@ -487,10 +490,11 @@ TEST_F(FileDialogs, TheAddedViewIsSeenInTheCustomArea)
         EXPECT_EQ(dialog.getWidth(), UFileDialog::kMinWidth);
         EXPECT_EQ(dialog.getHeight(), top + vh + m + kButtonHeight + m);
         // Made larger, the list takes the height and the area moves down with the bottom;
-        // smaller than its layout it does not get.
+        // smaller than its layout it does not get. The list's scroll bar stands at its right.
         dialog.setSize(UPoint(dialog.getWidth() + 100, dialog.getHeight() + 60));
+        const int32_t bar = UScheme().getMetric(SchemeMetric::kScrollBarWidth);
         EXPECT_EQ(dialog.getList()->getFrame(),
-                  URect(m, m + UFileDialog::kLineHeight + m, UFileDialog::kMinWidth + 100 - m,
+                  URect(m, m + UFileDialog::kLineHeight + m, UFileDialog::kMinWidth + 100 - m - bar,
                         m + UFileDialog::kLineHeight + m + UFileDialog::kListHeight + 60));
         URect moved = area;
         moved.offset(0, 60);
@@ -512,6 +516,157 @@ TEST_F(FileDialogs, TheAddedViewIsSeenInTheCustomArea)
     EXPECT_EQ(UAddedWindow::getAddedWindow(), nullptr);
     added->release();
     (void)kButtonWidth;
+}
+
+// The path field shows the folder; a path typed into it and Return go there (not on to OK),
+// a path that names no folder is refused with a reason and the field shows the folder again.
+TEST_F(FileDialogs, APathTypedIntoThePathFieldOpensThatFolder)
+{
+    types.add(&midi);
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 0, &start);
+    auto* added = new AddedView(URect(0, 0, 60, 20));
+    selector.setAddedView(added);
+    const std::string sub = (dir / "Sub").string();
+    struct Typed {
+        std::string path;
+        std::string folder; // what the field shows after it
+    };
+    const std::vector<Typed> typed = {
+        {sub, sub},
+        {(dir / "a.mid").string(), sub}, // a file, no folder
+        {(dir / "Missing").string(), sub},
+        {"Sub", sub},                    // a path from nowhere
+        {dir.string() + "/", dir.string()}, // the slash at the end goes
+    };
+    std::string first;
+    whenUp([&](UFileDialog& dialog) {
+        UTextEdit* field = dialog.getPathField();
+        CmStr text;
+        field->getText(text);
+        first = text.text();
+        const URect line = field->getFrame(); // in the dialog
+        const raster::Point end = at(&dialog, line.right - 6, (line.top + line.bottom) / 2);
+        size_t length = first.size();
+        for (const Typed& t : typed) {
+            host.click(end).hold(200);
+            for (size_t i = 0; i < length; ++i)
+                host.key(ui::kKeyDelete);
+            host.type(t.path).key(ui::kKeyReturn).hold(300);
+            length = t.folder.size();
+        }
+        host.key(ui::kKeyEscape).hold(200);
+    });
+    const size_t asked = host.alerts().records().size();
+    EXPECT_EQ(selector.run(), 0) << "Return in the path field confirms nothing";
+    EXPECT_EQ(first, dir.string());
+    EXPECT_EQ(added->heard,
+              (std::vector<std::string>{"NewSelectedFolder: " + sub, "NewSelectedFolder: " + dir.string(), "CancelClicked"}));
+    std::vector<std::string> refusals;
+    for (size_t i = asked; i < host.alerts().records().size(); ++i)
+        refusals.push_back(host.alerts().records()[i].request.message);
+    EXPECT_EQ(refusals, (std::vector<std::string>{"There is no folder " + typed[1].path + ".",
+                                                  "There is no folder " + typed[2].path + ".",
+                                                  "There is no folder Sub."}));
+    added->release();
+}
+
+// Where a folder is chosen, "New Folder" asks for a name, makes the folder in the one shown and
+// selects it, so that OK chooses it; a name that names no place is refused with a reason.
+TEST_F(FileDialogs, NewFolderMakesTheFolderAndSelectsIt)
+{
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    prompts.type("a/b");
+    prompts.type("Takes");
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    UFileSelector selector(UFileSelector::kChooseFolder, "Choose", &types, 0, &start);
+    const size_t asked = host.alerts().records().size();
+    bool offered = false;
+    whenUp([&](UFileDialog& dialog) {
+        UControl* button = dialog.getNewFolderButton();
+        offered = button != nullptr;
+        if (!button) {
+            dialog.cancel();
+            return;
+        }
+        const URect frame = button->getFrame();
+        const raster::Point on = at(&dialog, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+        const URect ok = dialog.getDefaultButton()->getFrame();
+        host.click(on).hold(300).click(on).hold(300).click(at(&dialog, ok.left + 10, ok.top + 10));
+    });
+    EXPECT_EQ(selector.run(), 1);
+    dialogs::setTextPromptBackend(nullptr);
+    ASSERT_TRUE(offered) << "the dialog offers no \"New Folder\"";
+    EXPECT_TRUE(fs::is_directory(dir / "Takes"));
+    if (FNPath* path = selector.getPath(0)) {
+        EXPECT_EQ(fs::path(path->nativePath()), dir / "Takes");
+    }
+    ASSERT_EQ(prompts.requests().size(), 2u);
+    EXPECT_EQ(prompts.requests()[0].title, "New Folder");
+    ASSERT_EQ(host.alerts().records().size(), asked + 1);
+    EXPECT_EQ(host.alerts().records().back().request.message, "A name cannot contain \"/\" or be \".\" or \"..\".");
+    // An open dialog offers none.
+    types.add(&midi);
+    UFileSelector open(UFileSelector::kOpenFile, "Open", &types, 0, &start);
+    bool none = false;
+    whenUp([&](UFileDialog& dialog) {
+        none = dialog.getNewFolderButton() == nullptr;
+        dialog.cancel();
+    });
+    EXPECT_EQ(open.run(), 0);
+    EXPECT_TRUE(none);
+}
+
+// The list has a scroll bar: a folder of more files than rows gives the bar a range, and a drag
+// of its thumb to the bar's end shows the last rows, the first of which a click then takes.
+TEST_F(FileDialogs, TheListsScrollBarScrollsIt)
+{
+    const fs::path many = dir / "Many";
+    fs::create_directories(many);
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "take%02d.mid", i);
+        touch(many / name);
+    }
+    types.add(&midi);
+    FNPath start((many.string() + "/").c_str(), kPathFolder);
+    UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 0, &start);
+    int32_t rows = 0, max = -1;
+    bool barFound = false;
+    whenUp([&](UFileDialog& dialog) {
+        UFileEntryList* list = dialog.getList();
+        rows = list->visibleRows();
+        UValue* scroll = list->getScrollValue();
+        max = scroll->getMax();
+        std::vector<UView*> children;
+        dialog.getChildren(children);
+        UScrollBar* bar = nullptr;
+        for (UView* child : children)
+            if (auto* candidate = dynamic_cast<UScrollBar*>(child); candidate && candidate->getValue() == scroll)
+                bar = candidate;
+        barFound = bar != nullptr;
+        if (!bar) {
+            dialog.cancel();
+            return;
+        }
+        const URect thumb = bar->getControl()->getThumbRect(); // window coordinates
+        const URect track = bar->getFrame();
+        const URect rowsAt = list->getFrame();
+        host.drag(at(&dialog, (thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2),
+                  at(&dialog, (thumb.left + thumb.right) / 2, track.bottom + 40), 8, 300)
+            .hold(300)
+            .doubleClick(at(&dialog, rowsAt.left + 30, rowsAt.top + UFileEntryList::kRowHeight / 2));
+    });
+    EXPECT_EQ(selector.run(), 1);
+    ASSERT_TRUE(barFound) << "the list has no scroll bar";
+    ASSERT_GT(rows, 0);
+    EXPECT_EQ(max, 40 - rows);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "take%02d.mid", 40 - rows);
+    if (FNPath* path = selector.getPath(0)) {
+        EXPECT_EQ(fs::path(path->nativePath()), many / expected) << "the top row after the drag";
+    }
 }
 
 }} // namespace

@@ -436,8 +436,9 @@ TEST(ApplicationMenus, CheckMarksSubMenusAndPopUpsShowInTheServer)
     EXPECT_TRUE(app.commands.empty());
     EXPECT_EQ(menu->getIdentity(), 0) << "a menu shown only for the pop-up leaves the server again";
 
-    // The first item, chosen, executes and is answered.
-    host.press(raster::pt(left + 5, top + 5)).hold(50).release();
+    // The first item, chosen, executes and is answered: a quick click leaves the pop-up open,
+    // the next click on the item chooses it.
+    host.press(raster::pt(left + 5, top + 5)).hold(50).release().hold(200).click(raster::pt(left + 5, top + 5));
     ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 5));
     EXPECT_EQ(menu->popUp(left, top), first);
     EXPECT_EQ(app.commands, (std::vector<int32_t>{UApplication::kNew}));

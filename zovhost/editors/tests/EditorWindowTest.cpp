@@ -111,8 +111,9 @@ TEST_F(EditorWindowTest, ThePluginsPopupIsTheToolkitsMenuAndItsPumpRunsTheEventL
     const ZovMenu root{7, 4, items};
     UPoint where(40, 30);
     view->localToGlobal(where);
+    // A quick click leaves the menu open; the next click on the item chooses it.
     auto choose = [&](raster::Point press, int32_t& id, int32_t& item) {
-        host.press(press).hold(50).release();
+        host.press(press).hold(50).release().hold(200).click(press);
         ui::EventRecord down;
         EXPECT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 5));
         return surface->popupMenu(surface, &root, 40, 30, -1, &id, &item);

@@ -508,8 +508,11 @@ TEST_F(ListEditorTest, TheTreeSwitchShowsAndHidesTheTreePaneAndTheDisplayMakesRo
         EXPECT_EQ(paneFrame.right, bar.left);
         EXPECT_EQ((bar.left + bar.right) / 2, pane) << "the pane ends where it was built to";
         EXPECT_EQ(paneFrame.getHeight(), 400);
-        EXPECT_EQ(explorer->getFrame().getWidth(), left + pane);
-        EXPECT_EQ(holder->getFrame(), URect(bar.right, 0, left + pane, 400)) << "the list right of the separator";
+        // The bar beside the explorer takes its width off the explorer.
+        const int32_t thickness = USeparatorView::getThickness();
+        EXPECT_EQ(explorer->getFrame().getWidth(), left + pane - thickness);
+        EXPECT_EQ(holder->getFrame(), URect(bar.right, 0, left + pane - thickness, 400))
+            << "the list right of the separator";
         EXPECT_EQ(displayFrame->getFrame().left, displayHidden.left + pane);
         EXPECT_EQ(displayFrame->getFrame().right, displayHidden.right) << "the display gives the width up";
         lane->writeUnitSettings();

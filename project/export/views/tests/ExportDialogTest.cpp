@@ -12,6 +12,10 @@
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/tests/FileDialogWaiter.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/WindowServer.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +163,91 @@ TEST_F(ExportDialogTest, TheChosenTypesOptionsShowInTheDialogAndDecideTheFile)
         EXPECT_EQ(alerts.records()[0].request.message, "Do you want to replace final.wav?");
         EXPECT_EQ(test::readWave((folder / "final.wav").string()).bits, std::string(answer) == "Replace" ? 16 : 24);
     }
+}
+
+// The view below `root` that is a push button titled `title`; none.
+UControl* buttonTitled(UView* root, const char* title)
+{
+    std::vector<UView*> children;
+    root->getChildren(children);
+    for (UView* child : children) {
+        if (auto* button = dynamic_cast<UControl*>(child);
+            button && !dynamic_cast<UTextDisplay*>(child) && button->getName().compare(title) == 0)
+            return button;
+        if (UControl* found = buttonTitled(child, title))
+            return found;
+    }
+    return nullptr;
+}
+
+raster::Point centreOnDesktop(UView* view, const URect& local)
+{
+    UPoint at((local.left + local.right) / 2, (local.top + local.bottom) / 2);
+    view->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
+// A user's export as AIFF from fresh settings: a name typed into the Name field without an
+// extension, the type picked by two clicks on the pop-up, OK clicked. The file gets the
+// type's extension, and a first export is stereo, as the master is.
+TEST_F(ExportDialogTest, ATypedNameGetsTheChosenTypesExtensionAndAFirstExportIsStereo)
+{
+    FDefaultPool::removeSection("AiffEngine", 0);
+    whenUp([&](UFileDialog& dialog) {
+        UTextEdit* name = dialog.getNameField();
+        ASSERT_NE(name, nullptr);
+        // The field's box takes its line but for its label.
+        const URect box = name->getBounds();
+        EXPECT_GE(box.getWidth(), 300);
+        EXPECT_GE(box.left, UFileDialog::kLabelWidth - 4);
+        UOptionMenu* popup = dialog.getPopup();
+        ASSERT_NE(popup, nullptr);
+        UControl* ok = buttonTitled(&dialog, "OK");
+        ASSERT_NE(ok, nullptr);
+        URect all;
+        popup->getLocalRect(all);
+        const raster::Point types = centreOnDesktop(popup, URect(all.right - 12, 0, all.right, all.bottom));
+        // Where the pop-up's menu shows its first entry (AIFF) as the server places it.
+        UPoint at(0, 0);
+        popup->localToGlobal(at);
+        if (popup->getStyle() & UOptionMenu::kMenuBelow)
+            at.y += popup->getHeight();
+        UMenu* menu = popup->getMenu();
+        menu->install(-1);
+        const ui::MenuPane pane = host.server().menuPane(*host.server().menu(menu->getIdentity()), raster::pt(at.x, at.y));
+        menu->remove();
+        ASSERT_FALSE(pane.items.empty());
+        URect screen;
+        UDesktop::getDesktop()->getScreenRect(UDesktop::getDesktop()->getScreenIndexAt(at), screen);
+        const UPoint top = UMenu::placePopUp(at, screen, pane.frame.bottom - pane.frame.top);
+        const raster::Point aiff = raster::pt(
+            at.x + UFileDialog::kLabelWidth + 20, top.y - 1 + (pane.items[0].top + pane.items[0].bottom) / 2 - pane.frame.top);
+        // The proposed name ("mixdown.wav", the last export's) taken back from its end and
+        // another typed.
+        CmStr proposed;
+        name->getText(proposed);
+        EXPECT_STREQ(proposed.text(), "mixdown.wav");
+        host.click(centreOnDesktop(name, URect(box.right - 8, box.top, box.right - 4, box.bottom))).hold(200);
+        for (int32_t i = 0; i < proposed.length(); ++i)
+            host.key(ui::kKeyDelete);
+        host.type("mix").hold(200);
+        // Two clicks, as on the menu bar: one opens the menu, the next chooses.
+        host.click(types).hold(300).click(aiff).hold(300);
+        URect okRect;
+        ok->getLocalRect(okRect);
+        host.click(centreOnDesktop(ok, okRect));
+    });
+    exportAudioMixdown();
+    for (const dialogs::AlertRecord& r : alerts.records())
+        ADD_FAILURE() << "alert: " << r.request.message;
+    EXPECT_FALSE(std::filesystem::exists(folder / "mix"));
+    const test::WaveContents written = test::readWave((folder / "mix.aif").string());
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names += entry.path().filename().string() + " ";
+    ASSERT_TRUE(written.opened) << "no mix.aif among " << names;
+    EXPECT_EQ(written.channels, 2);
+    EXPECT_EQ(written.frames, 20000);
 }
 
 }} // namespace
