@@ -99,7 +99,6 @@ ImportDialog::Outcome ImportDialog::importThroughTheDialog(const std::vector<std
         ADD_FAILURE() << "no demo";
         return outcome;
     }
-    startOwnDeck();
     MRoot* root = nullptr;
     UFileDialog* dialog = nullptr;
     runSteps(*application,
