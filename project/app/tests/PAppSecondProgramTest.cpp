@@ -14,6 +14,7 @@
 #include "devices/transport/window/TransportWindow.h"
 #include "editors/midi/MKeyEditController.h"
 #include "editors/midi/PKeyEditViewer.h"
+#include "midi/data/MMidiPartEvent.h"
 #include "model/MContext.h"
 #include "mixer/track/PTrackMixerDevice.h"
 #include "platform/ui/WindowServer.h"
