@@ -805,6 +805,43 @@ TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
     }
 }
 
+// A cycle from 0.5 s to 2.5 s plays from its left locator in its first pass as in every
+// other: the quarter notes from 0.5 s (61, 62, 63, 64) over and over, never the one at 0.
+TEST_F(CliPlayTest, ACycleOfMidiPlaysFromItsLeftLocatorInItsFirstPass)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"}, JackMidiListener::senderServerArgs());
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    JackTestClient card(server, "card", 2, 0, 16, true);
+    JackMidiListener synth(server, "synth");
+    ASSERT_TRUE(card.ok());
+    ASSERT_TRUE(synth.ok());
+    const std::string file = tempoProject();
+    const auto noteOns = [&] {
+        std::vector<int> keys;
+        for (const JackMidiListener::Event& event : notesHeard(synth))
+            if (isNoteOn(event))
+                keys.push_back(event.bytes[1]);
+        return keys;
+    };
+    const CliRun run = cli({"--audio", "jack", "play", file, "--from", "0.5", "--to", "2.5", "--cycle", "--midi-out",
+                            synth.portName()},
+                           [&](pid_t child, const std::string& out) {
+                               if (out.find("Playing") == std::string::npos)
+                                   return false;
+                               // Stdout stays quiet while it plays: the notes are polled.
+                               const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                               while (noteOns().size() < 6 && std::chrono::steady_clock::now() < until)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+                               ::kill(child, SIGINT);
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 130) << run.out << run.err;
+    const std::vector<int> keys = noteOns();
+    ASSERT_GE(keys.size(), 6u) << run.out << run.err;
+    EXPECT_EQ(std::vector<int>(keys.begin(), keys.begin() + 6), (std::vector<int>{61, 62, 63, 64, 61, 62}));
+}
+
 // The MIDI stream reaches the frames of the same server clock that the audio device stamps
 // its periods with, and the transport keeps to that clock's rate from its start and to the
 // audio's phase from its first reading. On a busy machine the clock's first measures of the
