@@ -1082,6 +1082,49 @@ TEST_F(MidiPlayedTest, EveryTimedEffectPlaysEachPassOfACycleAlikeAtItsLocators)
     }
 }
 
+// The track's delay of -50 ms over notes at 0 s and 1 s in a cycle from 0 s to 2 s: the note at
+// 0 s is due before the transport rolls at the play's start and at a locate there while it plays
+// (out at once both times), and 50 ms before each jump back to it. Every one of them, and every
+// other note, gets its note-off on the port.
+TEST_F(MidiPlayedTest, ANoteSentEarlyByANegativeDelayGetsItsNoteOffAtTheStartALocateAndACycleJump)
+{
+    auto* exit = new ChainExit(sockets[0]);
+    probes.push_back(exit);
+    PMidiChannel* strip = addTrack(0, exit);
+    strip->getTrackParaEffect()->getParameterTag("delay")->changeValue(-50);
+    addNote(tracks[0], 0.0, 0.0, 60);
+    addNote(tracks[0], 0.0, 1.0, 62);
+
+    ASSERT_TRUE(gTransport().startClock());
+    gTransport().setLocators(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 2.0));
+    gTransport().setCycleOn(true);
+    double origin = 0.0;
+    ASSERT_NO_FATAL_FAILURE(locate(0.0));
+    ASSERT_NO_FATAL_FAILURE(start(0.0, origin));
+    ASSERT_NO_FATAL_FAILURE(playUntil(gTransport().getPlayTimeSeconds() + 1.5));
+    // The locate stops the play where it is and moves back to 0 s; the play starts again there
+    // and runs through two jumps, into the third pass.
+    ASSERT_NO_FATAL_FAILURE(locate(0.0));
+    ASSERT_NO_FATAL_FAILURE(start(0.0, origin));
+    ASSERT_NO_FATAL_FAILURE(playUntil(gTransport().getPlayTimeSeconds() + 4.3));
+    stopPlaying();
+
+    std::map<int, int> ons, sounding;
+    for (const Received& r : received(0, -1e12, 1e12, 0.0)) {
+        const bool on = (r.status & 0xF0) == 0x90 && r.velocity > 0;
+        const bool off = (r.status & 0xF0) == 0x80 || ((r.status & 0xF0) == 0x90 && r.velocity == 0);
+        if (on)
+            ++ons[r.key];
+        if (on || off)
+            sounding[r.key] += on ? 1 : -1;
+    }
+    // 0 s: at the start, at the locate and at both jumps; 1 s: before the locate and in two passes.
+    EXPECT_EQ(ons[60], 4);
+    EXPECT_EQ(ons[62], 3);
+    for (const auto& [pitch, left] : sounding)
+        EXPECT_EQ(left, 0) << "pitch " << pitch << " hangs";
+}
+
 // The chorder (global transpose, the chord 60 64 67 on key 60) turns a note of 62 into the
 // chord 62 66 69 beside the note itself in both passes, the chord notes made on the "Timer"
 // thread from the event pool's reserve: nothing there allocates, frees, locks or waits.
