@@ -86,55 +86,20 @@ protected:
         }
         return found;
     }
-    // The note-on pitches of the project's MIDI as exported.
-    std::vector<int> pitches(const std::string& file)
+    // The note-on pitches, starts and lengths in ticks of the project's MIDI as exported, in
+    // order of their starts.
+    std::vector<int> pitches(const std::string& file) { return each(file, [](const Note& n) { return n.pitch; }); }
+    std::vector<int> starts(const std::string& file) { return each(file, [](const Note& n) { return n.start; }); }
+    std::vector<int> lengths(const std::string& file)
     {
-        const std::string out = folder / "out.mid";
-        const CliRun exported = cli({"export-midi", file, out});
-        EXPECT_EQ(exported.code, 0) << exported.err;
-        const CliRun listed = runProgram("/usr/bin/midicsv", {out});
-        std::vector<int> found;
-        std::istringstream in(listed.out);
-        for (std::string line; std::getline(in, line);) {
-            const size_t at = line.find("Note_on_c, ");
-            if (at == std::string::npos)
-                continue;
-            int channel = 0, pitch = 0, velocity = 0;
-            if (std::sscanf(line.c_str() + at, "Note_on_c, %d, %d, %d", &channel, &pitch, &velocity) == 3 && velocity > 0)
-                found.push_back(pitch);
-        }
-        return found;
+        return each(file, [](const Note& n) { return n.end - n.start; });
     }
-    // The note lengths in ticks of the project's MIDI as exported, in order of their starts.
-    std::vector<int> lengths(const std::string& file) { return notes(file).second; }
-    std::vector<int> starts(const std::string& file) { return notes(file).first; }
-    // The starts and the lengths of the exported notes, in order of their starts.
-    std::pair<std::vector<int>, std::vector<int>> notes(const std::string& file)
+    std::vector<int> each(const std::string& file, int (*of)(const Note&))
     {
-        const std::string out = folder / "out.mid";
-        EXPECT_EQ(cli({"export-midi", file, out}).code, 0);
-        const CliRun listed = runProgram("/usr/bin/midicsv", {out});
         std::vector<int> found;
-        std::vector<int> begun;
-        std::vector<std::pair<int, int>> open; // pitch, start
-        std::istringstream in(listed.out);
-        for (std::string line; std::getline(in, line);) {
-            int track = 0, time = 0, channel = 0, pitch = 0, velocity = 0;
-            if (std::sscanf(line.c_str(), "%d, %d, Note_on_c, %d, %d, %d", &track, &time, &channel, &pitch, &velocity) != 5)
-                continue;
-            if (velocity > 0) {
-                open.emplace_back(pitch, time);
-                found.push_back(-1);
-                begun.push_back(time);
-                continue;
-            }
-            for (size_t i = 0; i < open.size(); ++i)
-                if (open[i].first == pitch && found[i] < 0) {
-                    found[i] = time - open[i].second;
-                    break;
-                }
-        }
-        return {begun, found};
+        for (const Note& n : played(file))
+            found.push_back(of(n));
+        return found;
     }
     // What `info` lists of the project's tracks and parts (lines from "Track 1").
     std::string contents(const std::string& file)
@@ -180,17 +145,7 @@ TEST_F(CliMidiTest, VelocityTakesItsTypeAndValuesFromSet)
         }
         const CliRun run = cli(args);
         ASSERT_EQ(run.code, 0) << run.err;
-        const std::string out = folder / "out.mid";
-        ASSERT_EQ(cli({"export-midi", file, out}).code, 0);
-        std::istringstream in(runProgram("/usr/bin/midicsv", {out}).out);
-        std::vector<int> velocities;
-        for (std::string line; std::getline(in, line);) {
-            int track = 0, time = 0, channel = 0, pitch = 0, velocity = 0;
-            if (std::sscanf(line.c_str(), "%d, %d, Note_on_c, %d, %d, %d", &track, &time, &channel, &pitch, &velocity) == 5 &&
-                velocity > 0)
-                velocities.push_back(velocity);
-        }
-        EXPECT_EQ(velocities, (std::vector<int>{c.velocity, c.velocity}));
+        EXPECT_EQ(each(file, [](const Note& n) { return n.velocity; }), (std::vector<int>{c.velocity, c.velocity}));
     }
 }
 
