@@ -492,7 +492,7 @@ TEST_F(AppMidiDevices, ImportingASetupFileWhoseNodesMakeACycleInstallsNothing)
     folders.installProgramSkin();
     // The file dialog starts in the home folder: the test's own.
     const char* home = std::getenv("HOME");
-    const std::string savedHome = home ? home : "";
+    const std::optional<std::string> savedHome = home ? std::optional<std::string>(home) : std::nullopt;
     const std::filesystem::path setups = folders.root() / "home";
     std::filesystem::create_directories(setups);
     ::setenv("HOME", setups.c_str(), 1);
@@ -559,7 +559,8 @@ TEST_F(AppMidiDevices, ImportingASetupFileWhoseNodesMakeACycleInstallsNothing)
                                   }};
     for (AppStep& step : importThrough("cycle.xml"))
         steps.push_back(step);
-    // Idle passes later: no list of devices to import came up, none was installed.
+    // The import reads the file as the file dialog closes, and would put up its list of devices
+    // at once: none came up in the idle passes after, and nothing was installed.
     steps.push_back([&, passes = 0]() mutable {
         offeredAfterCycle = offeredAfterCycle || UDesktop::getDesktop()->getModalDialog() != nullptr;
         if (++passes < 20)
@@ -589,7 +590,10 @@ TEST_F(AppMidiDevices, ImportingASetupFileWhoseNodesMakeACycleInstallsNothing)
     runSteps(*application, steps);
     application->release();
     dialogs::setBackend(nullptr);
-    ::setenv("HOME", savedHome.c_str(), 1);
+    if (savedHome)
+        ::setenv("HOME", savedHome->c_str(), 1);
+    else
+        ::unsetenv("HOME");
     EXPECT_EQ(listedFiles, (std::vector<std::string>{"cycle.xml", "sound.xml"}));
     EXPECT_FALSE(offeredAfterCycle) << "the file with the cycle offered devices";
     EXPECT_EQ(afterCycle, 0);
