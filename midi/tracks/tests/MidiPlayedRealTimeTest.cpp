@@ -424,10 +424,10 @@ protected:
             strip.getInsertOnValue(slot).changeValue(1);
         }
     }
-    // Plays the cycle from 1 s to 3 s twice over on the transport's "Timer" thread; the
-    // counts are of the playing alone. Play time runs on across the cycle's wraps: the
-    // second pass is 2 s after the first, both measured from `origin`. `during` runs on the
-    // test's thread while the transport plays.
+    // Plays the cycle from 1 s to 3 s twice (or `passes` times) over on the transport's
+    // "Timer" thread; the counts are of the playing alone. Play time runs on across the
+    // cycle's wraps: each pass is 2 s after the one before, all measured from `origin`.
+    // `during` runs on the test's thread while the transport plays.
     void playTwoPasses(double& origin, RealTimeCounts& counts, InterposedCounts& calls,
                        const std::function<void()>& during = {})
     {
@@ -995,6 +995,7 @@ TEST_F(MidiPlayedTest, EveryTimedEffectPlaysEachPassOfACycleAlikeAtItsLocators)
         double partStart;
         double at;
         size_t perPass; // note-ons in each pass
+        double first;   // the first note-on in the pass, from its start
     };
     constexpr double kTick = 1.0 / 960.0;
     std::vector<Case> cases;
@@ -1002,17 +1003,19 @@ TEST_F(MidiPlayedTest, EveryTimedEffectPlaysEachPassOfACycleAlikeAtItsLocators)
         const char* name;
         Kind kind;
         size_t notes;
+        double moved; // the first note-on from its note, in seconds; a tick after goes onto the grid
     } effects[] = {
-        {"echo", Kind::kEcho, 6},                // the note and five repeats
-        {"arpeggiator", Kind::kArpeggio, 4},     // four 16ths over a chord held for 480 ticks
-        {"quantizer", Kind::kQuantizer, 1},      // onto the 16th of the left locator
-        {"delay 20 ms", Kind::kLater, 1},        // the track's own delay
-        {"delay -50 ms", Kind::kEarlier, 1},
+        {"echo", Kind::kEcho, 6, 0.0},           // the note and five repeats
+        {"arpeggiator", Kind::kArpeggio, 4, 0.0}, // four 16ths over a chord held for 480 ticks
+        {"quantizer", Kind::kQuantizer, 1, -kTick}, // onto the 16th of the left locator
+        {"delay 20 ms", Kind::kLater, 1, 0.020},  // the track's own delay
+        {"delay -50 ms", Kind::kEarlier, 1, -0.050},
     };
     for (const auto& e : effects) {
-        cases.push_back({e.name, e.kind, 1.0, 0.0, e.notes});   // at the left locator
-        cases.push_back({e.name, e.kind, 1.0, kTick, e.notes}); // a tick after it
-        cases.push_back({e.name, e.kind, 3.0, 0.0, 0});         // at the right locator
+        const bool gridded = e.kind == Kind::kQuantizer;
+        cases.push_back({e.name, e.kind, 1.0, 0.0, e.notes, gridded ? 0.0 : e.moved});  // at the left locator
+        cases.push_back({e.name, e.kind, 1.0, kTick, e.notes, kTick + e.moved});        // a tick after it
+        cases.push_back({e.name, e.kind, 3.0, 0.0, 0, 0.0});                            // at the right locator
     }
     ASSERT_LE(cases.size(), 16u);
     for (size_t c = 0; c < cases.size(); ++c) {
@@ -1071,6 +1074,9 @@ TEST_F(MidiPlayedTest, EveryTimedEffectPlaysEachPassOfACycleAlikeAtItsLocators)
                 onsByPass[size_t(pass)].push_back(r.time - 2.0 * pass);
             else
                 ADD_FAILURE() << "a note-on outside the passes at " << r.time;
+        }
+        if (!onsByPass[0].empty()) {
+            EXPECT_NEAR(onsByPass[0][0], cases[c].first, 0.0002);
         }
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(onsByPass[size_t(k)].size(), cases[c].perPass) << "pass " << k + 1;
