@@ -101,6 +101,14 @@ protected:
             found.push_back(of(n));
         return found;
     }
+    // "KEY=VALUE", built by appending: the optimiser warns of a temporary's bound in a chain of +.
+    static std::string settingOf(const char* key, int value)
+    {
+        std::string setting = key;
+        setting += '=';
+        setting += std::to_string(value);
+        return setting;
+    }
     // What `info` lists of the project's tracks and parts (lines from "Track 1").
     std::string contents(const std::string& file)
     {
@@ -257,7 +265,7 @@ TEST_F(CliMidiTest, FunctionSettingsAreTakenAtTheirBoundsAndRefusedBeyond)
     for (const auto& b : bounds) {
         const std::string range = std::string(b.key) + " takes " + std::to_string(b.min) + " to " + std::to_string(b.max);
         for (int outside : {b.min - 1, b.max + 1}) {
-            const std::string setting = b.key + ("=" + std::to_string(outside));
+            const std::string setting = settingOf(b.key, outside);
             const CliRun refused = cli({"midi", file, b.function, "--set", setting});
             EXPECT_EQ(refused.code, 1) << setting;
             EXPECT_NE(refused.err.find(range), std::string::npos) << refused.err;
@@ -267,7 +275,7 @@ TEST_F(CliMidiTest, FunctionSettingsAreTakenAtTheirBoundsAndRefusedBeyond)
     // Each bound and the value beside it are taken.
     for (const auto& b : bounds)
         for (int inside : {b.min, b.min + 1, b.max - 1, b.max}) {
-            const std::string setting = b.key + ("=" + std::to_string(inside));
+            const std::string setting = settingOf(b.key, inside);
             EXPECT_EQ(cli({"midi", file, b.function, "--set", setting}).code, 0) << b.function << " " << setting;
         }
 }
@@ -414,14 +422,14 @@ TEST_F(CliMidiTest, AutoQuantizeSettingsAreTakenAtTheirBoundsAndRefusedBeyond)
     for (const Bound& b : bounds) {
         const std::string range = std::string(b.key) + " takes " + std::to_string(b.min) + " to " + std::to_string(b.max);
         for (int outside : {b.min - 1, b.max + 1}) {
-            const CliRun refused = cli({"midi", file, "Auto Quantize", "--set", b.key + ("=" + std::to_string(outside))});
+            const CliRun refused = cli({"midi", file, "Auto Quantize", "--set", settingOf(b.key, outside)});
             EXPECT_NE(refused.code, 0) << b.key << outside;
             EXPECT_NE(refused.err.find(range), std::string::npos) << refused.err;
         }
         // A swing needs a straight grid without a tuplet, whatever the runs before left.
         for (int inside : {b.min, b.min + 1, b.max - 1, b.max}) {
             const CliRun taken = cli({"midi", file, "Auto Quantize", "--set", "Type=0", "--set", "Tuplet=1", "--set",
-                                      b.key + ("=" + std::to_string(inside))});
+                                      settingOf(b.key, inside)});
             EXPECT_EQ(taken.code, 0) << b.key << inside << taken.err;
         }
     }
