@@ -1,6 +1,6 @@
-// Patch-name scripts: reading a script of 10,000 patches against a plain read of its lines,
-// and scanning a folder of 500 scripts' headers against plain reads of the same files'
-// first 2,048 bytes.
+// Patch-name scripts: reading a script of 10,000 patches against a plain read of its lines, a
+// sorted script of 100,000 against the same unsorted, and scanning a folder of 500 scripts'
+// headers against plain reads of the same files' first 2,048 bytes.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -70,6 +70,43 @@ void BM_PlainLineReadOf10000Patches(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_PlainLineReadOf10000Patches);
+
+// 100,000 patches named in falling order, once under [sorted] (each one sorts before every patch
+// read so far) and once as they come: the sorted read's peer is the plain one.
+std::string fallingScript(bool sorted)
+{
+    std::string text = "[lumetra parse file]\n[parser version 1]\n[device name]Big\n[script name]Big\n"
+                       "[define patchnames]\n[mode1]Voices\n";
+    if (sorted)
+        text += "[sorted]\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "[p1," + std::to_string(i % 128) + "," + std::to_string(i / 128) + ",0]Patch " +
+                std::to_string(2000000 - i) + "\n";
+    return text + "[end]\n";
+}
+
+void readFalling(benchmark::State& state, bool sorted)
+{
+    registerMidiDeviceManager();
+    FInitializer::runAll();
+    const std::string text = fallingScript(sorted);
+    size_t groups = 0;
+    for (auto _ : state) {
+        PSoundScript script;
+        if (!script.readText(text, true) || script.rootGroups.empty()) {
+            state.SkipWithError("the script did not read");
+            return;
+        }
+        groups += script.rootGroups.size();
+    }
+    benchmark::DoNotOptimize(groups);
+}
+
+void BM_ReadSortedScriptOf100000Patches(benchmark::State& state) { readFalling(state, true); }
+BENCHMARK(BM_ReadSortedScriptOf100000Patches)->Unit(benchmark::kMillisecond);
+
+void BM_ReadUnsortedScriptOf100000Patches(benchmark::State& state) { readFalling(state, false); }
+BENCHMARK(BM_ReadUnsortedScriptOf100000Patches)->Unit(benchmark::kMillisecond);
 
 // 500 scripts of 200 patches each in a folder of their own.
 const std::filesystem::path& scriptFolder()

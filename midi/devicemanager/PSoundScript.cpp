@@ -218,6 +218,7 @@ private:
     {
         switch (pattern) {
         case 4: { // group
+            placeRun();
             if (root_ == Root::kNone)
                 makeImplicitRoot();
             // The new group is one level below the line's: at the deepest level none is made.
@@ -250,6 +251,7 @@ private:
         case 25: {
             if (root_ == Root::kImplicit)
                 return Result::kFailed;
+            placeRun();
             root_ = Root::kModes;
             auto* root = new PSoundScriptRootGroup;
             root->name = toText(match.text);
@@ -316,16 +318,82 @@ private:
         }
     }
 
+    // A sorted patch stands before the first patch of its list whose name is greater. The
+    // patches of a [sorted] run go at the end of their list as they come and are put in place
+    // when the run ends, which gives that order without a search per patch.
     template <typename List, typename Patch>
     void insert(List& list, Patch patch)
     {
-        auto at = list.end();
-        if (sorted_)
-            at = std::find_if(list.begin(), list.end(), [&patch](const auto& item) {
-                auto* other = dynamic_cast<PSoundScriptPatch*>(item.get());
-                return other && other->name.compare(patch->name) > 0;
-            });
-        list.insert(at, std::move(patch));
+        if (sorted_ && !isRunOf(list)) {
+            placeRun();
+            startRun(list);
+        }
+        list.push_back(std::move(patch));
+    }
+
+public:
+    // Ends a [sorted] run: before a group or mode is added, when the run's list changes, and
+    // when the reading ends.
+    void placeRun()
+    {
+        if (runPatches_)
+            placeInOrder(*runPatches_, runStart_);
+        if (runChildren_)
+            placeInOrder(*runChildren_, runStart_);
+        runPatches_ = nullptr;
+        runChildren_ = nullptr;
+    }
+
+private:
+    using Patches = std::vector<std::unique_ptr<PSoundScriptPatch>>;
+    using Children = std::vector<std::unique_ptr<CmObject>>;
+    bool isRunOf(const Patches& list) const { return runPatches_ == &list; }
+    bool isRunOf(const Children& list) const { return runChildren_ == &list; }
+    void startRun(Patches& list)
+    {
+        runPatches_ = &list;
+        runStart_ = list.size();
+    }
+    void startRun(Children& list)
+    {
+        runChildren_ = &list;
+        runStart_ = list.size();
+    }
+
+    template <typename Item>
+    static const PSoundScriptPatch* patchOf(const std::unique_ptr<Item>& item)
+    {
+        return dynamic_cast<const PSoundScriptPatch*>(item.get());
+    }
+
+    // The run (the list from `start` on, patches only) sorted stably; each goes before the
+    // first element before the run whose name is greater, that is where the highest name so
+    // far first passes its own.
+    template <typename Item>
+    static void placeInOrder(std::vector<std::unique_ptr<Item>>& list, size_t start)
+    {
+        if (start >= list.size())
+            return;
+        std::vector<std::unique_ptr<Item>> run(std::make_move_iterator(list.begin() + std::ptrdiff_t(start)),
+                                               std::make_move_iterator(list.end()));
+        list.resize(start);
+        std::stable_sort(run.begin(), run.end(),
+                         [](const auto& a, const auto& b) { return patchOf(b)->name.compare(patchOf(a)->name) > 0; });
+        std::vector<std::unique_ptr<Item>> placed;
+        placed.reserve(start + run.size());
+        const CmStr* highest = nullptr;
+        size_t next = 0;
+        for (auto& item : list) {
+            if (const PSoundScriptPatch* patch = patchOf(item))
+                if (!highest || patch->name.compare(*highest) > 0)
+                    highest = &patch->name;
+            while (next < run.size() && highest && highest->compare(patchOf(run[next])->name) > 0)
+                placed.push_back(std::move(run[next++]));
+            placed.push_back(std::move(item));
+        }
+        while (next < run.size())
+            placed.push_back(std::move(run[next++]));
+        list = std::move(placed);
     }
 
     bool goToLevel(int32_t level)
@@ -371,6 +439,9 @@ private:
     int32_t level_ = 0;
     PSoundScriptPatch* patch_ = nullptr;
     bool sorted_ = false;
+    Patches* runPatches_ = nullptr;
+    Children* runChildren_ = nullptr;
+    size_t runStart_ = 0;
     uint8_t mask_ = 0;
     uint8_t flags_ = 0;
 };
@@ -452,11 +523,14 @@ bool PSoundScript::read(FStream& stream, bool full)
         if (trimmed.empty())
             continue;
         Reader::Result result = ++lines > kMaxLines ? Reader::Result::kFailed : reader.takeLine(trimmed);
-        if (result == Reader::Result::kDone)
+        if (result == Reader::Result::kDone) {
+            reader.placeRun();
             return true;
+        }
         if (result == Reader::Result::kFailed)
             break;
     }
+    reader.placeRun();
     if (full)
         clearContents();
     return false;

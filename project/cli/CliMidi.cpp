@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <cstring>
 #include <functional>
@@ -55,22 +56,31 @@ struct Values {
 // Runs over the chosen tracks as a whole, not part by part.
 enum class Whole { kNo, kDissolve, kMerge };
 
-// The settings that move the setup's grid, as the quantize panel bounds them; an "Auto
-// Quantize" run quantizes again after setting them.
-struct QuantizeKey {
+// A --set key with the whole numbers it takes.
+struct BoundedKey {
     const char* key;
     int32_t min;
     int32_t max;
 };
-constexpr QuantizeKey kQuantizeKeys[] = {
+// The settings that move the setup's grid, as the quantize panel bounds them; an "Auto
+// Quantize" run quantizes again after setting them.
+constexpr BoundedKey kQuantizeKeys[] = {
     {"Grid", 0, MGridQuantize::kMaxGrid},        {"Type", 0, MGridQuantize::kDotted},
     {"Swing", 0, 100},                           {"Magnetic Area", 0, 75},
     {"Tuplet", 1, MGridQuantize::kMaxTuplet},    {"Non Quantize", 0, 240},
 };
 
-const QuantizeKey* findQuantizeKey(const std::string& key)
+// The settings a function keeps in its own section, bounded as its dialog bounds them (Velocity's
+// Value 1 as its widest type, a ratio in percent, does).
+constexpr BoundedKey kSectionKeys[] = {
+    {"Amount", -127, 127},       {"Top Note", 0, 127},      {"Bottom Note", 0, 127},   {"Use Range", 0, 1},
+    {"Type", 0, 2},              {"Value 1", -127, 300},    {"Value 2", 0, 127},       {"Minimum Ticks", 1, 10000},
+    {"Minimum Velocity", 0, 127}, {"Use Ticks", 0, 1},      {"Use Velocity", 0, 1},    {"Combination", 0, 1},
+};
+
+const BoundedKey* findKey(const std::string& key, std::span<const BoundedKey> keys)
 {
-    for (const QuantizeKey& known : kQuantizeKeys)
+    for (const BoundedKey& known : keys)
         if (key == known.key)
             return &known;
     return nullptr;
@@ -210,17 +220,20 @@ int takeSettings(const CliOptions& options, const CliFunction& function, Values&
             }
             return failWith(kExitUsage, said);
         }
-        if (value != std::floor(value) || value < -127.0 || value > 10000.0)
+        if (value != std::floor(value))
             return failWith(kExitUsage, "--set " + key + " takes a whole number, not " + std::to_string(value));
-        const int32_t number = int32_t(value);
+        // Every key's bounds lie well inside: a number beyond is refused by them.
+        const int32_t number = int32_t(std::clamp(value, -1e9, 1e9));
         // A function's own section first: its keys may share a name with a quantize one
         // (Velocity's "Type").
+        const BoundedKey* bounded = findKey(key, function.section ? std::span<const BoundedKey>(kSectionKeys)
+                                                                  : std::span<const BoundedKey>(kQuantizeKeys));
+        if (bounded && (number < bounded->min || number > bounded->max))
+            return failWith(kExitUsage, "--set " + key + " takes " + std::to_string(bounded->min) + " to " +
+                                            std::to_string(bounded->max));
         if (function.section) {
             FDefaultPool::getSection(function.section, 0, true)->setInt(key.c_str(), number);
-        } else if (const QuantizeKey* quantize = findQuantizeKey(key)) {
-            if (number < quantize->min || number > quantize->max)
-                return failWith(kExitUsage, "--set " + key + " takes " + std::to_string(quantize->min) + " to " +
-                                                std::to_string(quantize->max));
+        } else if (bounded) {
             values.quantize.emplace_back(key, number);
         } else if (key == "Velocity") {
             if (number < 0 || number > 127)

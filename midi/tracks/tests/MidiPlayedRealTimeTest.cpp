@@ -424,12 +424,17 @@ protected:
             strip.getInsertOnValue(slot).changeValue(1);
         }
     }
-    // Plays the cycle from 1 s to 3 s twice over on the transport's "Timer" thread; the
-    // counts are of the playing alone. Play time runs on across the cycle's wraps: the
-    // second pass is 2 s after the first, both measured from `origin`. `during` runs on the
-    // test's thread while the transport plays.
+    // Plays the cycle from 1 s to 3 s twice (or `passes` times) over on the transport's
+    // "Timer" thread; the counts are of the playing alone. Play time runs on across the
+    // cycle's wraps: each pass is 2 s after the one before, all measured from `origin`.
+    // `during` runs on the test's thread while the transport plays.
     void playTwoPasses(double& origin, RealTimeCounts& counts, InterposedCounts& calls,
                        const std::function<void()>& during = {})
+    {
+        playPasses(2, origin, counts, calls, during);
+    }
+    void playPasses(int32_t passes, double& origin, RealTimeCounts& counts, InterposedCounts& calls,
+                    const std::function<void()>& during = {})
     {
         ASSERT_TRUE(gTransport().startClock());
         gTransport().setLocators(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 3.0));
@@ -440,7 +445,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(start(1.0, origin));
         if (during)
             during();
-        ASSERT_NO_FATAL_FAILURE(playUntil(5.3));
+        ASSERT_NO_FATAL_FAILURE(playUntil(1.3 + 2.0 * passes));
         counts = realTimeCounts();
         calls = interposedCounts();
     }
@@ -972,6 +977,159 @@ TEST_F(MidiPlayedTest, TheArpeggiatorPlaysAHeldChordInEachPassOnTheTimerThread)
     stopPlaying();
 }
 
+
+// Every timed effect over three passes of the cycle from 1 s to 3 s, a track each (on its own
+// channel) with its note or chord exactly at the left locator, a tick after it, or at the right
+// locator: each pass plays what the first does, 2 s later, and every note-on gets its note-off.
+// The right locator belongs to the next pass, so a note there never plays; one at the left
+// locator is played ahead of each wrap into the next pass. A delay of -50 ms puts the note at
+// the left locator before the play's start (it goes out at once) and before each wrap.
+TEST_F(MidiPlayedTest, EveryTimedEffectPlaysEachPassOfACycleAlikeAtItsLocators)
+{
+    auto* exit = new ChainExit(sockets[0]);
+    probes.push_back(exit);
+    enum class Kind { kEcho, kArpeggio, kQuantizer, kLater, kEarlier };
+    struct Case {
+        const char* what;
+        Kind kind;
+        double partStart;
+        double at;
+        size_t perPass; // note-ons in each pass
+        double first;   // the first note-on in the pass, from its start
+    };
+    constexpr double kTick = 1.0 / 960.0;
+    std::vector<Case> cases;
+    const struct {
+        const char* name;
+        Kind kind;
+        size_t notes;
+        double moved; // the first note-on from its note, in seconds; a tick after goes onto the grid
+    } effects[] = {
+        {"echo", Kind::kEcho, 6, 0.0},           // the note and five repeats
+        {"arpeggiator", Kind::kArpeggio, 4, 0.0}, // four 16ths over a chord held for 480 ticks
+        {"quantizer", Kind::kQuantizer, 1, -kTick}, // onto the 16th of the left locator
+        {"delay 20 ms", Kind::kLater, 1, 0.020},  // the track's own delay
+        {"delay -50 ms", Kind::kEarlier, 1, -0.050},
+    };
+    for (const auto& e : effects) {
+        const bool gridded = e.kind == Kind::kQuantizer;
+        cases.push_back({e.name, e.kind, 1.0, 0.0, e.notes, gridded ? 0.0 : e.moved});  // at the left locator
+        cases.push_back({e.name, e.kind, 1.0, kTick, e.notes, kTick + e.moved});        // a tick after it
+        cases.push_back({e.name, e.kind, 3.0, 0.0, 0, 0.0});                            // at the right locator
+    }
+    ASSERT_LE(cases.size(), 16u);
+    for (size_t c = 0; c < cases.size(); ++c) {
+        PMidiChannel* strip = addTrack(int32_t(c), exit);
+        MMidiTrackEvent* track = tracks.back();
+        switch (cases[c].kind) {
+        case Kind::kEcho:
+            ASSERT_TRUE(strip->setEffect(true, 1, "MidiEcho"));
+            break;
+        case Kind::kArpeggio:
+            ASSERT_TRUE(strip->setEffect(true, 1, "Dorvik 5"));
+            break;
+        case Kind::kQuantizer:
+            strip->replaceInsert(new ReGroover(), 1);
+            break;
+        case Kind::kLater:
+        case Kind::kEarlier:
+            strip->getTrackParaEffect()->getParameterTag("delay")->changeValue(cases[c].kind == Kind::kLater ? 20 : -50);
+            break;
+        }
+        strip->getInsertOnValue(1).changeValue(1);
+        if (cases[c].kind == Kind::kArpeggio) {
+            for (int32_t pitch : {60, 64, 67})
+                addNote(track, cases[c].partStart, cases[c].at, pitch, 0.5);
+        } else {
+            addNote(track, cases[c].partStart, cases[c].at, 60);
+        }
+    }
+
+    double origin = 0.0;
+    RealTimeCounts counts;
+    InterposedCounts calls;
+    ASSERT_NO_FATAL_FAILURE(playPasses(3, origin, counts, calls));
+    stopPlaying();
+
+    // Pass k runs from 2k s after the origin; an event up to 0.1 s early is its pass's. The
+    // fourth pass has begun when the play stops: it is not counted.
+    const std::vector<Received> got = received(0, -1.0, 5.9, origin);
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(::testing::Message() << cases[c].what << ", the note at " << cases[c].partStart << " s and "
+                                          << std::lround(cases[c].at / kTick) << " ticks");
+        std::array<std::vector<double>, 3> onsByPass;
+        std::map<int, int> sounding; // pitch: note-ons less note-offs
+        for (const Received& r : got) {
+            if (size_t(r.status & 0x0F) != c)
+                continue;
+            const bool on = (r.status & 0xF0) == 0x90 && r.velocity > 0;
+            const bool off = (r.status & 0xF0) == 0x80 || ((r.status & 0xF0) == 0x90 && r.velocity == 0);
+            if (!on && !off)
+                continue;
+            sounding[r.key] += on ? 1 : -1;
+            if (!on)
+                continue;
+            const int pass = int(std::floor((r.time + 0.1) / 2.0));
+            if (pass >= 0 && pass < 3)
+                onsByPass[size_t(pass)].push_back(r.time - 2.0 * pass);
+            else
+                ADD_FAILURE() << "a note-on outside the passes at " << r.time;
+        }
+        if (!onsByPass[0].empty()) {
+            EXPECT_NEAR(onsByPass[0][0], cases[c].first, 0.0002);
+        }
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(onsByPass[size_t(k)].size(), cases[c].perPass) << "pass " << k + 1;
+            for (size_t i = 0; i < std::min(onsByPass[size_t(k)].size(), onsByPass[0].size()); ++i)
+                EXPECT_NEAR(onsByPass[size_t(k)][i], onsByPass[0][i], 0.001) << "pass " << k + 1 << ", note-on " << i;
+        }
+        for (const auto& [pitch, left] : sounding)
+            EXPECT_EQ(left, 0) << "pitch " << pitch << " hangs";
+    }
+}
+
+// The track's delay of -50 ms over notes at 0 s and 1 s in a cycle from 0 s to 2 s: the note at
+// 0 s is due before the transport rolls at the play's start and at a locate there while it plays
+// (out at once both times), and 50 ms before each jump back to it. Every one of them, and every
+// other note, gets its note-off on the port.
+TEST_F(MidiPlayedTest, ANoteSentEarlyByANegativeDelayGetsItsNoteOffAtTheStartALocateAndACycleJump)
+{
+    auto* exit = new ChainExit(sockets[0]);
+    probes.push_back(exit);
+    PMidiChannel* strip = addTrack(0, exit);
+    strip->getTrackParaEffect()->getParameterTag("delay")->changeValue(-50);
+    addNote(tracks[0], 0.0, 0.0, 60);
+    addNote(tracks[0], 0.0, 1.0, 62);
+
+    ASSERT_TRUE(gTransport().startClock());
+    gTransport().setLocators(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 2.0));
+    gTransport().setCycleOn(true);
+    double origin = 0.0;
+    ASSERT_NO_FATAL_FAILURE(locate(0.0));
+    ASSERT_NO_FATAL_FAILURE(start(0.0, origin));
+    ASSERT_NO_FATAL_FAILURE(playUntil(gTransport().getPlayTimeSeconds() + 1.5));
+    // The locate stops the play where it is and moves back to 0 s; the play starts again there
+    // and runs through two jumps, into the third pass.
+    ASSERT_NO_FATAL_FAILURE(locate(0.0));
+    ASSERT_NO_FATAL_FAILURE(start(0.0, origin));
+    ASSERT_NO_FATAL_FAILURE(playUntil(gTransport().getPlayTimeSeconds() + 4.3));
+    stopPlaying();
+
+    std::map<int, int> ons, sounding;
+    for (const Received& r : received(0, -1e12, 1e12, 0.0)) {
+        const bool on = (r.status & 0xF0) == 0x90 && r.velocity > 0;
+        const bool off = (r.status & 0xF0) == 0x80 || ((r.status & 0xF0) == 0x90 && r.velocity == 0);
+        if (on)
+            ++ons[r.key];
+        if (on || off)
+            sounding[r.key] += on ? 1 : -1;
+    }
+    // 0 s: at the start, at the locate and at both jumps; 1 s: before the locate and in two passes.
+    EXPECT_EQ(ons[60], 4);
+    EXPECT_EQ(ons[62], 3);
+    for (const auto& [pitch, left] : sounding)
+        EXPECT_EQ(left, 0) << "pitch " << pitch << " hangs";
+}
 
 // The chorder (global transpose, the chord 60 64 67 on key 60) turns a note of 62 into the
 // chord 62 66 69 beside the note itself in both passes, the chord notes made on the "Timer"

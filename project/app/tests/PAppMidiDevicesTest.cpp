@@ -53,6 +53,7 @@
 #include "midi/devicemanager/PSoundScript.h"
 #include "platform/dialogs/TextPrompt.h"
 #include "platform/dialogs/FileDialogs.h"
+#include "ui/controls/UFileDialog.h"
 #include "ui/controls/UDialog.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "persistence/archives/SettingsFile.h"
@@ -480,6 +481,124 @@ uint8_t letterKey(char letter)
     bool shift = false;
     EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift)) << letter;
     return code;
+}
+
+// A device setup file from someone else whose channel node lists itself among its children:
+// MIDI Device Manager > Import..., a click on the file in the program's file dialog and OK
+// neither crash the program nor offer or install anything; a sound file imported the same
+// way afterwards is offered and installed.
+TEST_F(AppMidiDevices, ImportingASetupFileWhoseNodesMakeACycleInstallsNothing)
+{
+    folders.installProgramSkin();
+    // The file dialog starts in the home folder: the test's own.
+    const char* home = std::getenv("HOME");
+    const std::optional<std::string> savedHome = home ? std::optional<std::string>(home) : std::nullopt;
+    const std::filesystem::path setups = folders.root() / "home";
+    std::filesystem::create_directories(setups);
+    ::setenv("HOME", setups.c_str(), 1);
+    const auto setupOf = [](const char* firstChannelChildren) {
+        return std::string("<MidiDevices>\n<list name=\"Devices\" type=\"obj\">\n"
+                           "<obj class=\"PMidiParameterDevice\" ID=\"1\"><string name=\"Name\" value=\"Synth\"/>\n"
+                           "<list name=\"Children\" type=\"obj\"><obj class=\"PMidiDeviceNode\" ID=\"2\">\n"
+                           "<string name=\"Name\" value=\"Synth\"/><list name=\"Children\" type=\"obj\">\n"
+                           "<obj class=\"PMidiDeviceNode\" ID=\"3\"><string name=\"Name\" value=\"Channel 1\"/>") +
+               firstChannelChildren +
+               "<int name=\"DefChannel\" value=\"0\"/><int name=\"IsChannelNode\" value=\"1\"/></obj>\n"
+               "</list></obj></list></obj></list></MidiDevices>\n";
+    };
+    std::ofstream(setups / "cycle.xml") << setupOf("<list name=\"Children\" type=\"obj\"><obj ID=\"3\"/></list>");
+    std::ofstream(setups / "sound.xml") << setupOf("");
+    installToolkitFileDialogs();
+    auto* application = new PApplication();
+    PMidiDeviceSetupController* controller = nullptr;
+    std::vector<std::string> listedFiles;
+    int32_t afterCycle = -1;
+    bool offeredAfterCycle = false;
+    std::vector<std::string> offered;
+    std::vector<std::string> installed;
+    // Import..., then a click on the file's row in the file dialog and one on OK.
+    const auto importThrough = [&](const char* name) -> std::vector<AppStep> {
+        return {[&] {
+                    host.click(centreOf(controlOf(setupWindow(), controller->getValue("importSetup")))).hold(300);
+                    return true;
+                },
+                [&, name] {
+                    UFileDialog* dialog = UFileDialog::getRunning();
+                    if (!dialog || !(dialog->getState() & UWindow::kStateDrawn))
+                        return false;
+                    UFileEntryList* list = dialog->getList();
+                    listedFiles.clear();
+                    int32_t row = -1;
+                    for (size_t i = 0; i < list->getEntries().size(); ++i) {
+                        listedFiles.push_back(list->getEntries()[i].name);
+                        if (list->getEntries()[i].name == name)
+                            row = int32_t(i);
+                    }
+                    if (row < 0)
+                        return false;
+                    UPoint at(20, (row - list->getTopRow()) * UFileEntryList::kRowHeight + UFileEntryList::kRowHeight / 2);
+                    list->localToGlobal(at);
+                    host.click(raster::pt(at.x, at.y)).hold(300);
+                    host.click(centreOf(dialog->getDefaultButton())).hold(300);
+                    return true;
+                },
+                [&] { return UFileDialog::getRunning() == nullptr; }};
+    };
+    std::vector<AppStep> steps = {[&] {
+                                      if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                                          return false;
+                                      return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
+                                  },
+                                  [&] {
+                                      UWindow* window = setupWindow();
+                                      if (!window || !window->isShown())
+                                          return false;
+                                      controller = static_cast<PMidiDeviceSetupController*>(
+                                          window->getOwner()->getOwnerObject());
+                                      return true;
+                                  }};
+    for (AppStep& step : importThrough("cycle.xml"))
+        steps.push_back(step);
+    // The import reads the file as the file dialog closes, and would put up its list of devices
+    // at once: none came up in the idle passes after, and nothing was installed.
+    steps.push_back([&, passes = 0]() mutable {
+        offeredAfterCycle = offeredAfterCycle || UDesktop::getDesktop()->getModalDialog() != nullptr;
+        if (++passes < 20)
+            return false;
+        afterCycle = PMidiDeviceManager::get()->getDeviceCount();
+        return true;
+    });
+    for (AppStep& step : importThrough("sound.xml"))
+        steps.push_back(step);
+    steps.push_back([&] {
+        UModalDialog* dialog = nullptr;
+        UStringList* list = modalDialogList(dialog);
+        if (!list)
+            return false;
+        for (int32_t row = 0; row < list->getCount(); ++row)
+            offered.push_back(list->getItem(row).text());
+        host.click(centreOfRow(*list, rowOf(*list, "Synth"))).hold(200);
+        host.click(centreOf(dialog->getDefaultButton())).hold(300);
+        return true;
+    });
+    steps.push_back([&] { return UDesktop::getDesktop()->getModalDialog() == nullptr; });
+    steps.push_back([&] {
+        for (int32_t row = 0; row < controller->getDeviceList()->getCount(); ++row)
+            installed.push_back(controller->getDeviceList()->getItem(row).text());
+        return true;
+    });
+    runSteps(*application, steps);
+    application->release();
+    dialogs::setBackend(nullptr);
+    if (savedHome)
+        ::setenv("HOME", savedHome->c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    EXPECT_EQ(listedFiles, (std::vector<std::string>{"cycle.xml", "sound.xml"}));
+    EXPECT_FALSE(offeredAfterCycle) << "the file with the cycle offered devices";
+    EXPECT_EQ(afterCycle, 0);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Synth"}));
+    EXPECT_EQ(installed, (std::vector<std::string>{"Synth"}));
 }
 
 TEST_F(AppMidiDevices, AMidiTrackSentToAScriptedDeviceChoosesItsProgramByNameInTheInspector)

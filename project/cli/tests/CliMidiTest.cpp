@@ -16,75 +16,98 @@ namespace {
 
 class CliMidiTest : public CliFixture {
 protected:
+    struct Note {
+        int start;
+        int pitch;
+        int end;
+        int velocity = 90;
+        bool operator==(const Note&) const = default;
+        friend void PrintTo(const Note& n, std::ostream* os)
+        {
+            *os << "{" << n.start << ", " << n.pitch << ", " << n.end << ", " << n.velocity << "}";
+        }
+    };
     // One MIDI track of two notes, pitches 60 and 64, the first up to the second's start,
     // the second up to 960 (by default a quarter each from 0 and 480).
     std::string project(int firstStart = 0, int secondStart = 480)
     {
+        return project({{firstStart, 60, secondStart}, {secondStart, 64, 960}});
+    }
+    // One MIDI track "Riff" of the notes (in order of their starts), at 120 beats a minute.
+    std::string project(const std::vector<Note>& notes)
+    {
+        std::vector<std::pair<int, std::string>> events;
+        int last = 0;
+        for (const Note& n : notes) {
+            const std::string key = ", " + std::to_string(n.pitch) + ", ";
+            events.emplace_back(n.start, "Note_on_c, 0" + key + std::to_string(n.velocity));
+            events.emplace_back(n.end, "Note_off_c, 0" + key + "0");
+            last = std::max(last, n.end);
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         const std::string csv = folder / "riff.csv";
-        const auto note = [](int start, int pitch, int end) {
-            return "2, " + std::to_string(start) + ", Note_on_c, 0, " + std::to_string(pitch) + ", 90\n2, " +
-                   std::to_string(end) + ", Note_off_c, 0, " + std::to_string(pitch) + ", 0\n";
-        };
-        std::ofstream(csv) << "0, 0, Header, 1, 2, 480\n"
-                              "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, End_track\n"
-                              "2, 0, Start_track\n2, 0, Title_t, \"Riff\"\n"
-                           << note(firstStart, 60, secondStart) << note(secondStart, 64, 960)
-                           << "2, 960, End_track\n0, 0, End_of_file\n";
+        std::ofstream out(csv);
+        out << "0, 0, Header, 1, 2, 480\n"
+               "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, End_track\n"
+               "2, 0, Start_track\n2, 0, Title_t, \"Riff\"\n";
+        for (const auto& [time, event] : events)
+            out << "2, " << time << ", " << event << "\n";
+        out << "2, " << last << ", End_track\n0, 0, End_of_file\n";
+        out.close();
         const std::string midi = folder / "riff.mid";
         EXPECT_EQ(runProgram("/usr/bin/csvmidi", {csv, midi}).code, 0);
         const std::string file = folder / "Riff/Riff.lpr";
         stepsInOneSession({{"new", folder / "Riff"}, {"import-midi", file, midi}});
         return file;
     }
-    // The note-on pitches of the project's MIDI as exported.
-    std::vector<int> pitches(const std::string& file)
-    {
-        const std::string out = folder / "out.mid";
-        const CliRun exported = cli({"export-midi", file, out});
-        EXPECT_EQ(exported.code, 0) << exported.err;
-        const CliRun listed = runProgram("/usr/bin/midicsv", {out});
-        std::vector<int> found;
-        std::istringstream in(listed.out);
-        for (std::string line; std::getline(in, line);) {
-            const size_t at = line.find("Note_on_c, ");
-            if (at == std::string::npos)
-                continue;
-            int channel = 0, pitch = 0, velocity = 0;
-            if (std::sscanf(line.c_str() + at, "Note_on_c, %d, %d, %d", &channel, &pitch, &velocity) == 3 && velocity > 0)
-                found.push_back(pitch);
-        }
-        return found;
-    }
-    // The note lengths in ticks of the project's MIDI as exported, in order of their starts.
-    std::vector<int> lengths(const std::string& file) { return notes(file).second; }
-    std::vector<int> starts(const std::string& file) { return notes(file).first; }
-    // The starts and the lengths of the exported notes, in order of their starts.
-    std::pair<std::vector<int>, std::vector<int>> notes(const std::string& file)
+    // The project's notes as exported, in order of their starts.
+    std::vector<Note> played(const std::string& file)
     {
         const std::string out = folder / "out.mid";
         EXPECT_EQ(cli({"export-midi", file, out}).code, 0);
-        const CliRun listed = runProgram("/usr/bin/midicsv", {out});
-        std::vector<int> found;
-        std::vector<int> begun;
-        std::vector<std::pair<int, int>> open; // pitch, start
-        std::istringstream in(listed.out);
+        std::vector<Note> found;
+        std::istringstream in(runProgram("/usr/bin/midicsv", {out}).out);
         for (std::string line; std::getline(in, line);) {
             int track = 0, time = 0, channel = 0, pitch = 0, velocity = 0;
-            if (std::sscanf(line.c_str(), "%d, %d, Note_on_c, %d, %d, %d", &track, &time, &channel, &pitch, &velocity) != 5)
+            char kind[16] = {};
+            if (std::sscanf(line.c_str(), "%d, %d, Note_%15[a-z]_c, %d, %d, %d", &track, &time, kind, &channel, &pitch,
+                            &velocity) != 6)
                 continue;
-            if (velocity > 0) {
-                open.emplace_back(pitch, time);
-                found.push_back(-1);
-                begun.push_back(time);
+            if (std::string(kind) == "on" && velocity > 0) {
+                found.push_back({time, pitch, -1, velocity});
                 continue;
             }
-            for (size_t i = 0; i < open.size(); ++i)
-                if (open[i].first == pitch && found[i] < 0) {
-                    found[i] = time - open[i].second;
+            for (Note& n : found)
+                if (n.pitch == pitch && n.end < 0) {
+                    n.end = time;
                     break;
                 }
         }
-        return {begun, found};
+        return found;
+    }
+    // The note-on pitches, starts and lengths in ticks of the project's MIDI as exported, in
+    // order of their starts.
+    std::vector<int> pitches(const std::string& file) { return each(file, [](const Note& n) { return n.pitch; }); }
+    std::vector<int> starts(const std::string& file) { return each(file, [](const Note& n) { return n.start; }); }
+    std::vector<int> lengths(const std::string& file)
+    {
+        return each(file, [](const Note& n) { return n.end - n.start; });
+    }
+    std::vector<int> each(const std::string& file, int (*of)(const Note&))
+    {
+        std::vector<int> found;
+        for (const Note& n : played(file))
+            found.push_back(of(n));
+        return found;
+    }
+    // "KEY=VALUE", built by appending: the optimiser warns of a temporary's bound in a chain of +.
+    static std::string settingOf(const char* key, int value)
+    {
+        std::string setting = key;
+        setting += '=';
+        setting += std::to_string(value);
+        return setting;
     }
     // What `info` lists of the project's tracks and parts (lines from "Track 1").
     std::string contents(const std::string& file)
@@ -130,18 +153,131 @@ TEST_F(CliMidiTest, VelocityTakesItsTypeAndValuesFromSet)
         }
         const CliRun run = cli(args);
         ASSERT_EQ(run.code, 0) << run.err;
-        const std::string out = folder / "out.mid";
-        ASSERT_EQ(cli({"export-midi", file, out}).code, 0);
-        std::istringstream in(runProgram("/usr/bin/midicsv", {out}).out);
-        std::vector<int> velocities;
-        for (std::string line; std::getline(in, line);) {
-            int track = 0, time = 0, channel = 0, pitch = 0, velocity = 0;
-            if (std::sscanf(line.c_str(), "%d, %d, Note_on_c, %d, %d, %d", &track, &time, &channel, &pitch, &velocity) == 5 &&
-                velocity > 0)
-                velocities.push_back(velocity);
-        }
-        EXPECT_EQ(velocities, (std::vector<int>{c.velocity, c.velocity}));
+        EXPECT_EQ(each(file, [](const Note& n) { return n.velocity; }), (std::vector<int>{c.velocity, c.velocity}));
     }
+}
+
+// Every setting each function documents, set on the command line, acts as the function's
+// definition gives: notes as (start, pitch, end, velocity) in ticks of 480 a quarter.
+TEST_F(CliMidiTest, EverySettingOfEveryFunctionActs)
+{
+    using Notes = std::vector<Note>;
+    const Notes riff = {{0, 60, 480}, {480, 64, 960}};
+    // Short and loud, long and soft, short and soft, long and loud.
+    const Notes mixed = {{0, 60, 60, 90}, {480, 62, 960, 10}, {960, 64, 1020, 10}, {1440, 65, 1920, 90}};
+    const Notes chord = {{0, 60, 960}, {0, 64, 960}, {0, 67, 960}};
+    const std::vector<std::string> quantize = {"Grid=3", "Type=0", "Swing=0", "Magnetic Area=0", "Tuplet=1",
+                                               "Non Quantize=0"};
+    const auto grid = [&](std::vector<std::string> settings) {
+        settings.insert(settings.begin(), quantize.begin(), quantize.end());
+        return settings;
+    };
+    const std::vector<std::string> deleteBy = {"Minimum Ticks=120", "Minimum Velocity=20", "Combination=0"};
+    const auto deleting = [&](std::vector<std::string> settings) {
+        settings.insert(settings.begin(), deleteBy.begin(), deleteBy.end());
+        return settings;
+    };
+    struct Case {
+        const char* function;
+        std::vector<std::string> settings;
+        Notes before;
+        Notes after;
+    } cases[] = {
+        {"Transpose", {"Amount=12"}, riff, {{0, 72, 480}, {480, 76, 960}}},
+        {"Transpose", {"Amount=-60"}, riff, {{0, 0, 480}, {480, 4, 960}}},
+        // Kept in the range by octaves: 76 goes down to 64, 55 up to 67.
+        {"Transpose", {"Amount=12", "Use Range=1", "Top Note=74", "Bottom Note=0"}, riff, {{0, 72, 480}, {480, 64, 960}}},
+        {"Transpose", {"Amount=-5", "Use Range=1", "Top Note=127", "Bottom Note=57"}, riff, {{0, 67, 480}, {480, 59, 960}}},
+        {"Transpose", {"Amount=12", "Use Range=0", "Top Note=74", "Bottom Note=0"}, riff, {{0, 72, 480}, {480, 76, 960}}},
+        // Velocity 90: add, a ratio in percent (up to its bound of 300), a limit.
+        {"Velocity", {"Type=0", "Value 1=-89"}, riff, {{0, 60, 480, 1}, {480, 64, 960, 1}}},
+        {"Velocity", {"Type=1", "Value 1=300"}, riff, {{0, 60, 480, 127}, {480, 64, 960, 127}}},
+        {"Velocity", {"Type=2", "Value 1=127", "Value 2=95"}, riff, {{0, 60, 480, 95}, {480, 64, 960, 95}}},
+        // Under 120 ticks, under velocity 20: one criterion, both, or either.
+        {"Delete Notes", deleting({"Use Ticks=1", "Use Velocity=0"}), mixed, {mixed[1], mixed[3]}},
+        {"Delete Notes", deleting({"Use Ticks=1", "Use Velocity=0", "Minimum Ticks=60"}), mixed, mixed},
+        {"Delete Notes", deleting({"Use Ticks=1", "Use Velocity=0", "Minimum Ticks=61"}), mixed, {mixed[1], mixed[3]}},
+        {"Delete Notes", deleting({"Use Ticks=0", "Use Velocity=1"}), mixed, {mixed[0], mixed[3]}},
+        {"Delete Notes", deleting({"Use Ticks=0", "Use Velocity=1", "Minimum Velocity=10"}), mixed, mixed},
+        {"Delete Notes", deleting({"Use Ticks=0", "Use Velocity=1", "Minimum Velocity=11"}), mixed, {mixed[0], mixed[3]}},
+        {"Delete Notes", deleting({"Use Ticks=1", "Use Velocity=1", "Combination=0"}), mixed, {mixed[0], mixed[1], mixed[3]}},
+        {"Delete Notes", deleting({"Use Ticks=1", "Use Velocity=1", "Combination=1"}), mixed, {mixed[3]}},
+        {"Delete Notes", deleting({"Use Ticks=0", "Use Velocity=0"}), mixed, mixed},
+        {"Fixed Velocity", {"Velocity=127"}, riff, {{0, 60, 480, 127}, {480, 64, 960, 127}}},
+        {"Fixed Velocity", {"Velocity=1"}, riff, {{0, 60, 480, 1}, {480, 64, 960, 1}}},
+        // The oldest voices give way; those starting with the newest go.
+        {"Restrict Polyphony", {"Voices=1"}, chord, {chord[2]}},
+        {"Restrict Polyphony", {"Voices=2"}, chord, {chord[1], chord[2]}},
+        {"Restrict Polyphony", {"Voices=3"}, chord, chord},
+        // Eighths (240): straight, triplet (160), dotted (360). A note keeps its length.
+        {"Auto Quantize", grid({}), {{130, 60, 500}, {500, 64, 960}}, {{240, 60, 610}, {480, 64, 940}}},
+        {"Auto Quantize", grid({"Type=1"}), {{130, 60, 500}, {500, 64, 960}}, {{160, 60, 530}, {480, 64, 940}}},
+        {"Auto Quantize", grid({"Type=2"}), {{130, 60, 500}, {500, 64, 960}}, {{0, 60, 370}, {360, 64, 820}}},
+        // A swing moves every second eighth by its share of the triplet's lag (80 ticks).
+        {"Auto Quantize", grid({"Swing=50"}), {{250, 60, 500}, {500, 64, 960}}, {{280, 60, 530}, {480, 64, 940}}},
+        {"Auto Quantize", grid({"Swing=100"}), {{250, 60, 500}, {500, 64, 960}}, {{320, 60, 570}, {480, 64, 940}}},
+        // The magnetic area, in percent of the grid: 130 lies 110 ticks from 240.
+        {"Auto Quantize", grid({"Magnetic Area=45"}), {{130, 60, 500}, {500, 64, 960}}, {{130, 60, 500}, {480, 64, 940}}},
+        {"Auto Quantize", grid({"Magnetic Area=46"}), {{130, 60, 500}, {500, 64, 960}}, {{240, 60, 610}, {480, 64, 940}}},
+        // Quarter triplets (320), quintuplet sixteenths (96).
+        {"Auto Quantize", grid({"Grid=2", "Tuplet=3"}), {{130, 60, 500}, {500, 64, 960}}, {{0, 60, 370}, {640, 64, 1100}}},
+        {"Auto Quantize", grid({"Grid=4", "Tuplet=5"}), {{130, 60, 500}, {500, 64, 960}}, {{96, 60, 466}, {480, 64, 940}}},
+    };
+    for (const Case& c : cases) {
+        std::string settings;
+        for (const std::string& setting : c.settings)
+            settings += setting + " ";
+        SCOPED_TRACE(std::string(c.function) + ": " + settings);
+        std::filesystem::remove_all(folder / "Riff");
+        const std::string file = project(c.before);
+        std::vector<std::string> args = {"midi", file, c.function};
+        for (const std::string& setting : c.settings) {
+            args.push_back("--set");
+            args.push_back(setting);
+        }
+        const CliRun run = cli(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find(c.after == c.before ? "unchanged" : "changed"), std::string::npos) << run.out;
+        EXPECT_EQ(played(file), c.after);
+    }
+}
+
+// A function's own settings are bounded as its dialog bounds them: taken at each bound,
+// refused one beyond.
+TEST_F(CliMidiTest, FunctionSettingsAreTakenAtTheirBoundsAndRefusedBeyond)
+{
+    const std::string file = project();
+    const struct {
+        const char* function;
+        const char* key;
+        int min;
+        int max;
+    } bounds[] = {
+        {"Transpose", "Amount", -127, 127},      {"Transpose", "Top Note", 0, 127},
+        {"Transpose", "Bottom Note", 0, 127},    {"Transpose", "Use Range", 0, 1},
+        {"Velocity", "Type", 0, 2},              {"Velocity", "Value 1", -127, 300},
+        {"Velocity", "Value 2", 0, 127},         {"Delete Notes", "Minimum Ticks", 1, 10000},
+        {"Delete Notes", "Minimum Velocity", 0, 127}, {"Delete Notes", "Use Ticks", 0, 1},
+        {"Delete Notes", "Use Velocity", 0, 1},  {"Delete Notes", "Combination", 0, 1},
+        {"Fixed Velocity", "Velocity", 0, 127},  {"Restrict Polyphony", "Voices", 1, 100},
+    };
+    const std::string bytes = testing::readFile(file);
+    for (const auto& b : bounds) {
+        const std::string range = std::string(b.key) + " takes " + std::to_string(b.min) + " to " + std::to_string(b.max);
+        for (int outside : {b.min - 1, b.max + 1}) {
+            const std::string setting = settingOf(b.key, outside);
+            const CliRun refused = cli({"midi", file, b.function, "--set", setting});
+            EXPECT_EQ(refused.code, 1) << setting;
+            EXPECT_NE(refused.err.find(range), std::string::npos) << refused.err;
+        }
+    }
+    EXPECT_TRUE(testing::readFile(file) == bytes) << "a refused run changed the project";
+    // Each bound and the value beside it are taken.
+    for (const auto& b : bounds)
+        for (int inside : {b.min, b.min + 1, b.max - 1, b.max}) {
+            const std::string setting = settingOf(b.key, inside);
+            EXPECT_EQ(cli({"midi", file, b.function, "--set", setting}).code, 0) << b.function << " " << setting;
+        }
 }
 
 TEST_F(CliMidiTest, UnknownFunctionsSettingsAndTracksAreRefused)
@@ -153,6 +289,8 @@ TEST_F(CliMidiTest, UnknownFunctionsSettingsAndTracksAreRefused)
     } cases[] = {
         {{"midi", file, "Shuffle"}, "no MIDI function \"Shuffle\""},
         {{"midi", file, "Transpose", "--set", "Octaves=1"}, "has no setting \"Octaves\""},
+        {{"midi", file, "Transpose", "--set", "Amount=0.5"}, "Amount takes a whole number, not 0.5"},
+        {{"midi", file, "Transpose", "--set", "Amount=5000000000"}, "Amount takes -127 to 127"},
         {{"midi", file, "Restrict Polyphony", "--set", "Voices=0"}, "Voices takes 1 to 100"},
         {{"midi", file, "Restrict Polyphony", "--set", "Voices=101"}, "Voices takes 1 to 100"},
         {{"midi", file, "Legato", "--track", "3"}, "there is no track 3"},
@@ -284,14 +422,14 @@ TEST_F(CliMidiTest, AutoQuantizeSettingsAreTakenAtTheirBoundsAndRefusedBeyond)
     for (const Bound& b : bounds) {
         const std::string range = std::string(b.key) + " takes " + std::to_string(b.min) + " to " + std::to_string(b.max);
         for (int outside : {b.min - 1, b.max + 1}) {
-            const CliRun refused = cli({"midi", file, "Auto Quantize", "--set", b.key + ("=" + std::to_string(outside))});
+            const CliRun refused = cli({"midi", file, "Auto Quantize", "--set", settingOf(b.key, outside)});
             EXPECT_NE(refused.code, 0) << b.key << outside;
             EXPECT_NE(refused.err.find(range), std::string::npos) << refused.err;
         }
         // A swing needs a straight grid without a tuplet, whatever the runs before left.
         for (int inside : {b.min, b.min + 1, b.max - 1, b.max}) {
             const CliRun taken = cli({"midi", file, "Auto Quantize", "--set", "Type=0", "--set", "Tuplet=1", "--set",
-                                      b.key + ("=" + std::to_string(inside))});
+                                      settingOf(b.key, inside)});
             EXPECT_EQ(taken.code, 0) << b.key << inside << taken.err;
         }
     }

@@ -807,6 +807,103 @@ TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
     }
 }
 
+// A cycle from 0.5 s to 2.5 s plays from its left locator in its first pass as in every
+// other: the quarter notes from 0.5 s (61, 62, 63, 64) over and over, never the one at 0.
+TEST_F(CliPlayTest, ACycleOfMidiPlaysFromItsLeftLocatorInItsFirstPass)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"}, JackMidiListener::senderServerArgs());
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    JackTestClient card(server, "card", 2, 0, 16, true);
+    JackMidiListener synth(server, "synth");
+    ASSERT_TRUE(card.ok());
+    ASSERT_TRUE(synth.ok());
+    const std::string file = tempoProject();
+    const auto noteOns = [&] {
+        std::vector<int> keys;
+        for (const JackMidiListener::Event& event : notesHeard(synth))
+            if (isNoteOn(event))
+                keys.push_back(event.bytes[1]);
+        return keys;
+    };
+    const CliRun run = cli({"--audio", "jack", "play", file, "--from", "0.5", "--to", "2.5", "--cycle", "--midi-out",
+                            synth.portName()},
+                           [&](pid_t child, const std::string& out) {
+                               if (out.find("Playing") == std::string::npos)
+                                   return false;
+                               // Stdout stays quiet while it plays: the notes are polled.
+                               const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                               while (noteOns().size() < 6 && std::chrono::steady_clock::now() < until)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+                               ::kill(child, SIGINT);
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 130) << run.out << run.err;
+    const std::vector<int> keys = noteOns();
+    ASSERT_GE(keys.size(), 6u) << run.out << run.err;
+    EXPECT_EQ(std::vector<int>(keys.begin(), keys.begin() + 6), (std::vector<int>{61, 62, 63, 64, 61, 62}));
+}
+
+// The Quantizer's delay of -50 ms on the track of quarter notes from 0 s: the first note is due
+// before the transport rolls and goes out at once, and each cycle's first note 50 ms before the
+// jump. Every note-on on the JACK client's port gets its note-off, pitch by pitch.
+TEST_F(CliPlayTest, ANoteTheQuantizersNegativeDelaySendsAtOnceGetsItsNoteOff)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"}, JackMidiListener::senderServerArgs());
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    JackTestClient card(server, "card", 2, 0, 16, true);
+    ASSERT_TRUE(card.ok());
+    const std::string midi = folder / "Early.mid";
+    writeSmf(midi, {{0, 500000}}, tempoNotes());
+    const std::string file = folder / "Early/Early.lpr";
+    {
+        const CliRun setUp = made({{"new", folder / "Early", "--rate", "48000"},
+                                   {"import-midi", file, midi},
+                                   {"set-effect", file, "midi-insert:1:1", "Quantizer", "--param", "delay=-50"}});
+        ASSERT_EQ(setUp.code, 0) << setUp.err;
+    }
+    const struct {
+        std::vector<std::string> range;
+        size_t noteOns; // at least, before the play ends
+    } cases[] = {
+        {{"--from", "0", "--to", "2.5"}, 5},         // 60 to 64
+        {{"--from", "0", "--to", "1", "--cycle"}, 6}, // 60 and 61, three passes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(test::joined(c.range));
+        JackMidiListener synth(server, "synth");
+        ASSERT_TRUE(synth.ok());
+        std::vector<std::string> arguments = {"--audio", "jack", "play", file, "--midi-out", synth.portName()};
+        arguments.insert(arguments.end(), c.range.begin(), c.range.end());
+        const bool cycle = c.range.back() == "--cycle";
+        const auto noteOns = [&] {
+            size_t count = 0;
+            for (const JackMidiListener::Event& event : notesHeard(synth))
+                count += isNoteOn(event) ? 1 : 0;
+            return count;
+        };
+        const CliRun run = cli(arguments, [&](pid_t child, const std::string& out) {
+            if (!cycle || out.find("Playing") == std::string::npos)
+                return false;
+            // Stdout stays quiet while it plays: the notes are polled.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (noteOns() < c.noteOns && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+            ::kill(child, SIGINT);
+            return true;
+        });
+        ASSERT_EQ(run.code, cycle ? 130 : 0) << run.out << run.err;
+        std::map<int, int> sounding;
+        for (const JackMidiListener::Event& event : notesHeard(synth))
+            sounding[event.bytes[1]] += isNoteOn(event) ? 1 : -1;
+        EXPECT_GE(noteOns(), c.noteOns);
+        EXPECT_EQ(sounding.count(60), 1u) << "the first note was sent";
+        for (const auto& [pitch, left] : sounding)
+            EXPECT_EQ(left, 0) << "pitch " << pitch << " hangs";
+    }
+}
+
 // The MIDI stream reaches the frames of the same server clock that the audio device stamps
 // its periods with, and the transport keeps to that clock's rate from its start and to the
 // audio's phase from its first reading. On a busy machine the clock's first measures of the
