@@ -19,6 +19,7 @@
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/MTempoTrackEvent.h"
+#include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/tests/FileSizeLimit.h"
 #include "platform/dialogs/Alerts.h"
@@ -537,6 +538,48 @@ TEST_F(FadeRenderTest, AJobDroppedByAStoppingWorkerLeavesTheListAndTakesItsFileA
     EXPECT_EQ(fade->getFile(), nullptr);
     EXPECT_FALSE(fs::exists(made[0])) << "nobody else knew the file";
     EXPECT_EQ(MFadeJob::liveCount().load(), 0);
+}
+
+// A stored fade file of the stored length is taken only when it has the clip's channels and
+// rate too; one of another shape (the clip converted since, the file replaced) renders again.
+TEST_F(FadeRenderTest, AStoredFileOfAnotherChannelCountOrRateIsRenderedAgain)
+{
+    PAudioClip* clip = clipOverFile("a.wav", 2, 16, 5000, 48000.0);
+    FadeEvent* event = eventOn(clip, 0.0, 4000.0, 0.0);
+    const struct {
+        int32_t channels;
+        double rate;
+        bool kept;
+    } rows[] = {{2, 48000.0, true}, {1, 48000.0, false}, {3, 48000.0, false}, {2, 44100.0, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.channels << " channels at " << row.rate);
+        std::string stored = folder / "Fades";
+        fs::create_directories(stored);
+        stored += "/Stored.wav";
+        writeAudioFile(stored, row.channels, row.rate, 16, 1000, &ramp);
+        Ref<FAttributes> tree(new FAttributes);
+        Ref<FNPath> where(test::nativePath(stored));
+        tree->storeMember("Fade File", where.get());
+        tree->setInt("Fade File Frame Count", 1000);
+        Ref<MFadeIn> fade(new MFadeIn);
+        fade->setLength(1000.0);
+        ASSERT_TRUE(fade->loadAttributes(*tree));
+        ASSERT_NE(fade->getFile(), nullptr) << "a valid file of the stored length";
+        fade->checkState(*event);
+        if (row.kept) {
+            EXPECT_FALSE(fade->isDirty());
+            EXPECT_EQ(nativeOf(fade->getFile()), stored);
+            continue;
+        }
+        EXPECT_TRUE(fade->isDirty());
+        EXPECT_EQ(fade->getFile(), nullptr) << "never played in the clip's place";
+        renderAndComplete(*fade, *event);
+        ASSERT_NE(fade->getFile(), nullptr);
+        EXPECT_NE(nativeOf(fade->getFile()), stored);
+        EXPECT_EQ(fade->getFile()->getNumChannels(), 2);
+        EXPECT_EQ(fade->getFile()->getSampleRate(), 48000.0);
+        EXPECT_TRUE(fs::exists(stored)) << "a stored file is the project's: never deleted from here";
+    }
 }
 
 TEST_F(FadeRenderTest, AReplacedFileIsDeletedOnceTheNewOneIsIn)
