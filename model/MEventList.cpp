@@ -130,6 +130,7 @@ bool MEventList::readEvents(FArchive& archive)
         // a save would write the list without it. A stored null entry is passed over.
         if (archive.getError() != kArchiveNoError)
             return false;
+        // A damaged count must not spin on a stream that has nothing more to give.
         if (!positioned || positioned->tell() == before)
             return false;
     }
