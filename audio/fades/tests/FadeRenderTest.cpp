@@ -462,6 +462,15 @@ TEST_F(FadeRenderTest, ACrossfadeMixesAtTheLeftsChannelsWithTheRightAtItsVolumeR
             const float expected = gainLeft[f] * (c ? 0.25f : 0.5f) + gainRight[f] * 2.0f * rightSamples[f * 2 + c];
             EXPECT_EQ(rendered[f * 2 + c], expected) << "frame " << f << " channel " << c;
         }
+
+    // Checked after a load against the left clip the file was rendered for, it stays; against
+    // a clip of another channel count (the right one, mono), it goes and renders again.
+    crossfade->checkState(context, leftClip);
+    EXPECT_EQ(crossfade->getFile(), file);
+    EXPECT_FALSE(crossfade->isDirty());
+    crossfade->checkState(context, rightClip);
+    EXPECT_EQ(crossfade->getFile(), nullptr) << "a file of the left clip's two channels for a mono clip";
+    EXPECT_TRUE(crossfade->isDirty());
 }
 
 TEST_F(FadeRenderTest, TheGainRatioOfASilentLeftEventIsZero)
