@@ -174,9 +174,23 @@ std::ostream& MEventList::printOn(std::ostream& out) const
     return out;
 }
 
+namespace {
+
+// A list made by class name (one stored as a value of its own, in an event's attributes
+// say) has no node to let go of its events: it owns them, or a list read from a file would
+// keep the events it read after it is gone.
+CmObject* createOwningList()
+{
+    auto* list = new MEventList;
+    list->setOwnershipMode(CmContainer::kModeOwned);
+    return list;
+}
+
+} // namespace
+
 void registerEventListClasses()
 {
-    registerClass<MEventList>(CmIDLinkedList::classRecord(), &createDefaultInstance<MEventList>);
+    registerClass<MEventList>(CmIDLinkedList::classRecord(), &createOwningList);
 }
 
 } // namespace lumetra
