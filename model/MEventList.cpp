@@ -126,10 +126,10 @@ bool MEventList::readEvents(FArchive& archive)
                 object->release();
             continue;
         }
-        const int32_t error = archive.getError();
-        if (error != kArchiveObjectReadFailed && error != kArchiveMissing)
+        // An event that did not read is refused with the list, never dropped without a word:
+        // a save would write the list without it. A stored null entry is passed over.
+        if (archive.getError() != kArchiveNoError)
             return false;
-        archive.setError(kArchiveNoError);
         // A damaged count must not spin on a stream that has nothing more to give.
         if (!positioned || positioned->tell() == before)
             return false;
