@@ -706,11 +706,10 @@ int32_t engineLinkChannelPair(int32_t channel, int32_t flag)
     // Pairing stops both channels and empties their event lists, which a housekeeping step
     // under way may be walking.
     ChannelPool* p = pool();
-    p->holdOutOfStep();
+    const ChannelPool::OutOfStepHold held = p->holdOutOfStep();
     a->setStereoPair(on);
     if (b)
         b->setStereoPair(on);
-    p->release();
     return 1;
 }
 
@@ -843,19 +842,20 @@ int32_t engineSetChannelMonitor(int32_t flag, int32_t channel)
     ChannelPool* p = pool();
     if (!p || !p->channel(channel))
         return 0;
-    p->holdOutOfStep();
     PlaybackChannel* c = p->channel(channel);
     const bool on = (flag & 0xffff) != 0;
-    bool ok = c->setMonitor(on) != 0;
-    if (!on && c->stereoPair && !c->pairSlave)
-        if (PlaybackChannel* slave = p->channel(channel + 1))
-            ok = slave->setMonitor(false) != 0 && ok;
-    p->release();
+    bool ok = false;
+    {
+        const ChannelPool::OutOfStepHold held = p->holdOutOfStep();
+        ok = c->setMonitor(on) != 0;
+        if (!on && c->stereoPair && !c->pairSlave)
+            if (PlaybackChannel* slave = p->channel(channel + 1))
+                ok = slave->setMonitor(false) != 0 && ok;
+    }
     if (!applyInputNeed() && on) {
         // No inputs to hear: the monitor goes off again.
-        p->holdOutOfStep();
+        const ChannelPool::OutOfStepHold held = p->holdOutOfStep();
         c->setMonitor(false);
-        p->release();
         return 0;
     }
     return ok ? 1 : 0;
@@ -1157,9 +1157,8 @@ int32_t engineSetChannelInsert(int32_t channel, int32_t slot, ZovEffectRecord* e
         return 0;
     // An insert that changes the latency cues the channel again: a step under way, which
     // the hold alone does not stop, may be filling the same event list.
-    p->holdOutOfStep();
+    const ChannelPool::OutOfStepHold held = p->holdOutOfStep();
     c->setInsert(slot, effect);
-    p->release();
     return 1;
 }
 
@@ -1169,9 +1168,8 @@ int32_t engineSetBusStripInsert(int32_t strip, int32_t slot, ZovEffectRecord* ef
     ChannelStrip* s = p ? p->busStrip(strip) : nullptr;
     if (!s || slot < 0 || slot > 7 || !validEffect(effect))
         return 0;
-    p->holdOutOfStep();
+    const ChannelPool::OutOfStepHold held = p->holdOutOfStep();
     s->setInsert(slot, effect);
-    p->release();
     return 1;
 }
 

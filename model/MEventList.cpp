@@ -126,10 +126,10 @@ bool MEventList::readEvents(FArchive& archive)
                 object->release();
             continue;
         }
-        const int32_t error = archive.getError();
-        if (error != kArchiveObjectReadFailed && error != kArchiveMissing)
+        // An event that did not read is refused with the list, never dropped without a word:
+        // a save would write the list without it. A stored null entry is passed over.
+        if (archive.getError() != kArchiveNoError)
             return false;
-        archive.setError(kArchiveNoError);
         // A damaged count must not spin on a stream that has nothing more to give.
         if (!positioned || positioned->tell() == before)
             return false;
@@ -174,9 +174,23 @@ std::ostream& MEventList::printOn(std::ostream& out) const
     return out;
 }
 
+namespace {
+
+// A list made by class name (one stored as a value of its own, in an event's attributes
+// say) has no node to let go of its events: it owns them, or a list read from a file would
+// keep the events it read after it is gone.
+CmObject* createOwningList()
+{
+    auto* list = new MEventList;
+    list->setOwnershipMode(CmContainer::kModeOwned);
+    return list;
+}
+
+} // namespace
+
 void registerEventListClasses()
 {
-    registerClass<MEventList>(CmIDLinkedList::classRecord(), &createDefaultInstance<MEventList>);
+    registerClass<MEventList>(CmIDLinkedList::classRecord(), &createOwningList);
 }
 
 } // namespace lumetra

@@ -7,6 +7,7 @@
 #include "foundation/text/UTranslator.h"
 #include "model/MAccessor.h"
 #include "model/MDataNode.h"
+#include "model/PPool.h"
 
 namespace lumetra {
 
@@ -178,6 +179,8 @@ void registerHitPointClasses()
 {
     registerClass<MHitPointEvent>(MEvent::classRecord(), &createDefaultInstance<MHitPointEvent>,
                                   MHitPointEvent::kClassVersion);
+    // A clip keeps its hitpoints among its events: a stored pool may name the class.
+    PPool::registerMediaClass("MHitPointEvent");
     registerClass<MEditHitPointCommand>(MCommand::classRecord(), &createDefaultInstance<MEditHitPointCommand>, 0);
 }
 

@@ -200,7 +200,9 @@ bool PAudioClip::write(FArchive& archive)
 
 bool PAudioClip::read(FArchive& archive)
 {
-    PMediaDescriptor::read(archive);
+    // A clip whose events did not read is refused, never kept without them.
+    if (!PMediaDescriptor::read(archive))
+        return false;
     CmObject* audio = archive.readSharedObject("AudioCluster");
     if (audio && !isExactly(audio, "AudioCluster")) {
         audio->release();

@@ -219,9 +219,10 @@ void MCrossFade::scheduleUpdate()
         MCrossFadeUpdateChecker::instance().addRoot(root);
 }
 
-void MCrossFade::checkState(const MContext& context)
+void MCrossFade::checkState(const MContext& context, const PAudioClip* leftClip)
 {
     std::lock_guard<FLock> guard(fadeLock());
+    file_.dropIfNotOf(leftClip);
     length_ = getLength(context);
     rightStart_ = getRightStart(context);
     leftStart_ = getLeftStart(context);

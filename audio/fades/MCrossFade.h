@@ -92,8 +92,9 @@ public:
     void update(MFadeTarget& leftEvent, const MContext& context);
     // Hands the partner's project to the update checker.
     void scheduleUpdate();
-    // After loading: caches the geometry; dirty exactly when a file is missing or extra.
-    void checkState(const MContext& context);
+    // After loading: caches the geometry; dirty exactly when a file is missing or extra, or
+    // was rendered for another channel count or rate than the left event's clip.
+    void checkState(const MContext& context, const PAudioClip* leftClip);
 
     // Each missing curve from the stored defaults (y range 0 to 1) or the built-in ones.
     void loadDefaultCurves();

@@ -3,6 +3,7 @@
 #include "audio/fades/MFadeModifier.h"
 #include "audio/fades/MFadeTarget.h"
 #include "audio/fades/MInterpolator.h"
+#include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
@@ -253,6 +254,18 @@ bool MFadeFile::relocate(std::span<FNPathMapper* const> mappers)
     return false;
 }
 
+void MFadeFile::dropIfNotOf(const PAudioClip* clip)
+{
+    AudioStream* file = getPresent();
+    if (!file || !clip || clip->getNumChannels() < 1)
+        return;
+    // A fade file has its source's file type, so the same rate reads back exactly.
+    if (file->getNumChannels() == clip->getNumChannels() && file->getSampleRate() == clip->getSampleRate())
+        return;
+    set(nullptr);
+    flags |= kDirty;
+}
+
 // ---- MFade
 
 MFade::MFade(MInterpolator* curve) : curve_(curve) {}
@@ -347,6 +360,7 @@ bool MFade::relocateFile(std::span<FNPathMapper* const> mappers) { return file_.
 void MFade::checkState(MFadeTarget& event)
 {
     position_ = getPosition(event);
+    file_.dropIfNotOf(event.getClip());
     // A stored file that is missing is none: the fade renders again.
     const bool hasFile = file_.getPresent() != nullptr;
     if (hasFile != (getLength() > 0.0))

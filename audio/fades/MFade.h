@@ -27,6 +27,7 @@ class FNPathMapper;
 class FRecursiveLock;
 class MFadeTarget;
 class MInterpolator;
+class PAudioClip;
 
 // The lock shared by every fade and crossfade; made on first use, never destroyed.
 FRecursiveLock& fadeLock();
@@ -138,6 +139,9 @@ public:
     void load(FAttributes& attributes);
     // The first candidate of the mappers that is a valid file of the same length.
     bool relocate(std::span<FNPathMapper* const> mappers);
+    // A present file rendered for another channel count or rate than the clip's (a stored
+    // file that was replaced, a clip converted since) is let go: the fade renders again.
+    void dropIfNotOf(const PAudioClip* clip);
 
     uint32_t flags = 0;
 

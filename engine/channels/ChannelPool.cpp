@@ -330,11 +330,10 @@ void ChannelPool::setAllocatedBits()
 void ChannelPool::setFeeder(ChannelFeeder feeder)
 {
     // A step under way reads the lists' feeders.
-    holdOutOfStep();
+    const OutOfStepHold held = holdOutOfStep();
     feeder_ = feeder;
     for (int32_t i = 0; i < count_; ++i)
         channels_[i]->events.setFeeder(feeder);
-    release();
 }
 
 bool ChannelPool::queuePlayRequest(int32_t index, const PlayRequest& request)
@@ -343,9 +342,8 @@ bool ChannelPool::queuePlayRequest(int32_t index, const PlayRequest& request)
     if (!c)
         return false;
     // Inside a step (the feeder answering it) the step's own hold covers the append.
-    holdOutOfStep();
+    const OutOfStepHold held = holdOutOfStep();
     c->events.append(request);
-    release();
     return true;
 }
 
@@ -824,7 +822,7 @@ void ChannelPool::refillChannel(int32_t index)
 bool ChannelPool::armChannels(bool flag, const EngineBitSet& set)
 {
     // Arming stops a playing channel and empties its event list.
-    holdOutOfStep();
+    const OutOfStepHold held = holdOutOfStep();
     bool all = true;
     for (int32_t i = 0; i < count_; ++i) {
         if (!set.test(i))
@@ -836,13 +834,12 @@ bool ChannelPool::armChannels(bool flag, const EngineBitSet& set)
             if (PlaybackChannel* partner = channel(i + 1))
                 partner->setRecordArm(false);
     }
-    release();
     return all;
 }
 
 void ChannelPool::setRecording(bool flag, EngineBitSet& set, int32_t* outPosition)
 {
-    holdOutOfStep();
+    const OutOfStepHold held = holdOutOfStep();
     if (!flag) {
         if (engine_)
             engine_->waitBlocks(2);
@@ -863,7 +860,6 @@ void ChannelPool::setRecording(bool flag, EngineBitSet& set, int32_t* outPositio
         if (recorder_)
             recorder_->startTake();
     }
-    release();
     set.copy(recordingSet);
 }
 
@@ -910,6 +906,21 @@ thread_local bool tInStep = false;
 // Marks a step as under way before it tries to hold the pool: a transport operation that
 // holds the pool and then finds the mark waits for the step, and one that held it first
 // makes the step back off.
+ChannelPool::OutOfStepHold::OutOfStepHold(ChannelPool& pool) : pool_(pool), excludes_(!tInStep)
+{
+    if (excludes_)
+        pool_.outOfStep_.lock();
+    pool_.hold();
+    pool_.awaitStep();
+}
+
+ChannelPool::OutOfStepHold::~OutOfStepHold()
+{
+    pool_.release();
+    if (excludes_)
+        pool_.outOfStep_.unlock();
+}
+
 class ChannelPool::StepMark {
 public:
     explicit StepMark(ChannelPool& pool) : pool_(pool), outer_(tInStep)
@@ -1259,7 +1270,7 @@ void ChannelPool::channelFileFailed(int32_t channel)
     // The disk thread's completion: the stop empties the event list and the chain that a
     // step under way may be walking, so that step finishes first (a step never waits for
     // the disk thread).
-    holdOutOfStep();
+    const OutOfStepHold held = holdOutOfStep();
     // The queue freed the slot: the channel must not close it again.
     c->openFile = nullptr;
     c->openFileSpec[0] = 0;
@@ -1268,7 +1279,6 @@ void ChannelPool::channelFileFailed(int32_t channel)
         activeSet.clear(channel);
         serviceSet.set(channel);
     }
-    release();
 }
 
 bool ChannelPool::channelStarved(int32_t channel) const
@@ -1325,10 +1335,9 @@ void ChannelPool::rearmRecording(int32_t channel)
 {
     if (PlaybackChannel* c = this->channel(channel)) {
         // Disarming cues the channel again, which empties and refills its event list.
-        holdOutOfStep();
+        const OutOfStepHold held = holdOutOfStep();
         c->setRecordArm(false);
         c->setRecordArm(true);
-        release();
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace lumetra {
 
@@ -135,13 +136,23 @@ public:
     // Sequentially consistent: a step's mark and hold, and a transport operation's hold and
     // look at the mark, are each in one order.
     int32_t hold() { return holdCount_.fetch_add(1, std::memory_order_seq_cst) + 1; }
-    // A hold for changing channels from another thread: a housekeeping step already under
-    // way (which the hold does not stop) finishes first.
-    void holdOutOfStep()
-    {
-        hold();
-        awaitStep();
-    }
+    // A hold for changing channels from another thread, for as long as it lives: a
+    // housekeeping step already under way (which the hold does not stop) finishes first,
+    // and another thread's hold of this kind (the application's, the disk thread's) is
+    // waited for, so that two of them never change the channels at once. Inside a step the
+    // step's own hold covers the change. Never taken on the audio thread.
+    class OutOfStepHold {
+    public:
+        explicit OutOfStepHold(ChannelPool& pool);
+        ~OutOfStepHold();
+        OutOfStepHold(const OutOfStepHold&) = delete;
+        OutOfStepHold& operator=(const OutOfStepHold&) = delete;
+
+    private:
+        ChannelPool& pool_;
+        bool excludes_;
+    };
+    [[nodiscard]] OutOfStepHold holdOutOfStep() { return OutOfStepHold(*this); }
     void release();
     int32_t holdCount() const { return holdCount_.load(std::memory_order_acquire); }
     // Whether the channels may change what both sides reach (a late start's trim): inside
@@ -297,6 +308,9 @@ private:
     EventRecordPool* records_ = nullptr;
     ChannelFeeder feeder_ = nullptr;
     std::atomic<int32_t> holdCount_{0};
+    // Out-of-step holders wait for one another; a holder may hold again (a change it makes
+    // re-cues the pool).
+    std::recursive_mutex outOfStep_;
     std::atomic<int32_t> stepping_{0}; // housekeeping steps under way or trying to start
     // Set by the rendering thread around its channel work, read by the split's worker
     // after the hand-off (which orders them).

@@ -59,6 +59,13 @@ bool PEffectListValue::selectName(const char* name)
     return true;
 }
 
+void PEffectListValue::showMissing(const char* text)
+{
+    if (!containsString(text))
+        appendString(text);
+    findString(text);
+}
+
 const char* PEffectListValue::getSelectedName() const { return getStringAt(getValue()); }
 
 void registerMidiEffectValueClasses()

@@ -21,6 +21,9 @@ public:
     // Selects the entry of that name (quietly); false when it is not offered.
     bool selectName(const char* name);
     const char* getSelectedName() const;
+    // Shows a text no component offers as the selection (quietly): a slot that holds an
+    // effect the program does not have says so.
+    void showMissing(const char* text);
 
 protected:
     PEffectListValue(const PEffectListValue& other) : UStringListValue(other) {}

@@ -533,6 +533,12 @@ void PMidiChannel::setTrack(MMidiTrack* track)
     }
 }
 
+std::string PMidiChannel::missingEffectText(const std::string& className)
+{
+    static UTranslatedString missing{"Not in this program"};
+    return className + " (" + missing.getText() + ")";
+}
+
 void PMidiChannel::syncWithEffects()
 {
     retarget(*input_, track_ ? track_->getInputPort() : nullptr, 4);
@@ -540,13 +546,17 @@ void PMidiChannel::syncWithEffects()
     for (int32_t s = 1; s < kInsertSlots; ++s) {
         PEffectListValue& type = *insertType_[size_t(s)];
         type.rebuild();
-        if (inserts_[size_t(s)])
+        if (!unknownInserts_[size_t(s)].className.empty())
+            type.showMissing(missingEffectText(unknownInserts_[size_t(s)].className).c_str());
+        else if (inserts_[size_t(s)])
             type.selectName(inserts_[size_t(s)]->getName().text());
     }
     for (int32_t i = 0; i < kSends; ++i) {
         PEffectListValue& type = *sendType_[size_t(i)];
         type.rebuild();
-        if (sends_[size_t(i)]) {
+        if (!unknownSends_[size_t(i)].className.empty())
+            type.showMissing(missingEffectText(unknownSends_[size_t(i)].className).c_str());
+        else if (sends_[size_t(i)]) {
             type.selectName(sends_[size_t(i)]->getName().text());
             retarget(*sendOut_[size_t(i)], sends_[size_t(i)]->getEffectOutput(), 12);
         }
@@ -1920,6 +1930,10 @@ PMidiEffectBase* readEffect(FArchive& archive, bool& damaged, std::string* unkno
     archive.takeSkippedClass();
     FReleasedPtr<CmObject> stale(binary ? binary->takeSkippedRecord() : nullptr);
     CmObject* object = archive.readObject("PMidiEffectBase", true);
+    // An effect of a class this file may not hold is never made, but the track stands
+    // without it: it is kept as one of a class the program does not know.
+    if (!object && unknownClass && binary && binary->refusedLastRecord())
+        archive.setError(kArchiveNoError);
     if (!object) {
         if (unknownClass)
             *unknownClass = archive.takeSkippedClass();

@@ -165,6 +165,9 @@ public:
     // The stored class of an effect this program does not know, which the slot read as
     // empty ("" for none); the slot's next effect forgets it.
     const std::string& getUnknownEffectClass(bool isInsert, int32_t slot) const;
+    // What the slot of an effect of a class this program does not have shows: the class and
+    // that it is not in this program.
+    static std::string missingEffectText(const std::string& className);
     void rebuildChain();
     void startEffects();
     void stopEffects();

@@ -408,6 +408,9 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
         describeInnerFailure("records nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
         return nullptr;
     }
+    refusedLast_ = false;
+    int32_t recordAt = 0;
+    const bool placed = archivePosition(recordAt);
     Header header;
     if (!readClassHeader(header)) {
         describeInnerFailure("a record whose header is damaged or cut short");
@@ -440,7 +443,12 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
         setError(kArchiveWrongClass);
         describeInnerFailure("a record of class \"" + std::string(header.record->getName()) +
                              "\", which this file may not hold");
-        skipBody(bodyStart, header.size);
+        // Kept whole, never made: a holder that can stand without it writes it back as it was.
+        if (placed)
+            skipUnknown(recordAt, bodyStart, header.size, header.record->getStorageName());
+        else
+            skipBody(bodyStart, header.size);
+        refusedLast_ = true;
         return nullptr;
     }
     if (!archive_support::mayBeOfClass(*header.record, expectedClassName)) {
@@ -471,6 +479,7 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
     classVersion_ = header.version;
     const bool ok = readBody(object);
     classVersion_ = savedVersion;
+    refusedLast_ = false; // what a record inside it met is not this record's
     if (here() != bodyStart + int64_t(header.size))
         skipBody(bodyStart, header.size);
     if (!ok) {

@@ -61,6 +61,11 @@ public:
         return record;
     }
 
+    // Whether the last readObject met a record of a class this archive's filter does not
+    // allow, itself and not inside it: it read as none, with kArchiveWrongClass, and its
+    // whole record is kept as takeSkippedRecord gives it.
+    bool refusedLastRecord() const { return refusedLast_; }
+
 private:
     struct ObjectEntry {
         int32_t position;
@@ -124,6 +129,7 @@ private:
     };
     std::optional<WrittenWatch> watch_;
     FKeptRecord* skippedRecord_ = nullptr; // one reference held
+    bool refusedLast_ = false;
     void keepSkippedRecord(FKeptRecord* record);
 };
 

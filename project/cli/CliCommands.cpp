@@ -49,6 +49,7 @@
 #include "project/document/PProjectFiles.h"
 #include "project/export/CoderEngine.h"
 #include "project/export/ExportAudioMixdown.h"
+#include "project/export/FadeRenders.h"
 #include "project/export/PAudioExport.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
@@ -356,92 +357,21 @@ int openProject(const std::string& given, CliSession& session, OpenProject& proj
     return kExitDone;
 }
 
-namespace {
-
-// A render job that ends no later than this after the one before it; a render that takes
-// longer is taken for one that will not end.
-constexpr auto kFadeRenderPatience = std::chrono::seconds(60);
-
-bool fadeRendersUnderWay()
-{
-    return MFadeJob::liveCount().load(std::memory_order_acquire) > 0 ||
-           MCrossFadeUpdateChecker::instance().getRootCount() > 0;
-}
-
-// The fades of the node's audio events (and of its audio parts' events) that should have a
-// rendered file and have none, each named for the user.
-void collectUnrenderedFades(const OpenProject& project, const MContext& frame, const std::string& where,
-                            std::vector<std::string>& unrendered)
-{
-    MDataNode* node = frame.getNode();
-    for (int32_t e = 0; node && e < node->getEventCount(); ++e) {
-        MEvent* event = node->getEvent(e);
-        if (!event)
-            continue;
-        if (event->isA("MAudioPartEvent") && event->getNode()) {
-            collectUnrenderedFades(project, MContext(frame, event), where, unrendered);
-            continue;
-        }
-        auto* audio = dynamic_cast<MAudioEvent*>(event);
-        const auto plays = [&](const MAudioEvent* of) {
-            PAudioClip* clip = of ? of->getClip() : nullptr;
-            return clip && clip->getFileStatus() == PMediaDescriptor::kStatusPresent && !project.isMissing(clip);
-        };
-        if (!plays(audio))
-            continue;
-        std::string named = "of \"";
-        named += nameOf(audio) + "\" on " + where;
-        const auto due = [](const MFade* fade) { return fade && fade->getLength() >= MFade::kMinimumRenderLength; };
-        if (due(audio->getFadeIn()) && (!audio->getFadeInClip() || audio->getFadeIn()->isDirty()))
-            unrendered.push_back("the fade-in " + named);
-        if (due(audio->getFadeOut()) && (!audio->getFadeOutClip() || audio->getFadeOut()->isDirty()))
-            unrendered.push_back("the fade-out " + named);
-        if (audio->getCrossFade() && plays(audio->getCrossFadeNext()) && audio->getCrossFadeLength(frame) > 0.0 &&
-            (!audio->getCrossFadeClip() || audio->getCrossFade()->isDirty()))
-            unrendered.push_back("the crossfade " + named);
-    }
-}
-
-} // namespace
-
 int finishFadeRenders(OpenProject& project, bool required)
 {
-    using Clock = std::chrono::steady_clock;
-    // Each pass completes one finished render; the workers render meanwhile.
-    int32_t left = MFadeJob::liveCount().load(std::memory_order_acquire);
-    Clock::time_point lastProgress = Clock::now();
-    bool stalled = false;
-    while (fadeRendersUnderWay()) {
-        if (CliSession::interrupted())
-            return failWith(CliSession::interruptExitCode(), "interrupted while the fades were rendered");
-        const int32_t before = MFadeModifier::instance().getQueuedCount();
-        MControllerIdleHook::instance().serveHeadlessPass();
-        const int32_t now = MFadeJob::liveCount().load(std::memory_order_acquire);
-        if (now < left)
-            lastProgress = Clock::now();
-        left = now;
-        if (Clock::now() - lastProgress > kFadeRenderPatience) {
-            stalled = true;
-            break;
-        }
-        // Nothing was ready to complete: the worker is still rendering.
-        if (before == 0 || MFadeModifier::instance().getQueuedCount() >= before)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::vector<std::string> unrendered;
-    MContext top(project.root());
-    size_t number = 0;
-    for (MTrackEvent* track : PAddTracks::listTracks(project.root())) {
-        ++number;
-        if (!track->isFolder() && track->getNode())
-            collectUnrenderedFades(project, MContext(top, track), std::string("track ") + std::to_string(number),
-                                   unrendered);
-    }
+    bool interrupted = false;
+    const FadeWait wait = waitForFadeRenders([&](double) { return !(interrupted = CliSession::interrupted()); });
+    if (interrupted)
+        return failWith(CliSession::interruptExitCode(), "interrupted while the fades were rendered");
+    const bool stalled = wait == FadeWait::stalled;
+    const std::vector<UnrenderedFade> unrendered =
+        unrenderedFades(project.root(), [&](const PMediaDescriptor* clip) { return project.isMissing(clip); });
     if (unrendered.empty())
         return kExitDone;
     std::string list;
-    for (const std::string& fade : unrendered)
-        list += (list.empty() ? "" : ", ") + fade;
+    for (const UnrenderedFade& fade : unrendered)
+        list += std::string(list.empty() ? "" : ", ") + "the " + fade.kind + " of \"" + nameOf(fade.event) +
+                "\" on track " + std::to_string(fade.track);
     const std::string why = stalled ? " (the renders did not finish)" : "";
     if (required)
         return failWith(kExitExportFailed, "the fades could not be rendered: " + list + why);

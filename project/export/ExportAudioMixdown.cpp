@@ -11,10 +11,13 @@
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/BusyCursor.h"
 #include "platform/dialogs/FileDialogs.h"
+#include "platform/dialogs/Progress.h"
 #include "project/export/AudioExportDeck.h"
 #include "project/export/CoderEngine.h"
+#include "project/export/FadeRenders.h"
 #include "project/export/PAudioExport.h"
 #include "project/export/WaveEngine.h"
+#include "project/tracks/audio/MAudioEvent.h"
 #include "transport/TGTransport.h"
 
 #include <algorithm>
@@ -24,6 +27,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace lumetra {
 
@@ -39,6 +44,39 @@ struct GuardScope {
 void note(const char* message)
 {
     dialogs::alertBackend().run({dialogs::AlertKind::note, tr(message), {tr("OK")}, ""});
+}
+
+// A fade still rendering would be mixed as the clip's own audio: the export waits for the
+// renders under way ("Rendering Fades", which the user may abort) and is refused, naming
+// them, while a fade is left without its file.
+bool fadesReadyForExport()
+{
+    if (fadeRendersUnderWay()) {
+        dialogs::ProgressBackend& progress = dialogs::progressBackend();
+        progress.begin({tr("Rendering Fades"), true, false, false});
+        progress.setFraction(0.0);
+        waitForFadeRenders([&](double done) {
+            progress.setFraction(done);
+            return !progress.aborted();
+        });
+        progress.end();
+    }
+    const std::vector<UnrenderedFade> left = unrenderedFades(MProject::instance().getActiveRoot(), nullptr);
+    if (left.empty())
+        return true;
+    std::string list;
+    for (const UnrenderedFade& fade : left) {
+        char line[400];
+        const char* name = fade.event->getName();
+        std::snprintf(line, sizeof line, tr("the %s of \"%s\" on track %d"), tr(fade.kind), name ? name : "",
+                      int(fade.track));
+        list += (list.empty() ? "" : ", ") + std::string(line);
+    }
+    char message[1200];
+    std::snprintf(message, sizeof message, tr("The mixdown was not exported: these fades have no rendered file: %s."),
+                  list.c_str());
+    dialogs::alertBackend().run({dialogs::AlertKind::caution, message, {tr("OK")}, ""});
+    return false;
 }
 
 // Follows the save dialog for the engines' options view in its custom area: the type
@@ -279,6 +317,8 @@ void exportAudioMixdown()
     if (selected && selected->engine)
         selected->engine->saveSettings();
     FDefaultPool::setObject("PAudioExport", "Export Path", new FNPath(job->getPath()), 0);
+    if (!fadesReadyForExport())
+        return;
     if (!job->run())
         note("An error occurred during the export!");
 }

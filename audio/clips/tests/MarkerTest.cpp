@@ -5,6 +5,8 @@
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "framework/GApplicationHooks.h"
+#include "audio/clips/PRegionClip.h"
+#include "model/MArchiveClasses.h"
 #include "model/MMarkerEvent.h"
 #include "model/MRoot.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -245,6 +247,76 @@ TEST_F(MarkerTest, MarkerRecordsKeepTheirLocksWhateverIsStored)
     Ref<MMarkerEvent> copy(static_cast<MMarkerEvent*>(marker->clone()));
     EXPECT_EQ(copy->getID(), -7);
     EXPECT_STREQ(copy->getName(), "Verse");
+}
+
+
+// Every kind of event the sample editor puts into a clip (loop markers and sync point,
+// hitpoints found or added by hand, regions) reads back from a project's pool, of its class,
+// at its place; a clip with an event the file may not hold is refused, never kept without it.
+TEST_F(MarkerTest, EveryEventKindOfTheSampleEditorReadsBackFromAProjectsPool)
+{
+    AudioShape shape;
+    shape.samples.assign(2000, 1);
+    Ref<PAudioClip> clip(clipOver(path("a.wav"), shape));
+    clip->setMarkerPosition(PAudioClip::kLoopLeft, 100);
+    clip->setMarkerPosition(PAudioClip::kLoopRight, 1900);
+    clip->setMarkerPosition(PAudioClip::kSyncPoint, 50);
+    {
+        auto* accessor = new MAudioClipAccessor(clip.get(), MAccessor::kWrite);
+        auto* hand = new MHitPointEvent(700, 1.0);
+        hand->setLocked(true);
+        accessor->insert(new MHitPointEvent(300, 0.5));
+        accessor->insert(hand);
+        accessor->insert(new MRegionMarker(400.0, 800.0, "Verse"));
+        accessor->release();
+    }
+    auto shapeOf = [](PAudioClip* of) {
+        std::vector<std::string> events;
+        for (int32_t i = 0; i < of->getEventCount(); ++i) {
+            MEvent* event = of->getEvent(i);
+            events.push_back(std::string(event->getClassName()) + " " + std::to_string(int64_t(event->getStart())) +
+                             " " + std::to_string(int64_t(event->getLength())) + " " + event->getName());
+        }
+        return events;
+    };
+    const std::vector<std::string> stored = shapeOf(clip.get());
+    ASSERT_EQ(stored.size(), 6u);
+
+    Ref<FMemoryStream> stream(new FMemoryStream);
+    {
+        FBinaryArchive out(stream.get(), true);
+        ASSERT_TRUE(out.writeObject(clip.get(), true));
+    }
+    {
+        stream->seek(0, 0);
+        FBinaryArchive in(stream.get(), false);
+        in.setClassFilter(&modelArchiveClasses());
+        Ref<CmObject> read(in.readObject("PAudioClip", true));
+        auto* back = dynamic_cast<PAudioClip*>(read.get());
+        ASSERT_NE(back, nullptr) << in.getFailure();
+        EXPECT_EQ(shapeOf(back), stored);
+        EXPECT_EQ(back->getMarkerPosition(PAudioClip::kLoopLeft), 100);
+        EXPECT_EQ(back->getMarkerPosition(PAudioClip::kLoopRight), 1900);
+        EXPECT_EQ(back->getMarkerPosition(PAudioClip::kSyncPoint), 50);
+        auto* locked = dynamic_cast<MHitPointEvent*>(back->getEvent(4)); // the one added by hand
+        ASSERT_NE(locked, nullptr);
+        EXPECT_TRUE(locked->isLocked());
+    }
+
+    // A file that may not hold hitpoints: the clip is refused, not read without them.
+    class NoHitpoints : public FClassFilter {
+    public:
+        bool allows(const FClass& record) const override
+        {
+            return !record.isClass("MHitPointEvent") && modelArchiveClasses().allows(record);
+        }
+    } noHitpoints;
+    stream->seek(0, 0);
+    FBinaryArchive in(stream.get(), false);
+    in.setClassFilter(&noHitpoints);
+    Ref<CmObject> read(in.readObject("PAudioClip", true));
+    EXPECT_EQ(read.get(), nullptr) << "a clip read without its hitpoints";
+    EXPECT_NE(in.getError(), kArchiveNoError);
 }
 
 }} // namespace

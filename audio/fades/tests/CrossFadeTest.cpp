@@ -212,7 +212,7 @@ TEST_F(CrossFadeTest, AStoredFileThatIsGoneStaysAPlaceholderUntilTheNewFileArriv
     crossfade->loadDefaultCurves();
     ASSERT_NE(crossfade->getFlags() & MCrossFade::kPlaceholder, 0u);
     const MContext context = frame();
-    crossfade->checkState(context);
+    crossfade->checkState(context, left->getClip());
     EXPECT_TRUE(crossfade->isDirty()) << "a stored file that is missing is none";
     EXPECT_EQ(crossfade->getFile(), nullptr);
 

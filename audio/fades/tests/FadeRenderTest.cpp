@@ -19,6 +19,7 @@
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/MTempoTrackEvent.h"
+#include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/tests/FileSizeLimit.h"
 #include "platform/dialogs/Alerts.h"
@@ -461,6 +462,15 @@ TEST_F(FadeRenderTest, ACrossfadeMixesAtTheLeftsChannelsWithTheRightAtItsVolumeR
             const float expected = gainLeft[f] * (c ? 0.25f : 0.5f) + gainRight[f] * 2.0f * rightSamples[f * 2 + c];
             EXPECT_EQ(rendered[f * 2 + c], expected) << "frame " << f << " channel " << c;
         }
+
+    // Checked after a load against the left clip the file was rendered for, it stays; against
+    // a clip of another channel count (the right one, mono), it goes and renders again.
+    crossfade->checkState(context, leftClip);
+    EXPECT_EQ(crossfade->getFile(), file);
+    EXPECT_FALSE(crossfade->isDirty());
+    crossfade->checkState(context, rightClip);
+    EXPECT_EQ(crossfade->getFile(), nullptr) << "a file of the left clip's two channels for a mono clip";
+    EXPECT_TRUE(crossfade->isDirty());
 }
 
 TEST_F(FadeRenderTest, TheGainRatioOfASilentLeftEventIsZero)
@@ -537,6 +547,48 @@ TEST_F(FadeRenderTest, AJobDroppedByAStoppingWorkerLeavesTheListAndTakesItsFileA
     EXPECT_EQ(fade->getFile(), nullptr);
     EXPECT_FALSE(fs::exists(made[0])) << "nobody else knew the file";
     EXPECT_EQ(MFadeJob::liveCount().load(), 0);
+}
+
+// A stored fade file of the stored length is taken only when it has the clip's channels and
+// rate too; one of another shape (the clip converted since, the file replaced) renders again.
+TEST_F(FadeRenderTest, AStoredFileOfAnotherChannelCountOrRateIsRenderedAgain)
+{
+    PAudioClip* clip = clipOverFile("a.wav", 2, 16, 5000, 48000.0);
+    FadeEvent* event = eventOn(clip, 0.0, 4000.0, 0.0);
+    const struct {
+        int32_t channels;
+        double rate;
+        bool kept;
+    } rows[] = {{2, 48000.0, true}, {1, 48000.0, false}, {3, 48000.0, false}, {2, 44100.0, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.channels << " channels at " << row.rate);
+        std::string stored = folder / "Fades";
+        fs::create_directories(stored);
+        stored += "/Stored.wav";
+        writeAudioFile(stored, row.channels, row.rate, 16, 1000, &ramp);
+        Ref<FAttributes> tree(new FAttributes);
+        Ref<FNPath> where(test::nativePath(stored));
+        tree->storeMember("Fade File", where.get());
+        tree->setInt("Fade File Frame Count", 1000);
+        Ref<MFadeIn> fade(new MFadeIn);
+        fade->setLength(1000.0);
+        ASSERT_TRUE(fade->loadAttributes(*tree));
+        ASSERT_NE(fade->getFile(), nullptr) << "a valid file of the stored length";
+        fade->checkState(*event);
+        if (row.kept) {
+            EXPECT_FALSE(fade->isDirty());
+            EXPECT_EQ(nativeOf(fade->getFile()), stored);
+            continue;
+        }
+        EXPECT_TRUE(fade->isDirty());
+        EXPECT_EQ(fade->getFile(), nullptr) << "never played in the clip's place";
+        renderAndComplete(*fade, *event);
+        ASSERT_NE(fade->getFile(), nullptr);
+        EXPECT_NE(nativeOf(fade->getFile()), stored);
+        EXPECT_EQ(fade->getFile()->getNumChannels(), 2);
+        EXPECT_EQ(fade->getFile()->getSampleRate(), 48000.0);
+        EXPECT_TRUE(fs::exists(stored)) << "a stored file is the project's: never deleted from here";
+    }
 }
 
 TEST_F(FadeRenderTest, AReplacedFileIsDeletedOnceTheNewOneIsIn)

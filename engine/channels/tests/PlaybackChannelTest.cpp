@@ -593,6 +593,63 @@ TEST_F(Channels, StopsWaitForTheHousekeepingStepUnderWay)
     pool.setFeeder(&ScriptedFeeder::feed);
 }
 
+// The housekeeping thread schedules and takes ended events off the lists while the
+// application thread changes a channel's latency (which cues it again) and hands in play
+// requests, and the disk thread serves the queue and reports a file that failed: each holds
+// the pool out of the step, so no list is walked while another thread changes it. Run under
+// ThreadSanitizer as well.
+TEST_F(Channels, SchedulingAndChangesOnThreeThreadsLeaveEveryListWhole)
+{
+    std::vector<PlayRequest> requests;
+    for (int32_t k = 0; k < 40; ++k) {
+        requests.push_back(fileRequest(0, file16(4000), k * 4000, 4000));
+        requests.push_back(fileRequest(1, file16(4000), k * 4000, 4000));
+    }
+    feeder.requests = requests;
+    playFrom(0);
+    constexpr int32_t kRounds = 300;
+    std::atomic<bool> done{false};
+    std::thread housekeeper([&] {
+        while (!done.load())
+            pool.housekeeping();
+    });
+    std::thread disk([&] {
+        for (int32_t i = 0; !done.load(); ++i) {
+            pool.clusters().service();
+            if (i % 50 == 49)
+                pool.channelFileFailed(1);
+            std::this_thread::yield();
+        }
+    });
+    int dummy = 0;
+    auto* effect = reinterpret_cast<ZovEffectRecord*>(&dummy);
+    for (int32_t i = 0; i < kRounds; ++i) {
+        {
+            const ChannelPool::OutOfStepHold held = pool.holdOutOfStep();
+            pool.channel(0)->setInsert(0, i % 2 ? nullptr : effect);
+        }
+        EXPECT_TRUE(pool.queuePlayRequest(0, fileRequest(0, file16(4000), 160000 + i * 4000, 4000)));
+    }
+    done.store(true);
+    housekeeper.join();
+    disk.join();
+    EXPECT_EQ(pool.holdCount(), 0);
+    for (int32_t c = 0; c < 2; ++c) {
+        // Walked both ways, each list is one chain.
+        const ChannelEventList& list = pool.channel(c)->events;
+        int32_t forward = 0, backward = 0;
+        for (const PlayEvent* e = list.first(); e && e != list.tail(); e = e->next)
+            ++forward;
+        for (const PlayEvent* e = list.tail()->previous; e && e != list.head(); e = e->previous)
+            ++backward;
+        EXPECT_EQ(forward, list.count()) << c;
+        EXPECT_EQ(backward, list.count()) << c;
+    }
+    pool.stopAll(true);
+    pool.clusters().service();
+    EXPECT_EQ(pool.records()->freeCount(), pool.records()->capacity());
+}
+
 TEST_F(Channels, ADelayPutsSilenceInFrontOfTheCurrentCluster)
 {
     feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};

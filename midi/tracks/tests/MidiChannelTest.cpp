@@ -1098,6 +1098,66 @@ TEST_F(MidiChannelTest, TrackRecordCarriesTheChannelAndItsSendChannelsFromVersio
     }
 }
 
+// A track whose channel holds an effect of a class this file may not hold (one the program
+// has but the stored allow-list does not name) is kept: the effect is never made, its record
+// is kept and written back as it was, and the slot says it holds an effect not in this
+// program. Once the class may be read, it is the effect it was.
+TEST_F(MidiChannelTest, ATrackWithAnEffectOfAClassTheFileMayNotHoldIsKeptAndTheSlotSaysSo)
+{
+    ASSERT_TRUE(channel->setEffect(true, 2, "Transposer"));
+    ASSERT_TRUE(channel->setEffect(false, 1, "Transposer"));
+    const auto written = [](CmObject* object) {
+        auto* stream = new FMemoryStream;
+        {
+            FBinaryArchive archive(stream, true);
+            EXPECT_TRUE(archive.writeSharedObject(object));
+        }
+        Bytes bytes(stream->getBuffer(), stream->getBuffer() + stream->getSize());
+        stream->release();
+        return bytes;
+    };
+    const auto read = [](const Bytes& bytes, const FClassFilter* filter) {
+        auto* in = new FMemoryStream;
+        in->write(bytes.data(), int64_t(bytes.size()));
+        in->rewind();
+        CmObject* object = nullptr;
+        {
+            FBinaryArchive archive(in, false);
+            archive.setClassFilter(filter);
+            object = archive.readSharedObject("MTrack");
+            EXPECT_EQ(archive.getError(), kArchiveNoError) << archive.getFailure();
+        }
+        in->release();
+        return dynamic_cast<MMidiTrack*>(object);
+    };
+    const int before = Transposer::alive;
+    MMidiTrack* kept = read(written(track), &MMidiTrackEvent::archiveClasses());
+    ASSERT_NE(kept, nullptr) << "the track went with the effect";
+    EXPECT_EQ(Transposer::alive, before) << "an effect the file may not hold was made";
+    PMidiChannel* held = kept->getChannel();
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(held->getInsert(2)->isPlaceholder());
+    EXPECT_EQ(held->getUnknownEffectClass(true, 2), "Transposer");
+    EXPECT_EQ(held->getUnknownEffectClass(false, 1), "Transposer");
+    EXPECT_EQ(held->getUnknownEffectClass(true, 3), "");
+    EXPECT_STREQ(held->getInsertTypeValue(2).getSelectedName(), "Transposer (Not in this program)");
+    EXPECT_STREQ(held->getSendTypeValue(1).getSelectedName(), "Transposer (Not in this program)");
+    EXPECT_STREQ(held->getInsertTypeValue(3).getSelectedName(), PMidiEffectBase::kNoEffect);
+
+    // Written back, the kept records read as the effects they were where the class may be read.
+    const Bytes again = written(kept);
+    MMidiTrack* back = read(again, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getChannel()->getInsert(2)->getClassName(), std::string("Transposer"));
+    EXPECT_EQ(back->getChannel()->getSend(1)->getClassName(), std::string("Transposer"));
+    // And read once more under the allow-list, the record is still as it was.
+    MMidiTrack* still = read(again, &MMidiTrackEvent::archiveClasses());
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->getChannel()->getUnknownEffectClass(true, 2), "Transposer");
+    for (MMidiTrack* t : {kept, back, still})
+        t->release();
+}
+
 // The track's own parameters come back with the channel's record, played and shown, and the
 // channel knows again that they act.
 TEST_F(MidiChannelTest, TheTrackParametersOfSlotZeroAreKeptWithTheChannel)

@@ -2,8 +2,10 @@
 // without it) opens in the program with its fades rendered again: the same faded audio the
 // player splices in as before, in new files in the project's Fades folder.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/SampleEditorScenes.h"
 
 #include "audio/fades/MFade.h"
+#include "foundation/threads/FWorkerThread.h"
 #include "audio/files/streams/AudioStream.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
@@ -11,6 +13,9 @@
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
 #include "persistence/files/FPath.h"
+#include "platform/dialogs/Alerts.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "platform/dialogs/Progress.h"
 #include "project/app/PApplication.h"
 #include "project/app/PWindowLayoutHook.h"
 #include "project/cli/tests/FadeRenderSupport.h"
@@ -21,7 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -137,6 +146,159 @@ TEST_F(AppFadeFiles, AProjectWhoseFadeFilesAreGoneOpensWithItsFadesRenderedAgain
     EXPECT_TRUE(againInBytes == fadeInBytes) << "the fade-in's audio is the one rendered before";
     EXPECT_TRUE(againOutBytes == fadeOutBytes) << "the fade-out's audio is the one rendered before";
 }
+
+
+// Keeps the program's worker busy (the fades render there) until it is let go.
+class HeldWorker final : public FJob {
+public:
+    void execute(uintptr_t) override
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        inside_ = true;
+        changed_.notify_all();
+        changed_.wait_for(guard, std::chrono::seconds(60), [this] { return open_; });
+    }
+    void cancel() override { letGo(); }
+    void release() override {}
+    bool waitInside()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(60), [this] { return inside_; });
+    }
+    void letGo()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool inside_ = false;
+    bool open_ = false;
+};
+
+// The user's side of the progress displays: lets the held worker go once "Rendering Fades"
+// is shown, or presses its Abort.
+class FadeWaitProgress final : public dialogs::ProgressBackend {
+public:
+    FadeWaitProgress(HeldWorker& worker, bool abort) : worker_(worker), abort_(abort) {}
+    void begin(const dialogs::ProgressRequest& request) override
+    {
+        shown.push_back(request.title);
+        open_.push_back(request.title);
+        if (request.title == "Rendering Fades") {
+            abortable = request.abortable;
+            if (!abort_)
+                worker_.letGo();
+        }
+    }
+    void setText(std::string_view) override {}
+    void setFraction(double) override {}
+    void setStepText(std::string_view) override {}
+    void setStepFraction(double) override {}
+    bool aborted() const override { return abort_ && !open_.empty() && open_.back() == "Rendering Fades"; }
+    void end() override
+    {
+        if (!open_.empty())
+            open_.pop_back();
+    }
+    std::vector<std::string> shown;
+    bool abortable = false;
+
+private:
+    HeldWorker& worker_;
+    bool abort_;
+    std::vector<std::string> open_;
+};
+
+// File ▸ Export ▸ Audio Mixdown... while a fade of the project still renders: the export
+// shows "Rendering Fades" and waits for it, so the mixdown has the faded audio, never the
+// clip's own; aborted, it writes no file and says which fades have none. The export once
+// went ahead at once and mixed the clip's own audio where the fade should be.
+class AppFadeExport : public AppTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AppFadeExport, TheMixdownWaitsForTheFadesUnderWayOrIsRefusedNamingThem)
+{
+    const bool abort = GetParam();
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::filesystem::path mixdown = folders.root() / "Mixdown.wav";
+    HeldWorker worker;
+    FadeWaitProgress progress(worker, abort);
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    bool rendered = false;
+    runSteps(*application,
+             {[&] {
+                  // The sine chosen and the locators set around it, as the export asks.
+                  const std::optional<raster::Point> onSine = sineOnDesktop(*application);
+                  if (!onSine)
+                      return false;
+                  host.click(*onSine).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  EXPECT_TRUE(host.scriptMenuChoice({"Transport", "Locators to Selection"}));
+                  return true;
+              },
+              [&] {
+                  MTrackEvent* track = nullptr;
+                  MAudioEvent* event = demoAudioEvent(*application, &track);
+                  if (!scriptPlayed(host) || !event)
+                      return false;
+                  EXPECT_TRUE(FWorkerThread::getDefault()->addJob(&worker, 0));
+                  EXPECT_TRUE(worker.waitInside()) << "the worker never took the holding job";
+                  // A fade just changed: its render waits behind the held worker.
+                  event->setFadeInLength(4410.0);
+                  EXPECT_TRUE(event->getFadeIn()->setCurve(line(0.0, 1.0)));
+                  const MContext context(MContext(event->getRoot()), track);
+                  event->renderFades(&context);
+                  EXPECT_TRUE(event->getFadeIn()->isRenderPending());
+                  dialogs::setProgressBackend(&progress);
+                  files.choose({mixdown.string()});
+                  EXPECT_TRUE(host.scriptMenuChoice({"File", "Export", "Audio Mixdown..."}));
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || files.requests().empty())
+                      return false;
+                  MAudioEvent* event = demoAudioEvent(*application);
+                  rendered = event && event->getFadeInClip() != nullptr;
+                  return true;
+              }});
+    worker.letGo();
+    dialogs::setProgressBackend(nullptr);
+    application->release();
+    dialogs::setBackend(nullptr);
+
+    EXPECT_NE(std::find(progress.shown.begin(), progress.shown.end(), "Rendering Fades"), progress.shown.end())
+        << "the export did not wait for the fade";
+    EXPECT_TRUE(progress.abortable) << "the wait offers no Abort";
+    std::vector<std::string> said;
+    for (const auto& record : host.alerts().records())
+        said.push_back(record.request.message);
+    if (abort) {
+        EXPECT_FALSE(std::filesystem::exists(mixdown)) << "a mixdown was written without the fade";
+        EXPECT_EQ(said, (std::vector<std::string>{"The mixdown was not exported: these fades have no rendered file: "
+                                                  "the fade-in of \"sine\" on track 1."}));
+    } else {
+        EXPECT_TRUE(rendered) << "the fade was not rendered when the export ran";
+        EXPECT_TRUE(std::filesystem::is_regular_file(mixdown)) << "no mixdown was written";
+        EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitedOrAborted, AppFadeExport, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Aborted" : "Waited";
+                         });
 
 }} // namespace
 } // namespace lumetra::testing

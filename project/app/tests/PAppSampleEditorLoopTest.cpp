@@ -18,8 +18,11 @@
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/dialogs/Progress.h"
 #include "platform/raster/PixelMap.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/KeyCodes.h"
 #include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UWindow.h"
@@ -90,10 +93,11 @@ class PAppSampleEditorLoop : public AppTest {
 protected:
     void importAndCalculate(const std::string& fileName, const std::vector<int16_t>& samples,
                             const std::function<void(Editor&, PAudioClip*)>& check,
-                            const std::function<void(Editor&)>& finish)
+                            const std::function<void(Editor&)>& finish,
+                            const std::vector<std::function<void()>>& after = {})
     {
         folders.installProgramSkin();
-        const std::string project = makeDemoProject(folders.root() / "demo");
+        project = makeDemoProject(folders.root() / "demo");
         ASSERT_FALSE(project.empty());
         const std::filesystem::path loop = folders.root() / "loops" / fileName;
         test::writeAudio(loop.string(), 1, samples);
@@ -104,12 +108,13 @@ protected:
         const int32_t importMode = PPool::getImportMode();
         PPool::setImportMode(PPool::kImportNothing);
         auto* application = new PApplication();
+        running = application;
         application->setStartupProjects({project});
         Editor editor;
         MRoot* root = nullptr;
         MAudioEvent* imported = nullptr;
         std::vector<MAudioEvent*> before;
-        const std::vector<std::function<void()>> steps = {
+        std::vector<std::function<void()>> steps = {
             [&] {
                 const std::optional<raster::Point> onSine = sineOnDesktop(*application);
                 ASSERT_TRUE(onSine.has_value()) << "the project window shows no sine";
@@ -169,12 +174,25 @@ protected:
                 finish(editor);
             },
         };
+        steps.insert(steps.end(), after.begin(), after.end());
         EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
         EXPECT_EQ(application->exitCode(), 0);
         application->release();
         PPool::setImportMode(importMode);
         dialogs::setBackend(nullptr);
     }
+
+    // The frames of every hitpoint of the clip.
+    static std::vector<int64_t> framesOf(PAudioClip* clip)
+    {
+        std::vector<int64_t> frames;
+        for (MHitPointEvent* hitpoint : hitpointsOf(clip))
+            frames.push_back(int64_t(hitpoint->getStart()));
+        return frames;
+    }
+
+    std::string project;
+    PApplication* running = nullptr;
 
     // The frames of the clip's hitpoints that the editor shows.
     static std::vector<int64_t> shownHitpoints(Editor& editor, PAudioClip* clip)
@@ -212,6 +230,85 @@ TEST_F(PAppSampleEditorLoop, HitpointsCalculatedOnAnImportedDrumLoopMarkEachHit)
         editor.window->close();
     });
 }
+
+// The hitpoints found and the project saved by Ctrl+S, with the editor closed first or still
+// open: the take and its hitpoints and loop markers are in the file, and the project opened
+// again shows them. The save once wrote the clip's events in a form its own read could not
+// take: the take went from its track without a word, or (the editor open) the save was refused.
+class PAppSampleEditorLoopSave : public PAppSampleEditorLoop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PAppSampleEditorLoopSave, CalculatedHitpointsAreSavedWithTheTakeAndOpenAgain)
+{
+    const bool closeFirst = GetParam();
+    std::vector<int64_t> found;
+    PArrangement* document = nullptr;
+    Editor open;
+    const auto pressSave = [&] {
+        ASSERT_NE(document, nullptr);
+        EXPECT_TRUE(document->needsSave());
+        uint8_t key = 0;
+        bool shift = false;
+        ASSERT_TRUE(ui::keyCodeForCharacter('s', key, shift));
+        host.key(key, ui::kCommand).hold(300);
+    };
+    const auto closeEditor = [&] {
+        ASSERT_NE(open.window, nullptr);
+        const raster::Rect box = static_cast<ui::Window*>(open.window->getWindowRef())->closeBoxRect();
+        host.click(raster::pt(box.left + box.width() / 2, box.top + box.height() / 2)).hold(300);
+    };
+    importAndCalculate("Drum Loop.wav", DrumLoop::samples(), [&](Editor&, PAudioClip* clip) {
+        found = framesOf(clip);
+        EXPECT_FALSE(found.empty());
+    }, [&](Editor& editor) {
+        document = activeProjectOf(*running);
+        open = editor;
+        closeFirst ? closeEditor() : pressSave();
+    }, {
+        [&] {
+            EXPECT_EQ(openSampleEditors().empty(), closeFirst);
+            closeFirst ? pressSave() : closeEditor();
+        },
+        [&] {
+            ASSERT_NE(document, nullptr);
+            EXPECT_TRUE(openSampleEditors().empty()) << "the close box left the editor open";
+            EXPECT_FALSE(document->needsSave()) << "Ctrl+S did not save the project";
+            for (const auto& record : host.alerts().records())
+                ADD_FAILURE() << "the save said: " << record.request.message;
+        },
+    });
+    ASSERT_FALSE(found.empty());
+    const std::string info = demoProjectInfo(folders.root() / "demo", project);
+    EXPECT_NE(info.find("Drum Loop"), std::string::npos) << info;
+
+    // Opened again, as a user starts the program on the project.
+    auto* again = new PApplication();
+    again->setStartupProjects({project});
+    runSteps(*again, {
+        [&] {
+            PTrackView* row = sineRow(*again);
+            if (!row)
+                return false;
+            MAudioEvent* take = nullptr;
+            for (MAudioEvent* event : audioEventsOf(row->getTrackEvent()->getRoot()))
+                if (event->getClip() && std::string(event->getClip()->getName().text()) == "Drum Loop")
+                    take = event;
+            EXPECT_NE(take, nullptr) << "the take went from its track";
+            if (take) {
+                EXPECT_EQ(framesOf(take->getClip()), found);
+                EXPECT_EQ(take->getClip()->getMarkerPosition(PAudioClip::kLoopLeft), 0);
+                EXPECT_EQ(take->getClip()->getMarkerPosition(PAudioClip::kLoopRight), DrumLoop::kFrames);
+            }
+            return true;
+        },
+    });
+    EXPECT_EQ(again->exitCode(), 0);
+    again->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorClosedOrOpen, PAppSampleEditorLoopSave, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "EditorClosedFirst" : "EditorStillOpen";
+                         });
 
 // A long take of fast strokes (80 s, thousands of hits): the detection runs to the take's end,
 // shows its progress while it puts the hitpoints in, and the editor shows them. A hitpoint

@@ -472,7 +472,7 @@ void MAudioEvent::checkRebuilds(const MContext& context)
             crossfade_->markDirty();
     }
     if (crossfade_ && crossfade_->getFile())
-        crossfade_->checkState(context);
+        crossfade_->checkState(context, clip_);
     renderFades(&context);
 }
 
