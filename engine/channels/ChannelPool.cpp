@@ -1017,7 +1017,11 @@ void ChannelPool::pausedHousekeeping(int32_t limit)
         housekeeping(limit);
         return;
     }
-    // The pause's hold keeps every other step out; this one is its owner's.
+    // The pause's hold keeps every other step out; this one is its owner's. It keeps out
+    // whoever holds the pool out of step too (the disk thread stopping a channel whose file
+    // failed): such a holder found no step under way when it came, so it changes the lists
+    // until it lets go, and the step waits for that; one that comes later waits for the step.
+    const std::lock_guard<std::recursive_mutex> outOfStep(outOfStep_);
     StepMark mark(*this);
     hold();
     step(limit);
