@@ -1225,7 +1225,9 @@ int32_t engineSetBusStripOutputPair(int32_t strip, int32_t output)
 {
     ChannelPool* p = pool();
     ChannelStrip* s = p ? p->busStrip(strip) : nullptr;
-    if (!s || !validOutputPair(output))
+    // A strip never feeds itself, straight or around a loop of strips.
+    if (!s || !validOutputPair(output) || p->busStripRouteLoops(strip, output) ||
+        p->busStripRouteLoops(strip, output + 1))
         return 0;
     s->setOutputs(output, output + 1);
     return 1;
@@ -1235,7 +1237,8 @@ int32_t engineRouteBusStripSend(int32_t strip, int32_t slot, int32_t target)
 {
     ChannelPool* p = pool();
     ChannelStrip* s = p ? p->busStrip(strip) : nullptr;
-    if (!s || slot < 0 || slot > 7 || target < -8 || (target >= 0 && !knownDestination(target)))
+    if (!s || slot < 0 || slot > 7 || target < -8 || (target >= 0 && !knownDestination(target)) ||
+        p->busStripRouteLoops(strip, target))
         return 0;
     s->routeSend(slot, target);
     return 1;

@@ -147,6 +147,10 @@ void BsioHost::processBlock(int32_t half, int32_t directProcess)
     const uint32_t h = half != 0 ? 1 : 0;
     int32_t p = directProcess;
 
+    // The first block after a rate change: the driver's latencies at the new rate.
+    if (latencyRereadPending_.exchange(false, std::memory_order_acq_rel))
+        readLatencies();
+
     // 1. Buffer copy mode: last block's private outputs reach the driver now.
     if (p != 0 && bufferCopyMode_.load(kRelaxed)) {
         if (latencyUpdatePending_.load(kRelaxed)) {

@@ -629,12 +629,11 @@ void BsioHost::setSampleRate(double rate)
         regenerateClicks();
         if (channelPool_)
             channelPool_->sampleRateChanged(rate);
-        // A block at the new rate, unless blocks come only when asked for (the virtual device's
-        // manual clock, as the command line's jobs that play nothing open it): none would come
-        // while this waits, and every such change cost the wait's whole bound.
-        if (driverFuture(kBsioBlocksOnRequest, nullptr) != kBsioSuccess)
-            waitOneBlock();
-        readLatencies();
+        // A driver may tell its latencies at the new rate only once it runs at it: the next
+        // block reads them again. Nothing here waits for that block, which a stopped or
+        // test-stepped device would not deliver within any fixed bound.
+        if (started())
+            latencyRereadPending_.store(true, std::memory_order_release);
     }
     blockDuration_.store(1e9 * double(blockFrames_) / sampleRate(), std::memory_order_relaxed);
 }

@@ -292,6 +292,7 @@ private:
     bool directProcess_ = false;
     std::atomic<bool> bufferCopyMode_{false};
     std::atomic<bool> latencyUpdatePending_{false};
+    std::atomic<bool> latencyRereadPending_{false}; // a rate change waits for its next block
     std::atomic<bool> timeSmoothing_{true};
     bool resumeAfterSuspend_ = false;
     bool outputsCopied_ = false;
@@ -299,7 +300,7 @@ private:
     // Driver variables.
     BsioDriverInfo driverInfo_;
     bool rebuildBusBuffers_ = true;
-    // Rate changes while the driver runs (the change waits for a block), so these are atomic.
+    // Rate changes while the driver runs (its next block rereads the latencies), so these are atomic.
     std::atomic<double> sampleRate_{44100.0};
     std::atomic<float> sampleRateFloat_{44100.0f};
     std::atomic<int32_t> wholeSampleRate_{44100};

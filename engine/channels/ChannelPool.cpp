@@ -549,6 +549,54 @@ int32_t ChannelPool::busStripBusIndex(int32_t index) const
     return bus && bus_ ? bus_->externalBusIndex(bus) : 0;
 }
 
+bool ChannelPool::busStripRouteLoops(int32_t strip, int32_t destination) const
+{
+    // A linked pair renders as one: the even strip mixes both, so the pair is one node.
+    const auto node = [this](int32_t i) {
+        const ChannelStrip* s = busStrip(i);
+        return s && s->linked.load(std::memory_order_relaxed) ? i & ~1 : i;
+    };
+    // The node whose input is that channel, or -1 (an output, a send bus, another bus).
+    const auto fed = [this, &node](int32_t channel) {
+        if (channel < 0)
+            return -1;
+        for (int32_t i = 0; i < busStripCount_; ++i)
+            if (busStripBus(i) && busStripBusIndex(i) == channel)
+                return node(i);
+        return -1;
+    };
+    const int32_t from = node(strip);
+    int32_t next = fed(destination);
+    if (next < 0)
+        return false;
+    bool seen[kMaxBusStrips] = {};
+    int32_t stack[kMaxBusStrips];
+    int32_t depth = 0;
+    stack[depth++] = next;
+    seen[next] = true;
+    while (depth > 0) {
+        const int32_t at = stack[--depth];
+        if (at == from)
+            return true;
+        for (int32_t i = at; i <= at + 1 && i < busStripCount_; ++i) {
+            const ChannelStrip* s = busStrip(i);
+            if (!s || (i != at && node(i) != at))
+                continue;
+            int32_t targets[2 + ChannelStrip::kSends] = {s->outputIndexL, s->outputIndexR};
+            for (int32_t k = 0; k < ChannelStrip::kSends; ++k)
+                targets[2 + k] = s->sendDestination[k];
+            for (const int32_t t : targets) {
+                next = fed(t);
+                if (next >= 0 && !seen[next]) {
+                    seen[next] = true;
+                    stack[depth++] = next;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 void ChannelPool::linkBusStripPair(int32_t index, bool flag)
 {
     const int32_t even = index & ~1;
@@ -969,7 +1017,11 @@ void ChannelPool::pausedHousekeeping(int32_t limit)
         housekeeping(limit);
         return;
     }
-    // The pause's hold keeps every other step out; this one is its owner's.
+    // The pause's hold keeps every other step out; this one is its owner's. It keeps out
+    // whoever holds the pool out of step too (the disk thread stopping a channel whose file
+    // failed): such a holder found no step under way when it came, so it changes the lists
+    // until it lets go, and the step waits for that; one that comes later waits for the step.
+    const std::lock_guard<std::recursive_mutex> outOfStep(outOfStep_);
     StepMark mark(*this);
     hold();
     step(limit);

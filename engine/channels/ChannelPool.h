@@ -92,6 +92,9 @@ public:
     void linkBusStripPair(int32_t index, bool flag);
     void resetBusStripBus(int32_t index);
     void dropBusRoutes(int32_t busIndex);
+    // Whether routing bus strip `strip` into the bus-engine channel `destination` would make it
+    // feed itself, straight or through other bus strips' outputs and sends.
+    bool busStripRouteLoops(int32_t strip, int32_t destination) const;
     // Every channel strip and bus strip rebuilds its send list (a bus level changed).
     void buildSendLists();
     ChannelStrip* busStrip(int32_t index) const

@@ -247,8 +247,11 @@ int32_t ChannelStrip::retireInserts()
 
 void ChannelStrip::adoptSetup(uint32_t block)
 {
-    if (!(middle_.load(std::memory_order_relaxed) & kFresh))
+    if (!(middle_.load(std::memory_order_relaxed) & kFresh)) {
+        if (sendCount > publishedSends_)
+            dropFadedSends();
         return;
+    }
     front_ = middle_.exchange(front_, std::memory_order_acq_rel) & 3;
     const StripSetup& s = slots_[front_];
     // From here on the audio side uses nothing of the setups before this one.
@@ -258,8 +261,8 @@ void ChannelStrip::adoptSetup(uint32_t block)
     targetGainL = s.targetGainL;
     targetGainR = s.targetGainR;
     bandCount = s.bandCount;
-    sendCount = s.sendCount;
     silent = s.silent;
+    eqAnyKernel_ = s.eqAnyKernel;
     hasInserts = s.hasInserts;
     for (int32_t b = 0; b < kBands; ++b) {
         bandList[b] = s.bandSlot[b] >= 0 ? &bandFilters[s.bandSlot[b]] : nullptr;
@@ -280,38 +283,61 @@ void ChannelStrip::adoptSetup(uint32_t block)
         currentGainL = s.gainJumpL;
         currentGainR = s.gainJumpR;
     }
-    if (s.routingChanges != seenRouting_) {
+    const bool rerouted = s.routingChanges != seenRouting_;
+    if (rerouted) {
         seenRouting_ = s.routingChanges;
         for (int32_t k = 0; k < kInserts; ++k)
             insertInputs[k] = insertOutputs[k] = s.nullChannel;
     }
     // The list holds the sends that are on, in slot order: a send that moves to another place
     // in it takes its running gain along, and one new to it (or routed elsewhere) starts from
-    // silence. Before, an entry kept the gain of the send that stood there: switching a send
-    // off made the next one ramp from the level of the one switched off.
+    // silence. A send that left it (switched off, its bus level down, all sends off) fades
+    // out from its running gain over the next block, into the channel it fed, unless the
+    // routing changed: then that channel may be gone.
+    const int32_t oldCount = sendCount;
     float running[kSends];
     int8_t slotWas[kSends];
     int32_t destinationWas[kSends];
+    float* bufferWas[kSends];
+    bool kept[kSends] = {};
     std::memcpy(running, activeSendCurrent, sizeof running);
     std::memcpy(slotWas, activeSendSlot, sizeof slotWas);
     std::memcpy(destinationWas, activeSendDestination, sizeof destinationWas);
+    std::memcpy(bufferWas, activeSendBuffer, sizeof bufferWas);
+    sendCount = s.sendCount;
+    publishedSends_ = s.sendCount;
     for (int32_t k = 0; k < kSends; ++k) {
         activeSendTarget[k] = s.activeSendTarget[k];
         activeSendBuffer[k] = s.activeSendBuffer[k];
         activeSendDestination[k] = s.activeSendDestination[k];
         activeSendSlot[k] = s.activeSendSlot[k];
-        if (activeSendSlot[k] == slotWas[k] && activeSendDestination[k] == destinationWas[k])
-            continue;
         activeSendCurrent[k] = 0.0f;
-        for (int32_t j = 0; j < kSends && activeSendSlot[k] >= 0; ++j)
-            if (slotWas[j] == activeSendSlot[k] && destinationWas[j] == activeSendDestination[k])
+        if (k >= sendCount || activeSendSlot[k] < 0)
+            continue;
+        for (int32_t j = 0; j < oldCount; ++j)
+            if (!kept[j] && slotWas[j] == activeSendSlot[k] && destinationWas[j] == activeSendDestination[k]) {
                 activeSendCurrent[k] = running[j];
+                kept[j] = true;
+                break;
+            }
+    }
+    for (int32_t j = 0; j < oldCount && !rerouted; ++j) {
+        if (kept[j] || running[j] == 0.0f || slotWas[j] < 0 || sendCount >= kSends)
+            continue;
+        const int32_t k = sendCount++;
+        activeSendTarget[k] = 0.0f;
+        activeSendCurrent[k] = running[j];
+        activeSendBuffer[k] = bufferWas[j];
+        activeSendDestination[k] = destinationWas[j];
+        activeSendSlot[k] = slotWas[j];
     }
     if (s.sendSnaps != seenSendSnaps_) {
         seenSendSnaps_ = s.sendSnaps;
         for (int32_t k = 0; k < kSends; ++k)
             activeSendCurrent[k] = activeSendTarget[k];
     }
+    if (sendCount != publishedSends_)
+        chooseOwnKernels();
     outputL = s.outputL;
     outputR = s.outputR;
     inputL = s.inputL;
@@ -320,6 +346,42 @@ void ChannelStrip::adoptSetup(uint32_t block)
     scratchB = s.scratchB;
     for (int32_t k = 0; k < kInserts; ++k)
         inserts[k] = s.inserts[k];
+}
+
+void ChannelStrip::dropFadedSends()
+{
+    int32_t n = publishedSends_;
+    for (int32_t k = publishedSends_; k < sendCount; ++k) {
+        if (activeSendCurrent[k] == 0.0f && activeSendTarget[k] == 0.0f)
+            continue;
+        activeSendTarget[n] = activeSendTarget[k];
+        activeSendCurrent[n] = activeSendCurrent[k];
+        activeSendBuffer[n] = activeSendBuffer[k];
+        activeSendDestination[n] = activeSendDestination[k];
+        activeSendSlot[n] = activeSendSlot[k];
+        ++n;
+    }
+    if (n == sendCount)
+        return;
+    float* nullChannel = bus_.nullChannel();
+    for (int32_t k = n; k < sendCount; ++k) {
+        activeSendTarget[k] = activeSendCurrent[k] = 0.0f;
+        activeSendBuffer[k] = nullChannel;
+        activeSendDestination[k] = -1;
+        activeSendSlot[k] = -1;
+    }
+    sendCount = n;
+    chooseOwnKernels();
+}
+
+void ChannelStrip::chooseOwnKernels()
+{
+    // As chooseKernel does for the published list, for the list with its fading sends.
+    if (sendCount <= 4)
+        audibleKernel = kKernelTable.grid[bandCount][sendCount];
+    else
+        audibleKernel = eqAnyKernel_ ? kKernelTable.eqAny : kKernelTable.noEqAny;
+    kernelFloat = silent ? kKernelTable.silent : audibleKernel;
 }
 
 void ChannelStrip::snapGains()
@@ -685,6 +747,7 @@ void ChannelStrip::chooseKernel()
     if (!writer)
         return;
     StripSetup& s = setup_;
+    s.eqAnyKernel = s.bandCount != 0 && bandType != 0 ? 1 : 0;
     if (s.bandCount <= 4 && s.sendCount <= 4)
         s.audibleKernel = kKernelTable.grid[s.bandCount][s.sendCount];
     else if (s.bandCount != 0 && bandType != 0)

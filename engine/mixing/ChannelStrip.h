@@ -73,6 +73,7 @@ struct StripSetup {
     int32_t sendCount = 0;
     uint8_t silent = 0;
     uint8_t hasInserts = 0;
+    uint8_t eqAnyKernel = 0; // more than four sends mix through the general EQ kernel
     int8_t bandSlot[kBands] = {-1, -1, -1, -1}; // the active bands' numbers, in band order
     double coefTarget[kBands][5] = {};          // each band's design
     uint32_t historyClears[kBands] = {};        // moves when a band's history must be cleared
@@ -282,6 +283,9 @@ public:
     float* insertOutputs[kInserts] = {};
     ChannelBuffer* outputL = nullptr;
     ChannelBuffer* outputR = nullptr;
+    // The strip whose outputs this one's last mix went to (the right half of a stereo segment
+    // mixes into the left strip's), where its stop fades out; null: its own.
+    ChannelStrip* mixedInto = nullptr;
     EqBandFilter* bandList[kBands] = {};
     float* inputL = nullptr;
     float* inputR = nullptr;
@@ -312,6 +316,9 @@ private:
     void rebuildBandList();
     void requestGainJump(float left, float right);
     void setBandCountFromList();
+    // Audio side: the sends that faded out leave the list; the kernels for the list as it is.
+    void dropFadedSends();
+    void chooseOwnKernels();
     ChannelStrip* partner() const;
     void setSendBlocks(int32_t position);
     void moveSendBlocks(int32_t frames);
@@ -368,6 +375,10 @@ private:
     uint32_t seenGainJumps_ = 0;
     uint32_t seenSendSnaps_ = 0;
     uint32_t seenRouting_ = 0;
+    // Audio side: the published list's length (the entries after it fade out) and its
+    // kernel family.
+    int32_t publishedSends_ = 0;
+    uint8_t eqAnyKernel_ = 0;
 };
 
 } // namespace lumetra

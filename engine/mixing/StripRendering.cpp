@@ -342,10 +342,13 @@ int32_t ChannelStrip::renderSegmentChunk(Cluster* segment, float* left, float* r
     if (segment->channels == 2)
         zero(inR + n, count - n);
     if (!hasInserts) {
+        mixedInto = nullptr;
         mixVia(*this, left, inL, count, right);
         if (segment->channels == 2)
-            if (ChannelStrip* p = partner())
+            if (ChannelStrip* p = partner()) {
+                p->mixedInto = this;
                 mixVia(*p, left, inR, count, right);
+            }
         markOutputsWritten();
     }
     skipData(segment, n);
@@ -435,6 +438,7 @@ void ChannelStrip::runInsertsAndKernel()
     float* outL = outputL->data + blockOffset;
     float* outR = outputR->data + blockOffset;
     setSendBlocks(blockOffset);
+    mixedInto = nullptr;
     if (!lk) {
         mix(outL, inL, blockLength, outR);
         markOutputsWritten();
@@ -445,6 +449,7 @@ void ChannelStrip::runInsertsAndKernel()
         p->setSendBlocks(blockOffset);
     mix(outL, inL, blockLength, outR);
     if (p) {
+        p->mixedInto = nullptr;
         p->mix(p->outputL->data + blockOffset, inR, blockLength, p->outputR->data + blockOffset);
         p->markOutputsWritten();
     }
@@ -504,10 +509,14 @@ void ChannelStrip::renderStopped(bool fade, int32_t count)
         return;
     // The strip's own last contribution to each output ramps to zero, added to what the
     // strips before it mixed there in this block. Into an output pair that is one channel,
-    // that contribution holds both halves: it ramps there once.
+    // that contribution holds both halves: it ramps there once. A partner that mixed the
+    // right half of a stereo segment did so into the left strip's outputs: it fades there.
     const int32_t n = std::min(kStopFade, count);
-    float* outL = outputL->data + blockOffset;
-    float* outR = outputR->data + blockOffset;
+    const ChannelStrip& into = mixedInto ? *mixedInto : *this;
+    ChannelBuffer* const toL = into.outputL;
+    ChannelBuffer* const toR = into.outputR;
+    float* outL = toL->data + blockOffset;
+    float* outR = toR->data + blockOffset;
     const float stepL = lastOutL / float(n);
     const float stepR = lastOutR / float(n);
     if (outL == outR) {
@@ -525,8 +534,8 @@ void ChannelStrip::renderStopped(bool fade, int32_t count)
             p->blockOffset = blockOffset;
             p->renderStopped(true, count);
         }
-    outputL->markWritten();
-    outputR->markWritten();
+    toL->markWritten();
+    toR->markWritten();
 }
 
 } // namespace lumetra

@@ -188,9 +188,13 @@ int32_t renderOffline(ChannelPool& pool, BusEngine& bus, const OfflineRenderRequ
     pool.pausedHousekeeping();
     pool.offlineRender.store(1, std::memory_order_release);
     bus.offlineRender.store(1, std::memory_order_release);
-    for (int32_t i = 0; i < pool.channelCount(); ++i)
-        if (pool.allocatedSet.test(i))
-            pool.channel(i)->start(r.start);
+    {
+        // A start schedules from the event lists, which the disk thread may change meanwhile.
+        const ChannelPool::OutOfStepHold held = pool.holdOutOfStep();
+        for (int32_t i = 0; i < pool.channelCount(); ++i)
+            if (pool.allocatedSet.test(i))
+                pool.channel(i)->start(r.start);
+    }
     pool.setState(kPoolRunning);
     pool.setRenderPosition(r.start);
     pool.pausedHousekeeping();

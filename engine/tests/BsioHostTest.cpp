@@ -406,6 +406,40 @@ TEST_F(BsioTest, RateChecksAndChanges)
     EXPECT_EQ(engineSampleRate(), 96000.0);
 }
 
+
+// A device stepped by its owner delivers no block while the change runs: the change must
+// not wait for one, and the driver's latencies at the new rate arrive with the next block.
+TEST_F(BsioTest, ARateChangeOnARunningDriverTakesItsLatenciesAtTheNextBlockWithoutWaiting)
+{
+    one.config().inputLatency = 100;
+    one.config().outputLatency = 200;
+    FakeChannelPool pool;
+    host().setChannelPool(&pool);
+    openOne(true);
+    one.runBlocks(1);
+    ASSERT_EQ(host().outputLatency(), 200);
+    const uint32_t before = host().samplesSinceStart();
+    const int32_t latencyReads = one.calls(FakeBsioCall::GetLatencies);
+    EXPECT_TRUE(host().changeSampleRate(48000));
+    EXPECT_EQ(host().samplesSinceStart(), before);
+    EXPECT_EQ(host().wholeSampleRate(), 48000);
+    EXPECT_EQ(pool.rateChanges, 1);
+    // One read at the change itself, none after a wait.
+    EXPECT_EQ(one.calls(FakeBsioCall::GetLatencies), latencyReads + 1);
+    // The device tells its latencies at the new rate once it runs at it.
+    one.config().inputLatency = 110;
+    one.config().outputLatency = 220;
+    EXPECT_EQ(host().outputLatency(), 200);
+    one.runBlocks(1);
+    EXPECT_EQ(host().inputLatency(), 110);
+    EXPECT_EQ(host().outputLatency(), 220);
+    // Once: later blocks do not ask the driver again.
+    const int32_t afterBlock = one.calls(FakeBsioCall::GetLatencies);
+    one.runBlocks(3);
+    EXPECT_EQ(one.calls(FakeBsioCall::GetLatencies), afterBlock);
+    host().stop();
+    host().setChannelPool(nullptr);
+}
 TEST_F(BsioTest, InputsAreConvertedOncePerHalfOnDemand)
 {
     one.config().inputTypes = {kBsioInt16LSB, kBsioInt32MSB};

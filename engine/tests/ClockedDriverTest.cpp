@@ -39,17 +39,21 @@ TEST_F(ClockedDriverTest, ReadersSeeWholeBlockTimePairsWhileTheDriverRuns)
     EXPECT_FALSE(host().waitBlock()); // stopped: nothing to wait for
 }
 
-TEST_F(ClockedDriverTest, RateChangeWaitsForABlockOfTheRunningDriver)
+TEST_F(ClockedDriverTest, ARateChangeOnTheRunningDriverIsTakenByItsNextBlock)
 {
     one.config().clocked = true;
+    one.config().outputLatency = 300;
     FakeChannelPool pool;
     host().setChannelPool(&pool);
     openOne(true);
-    const uint32_t before = host().samplesSinceStart();
     EXPECT_TRUE(host().changeSampleRate(48000));
-    EXPECT_GT(host().samplesSinceStart(), before);
     EXPECT_EQ(pool.rateChanges, 1);
     EXPECT_EQ(host().wholeSampleRate(), 48000);
+    // The driver's thread reads the latencies again while this one reads them.
+    for (int32_t k = 0; k < 3; ++k) {
+        ASSERT_TRUE(host().waitBlock());
+        EXPECT_EQ(host().outputLatency(), 300);
+    }
     host().stop();
     host().setChannelPool(nullptr);
 }

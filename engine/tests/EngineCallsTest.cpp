@@ -494,6 +494,61 @@ TEST_F(Calls, ChannelsRouteToTheInputsOfAGroupPairWhileItStands)
     EXPECT_EQ(engineRouteChannelSend(0, 0, left), 0);
 }
 
+// Each route is tried in turn on the routes before it; a refused one leaves the strip's
+// route as it was.
+TEST_F(Calls, ABusStripNeverFeedsItselfStraightOrAroundALoopOfStrips)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    int32_t bus[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(engineAddBusStrip(-1), 1);
+        bus[i] = engineGetBusStripBusIndex(i);
+        ASSERT_GE(bus[i], 128);
+    }
+    ASSERT_EQ(bus[0] % 2, 0);
+    ASSERT_EQ(bus[2] % 2, 0);
+    enum Kind { Send, Pair, Link };
+    const struct {
+        Kind kind;
+        int32_t strip, slot, target; // a strip's bus; below 0 a send bus, or output pair -1 - n
+        int32_t accepted;
+        const char* why;
+    } steps[] = {
+        {Send, 0, 0, 0, 0, "its own bus"},
+        {Send, 0, 0, 1, 1, "the next strip"},
+        {Send, 1, 0, 0, 0, "back to the strip that feeds it"},
+        {Send, 1, 0, 2, 1, "on down the chain"},
+        {Send, 2, 1, 0, 0, "around a loop of three"},
+        {Send, 2, 1, 3, 1, "past the chain's start"},
+        {Pair, 3, 0, 0, 0, "its output pair into the chain's start (and the next strip)"},
+        {Pair, 3, 0, -1, 1, "its output pair to the driver"},
+        {Send, 3, 7, 0, 0, "the last slot around a loop of four"},
+        {Send, 1, 0, -8, 1, "a send bus, which feeds no strip"},
+        {Send, 2, 1, 0, 1, "the loop broken above: strip 1 no longer reaches strip 2"},
+        {Send, 1, 1, 2, 0, "strip 2 feeds strip 0, which feeds strip 1"},
+        {Link, 0, 0, 0, 1, "strips 0 and 1 render as one pair"},
+        {Send, 1, 2, 0, 0, "the pair's odd strip into the even one's bus"},
+        {Send, 0, 2, 1, 0, "the pair's even strip into the odd one's bus"},
+        {Send, 3, 2, 0, 1, "a strip nothing of the pair reaches"},
+    };
+    for (const auto& s : steps) {
+        ChannelStrip* strip = pool().busStrip(s.strip);
+        ASSERT_NE(strip, nullptr);
+        const int32_t target = s.target >= 0 ? bus[s.target] : s.kind == Pair ? 2 * (-1 - s.target) : s.target;
+        if (s.kind == Link) {
+            EXPECT_EQ(engineLinkBusStripPair(s.strip, 1), s.accepted) << s.why;
+        } else if (s.kind == Pair) {
+            const int32_t before = strip->outputIndexL;
+            EXPECT_EQ(engineSetBusStripOutputPair(s.strip, target), s.accepted) << s.why;
+            EXPECT_EQ(strip->outputIndexL, s.accepted ? target : before) << s.why;
+        } else {
+            const int32_t before = strip->sendDestination[s.slot];
+            EXPECT_EQ(engineRouteBusStripSend(s.strip, s.slot, target), s.accepted) << s.why;
+            EXPECT_EQ(strip->sendDestination[s.slot], s.accepted ? target : before) << s.why;
+        }
+    }
+}
+
 TEST_F(Calls, RecordingNeedsArmedChannelsWithFiles)
 {
     ASSERT_EQ(engineOpen(nullptr), 1);

@@ -495,9 +495,16 @@ bool JackAudio::keepPorts(bool isInput, uint32_t count, std::vector<void*>& fres
 
 Status JackAudio::startLocked() {
     jack_client_t* client = jackClient(client_);
-    // The callback lets go of the stopped device's outputs before their list changes.
-    silentReady_.store(nullptr, std::memory_order_seq_cst);
-    waitForCallbacks();
+    // JACK plays an output as the client last left it, so every period writes each output
+    // (a period left alone would play the last one again). Until the new ports are ready the
+    // callback silences the outputs that stay; it lets go of those that go before they go.
+    const size_t staying = enabled_[0] ? std::min(registered_->ports[0].size(), size_t(channelsOf(false))) : 0;
+    if (registered_->silenced.size() > staying) {
+        silentReady_.store(nullptr, std::memory_order_seq_cst);
+        waitForCallbacks();
+        registered_->silenced.resize(staying);
+        silentReady_.store(registered_.get(), std::memory_order_seq_cst);
+    }
     auto ports = std::make_unique<Ports>();
     ports->frames = period_.load();
     std::vector<void*> fresh;
@@ -520,8 +527,11 @@ Status JackAudio::startLocked() {
     makeList(ports->inputList, ports->inputSamples, ports->inputs.size());
     makeList(ports->outputList, ports->outputSamples, ports->outputs.size());
     cycles_.store(0);
-    portsReady_.store(ports.get(), std::memory_order_release);
+    portsReady_.store(ports.get(), std::memory_order_seq_cst);
     ports_ = std::move(ports);
+    // From the ports on, the silence list waits for the next stop (the callback takes the
+    // ports first), which fills it again while the ports still play.
+    silentReady_.store(nullptr, std::memory_order_seq_cst);
     if (!active_) {
         if (jack_activate(client) != 0) {
             portsReady_.store(nullptr, std::memory_order_release);
@@ -567,14 +577,16 @@ void JackAudio::stopLocked() {
         ownsPriorities_ = false;
         posix::setAudioServerPriorities({});
     }
+    // The client stays active with its ports (a server that is gone has no graph to leave):
+    // the outputs play silence until the next start. The silence is ready before the ports
+    // go, so that no period in between leaves the outputs as the last one did.
+    waitForCallbacks();
+    registered_->silenced = registered_->ports[0];
+    silentReady_.store(registered_.get(), std::memory_order_seq_cst);
     portsReady_.store(nullptr, std::memory_order_seq_cst);
     waitForCallbacks();
     frameClock_->release();
     ports_.reset();
-    // The client stays active with its ports (a server that is gone has no graph to leave):
-    // the outputs play silence until the next start.
-    registered_->silenced = registered_->ports[0];
-    silentReady_.store(registered_.get(), std::memory_order_release);
 }
 
 // The latency JACK reports: of the device's own ports while they exist (their connections

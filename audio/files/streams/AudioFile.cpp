@@ -419,6 +419,9 @@ void AudioFile::copyFormat(AudioStream& source)
 
 bool AudioFile::isValid()
 {
+    // The engine's feeder reads the file's format and flags on the transport's and the
+    // housekeeping threads while the project checks its media here.
+    std::lock_guard<FLock> hold(fileLock_);
     FPath* path = getPath();
     if (path && path->isA("FNPath") && !path->isAbsolute())
         return false;

@@ -27,6 +27,10 @@ constexpr uint32_t kPeriod = 256;
 // little more: their stamps are whole nanoseconds).
 constexpr double kSlack = 1.001;
 
+// The servers run synchronously: in JACK's asynchronous mode a listener that a loaded machine
+// runs late reads the driver's output buffer while the driver's next period clears and
+// writes it, the two clients' process callbacks on one buffer at once (it lost or doubled
+// events, and is the race ThreadSanitizer reported between them).
 class MidiDriverJackTest : public MidiDriverTest {
 protected:
     void TearDown() override
@@ -66,7 +70,7 @@ protected:
 
 TEST_F(MidiDriverJackTest, EventsSentAroundSetupChangesReachTheDestinationInOrderAtTheirFrames)
 {
-    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"}, JackMidiListener::senderServerArgs());
     LUMETRA_NEED_JACK(server);
     JackMidiListener synth(server, "synth");
     ASSERT_TRUE(synth.ok());
@@ -158,7 +162,7 @@ TEST_F(MidiDriverJackTest, EventsSentAroundSetupChangesReachTheDestinationInOrde
 // it is none again.
 TEST_F(MidiDriverJackTest, TheOutputLatencyIsWhatTheServerReportsForTheConnectedSynthesizer)
 {
-    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"}, JackMidiListener::senderServerArgs());
     LUMETRA_NEED_JACK(server);
     auto synth = std::make_unique<JackMidiListener>(server, "synth", 3 * kPeriod);
     ASSERT_TRUE(synth->ok());

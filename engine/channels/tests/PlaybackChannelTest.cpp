@@ -593,6 +593,40 @@ TEST_F(Channels, StopsWaitForTheHousekeepingStepUnderWay)
     pool.setFeeder(&ScriptedFeeder::feed);
 }
 
+// An offline render steps the paused pool itself. A thread that holds the pool out of step
+// (the disk thread stopping a channel whose file failed) found no step when it came and may
+// be changing the lists: the render's step waits until it lets go.
+TEST_F(Channels, APausedPoolsStepWaitsForAHolderOutOfStep)
+{
+    feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
+    pool.setFeeder(&ScriptedFeeder::feed);
+    EngineBitSet all(pool.channelCount());
+    for (int32_t i = 0; i < pool.channelCount(); ++i)
+        all.set(i);
+    pool.locate(0, all);
+    pool.pauseHousekeeping();
+    std::atomic<bool> stepped{false};
+    std::thread render;
+    bool steppedWhileHeld = false;
+    {
+        const ChannelPool::OutOfStepHold held = pool.holdOutOfStep();
+        render = std::thread([&] {
+            pool.pausedHousekeeping(2 * 44100);
+            stepped.store(true);
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (std::chrono::steady_clock::now() < until && !steppedWhileHeld)
+            steppedWhileHeld = stepped.load();
+    }
+    render.join();
+    EXPECT_FALSE(steppedWhileHeld);
+    EXPECT_TRUE(stepped.load());
+    pool.resumeHousekeeping();
+    EXPECT_EQ(pool.holdCount(), 0);
+    pool.stopAll(true);
+    pool.clusters().service();
+}
+
 // The housekeeping thread schedules and takes ended events off the lists while the
 // application thread changes a channel's latency (which cues it again) and hands in play
 // requests, and the disk thread serves the queue and reports a file that failed: each holds

@@ -241,3 +241,83 @@ TEST(StripRamp, ASendSwitchedOffOrOnLeavesTheOthersAtTheirLevels)
 
 } } // namespace LUMETRA_UNIT
 } // namespace lumetra
+
+namespace lumetra {
+namespace { namespace LUMETRA_UNIT {
+
+constexpr int32_t kParamSendsOff = 12;
+
+// A send that stops (switched off, or every send by "sends off") fades from its running
+// level to silence over the block that takes the change and sends nothing after; one that
+// comes back (switched on, or "sends off" undone) fades in from silence, never from the
+// level it had. Each row is a block, after the change listed; levels are those of send
+// buses 0-2 at the block's start and end.
+TEST(StripRamp, ASendThatStopsFadesOutAndOneThatComesBackFadesInFromSilence)
+{
+    constexpr int32_t kCount = 64;
+    const float L[3] = {0.5f, 0.25f, 0.75f};
+    enum Change { None, SendOff, SendOn, SendsOff, SendsOn };
+    const struct {
+        Change change;
+        int32_t send;
+        float from[3], to[3];
+        const char* what;
+    } blocks[] = {
+        {None, 0, {0, 0, 0}, {L[0], L[1], L[2]}, "the first block fades the sends in"},
+        {None, 0, {L[0], L[1], L[2]}, {L[0], L[1], L[2]}, "steady"},
+        {SendOff, 0, {L[0], L[1], L[2]}, {0, L[1], L[2]}, "the first send switched off fades out"},
+        {None, 0, {0, L[1], L[2]}, {0, L[1], L[2]}, "and stays silent"},
+        {SendOn, 0, {0, L[1], L[2]}, {L[0], L[1], L[2]}, "switched on again, it fades in"},
+        {SendOff, 2, {L[0], L[1], L[2]}, {L[0], L[1], 0}, "the last send switched off fades out"},
+        {SendOff, 1, {L[0], L[1], 0}, {L[0], 0, 0}, "then the middle one"},
+        {SendOn, 1, {L[0], 0, 0}, {L[0], L[1], 0}, "the middle one back"},
+        {SendOn, 2, {L[0], L[1], 0}, {L[0], L[1], L[2]}, "and the last"},
+        {SendsOff, 0, {L[0], L[1], L[2]}, {0, 0, 0}, "sends off fades every send out"},
+        {None, 0, {0, 0, 0}, {0, 0, 0}, "and they stay silent"},
+        {SendsOn, 0, {0, 0, 0}, {L[0], L[1], L[2]}, "sends on again fades them in from silence"},
+        {SendsOff, 0, {L[0], L[1], L[2]}, {0, 0, 0}, "sends off again"},
+        {SendsOn, 0, {0, 0, 0}, {L[0], L[1], L[2]}, "and on at the next block: from silence still"},
+        {None, 0, {L[0], L[1], L[2]}, {L[0], L[1], L[2]}, "steady"},
+    };
+    FakeBus bus;
+    ChannelStrip strip{bus};
+    strip.index = 3;
+    strip.audible.store(1);
+    for (int32_t k = 0; k < 3; ++k) {
+        bus.levels[k] = 1.0f;
+        bus.slotOn[k] = true;
+        strip.routeSend(k, -(k + 1));
+        strip.setParameter(kParamSendLevel, L[k], 0, k);
+        strip.setParameter(kParamSendOn, 1, 0, k);
+    }
+    strip.setParameter(kParamGains, 0.5f, 0.5f, 0); // the fader's sum is 1
+    const std::vector<float> source = noise(kCount, 11);
+    std::vector<float> sends[3], left(kCount), right(kCount);
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(b.what);
+        if (b.change == SendOff || b.change == SendOn)
+            strip.setParameter(kParamSendOn, b.change == SendOn ? 1.0f : 0.0f, 0, b.send);
+        else if (b.change == SendsOff || b.change == SendsOn)
+            strip.setParameter(kParamSendsOff, b.change == SendsOff ? 1.0f : 0.0f, 0, 0);
+        strip.adoptSetup();
+        for (auto& s : sends)
+            s.assign(kCount, 0.0f);
+        // Every entry of the list, fading ones included, to its send bus's block.
+        for (int32_t j = 0; j < strip.sendCount; ++j)
+            strip.activeSendBlock[j] = sends[-strip.activeSendDestination[j] - 1].data();
+        (strip.*strip.kernelFloat)(left.data(), source.data(), kCount, right.data());
+        for (int32_t s = 0; s < 3; ++s)
+            for (int32_t i = 0; i < kCount; ++i) {
+                const double level = b.from[s] + (b.to[s] - b.from[s]) * double(i) / kCount;
+                const double want = double(source[size_t(i)]) * level;
+                // The ramp is a running sum of float steps: a few units of the level's last place.
+                if (std::fabs(double(sends[s][size_t(i)]) - want) > 1e-5 * std::fabs(double(source[size_t(i)])) + 1e-9) {
+                    ADD_FAILURE() << "bus " << s << " frame " << i << ": " << sends[s][size_t(i)] << ", want " << want;
+                    break;
+                }
+            }
+    }
+}
+
+} } // namespace LUMETRA_UNIT
+} // namespace lumetra

@@ -468,7 +468,19 @@ std::vector<uint8_t> wave(int32_t frames, int32_t channels, int32_t seed)
 
 // What strip B (number 2, with 3 its partner) is, besides its gains: each takes another
 // kernel family or another way of reaching the outputs.
-enum class Family { kSteady, kGainRamp, kEq, kEqRamp, kSends, kOneBuffer, kStereoPair, kLinkedPair, kGrouped };
+enum class Family {
+    kSteady,
+    kGainRamp,
+    kEq,
+    kEqRamp,
+    kSends,
+    kOneBuffer,
+    kStereoPair,
+    kLinkedPair,
+    kStereoPairRoutedApart,
+    kLinkedPairRoutedApart,
+    kGrouped
+};
 
 struct FamilyCase {
     Family family;
@@ -484,6 +496,9 @@ constexpr FamilyCase kFamilies[] = {
     {Family::kOneBuffer, "both halves into one buffer"},
     {Family::kStereoPair, "stereo pair"},
     {Family::kLinkedPair, "linked pair"},
+    // The partner's own outputs are others: what it mixed of a stereo segment went into B's.
+    {Family::kStereoPairRoutedApart, "stereo pair, the partner routed to other outputs"},
+    {Family::kLinkedPairRoutedApart, "linked pair, the partner routed to other outputs"},
     {Family::kGrouped, "four bands, mixed in a group"},
 };
 
@@ -511,7 +526,8 @@ struct FadeRig {
             bus.levels[k] = 0.5f;
             bus.slotOn[k] = true;
         }
-        const bool pair = f == Family::kStereoPair || f == Family::kLinkedPair;
+        const bool apart = f == Family::kStereoPairRoutedApart || f == Family::kLinkedPairRoutedApart;
+        const bool pair = f == Family::kStereoPair || f == Family::kLinkedPair || apart;
         a.setGains(0.6f, 0.45f);
         // The partner mixes into B's outputs: a pair is panned apart, so that what B alone
         // left in each output is one strip's.
@@ -519,6 +535,8 @@ struct FadeRig {
         partner.setGains(0.0f, 0.55f);
         if (f == Family::kOneBuffer)
             b.setOutputs(0, 0);
+        if (apart)
+            partner.setOutputs(2, 3);
         if (f == Family::kEq || f == Family::kEqRamp)
             for (int32_t band = 0; band < 2; ++band) {
                 b.setParameter(3, 1.0f, 0.0f, band);
@@ -535,7 +553,7 @@ struct FadeRig {
                 b.setParameter(9, 0.5f + 0.25f * float(k), 0.0f, k);
                 b.setParameter(10, 1.0f, 0.0f, k);
             }
-        if (f == Family::kLinkedPair) {
+        if (f == Family::kLinkedPair || f == Family::kLinkedPairRoutedApart) {
             b.linked = 1;
             partner.linked = 1;
         }
@@ -578,7 +596,7 @@ struct FadeRig {
         // A fade adds into the outputs after every strip before it.
         group.flush();
         b.renderStopped(true, count);
-        if (family == Family::kStereoPair)
+        if (family == Family::kStereoPair || family == Family::kStereoPairRoutedApart)
             partner.renderStopped(true, count); // not linked: the partner stops on its own
     }
 };

@@ -395,6 +395,59 @@ TEST_F(JackAudioTest, ARoundTripThroughThePortsKeepsEverySampleAtItsFrame) {
     ASSERT_EQ(jack->deviceRemoveIOProc(d, &codeProc), kNoError);
 }
 
+// JACK plays an output port's buffer as the client last left it: a period in which the device
+// wrote nothing would play its last rendered period again. Across many stops and starts, each
+// period the recorder hears after the device is either the code of its own frames (rendered
+// in it) or silence; never the code of other frames. The server freewheels, running its
+// periods back to back, so that periods fall into every moment of a stop.
+TEST(JackAudioStops, EveryPeriodAcrossStopsAndStartsIsRenderedInItOrSilent) {
+    constexpr uint32_t kPeriod = 32;
+    constexpr int kCycles = 200;
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    JackAudioOptions options;
+    options.serverName = server.name();
+    options.connectPorts = false;
+    JackAudio jack(options);
+    ASSERT_TRUE(jack.present());
+    const DeviceID d = jack.device();
+    ProcLog log;
+    ASSERT_EQ(jack.deviceAddIOProc(d, &codeProc, &log), kNoError);
+    ASSERT_EQ(jack.deviceStart(d, &codeProc), kNoError);
+    constexpr size_t kRoom = size_t(1) << 23;
+    TestClient recorder(server, "recorder", 1, 0, kRoom);
+    ASSERT_TRUE(recorder.ok());
+    ASSERT_EQ(jack_connect(recorder.client(), (jack.clientName() + ":out_1").c_str(), recorder.port(true, 0).c_str()),
+              0);
+    ASSERT_TRUE(waitFor([&] { return recorder.hearsItsOwnFrames(); }));
+    ASSERT_EQ(jack_set_freewheel(recorder.client(), 1), 0);
+    recorder.record();
+    for (int cycle = 0; cycle < kCycles && recorder.recordedFrames() < kRoom; ++cycle) {
+        // A few rendered periods, then the stop: the window in which it takes the ports away.
+        const uint64_t calls = log.calls.load();
+        ASSERT_TRUE(waitFor([&] { return log.calls.load() >= calls + 2; }));
+        ASSERT_EQ(jack.deviceStop(d, &codeProc), kNoError);
+        ASSERT_EQ(jack.deviceStart(d, &codeProc), kNoError);
+    }
+    ASSERT_EQ(jack.deviceStop(d, &codeProc), kNoError);
+    jack_set_freewheel(recorder.client(), 0);
+    const size_t frames = recorder.recordedFrames() / kPeriod * kPeriod;
+    ASSERT_GT(frames, size_t(kCycles) * kPeriod);
+    size_t replayed = 0, rendered = 0;
+    for (size_t at = 0; at < frames; at += kPeriod) {
+        bool own = true, silent = true;
+        for (size_t n = at; n < at + kPeriod; ++n) {
+            own = own && recorder.recorded(0)[n] == frameCode(recorder.frameOf(n));
+            silent = silent && recorder.recorded(0)[n] == 0.0f;
+        }
+        replayed += !own && !silent;
+        rendered += own;
+    }
+    EXPECT_GT(rendered, size_t(kCycles)) << "the device rendered between its stops";
+    EXPECT_EQ(replayed, 0u) << "periods the device did not render in them, of " << frames / kPeriod;
+    ASSERT_EQ(jack.deviceRemoveIOProc(d, &codeProc), kNoError);
+}
+
 TEST_F(JackAudioTest, PortsFollowTheChannelCountConnectToThePhysicalPortsAndOutlastAStop) {
     auto jack = open();
     const DeviceID d = jack->device();

@@ -17,6 +17,39 @@
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
 
+// The project checks that its media play (isValid) while the engine's feeder asks a file
+// for its data offset on another thread: both under the file's lock (the ThreadSanitizer
+// tree shows a check outside it).
+TEST(SharedStreamThreadTest, AValidityCheckAndTheFeedersFormatReadsShareTheFileLock)
+{
+    testing::RawTestHandler::registerTypes();
+    testing::TempFolder folder;
+    auto* path = new FNPath((folder / "checked.rawt").c_str(), kPathFile);
+    auto* file = new AudioFile(path);
+    path->release();
+    file->setNumChannels(1);
+    file->setBitsPerSample(16);
+    ASSERT_TRUE(file->create());
+    std::vector<uint8_t> bytes(2000, 0);
+    ASSERT_EQ(file->writeFrames(1000, bytes.data()), 1000);
+    ASSERT_TRUE(file->close());
+    const int64_t offset = file->getDataOffset();
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread feeder([&] {
+        while (!done.load())
+            if (file->getDataOffset() != offset)
+                ++wrong;
+    });
+    for (int32_t i = 0; i < 2000; ++i)
+        if (!file->isValid())
+            ++wrong;
+    done.store(true);
+    feeder.join();
+    EXPECT_EQ(wrong.load(), 0);
+    file->release();
+}
+
 TEST(SharedStreamThreadTest, AccessorsOnTwoThreadsReadTheirOwnFrames)
 {
     testing::RawTestHandler::registerTypes();
