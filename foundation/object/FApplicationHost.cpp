@@ -17,6 +17,12 @@ std::string& applicationName()
     static std::string* name = new std::string;
     return *name;
 }
+
+std::string& folderName()
+{
+    static std::string* name = new std::string;
+    return *name;
+}
 } // namespace
 
 void FApplicationHost::setMessageDispatch(void (*dispatch)()) { gMessageDispatch.store(dispatch); }
@@ -24,6 +30,13 @@ void FApplicationHost::setMessageDispatch(void (*dispatch)()) { gMessageDispatch
 const char* FApplicationHost::getApplicationName() { return applicationName().c_str(); }
 
 void FApplicationHost::setApplicationName(const char* name) { applicationName() = name ? name : ""; }
+
+const char* FApplicationHost::getFolderName()
+{
+    return folderName().empty() ? getApplicationName() : folderName().c_str();
+}
+
+void FApplicationHost::setFolderName(const char* name) { folderName() = name ? name : ""; }
 
 bool FApplicationHost::start()
 {

@@ -42,6 +42,11 @@ public:
     // application names itself.
     static const char* getApplicationName();
     static void setApplicationName(const char* name);
+    // The name of the program's own folders under the user's settings and data folders, which
+    // every program of the product shares whatever name its windows show; the application's
+    // name until one is set.
+    static const char* getFolderName();
+    static void setFolderName(const char* name);
 
     bool hasStarted() const { return started_; }
     bool hasEnded() const { return ended_; }

@@ -517,7 +517,8 @@ void FDefaultPool::resetForTesting()
     pool.saveHooks_.clear();
     pool.loaded_ = false;
     pool.closed_ = false;
-    pool.allowed_ = FClassAllowList{"CmString"};
+    // The classes the settings may hold are filed by registration, once a process: a pool
+    // reset for the next program keeps them, or that program could not read its own saves.
 }
 
 // ---- registration

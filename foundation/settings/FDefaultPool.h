@@ -130,7 +130,7 @@ public:
     static bool isLoaded();
     static bool isClosed();
     // Gives the pool its start state (tests): no sections, savers, hooks, file name or
-    // pending data, not applied, not closed, only CmString allowed.
+    // pending data, not applied, not closed; the classes registration allowed stay allowed.
     static void resetForTesting();
 
     // Sections, then the saver block as a memory stream (int32 size, then its bytes).

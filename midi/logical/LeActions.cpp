@@ -427,7 +427,10 @@ bool leActionBase::appendText(CmStr& out, bool asScript)
         leAppendPropertyWord(out, operand1_ ? operand1_->getValue() : -1, asScript);
         return true;
     }
-    leAppendOperands(out, operand1_, operand2_, count);
+    // The script's reader wants a word after the action even where it takes no number.
+    if (asScript && count == 0)
+        out += '0';
+    leAppendOperands(out, operand1_, operand2_, count, asScript);
     return true;
 }
 
@@ -785,12 +788,19 @@ bool leActionTargetTypes::parseOperands(const char* text)
     if (readNumber)
         operand1_->setString(text);
     char word[leTypesTarget::kMaxClassName + 1] = {};
-    if (std::sscanf(text, "%255s", word) == 1)
+    const bool readWord = std::sscanf(text, "%255s", word) == 1;
+    // A type's name is that type, before any class of that name: the text this action writes.
+    bool typeName = false;
+    for (int32_t i = 0; readWord && !readNumber && i <= operand1_->getMax() && i < kLeTypeCount; ++i)
+        typeName = typeName || std::strcmp(word, leTypeStatus(i).name) == 0;
+    if (typeName)
+        operand1_->setString(word);
+    else if (readWord)
         setClassNameText(word);
-    if (className_.known)
+    if (className_.known && !typeName)
         operand1_->setValue(0);
     cacheOperands();
-    return readNumber || className_.known;
+    return readNumber || typeName || className_.known;
 }
 
 bool leActionTargetTypes::appendText(CmStr& out, bool asScript)
@@ -798,6 +808,8 @@ bool leActionTargetTypes::appendText(CmStr& out, bool asScript)
     appendHead(out, target_, action_, asScript);
     if (className_.known) {
         out += className_.text;
+    } else if (const auto* type = dynamic_cast<const LeTypeValue*>(operand1_); type && asScript) {
+        out += leTypeStatus(type->getIndex()).name; // the untranslated name the reader takes
     } else if (operand1_) {
         CmStr text;
         operand1_->getString(text);

@@ -103,18 +103,34 @@ void leOperandText(const UValue* first, const UValue* second, int32_t index, CmS
         out = "";
 }
 
-void leAppendOperands(CmStr& out, const UValue* first, const UValue* second, int32_t count)
+void leAppendOperands(CmStr& out, const UValue* first, const UValue* second, int32_t count, bool asScript)
 {
     CmStr text;
     if (count >= 1) {
-        leOperandText(first, second, 0, text);
+        asScript ? leScriptNumber(first, text) : leOperandText(first, second, 0, text);
         out += text;
         out += ' ';
     }
     if (count >= 2) {
-        leOperandText(first, second, 1, text);
+        asScript ? leScriptNumber(second, text) : leOperandText(first, second, 1, text);
         out += text;
     }
+}
+
+void leScriptNumber(const UValue* value, CmStr& out)
+{
+    // The stored number, which the script's parser reads back: ticks rather than bars and
+    // beats, a channel 0-15 rather than 1-16, a note's number rather than its name.
+    char text[48];
+    if (!value)
+        std::snprintf(text, sizeof text, "0");
+    else if (const auto* time = dynamic_cast<const TTimeValue*>(value))
+        std::snprintf(text, sizeof text, "%.0f", std::trunc(time->getRawValue()));
+    else if (const auto* number = dynamic_cast<const UFloatValue*>(value))
+        std::snprintf(text, sizeof text, "%.9g", double(number->getFloatValue()));
+    else
+        std::snprintf(text, sizeof text, "%d", value->getValue());
+    out = text;
 }
 
 void leAppendPropertyWord(CmStr& out, int32_t code, bool asScript)
@@ -310,7 +326,7 @@ void leConditionTarget::appendNumeric(CmStr& out, bool asScript) const
     appendWord(out, targetWord(getTargetCode(), asScript));
     appendWord(out, leCodeText(operatorCode_, asScript));
     out += ' ';
-    leAppendOperands(out, operand1_, operand2_, leOperatorOperandCount(operatorCode_));
+    leAppendOperands(out, operand1_, operand2_, leOperatorOperandCount(operatorCode_), asScript);
 }
 
 bool leConditionTarget::parseNumbers(const char* text, int width, bool asFloat)
@@ -574,7 +590,7 @@ leLengthTarget::leLengthTarget() { operatorCode_ = kLeBigger; }
 leLengthTarget::leLengthTarget(int32_t op)
 {
     operatorCode_ = defaultOperator(op, kLeBigger);
-    setOperands(new LeUFloatValue(0.0f, 8388607.0f), new LeUFloatValue(0.0f, 8388607.0f));
+    leLengthTarget::setOperator(0, operatorCode_);
 }
 double leLengthTarget::property(const leEventRef& event) const
 {
@@ -587,9 +603,11 @@ double leLengthTarget::property(const leEventRef& event) const
 void leLengthTarget::getOperators(int32_t* codes) const { writeOperators(codes, kNumericOperators); }
 bool leLengthTarget::parseOperands(const char* text)
 {
+    // The values the editor makes, so that a length the editor takes reads back whole (the
+    // float values of older scripts stopped at 8388607 ticks).
     if (!operand1_ || !operand2_)
-        setOperands(new LeUFloatValue(0.0f, 8388607.0f), new LeUFloatValue(0.0f, 8388607.0f));
-    return parseNumbers(text, 0, true);
+        setOperator(0, operatorCode_);
+    return parseNumbers(text, 0, false);
 }
 void leLengthTarget::setOperator(int32_t, int32_t op)
 {

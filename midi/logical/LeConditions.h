@@ -70,7 +70,11 @@ void leReplaceHeld(T*& slot, T* value)
 // The text of the first operand for index 0, else of the second; empty without one.
 void leOperandText(const UValue* first, const UValue* second, int32_t index, CmStr& out);
 // The operands' texts as a token writes them: the first followed by a blank, then the second.
-void leAppendOperands(CmStr& out, const UValue* first, const UValue* second, int32_t count);
+// The operands an operator takes: in script form as the numbers the parser reads, else as
+// their values' texts.
+void leAppendOperands(CmStr& out, const UValue* first, const UValue* second, int32_t count, bool asScript);
+// The value's stored number as script text.
+void leScriptNumber(const UValue* value, CmStr& out);
 // The word of the counted property row with the code (keyword or display text); none when
 // no counted row has it.
 void leAppendPropertyWord(CmStr& out, int32_t code, bool asScript);

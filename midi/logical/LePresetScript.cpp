@@ -328,6 +328,15 @@ leActionBase* leCreateActionToken(logicalPreset* preset, int32_t targetCode, int
     second->setValue(0);
     token->setOperands(first, second);
     token->setActionCode(actionCode);
+    // A known action reads its numbers into the values the editor makes for it, so that
+    // what the editor writes reads back whole (signed ranges, times, whole ticks).
+    int32_t offered[32];
+    token->getActions(offered);
+    for (int32_t i = 0; i < 32 && offered[i] != kLeActionEnd; ++i)
+        if (offered[i] == actionCode) {
+            token->setAction(0, actionCode);
+            break;
+        }
     token->setPreset(preset);
     return token;
 }

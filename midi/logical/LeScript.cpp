@@ -74,7 +74,8 @@ std::array<LeTableRow, 4> gProperties = {{
     {"locked", 2, "Event is locked", ""},
     {"hidden", 3, "Event is hidden", ""},
 }};
-constexpr int32_t kCountedProperties = 2;
+// The properties a flag condition tests and its script names; "hidden" has no test.
+constexpr int32_t kCountedProperties = 3;
 
 // The brackets and the placeholder keep their texts untranslated.
 std::array<LeTableRow, 6> gLogic = {{
@@ -253,7 +254,7 @@ void LEMidiChannelValue::setString(const char* text)
 
 // --- LeFlagsValue ---------------------------------------------------------------------------
 
-LeFlagsValue::LeFlagsValue() : LeUIntValue(0, 1) { max_ = kCountedProperties; }
+LeFlagsValue::LeFlagsValue() : LeUIntValue(0, 1) { max_ = kCountedProperties - 1; }
 
 void LeFlagsValue::getString(CmStr& text) const
 {

@@ -2,7 +2,10 @@
 
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
+#include "midi/logical/LeActions.h"
 #include "ui/controls/UValue.h"
+
+#include <string>
 
 namespace lumetra {
 
@@ -279,6 +282,27 @@ void logicalPreset::getText(CmStr& out, bool asScript) const
             token->appendText(out, asScript);
             out += ' ';
         }
+}
+
+void logicalPreset::getActionText(CmStr& out, bool asScript) const
+{
+    std::string text;
+    const CmArray& list = lists_->actions;
+    for (int32_t i = 0; i < list.getCount(); ++i)
+        if (auto* action = dynamic_cast<leActionBase*>(list.at(i))) {
+            CmStr one;
+            if (!action->appendText(one, asScript))
+                continue;
+            std::string words = one.text();
+            const size_t first = words.find_first_not_of(' ');
+            if (first == std::string::npos)
+                continue;
+            words = words.substr(first, words.find_last_not_of(' ') - first + 1);
+            if (!text.empty())
+                text += ' ';
+            text += words;
+        }
+    out += text.c_str();
 }
 
 void logicalPreset::refreshContext()

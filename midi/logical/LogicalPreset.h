@@ -105,6 +105,9 @@ public:
     void updateKindHint();
     // The whole condition list; "Syntax Error" while unbalanced.
     void getText(CmStr& out, bool asScript) const;
+    // The action list as one text, each action's words joined by single blanks, beginning
+    // with its first word: the form parseActions reads back.
+    void getActionText(CmStr& out, bool asScript) const;
     // Copies the context into every condition token.
     void refreshContext();
 

@@ -1,4 +1,5 @@
 #include "project/app/PApplication.h"
+#include "project/app/PAppFolders.h"
 
 #include "foundation/misc/UConverter.h"
 #include "persistence/files/FFileType.h"
@@ -349,7 +350,22 @@ int32_t openComponentWindow(const char* title, const char* templateName, void* v
 
 // --- The application -------------------------------------------------------------------------
 
-PApplication::PApplication() : GApplication(0, kName)
+namespace {
+// Runs before the base class's controller looks for its folders.
+const char* nameAfterFolders(const char* name)
+{
+    FApplicationHost::setFolderName(PApplication::kFolderName);
+    const PAppFolderMove move = moveEarlierFolders(name, PApplication::kFolderName);
+    for (const std::string& entry : move.moved)
+        std::fprintf(stderr, "lumetra: an earlier build's file is now at %s\n", entry.c_str());
+    for (const std::string& entry : move.kept)
+        std::fprintf(stderr, "lumetra: left %s where it was: the shared folder has one of that name\n",
+                     entry.c_str());
+    return name;
+}
+} // namespace
+
+PApplication::PApplication() : GApplication(0, nameAfterFolders(kName))
 {
     gApplication = this;
     // The process-wide objects, in this order.
@@ -591,7 +607,8 @@ bool PApplication::initialize()
     selectTool->addEntry("Slip Event", UKeyCode::kOption | UKeyCode::kCommand);
 
     showStartupMessage(kDefaultValues.getText());
-    FDefaultPool::load("Defaults", getAppName() ? getAppName() : "", 1);
+    // The settings file the command line reads.
+    FDefaultPool::load("Defaults", kFolderName, 1);
     // As lumetra-cli starts: the mixer before the start-up hooks make the deck.
     startMixerBeforeHooks();
     return GApplication::initialize();

@@ -29,6 +29,8 @@ class PApplication : public GApplication {
     LUMETRA_DECLARE_CLASS(PApplication, GApplication)
 public:
     static constexpr const char* kName = "Lumetra Kiv";
+    // The folder name of the settings and data, which lumetra-cli shares.
+    static constexpr const char* kFolderName = "Lumetra";
     static constexpr const char* kVersionText = "Version 1.0.10";
     static constexpr const char* kVersionInfo = "110";
     static constexpr const char* kBuildDate = "Feb 20 2006";

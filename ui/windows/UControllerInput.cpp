@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/object/FApplicationHost.h"
 #include "persistence/files/FNFileSystem.h"
 #include "platform/fsmeta/FsMeta.h"
 #include "platform/ui/Toolbox.h"
@@ -250,7 +251,7 @@ std::string UController::findFolder(int32_t domain, uint32_t folder) { return gF
 void UController::findFolders()
 {
     FNFileSystem& files = FNFileSystem::getNativeFileSystem();
-    const char* name = getAppName();
+    const char* name = FApplicationHost::getFolderName();
     auto descendName = [name](FNPath& path) {
         if (*name)
             path.descend(name, kPathFolder);

@@ -695,6 +695,10 @@ bool PMackieRemote::activatePorts()
 {
     if (!PPageGroupRemote::activatePorts())
         return false;
+    // A surface the studio restores at start had no bank it could bind before its ports
+    // opened: it binds now and sends its state, as Apply binds one added by hand.
+    if (!getCurrentBank())
+        selectBank(getBankValue()->getValue());
     askModel();
     return true;
 }

@@ -381,10 +381,10 @@ TEST(LeActions, ParsingAndText)
     } cases[] = {
         {"Value1 add", [] { return new leActionTargetValue1; }, 304, "12", true, " Value1 add 12 "},
         {"Value2 randomize two numbers", [] { return new leActionTargetValue2; }, 310, "10 20", true, " Value2 randomize 10 20"},
-        {"Value1 swap takes none", [] { return new leActionTargetValue1; }, 315, "", true, " Value1 swap1 "},
-        {"Channel set shows 1-16", [] { return new leActionTargetChannel; }, 312, "3", true, " Channel is 4 "},
+        {"Value1 swap takes none", [] { return new leActionTargetValue1; }, 315, "", true, " Value1 swap1 0"},
+        {"Channel set keeps the internal number", [] { return new leActionTargetChannel; }, 312, "3", true, " Channel is 3 "},
         {"Channel add is a plain number", [] { return new leActionTargetChannel; }, 304, "3", true, " Channel add 3 "},
-        {"Length writes one operand", [] { return new leActionTargetLength; }, 312, "480.5", true, " Length is 480.5000 "},
+        {"Length writes one operand", [] { return new leActionTargetLength; }, 312, "480.5", true, " Length is 480.5 "},
         {"Property by prefix", [] { return new leActionTargetFlags; }, 323, "selected", true, " Flag setFlag selected"},
         {"nothing to read", [] { return new leActionTargetValue1; }, 304, "x", false, " Value1 add 0 "},
     };

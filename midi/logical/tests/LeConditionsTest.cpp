@@ -126,7 +126,7 @@ TEST(LeConditions, EachConditionMatchesWhatItsPropertySays)
          {"n60", "n72", "c7", "n61m", "sx", "n48", "c10", "pc", "par"}},
         {"Length > 239: at the bound and above", [] {
              auto* c = new leLengthTarget(kLeBigger);
-             static_cast<UFloatValue*>(c->getOperand1())->setFloatValue(239.0f);
+             c->getOperand1()->setValue(239);
              return c;
          },
          {"n60", "n72", "c7", "n61m", "sx", "c10", "pc", "par"}},
@@ -343,8 +343,9 @@ TEST(LeConditions, TextsAndOperandParsing)
         {"Value1 clamps to 127", [] { return new leValue1Target(kLeEqual); }, "300", true, " Value1 = 127 ", " Value 1 Equal 127 "},
         {"Value2 reads at most eight characters a number", [] { return new leValue2Target(kLeEqual); }, "000000123", true,
          " Value2 = 12 ", " Value 2 Equal 12 "},
+        // The script keeps the number it reads back; the display shows the channel's 1-16.
         {"Channel takes the internal number and shows it plus one", [] { return new leChannelTarget(kLeEqual); }, "3", true,
-         " Channel = 4 ", " Channel Equal 4 "},
+         " Channel = 3 ", " Channel Equal 4 "},
         {"nothing to read", [] { return new leValue1Target(kLeEqual); }, "x", false, " Value1 = 0 ", " Value 1 Equal 0 "},
         {"Flags by prefix", [] { return new leFlagsTarget(kLeFlagSet); }, "selectedOnes", true, " Flag flagSet selected",
          " Property Property is set Event is selected"},

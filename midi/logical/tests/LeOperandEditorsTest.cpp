@@ -244,7 +244,11 @@ TEST_F(EditorsInAWindow, AChannelTypedIntoItsCellIsStoredOneLower)
     host.key(ui::kKeyReturn);
     run();
     EXPECT_EQ(condition.getOperand1()->getValue(), 15);
-    EXPECT_EQ(script(condition), " Channel = 16 ");
+    // The script keeps the stored number, which it reads back; the shown text is 1-16.
+    EXPECT_EQ(script(condition), " Channel = 15 ");
+    CmStr shown;
+    condition.appendText(shown, false);
+    EXPECT_STREQ(shown.text(), " Channel Equal 16 ");
     // A channel outside 1-16 leaves the operand as it was.
     host.hold(1000).click(raster::pt(at.x + 20, at.y + 8)).type("17");
     host.key(ui::kKeyReturn);

@@ -1,6 +1,9 @@
 // Presets made from script text, stored as preset data, made by default and from a set of
 // events.
 #include "devices/core/PMidiEvent.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
+#include "midi/logical/LeActions.h"
 #include "midi/logical/LogicalPreset.h"
 #include "midi/logical/tests/LogicalProject.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -8,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -319,4 +323,159 @@ TEST_F(LePresetScript, TheSelectionFilterMatchesEventsLikeTheChosenOnes)
     }
     EXPECT_STREQ(leSelectionFilterScript({}, false, false).text(), "");
     EXPECT_TRUE(messages().empty());
+}
+
+namespace {
+
+// A condition or action as its numbers: target, operator or action, and the operands it uses.
+std::string numbersOf(int32_t target, int32_t op, const UValue* first, const UValue* second, int32_t used = 2)
+{
+    if (used < 2)
+        second = nullptr;
+    if (used < 1)
+        first = nullptr;
+    const auto operand = [](const UValue* value) {
+        if (!value)
+            return std::string("-");
+        if (const auto* types = dynamic_cast<const LeTypeValue*>(value))
+            return "type " + std::to_string(types->getIndex());
+        return std::to_string(value->getValue());
+    };
+    return std::to_string(target) + ":" + std::to_string(op) + ":" + operand(first) + ":" + operand(second);
+}
+
+// The values an operand is tried with: its bounds and one inside each.
+std::vector<int32_t> triedValues(const UValue* value)
+{
+    if (!value)
+        return {0};
+    const int32_t low = value->getMin(), high = value->getMax();
+    std::vector<int32_t> values{low, high};
+    if (high - low >= 2)
+        values.insert(values.begin() + 1, {low + 1, high - 1});
+    return values;
+}
+
+template <class Token> Token* made(const char* className)
+{
+    CmObject* object = FClassRegistry::getRegistry().createObject(className);
+    auto* token = dynamic_cast<Token*>(object);
+    if (!token && object)
+        object->release();
+    return token;
+}
+
+} // namespace
+
+// Every condition the editor can make (each target with each operator it offers, each operand
+// at its bounds and one inside them) reads back from the text it writes as itself, and writes
+// that text again.
+TEST_F(LePresetScript, EveryConditionTheEditorMakesReadsBackFromItsText)
+{
+    const char* targets[] = {"lePositionTarget", "leLengthTarget", "leValue1Target", "leValue2Target",
+                             "leValue3Target",   "leChannelTarget", "leFlagsTarget", "leTypesTarget"};
+    int32_t tried = 0;
+    for (const char* className : targets) {
+        leConditionTarget* probe = made<leConditionTarget>(className);
+        ASSERT_NE(probe, nullptr) << className;
+        int32_t operators[12];
+        probe->getOperators(operators);
+        probe->release();
+        for (int32_t i = 0; i < 11 && operators[i] != kLeOperatorEnd; ++i) {
+            leConditionTarget* shape = made<leConditionTarget>(className);
+            shape->setOperator(0, operators[i]);
+            const std::vector<int32_t> firsts = triedValues(shape->getOperand1());
+            const int32_t used = leOperatorOperandCount(operators[i]);
+            const std::vector<int32_t> seconds = used > 1 ? triedValues(shape->getOperand2()) : std::vector<int32_t>{0};
+            shape->release();
+            for (int32_t a : firsts)
+                for (int32_t b : seconds) {
+                    Preset first;
+                    leConditionTarget* condition = made<leConditionTarget>(className);
+                    condition->setOperator(0, operators[i]);
+                    if (condition->getOperand1())
+                        condition->getOperand1()->setValue(a);
+                    if (condition->getOperand2())
+                        condition->getOperand2()->setValue(b);
+                    const std::string wanted = numbersOf(condition->getTargetCode(), condition->getOperator(),
+                                                         condition->getOperand1(), condition->getOperand2(), used);
+                    first->conditions().add(condition);
+                    CmStr written;
+                    first->getText(written, true);
+                    SCOPED_TRACE(std::string(className) + " \"" + written.text() + "\"");
+                    Preset again;
+                    ASSERT_TRUE(again->parseConditions(written.text()));
+                    ASSERT_EQ(again->conditions().getCount(), 1);
+                    leConditionTarget* read = static_cast<leToken*>(again->conditions().at(0))->asCondition();
+                    ASSERT_NE(read, nullptr);
+                    EXPECT_STREQ(read->getClassInfo()->getName(), className);
+                    EXPECT_EQ(numbersOf(read->getTargetCode(), read->getOperator(), read->getOperand1(),
+                                        read->getOperand2(), used),
+                              wanted);
+                    CmStr rewritten;
+                    again->getText(rewritten, true);
+                    EXPECT_STREQ(rewritten.text(), written.text());
+                    ++tried;
+                }
+        }
+    }
+    EXPECT_GT(tried, 0);
+}
+
+// Every action the editor can make reads back from the text it writes, as the conditions do.
+TEST_F(LePresetScript, EveryActionTheEditorMakesReadsBackFromItsText)
+{
+    const char* targets[] = {"leActionTargetStart",  "leActionTargetLength",  "leActionTargetValue1",
+                             "leActionTargetValue2", "leActionTargetValue3",  "leActionTargetChannel",
+                             "leActionTargetFlags",  "leActionTargetTypes"};
+    for (const char* className : targets) {
+        leActionBase* probe = made<leActionBase>(className);
+        ASSERT_NE(probe, nullptr) << className;
+        int32_t actions[32];
+        probe->getActions(actions);
+        probe->release();
+        ASSERT_NE(actions[0], kLeActionEnd) << className;
+        for (int32_t i = 0; i < 32 && actions[i] != kLeActionEnd; ++i) {
+            leActionBase* shape = made<leActionBase>(className);
+            shape->setAction(0, actions[i]);
+            // A property action's operand is the property its word names.
+            const std::vector<int32_t> firsts = className == std::string("leActionTargetFlags")
+                                                    ? std::vector<int32_t>{0, 1, 2}
+                                                    : triedValues(shape->getOperand1());
+            // What the text says: a length's one number, a flag's property word.
+            const int32_t used = className == std::string("leActionTargetFlags") ? 1
+                                 : className == std::string("leActionTargetLength")
+                                     ? std::min<int32_t>(1, leActionOperandCount(actions[i]))
+                                     : leActionOperandCount(actions[i]);
+            const std::vector<int32_t> seconds = used > 1 ? triedValues(shape->getOperand2()) : std::vector<int32_t>{0};
+            shape->release();
+            for (int32_t a : firsts)
+                for (int32_t b : seconds) {
+                    Preset first;
+                    leActionBase* action = made<leActionBase>(className);
+                    action->setAction(0, actions[i]);
+                    if (action->getOperand1())
+                        action->getOperand1()->setValue(a);
+                    if (action->getOperand2())
+                        action->getOperand2()->setValue(b);
+                    const std::string wanted = numbersOf(action->getTarget(), action->getAction(),
+                                                         action->getOperand1(), action->getOperand2(), used);
+                    first->actions().add(action);
+                    CmStr written;
+                    first->getActionText(written, true);
+                    SCOPED_TRACE(std::string(className) + " \"" + written.text() + "\"");
+                    Preset again;
+                    ASSERT_TRUE(again->parseActions(written.text()));
+                    ASSERT_EQ(again->actions().getCount(), 1);
+                    auto* read = static_cast<leActionBase*>(again->actions().at(0));
+                    EXPECT_STREQ(read->getClassInfo()->getName(), className);
+                    EXPECT_EQ(numbersOf(read->getTarget(), read->getAction(), read->getOperand1(),
+                                        read->getOperand2(), used),
+                              wanted);
+                    CmStr rewritten;
+                    again->getActionText(rewritten, true);
+                    EXPECT_STREQ(rewritten.text(), written.text());
+                }
+        }
+    }
 }

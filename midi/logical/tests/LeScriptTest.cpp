@@ -118,7 +118,7 @@ TEST(LeScript, TheTablesHoldTheirRowsInOrderWithTheirTexts)
                                   {"setFlag", 323, "Set Property"},
                                   {"clearFlag", 324, "Remove Property"},
                                   {"addLength", 325, "Add Length"}});
-    expectTable(lePropertyTable(), {{"muted", 0, "Event is muted"}, {"selected", 1, "Event is selected"}});
+    expectTable(lePropertyTable(), {{"muted", 0, "Event is muted"}, {"selected", 1, "Event is selected"}, {"locked", 2, "Event is locked"}});
     expectTable(leLogicTable(), {{"?", 100, "?"}, {"OR", 104, "Or"}, {"AND", 103, "And"}, {"NOT", 105, "Not"}, {"(", 101, "("}, {")", 102, ")"}});
     expectTable(leTargetTable(), {{"Position", 4000, "Position"},
                                   {"Value1", 4002, "Value 1"},
@@ -147,8 +147,8 @@ TEST(LeScript, CodeTextsSearchOperatorsFirstAndFallBackToNotSet)
         {200, "=", "Equal"},      {201, "!=", "Unequal"},   {0, "state", "state"},
         {312, "is", "set to fixed value"}, {4013, "None", "No Condition set"}, {4006, "Type", "Type"},
         {104, "OR", "Or"},        {101, "(", "("},          {1, "selected", "Event is selected"},
-        // The property table counts two rows: code 2 is in none.
-        {2, "not set", "not set"}, {4007, "not set", "not set"}, {215, "not set", "not set"},
+        // The property table counts the three a flag condition tests: "hidden" (3) is in none.
+        {2, "locked", "Event is locked"}, {3, "not set", "not set"}, {4007, "not set", "not set"}, {215, "not set", "not set"},
         {326, "not set", "not set"}, {-1, "not set", "not set"},
     };
     for (const auto& c : cases) {
@@ -316,7 +316,10 @@ TEST(LeScript, ChannelAndFlagsValuesShowAndTakeTheirTexts)
     flags.setString("Event is selected");
     EXPECT_EQ(flags.getValue(), 1);
     flags.setString("Event is locked");
-    EXPECT_EQ(flags.getValue(), 1) << "only the two counted rows are taken";
+    EXPECT_EQ(flags.getValue(), 2);
+    flags.setValue(1);
+    flags.setString("Event is hidden");
+    EXPECT_EQ(flags.getValue(), 1) << "only the three counted rows are taken";
     flags.setString("Event is muted");
     EXPECT_EQ(flags.getValue(), 0);
 }

@@ -662,18 +662,10 @@ void PLogicalEditActionListView::deleteLine()
 
 std::string PLogicalEditActionListView::scriptText() const
 {
-    std::string text;
-    if (!preset_)
-        return text;
-    for (int32_t i = 0; i < preset_->actions().getCount(); ++i)
-        if (auto* action = dynamic_cast<leActionBase*>(preset_->actions().at(i))) {
-            CmStr one;
-            action->appendText(one, true);
-            text += " ";
-            text += one.text();
-            text += " ";
-        }
-    return text;
+    CmStr text;
+    if (preset_)
+        preset_->getActionText(text, true);
+    return text.text();
 }
 
 void registerLogicalEditListClasses()

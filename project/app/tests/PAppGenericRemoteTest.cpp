@@ -607,6 +607,70 @@ bool contains(const std::vector<std::vector<uint8_t>>& messages, const std::vect
     return std::find(messages.begin(), messages.end(), wanted) != messages.end();
 }
 
+// A Mackie Control the studio restores at the next start is bound as one added by hand: the
+// surface's greeting answered, its fader moves the track mixer with no Reset pressed.
+TEST_F(AppTest, AMackieControlRestoredAtTheNextStartMovesTheTrackMixerWithoutAReset)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    ScriptedSurface surface;
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PStudioSetupDialog* setup = nullptr;
+    PMackieRemote* mackie = nullptr;
+    std::vector<Step> steps;
+    connectThroughDeviceSetup(host, steps, PMackieRemote::kDeviceClass, setup, mackie);
+    runSteps(*application, steps);
+    application->release();
+    ASSERT_NE(mackie, nullptr);
+    surface.heard();
+
+    // The next start over the settings the first saved.
+    application = new PApplication();
+    application->setStartupProjects({project});
+    PMackieRemote* restored = nullptr;
+    UValue* fader = nullptr;
+    int32_t faderBefore = -1, faderMoved = -1, faderMin = 0, faderMax = 0;
+    std::vector<std::vector<uint8_t>> greeting, answered;
+    runSteps(*application, {
+        [&] {
+            restored = dynamic_cast<PMackieRemote*>(PStudio::getStudio()->findDeviceByName(PMackieRemote::kDeviceClass));
+            PTrackMixerDevice* mixer = PTrackMixerDevice::get();
+            if (!restored || !restored->getInputPort()->isConnected() || !mixer || mixer->getChannelCount() < 1)
+                return false;
+            fader = mixer->getChannel(0)->queryParameterKind5(1025);
+            greeting = surface.heard();
+            surface.send({0xF0, 0x00, 0x00, 0x66, 0x15, 0x1B, 0x00, 0xF7}); // model 15
+            return fader != nullptr;
+        },
+        [&] {
+            if (restored->getModel() != 0x15)
+                return false;
+            answered = surface.heard();
+            faderBefore = fader->getValue();
+            faderMin = fader->getMin();
+            faderMax = fader->getMax();
+            surface.send({0xE0, 0x00, 0x40}); // fader 1 to 8192 of 16383
+            return true;
+        },
+        [&] {
+            if (fader->getValue() == faderBefore)
+                return false;
+            faderMoved = fader->getValue();
+            return true;
+        },
+    });
+    application->release();
+    ASSERT_NE(restored, nullptr);
+    ASSERT_NE(fader, nullptr);
+    EXPECT_TRUE(contains(greeting, {0xF0, 0x00, 0x00, 0x66, 0x14, 0x1A, 0x00, 0xF7})) << "the connection query";
+    // Bound: the reported model gets the meter modes, as after Apply.
+    EXPECT_TRUE(contains(answered, {0xF0, 0x00, 0x00, 0x66, 0x15, 0x20, 0x00, 0x01, 0xF7}));
+    const int64_t faderRange = int64_t(faderMax) - faderMin + 1;
+    EXPECT_EQ(faderMoved, faderMin + int32_t(8192 * faderRange / 16384));
+}
+
 TEST_F(AppTest, TheEightFaderSurfaceAddedInTheDeviceSetupMovesAFaderAndLightsItsBankKeys)
 {
     folders.installProgramSkin();

@@ -13,6 +13,7 @@
 #include "persistence/files/FPath.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/LinkOpener.h"
+#include "midi/devicemanager/PSoundScript.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
@@ -29,7 +30,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
@@ -191,6 +194,42 @@ TEST_F(AppStartup, DockIconIsStoredOnceAndNothingIsAsked)
     });
     again->release();
     EXPECT_TRUE(host.alerts().unscripted().empty());
+}
+
+// Earlier builds kept the program's files under its window name, apart from the command line's.
+TEST_F(AppStartup, AnEarlierBuildsFoldersMoveIntoTheOnesTheCommandLineShares)
+{
+    namespace fs = std::filesystem;
+    const fs::path config = folders.root() / "config", data = folders.root() / "data";
+    const auto write = [](const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    };
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    write(data / "Lumetra Kiv/Scripts/Patchnames/Synth.txt", "old synth");
+    write(data / "Lumetra Kiv/Scripts/Patchnames/Both.txt", "the earlier one");
+    write(data / "Lumetra/Scripts/Patchnames/Both.txt", "the shared one");
+    write(config / "Lumetra Kiv/Key Commands.xml", "keys");
+    write(config / "Lumetra/Lumetra Kiv Defaults", "");
+    auto* application = new PApplication();
+    std::string scripts;
+    runApplication(*application, 2,
+                   [&] { scripts = PSoundScriptManager::getScriptFolder().nativePath(); });
+    application->release();
+    EXPECT_EQ(fs::path(scripts), data / "Lumetra/Scripts/Patchnames");
+    EXPECT_EQ(read(data / "Lumetra/Scripts/Patchnames/Synth.txt"), "old synth");
+    EXPECT_EQ(read(data / "Lumetra/Scripts/Patchnames/Both.txt"), "the shared one");
+    // What both hold stays where it was, so nothing is lost, and keeps its folder.
+    EXPECT_EQ(read(data / "Lumetra Kiv/Scripts/Patchnames/Both.txt"), "the earlier one");
+    EXPECT_FALSE(fs::exists(data / "Lumetra Kiv/Scripts/Patchnames/Synth.txt"));
+    EXPECT_EQ(read(config / "Lumetra/Key Commands.xml"), "keys");
+    EXPECT_FALSE(fs::exists(config / "Lumetra Kiv"));
+    // The settings are the file lumetra-cli reads.
+    EXPECT_FALSE(fs::exists(config / "Lumetra/Lumetra Kiv Defaults"));
+    EXPECT_TRUE(fs::exists(config / "Lumetra/Lumetra Defaults"));
 }
 
 TEST_F(AppStartup, ACorruptSkinArchiveEndsTheStart)

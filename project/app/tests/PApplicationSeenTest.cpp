@@ -267,7 +267,7 @@ TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
         ASSERT_EQ(ended, child);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-        EXPECT_TRUE(std::filesystem::exists(config / "Lumetra" / "Lumetra Kiv Defaults"));
+        EXPECT_TRUE(std::filesystem::exists(config / "Lumetra" / "Lumetra Defaults"));
         EXPECT_EQ(bytes(), before);
         if (c.when == When::splashWait) {
             EXPECT_LT(took, kPrompt) << "the program was kept " << took.count() << " ms after the signal";

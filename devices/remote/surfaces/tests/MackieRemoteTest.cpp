@@ -95,10 +95,18 @@ TEST_F(MackieRemoteTest, ConnectingGreetsOnTheLcdAndAsksForTheModel)
     ASSERT_TRUE(mackie->activatePorts());
     ASSERT_TRUE(mackie->getInputPort()->isConnected());
     ASSERT_TRUE(mackie->getOutputPort()->isConnected());
-    // Without an application object the name stands alone before the separator.
-    EXPECT_EQ(takeSent(), (Messages{lcd(0x14, 0x00, padded("Preparing Connection...", 55)),
-                                    lcd(0x14, 0x38, padded("Lumetra - ", 55)),
-                                    {0xF0, 0x00, 0x00, 0x66, 0x14, 0x1A, 0x00, 0xF7}}));
+    // Without an application object the name stands alone before the separator. Then the
+    // bound bank's state (every strip's ring among it), then the question for the model.
+    const Messages connected = takeSent();
+    ASSERT_GE(connected.size(), 3u);
+    EXPECT_EQ(connected[0], lcd(0x14, 0x00, padded("Preparing Connection...", 55)));
+    EXPECT_EQ(connected[1], lcd(0x14, 0x38, padded("Lumetra - ", 55)));
+    EXPECT_EQ(connected.back(), (Bytes{0xF0, 0x00, 0x00, 0x66, 0x14, 0x1A, 0x00, 0xF7}));
+    for (uint8_t strip = 0; strip < 8; ++strip)
+        EXPECT_NE(std::find_if(connected.begin() + 2, connected.end() - 1,
+                               [strip](const Bytes& m) { return m.size() == 3 && m[0] == 0xB0 && m[1] == 0x30 + strip; }),
+                  connected.end() - 1)
+            << "strip " << int(strip) << "'s ring";
     // The reset resends both lines whole: the group's info row above, the names below.
     mackie->resetBanks();
     const Messages reset = takeSent();
