@@ -6,6 +6,7 @@
 // a high rate.
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "foundation/containers/CmBuffer.h"
 #include "foundation/object/FShared.h"
@@ -27,6 +28,14 @@ public:
 
     PMidiEvent() = default;
     PMidiEvent(uint8_t status, uint8_t data1, uint8_t data2) : status_(status), data1_(data1), data2_(data2) {}
+    // The object as a MIDI event, or none: nearly every event a port hands on is of this
+    // class itself, which one type comparison answers before the general cast.
+    static PMidiEvent* cast(CmObject* object)
+    {
+        if (object && typeid(*object) == typeid(PMidiEvent))
+            return static_cast<PMidiEvent*>(object);
+        return dynamic_cast<PMidiEvent*>(object);
+    }
     // Copies the event part, the four bytes, the note extra and the chunk pointer (without
     // a reference: only a system-exclusive event counts its chunk).
     PMidiEvent(const PMidiEvent& other);

@@ -29,7 +29,7 @@ bool PMidiInput::acceptsEventClass(const char* className) const { return isMidiE
 intptr_t PMidiInput::receiveEvent(CmObject* event)
 {
     if (handler_)
-        if (auto* midi = dynamic_cast<PMidiEvent*>(event))
+        if (auto* midi = PMidiEvent::cast(event))
             handler_->handleMidiEvent(inputIndex_, midi);
     return 1;
 }

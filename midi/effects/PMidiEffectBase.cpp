@@ -137,7 +137,7 @@ PEventReader::PEventReader(PMidiEffectBase* owner, const char* name)
 intptr_t PEventReader::receiveEvent(CmObject* event)
 {
     // MIDI events first: the one type test the chain's hot path makes at each node.
-    if (auto* midi = dynamic_cast<PMidiEvent*>(event)) {
+    if (auto* midi = PMidiEvent::cast(event)) {
         if (PMidiInputHandler* handler = getHandler())
             handler->handleMidiEvent(getInputIndex(), midi);
         return 1;
@@ -177,7 +177,7 @@ void clearEvent(PEvent& event)
 } // namespace
 
 PEventStore::PEventStore(Kind kind, int32_t count, int32_t sysexBytes)
-    : events_(new PEvent*[size_t(count)]), claims_(new std::atomic<bool>[size_t(count)]), count_(count), kind_(kind),
+    : events_(new PEvent*[size_t(count)]), count_(count), kind_(kind),
       sysexBytes_(kind == kSysex ? std::max(sysexBytes, 2) : 0)
 {
     // A system exclusive event's chunk is made at its full size once, so that a message
@@ -196,7 +196,6 @@ PEventStore::PEventStore(Kind kind, int32_t count, int32_t sysexBytes)
         else
             event = new PParamEvent;
         events_[size_t(i)] = event;
-        claims_[size_t(i)].store(false, std::memory_order_relaxed);
     }
 }
 
@@ -209,25 +208,25 @@ PEventStore::~PEventStore()
 
 PEvent* PEventStore::take()
 {
+    // The cursor only spreads the search: taking an event is the one atomic step that decides.
+    uint32_t cursor = cursor_.load(std::memory_order_relaxed);
     for (int32_t n = 0; n < count_; ++n) {
-        const auto at = size_t(cursor_.fetch_add(1, std::memory_order_relaxed) % uint32_t(count_));
-        // Another thread looking at this event passes it by rather than waiting.
-        if (claims_[at].exchange(true, std::memory_order_acquire))
+        PEvent* event = events_[size_t(cursor++ % uint32_t(count_))];
+        // An event still out (another reference than the store's) is passed by.
+        if (!event->retainIfSole())
             continue;
-        PEvent* event = events_[at];
-        bool free = event->getRetainCount() == 1;
         // A copy of a system exclusive message shares its chunk past the event's release.
-        if (free && kind_ == kSysex)
-            if (const PSysexChunk* chunk = static_cast<PSysexEvent*>(event)->getChunk())
-                free = chunk->getRetainCount() == 1;
-        if (free)
-            event->retain();
-        claims_[at].store(false, std::memory_order_release);
-        if (!free)
-            continue;
+        if (kind_ == kSysex)
+            if (const PSysexChunk* chunk = static_cast<PSysexEvent*>(event)->getChunk();
+                chunk && chunk->getRetainCount() != 1) {
+                event->release(); // back to the store's own reference
+                continue;
+            }
+        cursor_.store(cursor, std::memory_order_relaxed);
         clearEvent(*event);
         return event;
     }
+    cursor_.store(cursor, std::memory_order_relaxed);
     refused_.fetch_add(1, std::memory_order_relaxed);
     return nullptr;
 }
@@ -445,7 +444,7 @@ intptr_t PDuplicator::sendCopies(CmObject* event, int32_t channel)
             continue;
         }
         if (channel >= 0)
-            if (auto* midi = dynamic_cast<PMidiEvent*>(copy))
+            if (auto* midi = PMidiEvent::cast(copy))
                 midi->setChannel(uint8_t(channel));
         answer = array->ports[i]->receiveEvent(copy);
         copy->release();
@@ -794,7 +793,7 @@ bool PMidiEffectBase::passOn(PEvent* event)
     if (!event || !output_ || (!output_->isConnected() && !output_->capturesForMerge(event)))
         return false;
     const int32_t channel = isSend_ && host_ ? host_->getSendChannel(index_) : -1;
-    auto* midi = channel < 0 ? nullptr : dynamic_cast<PMidiEvent*>(event);
+    auto* midi = channel < 0 ? nullptr : PMidiEvent::cast(event);
     if (!midi) {
         output_->sendEvent(event);
         return true;

@@ -122,8 +122,6 @@ public:
 
 private:
     std::unique_ptr<PEvent*[]> events_;
-    // Held by the one thread that is looking at the event beside it.
-    std::unique_ptr<std::atomic<bool>[]> claims_;
     int32_t count_ = 0;
     std::atomic<uint32_t> cursor_{0};
     Kind kind_;

@@ -38,6 +38,13 @@ public:
     void release() override;
     void retain() override;
     int32_t getRetainCount() const override { return retainCount_.load(std::memory_order_acquire); }
+    // Takes a second reference only while the caller's is the one there is: a store hands an
+    // event out again this way, in one step that no other taker can share.
+    bool retainIfSole()
+    {
+        int32_t sole = 1;
+        return retainCount_.compare_exchange_strong(sole, 2, std::memory_order_acq_rel, std::memory_order_relaxed);
+    }
 
     virtual void setTime(double time) { time_ = time; }
     virtual double getTime() const { return time_; }
