@@ -85,8 +85,7 @@ WindowServer& WindowServer::instance()
         return s;
     }();
     WindowServer* expected = nullptr;
-    if (installedServer.compare_exchange_strong(expected, made))
-        followClockOf(made);
+    installedServer.compare_exchange_strong(expected, made);
     return *installedServer.load(std::memory_order_acquire);
 }
 

@@ -91,6 +91,23 @@ TEST(WindowServerTest, AnInstalledHeadlessServersClockIsTheOneTickCountReads)
     WindowServer::setInstance(nullptr);
     EXPECT_EQ(TickCount(), 7u);
     setTickClock(nullptr);
+
+    // A program without a display runs its headless server on the host's clock: the same
+    // clock again, and input stamped in real ticks.
+    auto* real = new HeadlessBackend(HeadlessBackend::Clock::host);
+    EXPECT_EQ(&real->clock(), &hostTickClock());
+    WindowServer program{std::unique_ptr<Backend>(real)};
+    WindowServer::setInstance(&program);
+    EXPECT_EQ(&tickClock(), &hostTickClock());
+    const uint32_t before = TickCount();
+    HostInput typed = key;
+    typed.when = before;
+    real->script(typed);
+    ASSERT_TRUE(program.waitNextEvent(everyEvent, e, 600));
+    EXPECT_EQ(e.what, keyDown);
+    EXPECT_GE(e.when, before);
+    EXPECT_LE(e.when, TickCount());
+    WindowServer::setInstance(nullptr);
 }
 
 TEST(WindowServerTest, MasksSelectEventsAndLeaveTheRestQueued)
