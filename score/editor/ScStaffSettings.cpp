@@ -890,8 +890,10 @@ void ScVoiceListView::draw(const URect& update)
     port.focus();
     const URect& b = bounds_;
     port.setPen(UPen(UColor::kBlack));
-    UFont font = controlScheme(*this).getFont(SchemeFont::kSmallLabelFont);
-    font.setColor(UColor(UColor::kBlack));
+    // The headings in the list's own font and text colour.
+    UScheme& scheme = controlScheme(*this);
+    UFont font = scheme.getFont(SchemeFont::kListFont);
+    font.setColor(scheme.getColor(SchemeElement::kListFore));
     port.setFont(font);
     // The group headings over the columns and a bracket under each.
     UColumnList* columns = matrix_->getColumnList();
