@@ -987,8 +987,9 @@ TEST_F(MarkerTest, AMarkerTrackOfAnUnknownClassIsRefusedNotReplaced)
         auto* back = new PMarkerDevice;
         EXPECT_EQ(back->read(in), c.read);
         EXPECT_EQ(in.getError() == kArchiveNoError, c.read);
-        if (!c.read)
+        if (!c.read) {
             EXPECT_NE(in.getFailure().find("MQarkerTrackEvent"), std::string::npos) << in.getFailure();
+        }
         back->release();
     }
 }
