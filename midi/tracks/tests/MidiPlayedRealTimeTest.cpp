@@ -1382,8 +1382,9 @@ TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
         const bool key = capture.bytes[0] == 0x93 && capture.bytes[1] == 60;
         // The key goes through at once; what the stop timer sends carries the time it is
         // due, so that a late timer step does not make it late.
-        if (!key)
+        if (!key) {
             EXPECT_NE(capture.timeStamp, 0u) << int(capture.bytes[0]) << " " << int(capture.bytes[1]);
+        }
         if (played < 0.0 && key)
             played = at;
         got.push_back({at, capture.bytes[0], capture.bytes[1], capture.bytes[2]});
