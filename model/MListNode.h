@@ -156,7 +156,7 @@ public:
     // Puts an event back right after `at` (at the front for none), where it was before a
     // removal, so that events of equal starts keep their order; false when `at` is not a
     // member or the event is in a list.
-    bool insertAfter(MEvent* at, MEvent* event);
+    virtual bool insertAfter(MEvent* at, MEvent* event);
     bool contains(MEvent* event) const override;
     int32_t indexOf(MEvent* event) const override;
     MEvent* at(int32_t index) const override;

@@ -55,6 +55,15 @@ namespace {
 
 UTranslatedString untitledText{"Untitled"};
 UTranslatedString markerText{"Marker"};
+
+bool isProjectLength(double length) { return length >= 0.0 && length <= MRoot::kLongestProject; }
+
+std::string lengthFailure(double length)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "the project length %g s is out of range", length);
+    return text;
+}
 UTranslatedString recordText{"Record"};
 
 std::atomic<MTimingChangeHook> gTimingChangeHook{nullptr};
@@ -905,6 +914,10 @@ bool MRoot::read(FArchive& archive)
     const int32_t version = archive.getClassVersion();
     if (!MGroupEvent::read(archive))
         return false;
+    if (!isProjectLength(getLength())) {
+        archive.noteFailure(lengthFailure(getLength()));
+        return false;
+    }
     if (!readParts(archive, version))
         return false;
     finishReading();
@@ -1091,7 +1104,7 @@ bool MRoot::saveAttributes(FAttributes& attributes)
 
 bool MRoot::loadAttributes(FAttributes& attributes)
 {
-    if (!MGroupEvent::loadAttributes(attributes))
+    if (!MGroupEvent::loadAttributes(attributes) || !isProjectLength(getLength()))
         return false;
     setWorkingDirectory(dynamic_cast<FNPath*>(attributes.getObject("Working Directory", "FNPath")));
     auto* pool = dynamic_cast<PPool*>(attributes.getObject("Pool", "PPool"));

@@ -68,6 +68,10 @@ public:
     // comes within 30 s of its end.
     static constexpr double kRecordLead = 30.0;
     static constexpr double kRecordGrowth = 300.0;
+    // The longest project a file may hold, in seconds: a year, far beyond any recording,
+    // and short enough that every unit a track counts in holds it finitely (a longer one
+    // turned the tracks' lengths infinite, and the project saved what it could not read).
+    static constexpr double kLongestProject = 365.0 * 86400.0;
 
     // The document's root: a track list of that name, a pool, tempo 120, 4/4, a marker
     // device and a track list model. Unattached until its first activation.

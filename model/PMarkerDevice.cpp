@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace lumetra {
 
@@ -121,11 +122,23 @@ MRoot* PMarkerDevice::getRoot() const { return track_ ? track_->getRoot() : null
 
 bool PMarkerDevice::read(FArchive& archive)
 {
+    archive.takeSkippedClass();
     CmObject* object = archive.readObject("MMarkerTrackEvent", true);
     auto* track = dynamic_cast<MMarkerTrackEvent*>(object);
     if (object && !track) {
         object->release();
         return false;
+    }
+    // A track of a class this program does not have is not passed over: the new empty
+    // track that would stand in its place is what the next save would write.
+    if (!object && archive.getError() == kArchiveNoError) {
+        const std::string skipped = archive.takeSkippedClass();
+        if (!skipped.empty()) {
+            archive.setError(kArchiveWrongClass);
+            archive.describeInnerFailure("a marker track of class \"" + skipped +
+                                         "\", which this program does not have");
+            return false;
+        }
     }
     if (track) {
         adopt(track);

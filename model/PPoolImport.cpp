@@ -271,8 +271,13 @@ bool PPool::importInto(PMediaDescriptor* item, PAudioMedia* media, int32_t mode,
             PPoolImportOptionsDialog dialog(!outside, targetRate, targetBits, clipBits, false, clipRate);
             dialog.setTitle(dialog.getTitle() + ": " + item->getName().text());
             dialog.runModal();
-            if (dialog.isCancelled())
+            if (dialog.isCancelled()) {
+                // The safe answer leaves the file out; nobody may take that for an import.
+                if (!dialog.wasAnswered())
+                    alert(false, "\"%s\" was not imported: nobody could answer its import options.", {"OK"},
+                          item->getName().text());
                 return false;
+            }
             rateOk = !dialog.isRateChecked();
             bitsOk = !dialog.isSizeChecked();
             work = dialog.isCopyChecked() || dialog.isRateChecked() || dialog.isSizeChecked();

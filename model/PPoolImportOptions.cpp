@@ -103,8 +103,11 @@ bool PPool::runImportOptions(PPoolImportBatchGuard& guard, int32_t count)
         return true;
     PPoolImportOptionsDialog dialog(false, 0.0, 0, 0, true, 0.0);
     dialog.runModal();
-    if (dialog.isCancelled())
+    if (dialog.isCancelled()) {
+        if (!dialog.wasAnswered())
+            alert(false, "The files were not imported: nobody could answer the import options.", {"OK"});
         return false;
+    }
     // "Do not Ask again" has set a mode of its own; otherwise this batch gets one.
     if (getImportMode() == kImportAsk) {
         const bool convert = dialog.isRateChecked();
@@ -250,7 +253,7 @@ void PPoolImportOptionsDialog::setValue(std::string_view name, double value)
 void PPoolOptionsDialog::runModal()
 {
     closed_ = false;
-    dialogs::runModal(*this);
+    answered_ = dialogs::runModal(*this);
 }
 
 void PPoolOptionsDialog::valueChanged(int32_t tag)

@@ -38,6 +38,8 @@ public:
     CmObject* clone() const override { return new PPoolOptionsDialog(*this); }
 
     bool isCancelled() const { return cancelled_; }
+    // False when nobody could answer the dialog (it was cancelled for them).
+    bool wasAnswered() const { return answered_; }
     void runModal();
     // The dialog's rules for a change of the control with the tag (OK 1, Cancel -1).
     virtual void valueChanged(int32_t tag);
@@ -62,6 +64,7 @@ protected:
     std::vector<PPoolDialogControl> controls_;
     bool cancelled_ = true;
     bool closed_ = false;
+    bool answered_ = false;
 };
 
 class PPoolImportOptionsDialog : public PPoolOptionsDialog {

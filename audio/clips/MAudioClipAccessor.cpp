@@ -42,7 +42,7 @@ MAudioClipAccessor::~MAudioClipAccessor()
 {
     if (PAudioClip* clip = getClip()) {
         clip->setMediaFlags(PAudioClip::kAccessorOpen, false);
-        if (getMode() > 0)
+        if (getMode() > 0 && markersChanged_)
             clip->writeLoopMarkers();
     }
 }
@@ -58,6 +58,30 @@ MMarkerEvent* MAudioClipAccessor::findMarker(int32_t id) const
         if (event->isA("MMarkerEvent") && static_cast<MMarkerEvent*>(event)->getID() == id)
             return static_cast<MMarkerEvent*>(event);
     return nullptr;
+}
+
+void MAudioClipAccessor::noteEvent(const MEvent* event)
+{
+    if (event && event->isA("MMarkerEvent"))
+        markersChanged_ = true;
+}
+
+bool MAudioClipAccessor::insert(MEvent* event)
+{
+    noteEvent(event);
+    return MListAccessor::insert(event);
+}
+
+bool MAudioClipAccessor::insertAfter(MEvent* at, MEvent* event)
+{
+    noteEvent(event);
+    return MListAccessor::insertAfter(at, event);
+}
+
+bool MAudioClipAccessor::remove(MEvent* event)
+{
+    noteEvent(event);
+    return MListAccessor::remove(event);
 }
 
 bool MAudioClipAccessor::moveEvent(MEvent* event, double frame)

@@ -334,6 +334,16 @@ public:
     // Out and in again at the frame, so the list stays ordered; true at once when the
     // event is already there.
     bool moveEvent(MEvent* event, double frame);
+
+    bool insert(MEvent* event) override;
+    bool insertAfter(MEvent* at, MEvent* event) override;
+    bool remove(MEvent* event) override;
+
+private:
+    // Whether a marker came or went through this accessor: only then may the file's loop
+    // have to follow when it closes, so an edit of other events never walks the clip.
+    void noteEvent(const MEvent* event);
+    bool markersChanged_ = false;
 };
 
 } // namespace lumetra

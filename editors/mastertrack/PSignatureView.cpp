@@ -164,6 +164,9 @@ URect PSignatureView::eventRect(int32_t x) const { return URect(x - kHitLeft, 1,
 void PSignatureView::drawSignature(UDrawDevice& port, MTimeSignatureEvent* event, int32_t x, bool framed)
 {
     const int32_t h = getHeight();
+    UFont font = controlScheme(*this).getFont(kFont);
+    font.setColor(UColor(0));
+    port.setFont(font);
     port.setPen(UPen(0));
     port.moveTo(UPoint(x, 0));
     port.lineTo(UPoint(x, h / 2));
@@ -182,9 +185,6 @@ void PSignatureView::draw(const URect& area)
     UDrawPort port(this);
     port.setBrush(getBackgroundBrush());
     port.fillRect(area);
-    UFont font = controlScheme(*this).getFont(kFont);
-    font.setColor(UColor(0));
-    port.setFont(font);
     GSelection* selection = peekSelection();
     for (MTimeSignatureEvent* event : signatures()) {
         const int32_t x = tickToPixel(event->getPosition());

@@ -22,8 +22,9 @@ UFont feedbackFont(const UView& view)
     return font;
 }
 
-void drawFeedbackLabel(UDrawDevice& port, const URect& box, const char* text)
+void drawFeedbackLabel(UDrawDevice& port, const URect& box, const char* text, const UFont& font)
 {
+    port.setFont(font);
     port.setBrush(UBrush(kWhite));
     port.fillRect(box);
     port.setPen(UPen(kBlack));

@@ -11,7 +11,8 @@ class UDrawDevice;
 class UView;
 
 UFont feedbackFont(const UView& view);
-void drawFeedbackLabel(UDrawDevice& port, const URect& box, const char* text);
+// In the font given (feedbackFont), whatever the port held before.
+void drawFeedbackLabel(UDrawDevice& port, const URect& box, const char* text, const UFont& font);
 // The label's box for the text in the port's font: the text's bounds widened by `margin`
 // on both sides, its top-left corner at (at.x, at.y + its height), just below the point.
 URect placeFeedbackLabel(UDrawDevice& port, const char* text, const UPoint& at, int32_t margin);

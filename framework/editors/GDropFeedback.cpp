@@ -142,8 +142,7 @@ void GDropFeedback::drawMarks(UDragPack* drag)
     UDrawPort port(view_);
     const URect label = getLabelRect();
     if (!label.isEmpty()) {
-        port.setFont(feedbackFont(*view_));
-        drawFeedbackLabel(port, label, label_.text());
+        drawFeedbackLabel(port, label, label_.text(), feedbackFont(*view_));
     }
     const URect sign = getSignRect();
     if (!sign.isEmpty()) {

@@ -60,7 +60,7 @@ void GStringFeedbackManipHook::onStep(GManipulator* manipulator, const UPoint& p
     port.setFont(feedbackFont(*view));
     const URect box = placeFeedbackLabel(port, text.text(), at, kMargin);
     label_ = box;
-    drawFeedbackLabel(port, box, text.text());
+    drawFeedbackLabel(port, box, text.text(), feedbackFont(*view));
 }
 
 // --- GManipulator --------------------------------------------------------------------------

@@ -102,6 +102,10 @@ void GTreeListView::sizeToContent()
 void GTreeListView::draw(const URect&)
 {
     UDrawPort port(this);
+    // The font the rows were measured in (sizeToContent).
+    UScheme* scheme = getScheme();
+    UScheme standard;
+    port.setFont((scheme ? scheme : &standard)->getFont(SchemeFont::kListFont));
     for (size_t i = 0; i < rows_.size(); ++i) {
         const int32_t top = int32_t(i) * kRowHeight;
         URect row(0, top, getWidth(), top + kRowHeight);

@@ -245,6 +245,27 @@ void MSizeCommand::execute()
         event_->setLength(length_);
     if (hasFlag(kApplyOffset))
         event_->setOffset(offset_);
+    // An event that took none of the times it was asked to change (a kind that keeps none,
+    // a bare event) changed nothing: the command keeps its own values instead of the zeros
+    // the event answers, and records no step that would undo to them. Values equal to the
+    // event's own are still recorded (a take remembers a size that way).
+    bool kept = true, asked = false;
+    const auto check = [&](bool applied, double wanted, double before, double after) {
+        if (!applied)
+            return;
+        kept = kept && after == before;
+        asked = asked || wanted != before;
+    };
+    check(moves, start_, start, event_->getStart());
+    check(hasFlag(kApplyLength), length_, length, event_->getLength());
+    check(hasFlag(kApplyOffset), offset_, offset, event_->getOffset());
+    if (kept && asked) {
+        if (moves)
+            accessor->insert(event_);
+        accessor->release();
+        setFlag(kChanged, false);
+        return;
+    }
     start_ = start;
     length_ = length;
     offset_ = offset;

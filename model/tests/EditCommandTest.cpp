@@ -74,6 +74,49 @@ TEST_F(EditCommandTest, SizeCommandsSetStartLengthAndOffsetAndUndoBack)
     }
 }
 
+// A size command on an event that keeps no times (a bare event) changes nothing: no undo
+// step, and the command keeps the values it was given rather than the event's zeros. One
+// that gives an event its own values is still recorded (a take keeps a size that way).
+TEST_F(EditCommandTest, ASizeOnAnEventWithoutTimesRecordsNothingAndKeepsItsValues)
+{
+    struct Case {
+        const char* what;
+        bool bare;
+        double start, length, offset;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"new times", false, 4, 3, 1, true},
+        {"its own times", false, 2, 6, 0, true},
+        {"a bare event", true, 4, 3, 1, false},
+        {"a bare event, the start it answers", true, 0, 3, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MEvent* e = c.bare ? new MEvent : new TestEvent(2, 6);
+        ASSERT_TRUE(node->addEvent(e));
+        const double start = e->getStart(), length = e->getLength(), offset = e->getOffset();
+        auto* command = new MSizeCommand(e, node, c.start, c.length, c.offset);
+        EXPECT_EQ(command->perform("Size", root), c.recorded);
+        EXPECT_EQ(history().countUndoActions(), c.recorded ? 1 : 0);
+        if (c.recorded) {
+            EXPECT_EQ(e->getStart(), c.start);
+            EXPECT_EQ(e->getLength(), c.length);
+            EXPECT_EQ(e->getOffset(), c.offset);
+            history().undo();
+        } else {
+            EXPECT_EQ(command->getStartValue(), c.start);
+            EXPECT_EQ(command->getLengthValue(), c.length);
+            EXPECT_EQ(command->getOffsetValue(), c.offset);
+        }
+        EXPECT_EQ(e->getStart(), start);
+        EXPECT_EQ(e->getLength(), length);
+        EXPECT_EQ(e->getOffset(), offset);
+        command->release();
+        history().clear();
+    }
+}
+
 TEST_F(EditCommandTest, SizeValuesAreComputedInTheEventsOwnDomain)
 {
     TTempoMap* tempo = root->getTempoMap();

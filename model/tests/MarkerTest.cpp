@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -943,6 +944,55 @@ TEST_F(MarkerTest, TheDeviceReadsBackFromBothArchives)
     empty->release();
 }
 
+
+// A marker track record of a class this program does not have is refused, never passed
+// over for a new empty track (which a save would then write over the markers); a device
+// stored without a track still reads as one without.
+TEST_F(MarkerTest, AMarkerTrackOfAnUnknownClassIsRefusedNotReplaced)
+{
+    addMarker(1.0, 3);
+    FMemoryStream stored;
+    {
+        FBinaryArchive out(&stored, true);
+        ASSERT_TRUE(device->write(out));
+    }
+    const auto bytesOf = [](FMemoryStream& stream) {
+        const uint8_t* data = stream.getBuffer();
+        return std::vector<uint8_t>(data, data + stream.getSize());
+    };
+    std::vector<uint8_t> unknown = bytesOf(stored);
+    const std::string name = "MMarkerTrackEvent";
+    auto at = std::search(unknown.begin(), unknown.end(), name.begin(), name.end());
+    ASSERT_NE(at, unknown.end());
+    *(at + 1) = 'Q'; // "MQarkerTrackEvent": the same length, a class nobody registered
+    FMemoryStream none;
+    {
+        FBinaryArchive out(&none, true);
+        ASSERT_TRUE(out.writeObject(nullptr, true));
+    }
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool read;
+    } cases[] = {
+        {"as written", bytesOf(stored), true},
+        {"of an unknown class", unknown, false},
+        {"stored without a track", bytesOf(none), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = c.bytes;
+        FMemoryStream stream(bytes.data(), int64_t(bytes.size()));
+        FBinaryArchive in(&stream, false);
+        auto* back = new PMarkerDevice;
+        EXPECT_EQ(back->read(in), c.read);
+        EXPECT_EQ(in.getError() == kArchiveNoError, c.read);
+        if (!c.read) {
+            EXPECT_NE(in.getFailure().find("MQarkerTrackEvent"), std::string::npos) << in.getFailure();
+        }
+        back->release();
+    }
+}
 
 // Without a transport device the active project's locator markers follow the transport's
 // own locators, and each project keeps its locators while another one is active.

@@ -453,6 +453,50 @@ TEST_F(PoolImportTest, ModeOneAsksPerFileWithTheClipsName)
     EXPECT_EQ(fs::path(fileOf(converted.get())).parent_path().string(), project + "/Audio");
 }
 
+// Asking for the import options where nobody can answer (no window, nothing scripted) takes
+// the safe answer, Cancel: nothing is imported, and the user is told so rather than left
+// with an import that silently brought nothing. A cancel a user pressed says nothing more.
+TEST_F(PoolImportTest, OptionsNobodyCanAnswerImportNothingAndSaySo)
+{
+    PPool::setImportMode(1);
+    const std::string untold = "\"vox\" was not imported: nobody could answer its import options.";
+    const std::string batch = "The files were not imported: nobody could answer the import options.";
+    struct Case {
+        const char* what;
+        bool window; // false: the host's default, with no window to answer
+        bool pressCancel;
+        const std::string* told;
+    };
+    const Case cases[] = {
+        {"no window", false, false, &untold},
+        {"a script with no step for it", true, false, &untold},
+        {"a user's Cancel", true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        dialogs::setModalDialogBackend(c.window ? &modal : nullptr);
+        if (c.pressCancel)
+            modal.cancel();
+        Ref<FileClip> clip = clipIn(outside, "vox.wav", 48000, 16);
+        EXPECT_EQ(pool->prepareImport(clip.get(), false), nullptr);
+        std::vector<std::string> told;
+        for (const auto& record : alerts.records())
+            told.push_back(record.request.message);
+        EXPECT_EQ(told, c.told ? std::vector<std::string>{*c.told} : std::vector<std::string>{});
+        if (c.pressCancel)
+            modal.cancel();
+        PPoolImportBatchGuard guard;
+        alerts.clear();
+        EXPECT_FALSE(PPool::runImportOptions(guard, 2));
+        told.clear();
+        for (const auto& record : alerts.records())
+            told.push_back(record.request.message);
+        EXPECT_EQ(told, c.told ? std::vector<std::string>{batch} : std::vector<std::string>{});
+    }
+    dialogs::setModalDialogBackend(&modal);
+}
+
 TEST_F(PoolImportTest, TheBatchStepAsksOnceAndTheGuardRestoresTheMode)
 {
     // One file never shows the batch dialog.

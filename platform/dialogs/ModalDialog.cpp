@@ -1,15 +1,22 @@
 #include "platform/dialogs/ModalDialog.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace lumetra::dialogs {
 
 namespace {
 
-// Without a window nobody can answer: every dialog is cancelled.
+// Without a window nobody can answer: every dialog is cancelled, and that is said where a
+// console user sees it.
 class CancellingDialogs : public ModalDialogBackend {
 public:
-    void run(ModalDialogModel& dialog) override { dialog.press(ModalDialogModel::kCancel); }
+    bool run(ModalDialogModel& dialog) override
+    {
+        std::fprintf(stderr, "cancelled, with nobody to answer it: %s\n", dialog.getTitle().c_str());
+        dialog.press(ModalDialogModel::kCancel);
+        return false;
+    }
 };
 
 std::atomic<ModalDialogBackend*> installed{nullptr};
@@ -20,7 +27,7 @@ void ScriptedModalDialogs::set(std::string name, double value) { script_.push_ba
 void ScriptedModalDialogs::ok() { script_.push_back(Step{{}, 0.0, ModalDialogModel::kOK}); }
 void ScriptedModalDialogs::cancel() { script_.push_back(Step{{}, 0.0, ModalDialogModel::kCancel}); }
 
-void ScriptedModalDialogs::run(ModalDialogModel& dialog)
+bool ScriptedModalDialogs::run(ModalDialogModel& dialog)
 {
     ModalDialogRecord record;
     record.title = dialog.getTitle();
@@ -41,11 +48,13 @@ void ScriptedModalDialogs::run(ModalDialogModel& dialog)
         }
         dialog.setValue(step.name, step.value);
     }
-    if (!dialog.isClosed()) {
+    const bool answered = dialog.isClosed();
+    if (!answered) {
         record.closedWith = ModalDialogModel::kCancel;
         dialog.press(ModalDialogModel::kCancel);
     }
     records_.push_back(std::move(record));
+    return answered;
 }
 
 ModalDialogBackend& modalDialogBackend()
@@ -57,11 +66,14 @@ ModalDialogBackend& modalDialogBackend()
 
 void setModalDialogBackend(ModalDialogBackend* backend) { installed.store(backend); }
 
-void runModal(ModalDialogModel& dialog)
+bool runModal(ModalDialogModel& dialog)
 {
-    modalDialogBackend().run(dialog);
-    if (!dialog.isClosed())
+    const bool answered = modalDialogBackend().run(dialog);
+    if (!dialog.isClosed()) {
         dialog.press(ModalDialogModel::kCancel);
+        return false;
+    }
+    return answered;
 }
 
 } // namespace lumetra::dialogs

@@ -43,8 +43,9 @@ public:
 class ModalDialogBackend {
 public:
     virtual ~ModalDialogBackend() = default;
-    // Runs until the dialog is closed.
-    virtual void run(ModalDialogModel& dialog) = 0;
+    // Runs until the dialog is closed; false when nobody answered it (no window, or a
+    // script that had no step for it) and it took the safe answer, Cancel.
+    virtual bool run(ModalDialogModel& dialog) = 0;
 };
 
 // A dialog as the scripted backend saw it.
@@ -66,7 +67,7 @@ public:
     // Plays the changes up to the next closing button. Without a script the dialog is
     // cancelled and recorded as unscripted. A change naming a control the dialog does not
     // have is recorded as a mistake and skipped.
-    void run(ModalDialogModel& dialog) override;
+    bool run(ModalDialogModel& dialog) override;
 
     const std::vector<ModalDialogRecord>& records() const { return records_; }
     // Changes that named controls their dialog does not have ("title: name").
@@ -88,7 +89,8 @@ private:
 ModalDialogBackend& modalDialogBackend();
 void setModalDialogBackend(ModalDialogBackend* backend);
 // Runs the dialog through the backend in use; a backend that returns with the dialog still
-// open has it cancelled, so that no caller waits on a dialog nobody answers.
-void runModal(ModalDialogModel& dialog);
+// open has it cancelled, so that no caller waits on a dialog nobody answers. False when
+// nobody answered it, so that the caller can say what the safe answer left undone.
+bool runModal(ModalDialogModel& dialog);
 
 } // namespace lumetra::dialogs

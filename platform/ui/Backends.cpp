@@ -23,7 +23,9 @@ std::unique_ptr<Backend> makeDefaultBackend()
             return sdl;
         std::fprintf(stderr, "no display for the window server (%s); running headless\n", error.c_str());
     }
-    return std::make_unique<HeadlessBackend>();
+    // A program without a display runs in real time: its input and its waits on the clock
+    // TickCount reads.
+    return std::make_unique<HeadlessBackend>(HeadlessBackend::Clock::host);
 }
 
 } // namespace lumetra::ui

@@ -12,7 +12,9 @@
 #include "platform/ui/Backend.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,15 @@ class HeadlessBackend : public Backend {
 public:
     static constexpr uint32_t kStuckButtonTicks = 600;
 
-    // One 1280 × 800 screen.
-    HeadlessBackend();
+    // One 1280 × 800 screen. On the host's clock (a program without a display) input and
+    // waits follow real time, the clock TickCount reads; otherwise the virtual clock moves
+    // only as the test and the waits move it.
+    enum class Clock { virtualTicks, host };
+    explicit HeadlessBackend(Clock clock = Clock::virtualTicks);
 
     const char* name() const override { return "headless"; }
     std::vector<raster::GraphicsDevice> screens() const override { return screens_; }
-    TickClock& clock() override { return clock_; }
+    TickClock& clock() override;
     VirtualTickClock& virtualClock() { return clock_; }
 
     void setScreens(std::vector<raster::Rect> bounds);
@@ -42,7 +47,7 @@ public:
 
     void pump(WindowServer& server) override;
     void waitUntil(WindowServer& server, uint32_t tick) override;
-    void wake() override { woken_.store(true, std::memory_order_release); }
+    void wake() override;
     // One tick of polling: advances the clock by a tick when no input is due.
     void poll(WindowServer& server, bool buttonHeld) override;
     bool inputExhausted() const override { return script_.empty(); }
@@ -77,7 +82,10 @@ public:
 
 private:
     std::vector<raster::GraphicsDevice> screens_;
+    bool onHostClock_ = false;
     VirtualTickClock clock_;
+    std::mutex wakeLock_;
+    std::condition_variable wakeUp_;
     std::deque<HostInput> script_;
     std::vector<std::string> errors_;
     std::atomic<bool> woken_{false};

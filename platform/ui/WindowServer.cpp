@@ -46,10 +46,29 @@ WindowServer::WindowServer(std::unique_ptr<Backend> backend) : backend_(std::mov
     updateHostTitle();
 }
 
+namespace {
+
+// Timed code reads the clock the installed server stamps its input with (a headless
+// server's virtual one), unless a test gave a clock of its own.
+void followClockOf(WindowServer* server)
+{
+    if (server && &tickClock() == &hostTickClock())
+        setTickClock(&server->backend().clock());
+}
+
+void dropClockOf(WindowServer* server)
+{
+    if (server && &tickClock() == &server->backend().clock() && &tickClock() != &hostTickClock())
+        setTickClock(nullptr);
+}
+
+} // namespace
+
 WindowServer::~WindowServer()
 {
     WindowServer* self = this;
-    installedServer.compare_exchange_strong(self, nullptr, std::memory_order_seq_cst);
+    if (installedServer.compare_exchange_strong(self, nullptr, std::memory_order_seq_cst))
+        dropClockOf(this);
     awaitWakesInFlight();
 }
 
@@ -72,7 +91,11 @@ WindowServer& WindowServer::instance()
 
 void WindowServer::setInstance(WindowServer* server)
 {
-    installedServer.store(server, std::memory_order_seq_cst);
+    WindowServer* before = installedServer.exchange(server, std::memory_order_seq_cst);
+    if (before != server) {
+        dropClockOf(before);
+        followClockOf(server);
+    }
     awaitWakesInFlight();
 }
 

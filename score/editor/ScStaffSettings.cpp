@@ -26,6 +26,8 @@
 #include "ui/controls/UHelpButton.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIViewElement.h"
 #include "ui/skin/UIWizard.h"
@@ -888,6 +890,11 @@ void ScVoiceListView::draw(const URect& update)
     port.focus();
     const URect& b = bounds_;
     port.setPen(UPen(UColor::kBlack));
+    // The headings in the list's own font and text colour.
+    UScheme& scheme = controlScheme(*this);
+    UFont font = scheme.getFont(SchemeFont::kListFont);
+    font.setColor(scheme.getColor(SchemeElement::kListFore));
+    port.setFont(font);
     // The group headings over the columns and a bracket under each.
     UColumnList* columns = matrix_->getColumnList();
     const auto columnX = [&](int32_t column) {

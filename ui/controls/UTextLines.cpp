@@ -161,6 +161,8 @@ const char* UTextLines::lineAt(int32_t index) const
 
 void UTextLines::draw(UDrawDevice& port, int32_t alignment) const
 {
+    // The font the lines were broken in.
+    port.setFont(font_);
     URect r = rect_;
     r.bottom = r.top + lineHeight_;
     CmIterator* it = newIterator();
@@ -174,7 +176,6 @@ void UTextLines::draw(UDrawDevice& port, int32_t alignment) const
 int32_t drawTextWrapped(UDrawDevice& port, const char* text, const URect& rect, const UFont& font, int32_t alignment)
 {
     UTextLines lines(text, rect, font);
-    port.setFont(font);
     lines.draw(port, alignment);
     return lines.getTotalHeight();
 }

@@ -5,6 +5,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UFont.h"
 #include "ui/draw/UOffscreen.h"
 #include "ui/windows/UController.h"
 
@@ -101,6 +102,8 @@ void UProgressionDisplay::paint(UDrawPort& port)
     const int32_t mid = h / 2;
     const double scale = 1.0 / (factor_ * half);
 
+    // The labels in the standard font, black, whatever the view drawn before left in the port.
+    port.setFont(UFont());
     port.setPen(UPen(kGridPen));
     CmStr label;
     for (int32_t d = 0; d < h; d += kGridStep) {

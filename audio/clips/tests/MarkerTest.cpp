@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -32,6 +34,54 @@ protected:
         return file->getLoop(0, start, end);
     }
 };
+
+// An event that counts how often it is asked whether it is a marker: the walk for the loop
+// markers asks each event it passes.
+int64_t gMarkerQuestions = 0;
+class AskedEvent : public LengthEvent {
+public:
+    using LengthEvent::LengthEvent;
+    bool isA(const char* name) const override
+    {
+        if (std::strcmp(name, "MMarkerEvent") == 0)
+            ++gMarkerQuestions;
+        return LengthEvent::isA(name);
+    }
+};
+
+// Closing a write accessor that changed no marker looks at no other event, however many the
+// clip holds; one that moved a loop marker still carries it into the file's loop.
+TEST_F(MarkerTest, ClosingAnAccessorLooksForTheLoopOnlyWhenAMarkerChanged)
+{
+    std::vector<int64_t> asked;
+    for (int32_t events : {10, 1000}) {
+        SCOPED_TRACE(events);
+        AudioShape shape;
+        shape.loopStart = 10;
+        shape.loopEnd = 20;
+        Ref<PAudioClip> clip(clipOver(path("loop.aif"), shape));
+        clip->setMarkerPosition(PAudioClip::kLoopLeft, 10);
+        clip->setMarkerPosition(PAudioClip::kLoopRight, 20);
+        {
+            MAccessor* accessor = clip->createAccessor(MAccessor::kWrite);
+            for (int32_t i = 0; i < events; ++i)
+                accessor->insert(new AskedEvent(double(i % 90), 1.0));
+            accessor->release();
+        }
+        gMarkerQuestions = 0;
+        MAccessor* accessor = clip->createAccessor(MAccessor::kWrite);
+        accessor->insert(new AskedEvent(5.0, 1.0));
+        accessor->release();
+        asked.push_back(gMarkerQuestions);
+        clip->setMarkerPosition(PAudioClip::kLoopLeft, 12);
+        int64_t start = 0, end = 0;
+        ASSERT_TRUE(clip->getFirstAudioFile()->getLoop(0, start, end));
+        EXPECT_EQ(start, 12);
+        EXPECT_EQ(end, 20);
+    }
+    EXPECT_EQ(asked[1], asked[0]);
+    EXPECT_LE(asked[1], 1);
+}
 
 TEST_F(MarkerTest, DefaultsWithoutMarkers)
 {

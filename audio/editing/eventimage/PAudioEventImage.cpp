@@ -23,6 +23,7 @@
 #include "transport/TTime.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawDevice.h"
+#include "ui/draw/UScheme.h"
 
 #include <algorithm>
 #include <memory>
@@ -489,7 +490,11 @@ void PAudioEventImage::drawSyncPoint(const PFadeGeometry& geometry, UDrawDevice&
         inside.inset(1, 1);
         port.setBrushColor(UColor::kGray20);
         port.fillRect(inside);
-        port.setPenColor(UColor::kBlack);
+        UScheme* scheme = UScheme::getCurrentScheme();
+        UFont font = scheme ? scheme->getFont(SchemeFont::kSmallLabelFont) : UFont();
+        font.setMode(UFont::kTransparent);
+        font.setColor(UColor(UColor::kBlack));
+        port.setFont(font);
         port.drawTextInRect("S", box, 0x11, 0);
         port.setClipRect(kept);
         return;

@@ -21,6 +21,8 @@
 #include "ui/controls/UValueBox.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
+#include "ui/controls/ControlScheme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +79,9 @@ bool PClipInterpView::drawWaveform(UDrawDevice& device, const URect& area, int32
     const int32_t width = getWidth(), height = getHeight();
     PAudioClip* clip = getClip();
     if (!clip) {
+        UFont font = controlScheme(*this).getFont(SchemeFont::kLabelFont);
+        font.setColor(UColor(UColor::kBlack));
+        device.setFont(font);
         device.drawTextInRect(tr("No Impulse loaded"), URect(0, 0, width, height), 0x11, 0);
         return true;
     }

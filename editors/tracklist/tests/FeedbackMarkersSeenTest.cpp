@@ -83,8 +83,7 @@ protected:
         if (!label.isEmpty()) {
             {
                 UDrawPort port(view);
-                port.setFont(feedbackFont(*view));
-                drawFeedbackLabel(port, label, text.c_str());
+                drawFeedbackLabel(port, label, text.c_str(), feedbackFont(*view));
             }
             const raster::PixelMap labelled = capture();
             for (int32_t y = label.top; y < label.bottom; ++y)

@@ -105,7 +105,7 @@ void PSplitTool::mouseMoved(const UPoint& where, bool inside)
             port.setFont(feedbackFont(*view));
             labelRect_ = placeFeedbackLabel(port, text.text(),
                                             UPoint(where.x + kLabelOffsetX, where.y + kLabelOffsetY), kLabelMargin);
-            drawFeedbackLabel(port, labelRect_, text.text());
+            drawFeedbackLabel(port, labelRect_, text.text(), feedbackFont(*view));
             if (!lineRect_.isEmpty())
                 port.invertRect(lineRect_);
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -13,6 +14,11 @@
 #include "engine/tests/support/RealTimeAllocationGuard.h"
 #include "engine/tests/support/RealTimeInterposer.h"
 #include "platform/audio/VirtualAudio.h"
+#include "foundation/object/RealTimeGuard.h"
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -92,6 +98,56 @@ TEST_P(DriverRealTime, TheIoProcedureNeitherAllocatesNorLocks) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, DriverRealTime, ::testing::Values(false, true),
                          [](const auto& p) { return p.param ? "Queue" : "Direct"; });
+
+// The system-call counter hands each call's arguments on as the caller passed them, the
+// sixth (from the caller's stack) among them, and counts futex waits and wakes apart from
+// other calls.
+TEST(SystemCallCounter, EachCallReachesTheKernelAsPassedAndIsCounted) {
+    std::atomic<uint32_t> word{1};
+    uint32_t* address = reinterpret_cast<uint32_t*>(&word);
+    const long pid = long(::getpid());
+    struct Case {
+        const char* what;
+        int arguments;
+        long a[6];
+        long result;
+        int error;
+        uint64_t waits, wakes, calls;
+    };
+    const long at = long(reinterpret_cast<uintptr_t>(address));
+    const Case cases[] = {
+        {"getpid, no argument", 0, {}, pid, 0, 0, 0, 1},
+        {"a wait on a word of another value", 4, {at, FUTEX_WAIT_PRIVATE, 0, 0}, -1, EAGAIN, 1, 0, 0},
+        {"a wake of any waiter, six arguments", 6, {at, FUTEX_WAKE_BITSET_PRIVATE, 1, 0, 0, long(FUTEX_BITSET_MATCH_ANY)},
+         0, 0, 0, 1, 0},
+        {"a wake of none, the sixth 0", 6, {at, FUTEX_WAKE_BITSET_PRIVATE, 1, 0, 0, 0}, -1, EINVAL, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetInterposedCounts();
+        long result = 0;
+        int error = 0;
+        {
+            RealTimeSection section;
+            errno = 0;
+            switch (c.arguments) {
+            case 0: result = ::syscall(SYS_getpid); break;
+            case 4: result = ::syscall(SYS_futex, c.a[0], c.a[1], c.a[2], c.a[3]); break;
+            default: result = ::syscall(SYS_futex, c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5]); break;
+            }
+            error = errno;
+        }
+        const InterposedCounts counted = interposedCounts();
+        EXPECT_EQ(result, c.result);
+        if (c.result < 0) {
+            EXPECT_EQ(error, c.error);
+        }
+        EXPECT_EQ(counted.waits, c.waits);
+        EXPECT_EQ(counted.wakes, c.wakes);
+        EXPECT_EQ(counted.systemCalls, c.calls);
+    }
+    resetInterposedCounts();
+}
 
 }} // namespace
 } // namespace lumetra

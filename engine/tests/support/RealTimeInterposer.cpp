@@ -110,27 +110,57 @@ int sem_timedwait(sem_t* s, const struct timespec* t)
     return real(s, t);
 }
 
-// A caller passes only the arguments its call takes, but which those are is known only to
-// the kernel: all six words are handed on, as the C library's own wrapper does. The sixth
-// comes from the caller's stack, past what it wrote, so the address checker is told to
-// leave that read alone.
-__attribute__((no_sanitize("address"))) long syscall(long number, ...)
+// Counts one call of syscall(): a futex call by its operation (its second argument).
+__attribute__((used)) void lumetraCountSystemCall(long number, long futexOperation)
 {
-    LUMETRA_REAL(syscall);
-    va_list args;
-    va_start(args, number);
-    long a[6];
-    for (long& v : a)
-        v = va_arg(args, long);
-    va_end(args);
     if (number == SYS_futex) {
-        const long op = a[1] & FUTEX_CMD_MASK;
+        const long op = futexOperation & FUTEX_CMD_MASK;
         count(op == FUTEX_WAKE || op == FUTEX_WAKE_BITSET || op == FUTEX_WAKE_OP ? gWakes : gWaits);
     } else {
         count(gSystemCalls);
     }
-    return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
+
+__attribute__((used)) void* lumetraRealSystemCall()
+{
+    static std::atomic<void*> realSlot{nullptr};
+    void* found = realSlot.load(std::memory_order_acquire);
+    if (!found) {
+        found = dlsym(RTLD_NEXT, "syscall");
+        realSlot.store(found, std::memory_order_release);
+    }
+    return found;
+}
+
+// Which arguments a call takes is known only to the kernel, and reading more of them than
+// the caller passed is not C++: the registers (and the caller's stack) are handed on as
+// they came, to the C library's own wrapper, after the count.
+#if defined(__x86_64__)
+__attribute__((naked)) long syscall(long, ...)
+{
+    asm("push %rdi\n\t"
+        "push %rsi\n\t"
+        "push %rdx\n\t"
+        "push %rcx\n\t"
+        "push %r8\n\t"
+        "push %r9\n\t"
+        "push %rax\n\t" // the vector register count of a variadic call; keeps the stack aligned
+        "mov %rdx, %rsi\n\t"
+        "call lumetraCountSystemCall@PLT\n\t"
+        "call lumetraRealSystemCall@PLT\n\t"
+        "mov %rax, %r11\n\t"
+        "pop %rax\n\t"
+        "pop %r9\n\t"
+        "pop %r8\n\t"
+        "pop %rcx\n\t"
+        "pop %rdx\n\t"
+        "pop %rsi\n\t"
+        "pop %rdi\n\t"
+        "jmp *%r11\n\t");
+}
+#else
+#error "the system call counter hands its arguments on for x86-64 only"
+#endif
 
 ssize_t read(int fd, void* buffer, size_t size)
 {
@@ -213,7 +243,8 @@ int open(const char* path, int flags, ...)
     LUMETRA_REAL(open);
     va_list args;
     va_start(args, flags);
-    const mode_t mode = mode_t(va_arg(args, int));
+    // A mode is passed only with the flags that create a file.
+    const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(args, int)) : 0;
     va_end(args);
     count(gSystemCalls);
     return real(path, flags, mode);
@@ -223,7 +254,8 @@ int openat(int dir, const char* path, int flags, ...)
     LUMETRA_REAL(openat);
     va_list args;
     va_start(args, flags);
-    const mode_t mode = mode_t(va_arg(args, int));
+    // A mode is passed only with the flags that create a file.
+    const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(args, int)) : 0;
     va_end(args);
     count(gSystemCalls);
     return real(dir, path, flags, mode);

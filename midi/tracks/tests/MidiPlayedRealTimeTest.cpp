@@ -1379,7 +1379,13 @@ TEST_F(MidiPlayedTest, ALiveKeyWhileStoppedIsEchoedFromTheStopTimer)
             continue;
         // Sent at once ("now") or stamped: when it is due.
         const double at = double(capture.timeStamp ? capture.timeStamp : capture.deliveryTime) / 1e9;
-        if (played < 0.0 && capture.bytes[0] == 0x93 && capture.bytes[1] == 60)
+        const bool key = capture.bytes[0] == 0x93 && capture.bytes[1] == 60;
+        // The key goes through at once; what the stop timer sends carries the time it is
+        // due, so that a late timer step does not make it late.
+        if (!key) {
+            EXPECT_NE(capture.timeStamp, 0u) << int(capture.bytes[0]) << " " << int(capture.bytes[1]);
+        }
+        if (played < 0.0 && key)
             played = at;
         got.push_back({at, capture.bytes[0], capture.bytes[1], capture.bytes[2]});
     }
@@ -1677,6 +1683,8 @@ TEST_F(MidiPlayedTest, LiveKeysWhileStoppedArpeggiateFromTheStopTimer)
         if (capture.bytes.size() != 3)
             continue;
         const double at = double(capture.timeStamp ? capture.timeStamp : capture.deliveryTime) / 1e9;
+        // Every step the stop timer sends carries the time it is due.
+        EXPECT_NE(capture.timeStamp, 0u) << int(capture.bytes[0]) << " " << int(capture.bytes[1]);
         if (start < 0.0)
             start = at;
         if (capture.bytes[0] == 0x93)

@@ -39,7 +39,7 @@ TEST(ModalDialogTest, UnscriptedAndHostDialogsAreCancelled)
     ScriptedModalDialogs script;
     setModalDialogBackend(&script);
     TwoBoxes dialog;
-    runModal(dialog);
+    EXPECT_FALSE(runModal(dialog)) << "nobody answered";
     EXPECT_EQ(dialog.pressed, ModalDialogModel::kCancel);
     ASSERT_EQ(script.records().size(), 1u);
     EXPECT_FALSE(script.records()[0].scripted);
@@ -48,7 +48,9 @@ TEST(ModalDialogTest, UnscriptedAndHostDialogsAreCancelled)
     setModalDialogBackend(nullptr);
     TwoBoxes host;
     host.setValue("A", 1);
-    runModal(host);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(runModal(host));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "cancelled, with nobody to answer it: Two\n");
     EXPECT_EQ(host.pressed, ModalDialogModel::kCancel);
 }
 
@@ -63,7 +65,7 @@ TEST(ModalDialogTest, ScriptPlaysChangesUpToTheClosingButton)
     script.set("A", 5);    // belongs to the next dialog
     script.cancel();
     TwoBoxes first;
-    runModal(first);
+    EXPECT_TRUE(runModal(first));
     EXPECT_EQ(first.pressed, ModalDialogModel::kOK);
     EXPECT_EQ(first.values["A"], 1);
     EXPECT_EQ(first.values["B"], 0);
@@ -72,7 +74,7 @@ TEST(ModalDialogTest, ScriptPlaysChangesUpToTheClosingButton)
     EXPECT_EQ(script.pending(), 2u);
 
     TwoBoxes second;
-    runModal(second);
+    EXPECT_TRUE(runModal(second)) << "the script's Cancel answers";
     EXPECT_EQ(second.values["A"], 5);
     EXPECT_EQ(second.pressed, ModalDialogModel::kCancel);
     EXPECT_TRUE(script.records()[1].scripted);
@@ -86,7 +88,7 @@ TEST(ModalDialogTest, ARefusedOkLeavesTheDialogOpenAndTheEndCancels)
     script.set("A", 2);
     script.ok(); // refused by the dialog's rule
     TwoBoxes dialog;
-    runModal(dialog);
+    EXPECT_FALSE(runModal(dialog)) << "the script ran out before the dialog closed";
     EXPECT_TRUE(dialog.closed);
     EXPECT_EQ(dialog.pressed, ModalDialogModel::kCancel);
     EXPECT_EQ(script.records()[0].closedWith, ModalDialogModel::kCancel);

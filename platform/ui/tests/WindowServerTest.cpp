@@ -1,5 +1,6 @@
 #include "platform/raster/CopyBits.h"
 #include "platform/raster/Png.h"
+#include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/SdlBackend.h"
 #include "platform/ui/UiTestHost.h"
@@ -55,6 +56,58 @@ TEST(WindowServerTest, ScriptedInputArrivesAtItsVirtualTimeAndWaitsSleepNoRealTi
     EXPECT_EQ(e.when, t0 + 32);
     EXPECT_TRUE(e.modifiers & btnState);
     EXPECT_EQ(getMilliseconds(), ticksToMilliseconds(t0 + 32));
+}
+
+// A headless server installed without the test host, as the program runs without a display,
+// stamps its input with its virtual clock, and that is the clock TickCount reads: one clock,
+// so a deadline taken from TickCount compares with an event's time. A clock a test gave is
+// kept; once the server is no longer installed the host's clock is read again.
+TEST(WindowServerTest, AnInstalledHeadlessServersClockIsTheOneTickCountReads)
+{
+    constexpr uint32_t kStart = 5'000'000; // far from the host's ticks since the start
+    auto* backend = new HeadlessBackend;
+    backend->virtualClock().set(kStart);
+    WindowServer server{std::unique_ptr<Backend>(backend)};
+    WindowServer::setInstance(&server);
+    EXPECT_EQ(TickCount(), kStart);
+    HostInput key;
+    key.kind = HostInput::Kind::keyDown;
+    key.when = kStart + 30;
+    key.keyCode = 0x00;
+    key.character = 'a';
+    backend->script(key);
+    EventRecord e;
+    ASSERT_TRUE(server.waitNextEvent(everyEvent, e, 600));
+    EXPECT_EQ(e.what, keyDown);
+    EXPECT_EQ(e.when, kStart + 30);
+    EXPECT_EQ(TickCount(), e.when);
+    WindowServer::setInstance(nullptr);
+    EXPECT_LT(TickCount(), kStart);
+
+    VirtualTickClock own(7);
+    setTickClock(&own);
+    WindowServer::setInstance(&server);
+    EXPECT_EQ(TickCount(), 7u);
+    WindowServer::setInstance(nullptr);
+    EXPECT_EQ(TickCount(), 7u);
+    setTickClock(nullptr);
+
+    // A program without a display runs its headless server on the host's clock: the same
+    // clock again, and input stamped in real ticks.
+    auto* real = new HeadlessBackend(HeadlessBackend::Clock::host);
+    EXPECT_EQ(&real->clock(), &hostTickClock());
+    WindowServer program{std::unique_ptr<Backend>(real)};
+    WindowServer::setInstance(&program);
+    EXPECT_EQ(&tickClock(), &hostTickClock());
+    const uint32_t before = TickCount();
+    HostInput typed = key;
+    typed.when = before;
+    real->script(typed);
+    ASSERT_TRUE(program.waitNextEvent(everyEvent, e, 600));
+    EXPECT_EQ(e.what, keyDown);
+    EXPECT_GE(e.when, before);
+    EXPECT_LE(e.when, TickCount());
+    WindowServer::setInstance(nullptr);
 }
 
 TEST(WindowServerTest, MasksSelectEventsAndLeaveTheRestQueued)

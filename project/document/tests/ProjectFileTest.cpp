@@ -960,5 +960,48 @@ TEST_F(ProjectFileTest, DamagedBytesAreReadOrRefusedWithoutHarm)
     EXPECT_GT(opened, 0);
 }
 
+// A project length that some track cannot count in its own unit (the tracks' lengths turned
+// infinite) is refused at open with its reason, and a save of one never replaces the old file.
+TEST_F(ProjectFileTest, AProjectLengthOutsideItsRangeIsRefusedAtOpenAndNeverSaved)
+{
+    const Bytes old = savedProject(projectFile());
+    PArrangement* document = documents.back();
+    MRoot* root = document->getRoot();
+    const double longest = MRoot::kLongestProject;
+    const struct {
+        double length;
+        bool opens;
+    } cases[] = {
+        {-0.001, false}, {0.0, true},     {0.001, true},      {longest - 1.0, true},
+        {longest, true}, {longest + 1.0, false}, {-1.6e306, false}, {1.6e306, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        root->setLength(c.length);
+        auto* saved = new FMemoryStream;
+        saved->byteOrder = 1;
+        ASSERT_TRUE(PProjectFiles::writeContainer(*saved, document));
+        saved->rewind();
+        bool tooNew = false;
+        std::string version, failure;
+        PArrangement* reopened = PProjectFiles::readContainer(*saved, tooNew, version, false, &failure);
+        saved->release();
+        EXPECT_EQ(reopened != nullptr, c.opens) << failure;
+        if (reopened) {
+            EXPECT_EQ(reopened->getRoot()->getLength(), c.length);
+            reopened->release();
+        } else {
+            EXPECT_NE(failure.find("the project length"), std::string::npos) << failure;
+        }
+    }
+    root->setLength(-1.0);
+    alerts.clear();
+    EXPECT_FALSE(save(document, projectFile()));
+    EXPECT_EQ(test::readBytes(projectFile()), old);
+    ASSERT_EQ(alerts.records().size(), 1u);
+    EXPECT_NE(alerts.records()[0].request.message.find("the project length -1 s is out of range"), std::string::npos)
+        << alerts.records()[0].request.message;
+}
+
 }} // namespace
 } // namespace lumetra

@@ -194,8 +194,7 @@ TEST_F(ManipulatorSeen, ASlippedEventShowsItsOffsetBesideTheMouse)
     run();
     {
         UDrawPort port(window);
-        port.setFont(feedbackFont(*view));
-        drawFeedbackLabel(port, tool->label, "1.500");
+        drawFeedbackLabel(port, tool->label, "1.500", feedbackFont(*view));
     }
     const raster::PixelMap expected = capture(host, window);
     expectGolden(seen, expected, "slip-text");

@@ -368,12 +368,12 @@ public:
 class WatchingDialogs : public dialogs::ScriptedModalDialogs {
 public:
     explicit WatchingDialogs(CoderEngine& engine) : engine_(engine) {}
-    void run(dialogs::ModalDialogModel& dialog) override
+    bool run(dialogs::ModalDialogModel& dialog) override
     {
         UValue* button = engine_.getControlValue(CoderEngine::kOptionsButton);
         enabledWhileRunning.push_back(button && button->isEnabled());
         running.push_back(engine_.getOptionDialog() != nullptr);
-        ScriptedModalDialogs::run(dialog);
+        return ScriptedModalDialogs::run(dialog);
     }
     std::vector<bool> enabledWhileRunning, running;
 
