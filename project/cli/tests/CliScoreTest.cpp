@@ -1204,5 +1204,69 @@ TEST_F(CliScoreTest, ThePagesAreExportedAsPicturesAtTheResolution)
     }
 }
 
+// The rows of a picture that a staff line crosses: rows at least half as wide as the picture
+// in black pixels, runs of such rows taken as one line (its first row).
+std::vector<int32_t> staffLineRows(const raster::PixelMap& picture)
+{
+    std::vector<int32_t> rows;
+    bool inLine = false;
+    for (int32_t y = 0; y < picture.height(); ++y) {
+        int32_t dark = 0;
+        for (int32_t x = 0; x < picture.width(); ++x)
+            dark += (picture.value(x, y) & 0xFFFFFF) == 0 ? 1 : 0;
+        const bool line = dark * 2 >= picture.width();
+        if (line && !inLine)
+            rows.push_back(y);
+        inLine = line;
+    }
+    return rows;
+}
+
+// The staves' size and line space from their settings, on the page: the lines of the staff
+// with a line space of 5 are 5/3 as far apart as those of a staff with 3 and of the staff at
+// half size; the first system's line rows, the whole dump and the picture (looked at) show it.
+TEST_F(CliScoreTest, TheStavesSizeAndLineSpaceAreDrawn)
+{
+    const std::string project = longProject();
+    {
+        ProjectInSession open(folder.path(), project);
+        ASSERT_NE(open.document(), nullptr) << open.error;
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+        ASSERT_EQ(tracks.size(), 3u);
+        const auto store = [](MTrackEvent* track, int16_t system, int16_t linespace) {
+            StaffSizeAttrib size;
+            size.system = system;
+            size.linespace = linespace;
+            MSetStaffParam* command = StaffAttributeAccess(track).setSize(size);
+            ASSERT_NE(command, nullptr);
+            command->execute();
+            command->release();
+        };
+        store(tracks[1], 50, 3);
+        store(tracks[2], 150, 5);
+        ASSERT_TRUE(open.save());
+    }
+    const std::filesystem::path root(folder.path());
+    std::vector<std::string> arguments = {"score", project, "--tracks", "1,2,3", "--png", (root / "sized.png").string(),
+                                          "--resolution", "100", "--dump"};
+    arguments = withHomes(folder.path(), std::move(arguments));
+    arguments.insert(arguments.begin(), "--cli");
+    const CliRun run = runProgram(LUMETRA_APP, arguments);
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* line : {"Staff 2 settings: lines 5, line space 3, size 50, tablature off",
+                             "Staff 3 settings: lines 5, line space 5, size 150, tablature off"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    const std::optional<raster::PixelMap> page = raster::readPngFile((root / "sized-1.png").string());
+    ASSERT_TRUE(page.has_value());
+    lumetra::testing::expectGolden(*page, LUMETRA_CLI_TEST_DATA, "cli-score-sized-staves");
+    const std::vector<int32_t> rows = staffLineRows(*page);
+    ASSERT_GE(rows.size(), 15u) << "three staves of five lines";
+    std::vector<int32_t> gaps;
+    for (size_t staff = 0; staff < 3; ++staff)
+        gaps.push_back((rows[staff * 5 + 4] - rows[staff * 5]) / 4);
+    EXPECT_EQ(gaps[1], gaps[0]) << "the size leaves the line space";
+    EXPECT_NEAR(double(gaps[2]), gaps[0] * 5.0 / 3.0, 1.0) << "line space 5 against 3";
+}
+
 } // namespace
 } // namespace lumetra::test
