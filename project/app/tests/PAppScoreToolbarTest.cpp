@@ -136,16 +136,16 @@ TEST_F(ScoreToolbarInTheProgram, TheIconBarsDottedEighthIsInsertedAndTheSwitches
                 EXPECT_TRUE(shown && shown->isA("PNoteTool"));
             }
             // Two steps over the third note's head: G5 at its tick. Measured in the staff's own
-            // units, a sixth of a step past the line: the step under a point is counted whole
-            // steps from the top line, so a staff placed off the pixel grid would otherwise round
-            // the click to the step below.
+            // units, a sixth of a step below the line: a point belongs to the step at or above
+            // it, so a staff placed off the pixel grid would otherwise round the click to the
+            // step above.
             Note* third = shownNoteOf(frame, parts[0], 960);
             Voice* staff = third->getStaff();
             ScRect box;
             third->getBounds(box, 1);
             const URect head = UScoreView::noteRect(third);
             UPoint at(head.left + head.getWidth() / 2,
-                      staff->staffToDeviceY((box.top + box.bottom) / 2 - 2 * staff->stepHeight - staff->stepHeight / 6));
+                      staff->staffToDeviceY((box.top + box.bottom) / 2 - 2 * staff->stepHeight + staff->stepHeight / 6));
             frame->getView()->localToGlobal(at);
             // The mouse then leaves the score: the note tool's ghost goes with it.
             host.click(raster::pt(at.x, at.y)).hold(300).moveTo(raster::pt(800, 300)).hold(100);
