@@ -41,7 +41,7 @@ void printUsage()
               "  opens the projects in the program's window (SDL2 with a display, else headless;\n"
               "  LUMETRA_UI_BACKEND=sdl or headless chooses)\n"
               "  --screenshot FILE  writes the desktop as PNG once the first project window is drawn, then quits\n"
-              "  --cli COMMAND ...  runs a command of lumetra-cli with this program's drawing (score --pdf)\n"
+              "  --cli COMMAND ...  runs a command of lumetra-cli with this program's drawing (score --pdf, --png)\n"
               "  --version          prints the version");
 }
 
@@ -68,7 +68,11 @@ int main(int argc, char** argv)
     // printed into a PDF file.
     if (argc >= 2 && std::strcmp(argv[1], "--cli") == 0) {
         lumetra::registerProjectApp();
-        static const lumetra::cli::ScorePrinting printing{&lumetra::printerPageGeometry, &lumetra::printScorePdf};
+        static const lumetra::cli::ScorePrinting printing{
+            &lumetra::printerPageGeometry,
+            [](lumetra::Score& score, const std::string& path, bool pictures, int32_t resolution, std::string& error) {
+                return lumetra::exportScorePages(score, lumetra::ScoreExportJob{path, pictures, resolution}, error);
+            }};
         lumetra::cli::setScorePrinting(&printing);
         return lumetra::cli::runProgram(argc - 1, argv + 1);
     }

@@ -1,8 +1,10 @@
 #include "editors/eventframework/MRelativeTimeValue.h"
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
@@ -165,6 +167,127 @@ void MRelativeTimeValue::getString(CmStr& text) const
     time.setNoOffset(true);
     time.setTime(TTime(display_, TTime(gSecondsDomain, seconds).convertInto(display_)));
     time.getDisplayText(text);
+}
+
+namespace {
+
+// A difference's fields, zero-based: bars, beats, sixteenths and ticks, as many as typed
+// (at least one), separated by points or spaces; false for anything else.
+bool parseMusicalFields(const char* text, int64_t fields[4])
+{
+    constexpr int64_t kLargest = 1000000;
+    fields[0] = fields[1] = fields[2] = fields[3] = 0;
+    int32_t count = 0;
+    const char* p = text;
+    while (*p) {
+        if (count == 4 || !std::isdigit(static_cast<unsigned char>(*p)))
+            return false;
+        int64_t number = 0;
+        for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+            number = number * 10 + (*p - '0');
+            if (number > kLargest)
+                return false;
+        }
+        fields[count++] = number;
+        if (*p == '.' || *p == ' ') {
+            ++p;
+            if (!*p)
+                return false;
+        } else if (*p) {
+            return false;
+        }
+    }
+    return count > 0;
+}
+
+} // namespace
+
+bool MRelativeTimeValue::parseDistance(const char* text, double& value) const
+{
+    if (!text || !context_ || !event_)
+        return false;
+    std::string typed(text);
+    while (!typed.empty() && std::isspace(static_cast<unsigned char>(typed.back())))
+        typed.pop_back();
+    size_t first = 0;
+    while (first < typed.size() && std::isspace(static_cast<unsigned char>(typed[first])))
+        ++first;
+    typed.erase(0, first);
+    bool negative = false;
+    if (!typed.empty() && (typed[0] == '-' || typed[0] == '+')) {
+        negative = typed[0] == '-';
+        typed.erase(0, 1);
+    }
+    if (typed.empty() || typed.find_first_of("0123456789") == std::string::npos)
+        return false;
+    MRoot* root = context_->getRoot();
+    TTempoMap* tempo = root ? root->getTempoMap() : nullptr;
+    TSignatureMap* signature = root ? root->getSignatureMap() : nullptr;
+    const TTimeDomain& eventDomain = context_->eventDomain(event_);
+    const double reference = mode_ == kFromStart || mode_ == kBeforeStart ? context_->eventStartToGlobal(event_)
+                                                                          : context_->eventEndToGlobal(event_);
+    // The distance's direction from the reference: forward for a positive length, backward
+    // for a positive offset before the start or end.
+    const double sign = mode_ == kFromStart ? 1.0 : -1.0;
+    const bool forward = (mode_ == kFromStart) != negative;
+    double distanceSeconds = 0.0;
+    if (display_.isMusical()) {
+        int64_t f[4];
+        if (!tempo || !signature || !parseMusicalFields(typed.c_str(), f))
+            return false;
+        const double a = tempo->secondsToTicks(reference);
+        const int32_t at = int32_t(std::floor(a + 0.5));
+        TBarPosition from;
+        if (!signature->getBarPosition(at, from))
+            return false;
+        const int64_t small = f[2] * kTicksPerSixteenth + f[3];
+        double b = a;
+        if (forward) {
+            // Field by field from the reference's position, as the text counts it.
+            const int64_t bar = int64_t(from.bar) + f[0];
+            if (bar > INT32_MAX / 2)
+                return false;
+            const int32_t barStart = signature->barToTicks(int32_t(bar), 0, 0);
+            TBarPosition target;
+            if (barStart == INT32_MAX || !signature->getBarPosition(barStart, target))
+                return false;
+            const int64_t beat = signatureLengths(target.numerator, target.denominator).beat;
+            b = double(barStart) + double((from.beat + f[1]) * beat + from.tick + small) + (a - at);
+        } else {
+            const TSignatureLengths lengths = signatureLengths(from.numerator, from.denominator);
+            b = a - double(f[0] * lengths.bar + f[1] * lengths.beat + small);
+        }
+        if (eventDomain.isMusical()) {
+            value = sign * (b - a);
+            return std::isfinite(value);
+        }
+        distanceSeconds = tempo->ticksToSeconds(b) - reference;
+    } else {
+        TTimeValue time(display_, false);
+        time.setNoOffset(true);
+        time.setText(typed.c_str());
+        const double seconds = time.getTime().convertInto(gSecondsDomain);
+        distanceSeconds = forward ? seconds : -seconds;
+        if (eventDomain.isMusical()) {
+            if (!tempo)
+                return false;
+            value = sign * (tempo->secondsToTicks(reference + distanceSeconds) - tempo->secondsToTicks(reference));
+            return std::isfinite(value);
+        }
+    }
+    value = sign * gSecondsDomain.convertValue(distanceSeconds, eventDomain);
+    return std::isfinite(value);
+}
+
+void MRelativeTimeValue::setString(const char* text)
+{
+    double value = 0.0;
+    if (!parseDistance(text, value)) {
+        // The field shows the value it had.
+        changed(kHintChanged);
+        return;
+    }
+    changeValue(value);
 }
 
 void MRelativeTimeValue::step(double direction)

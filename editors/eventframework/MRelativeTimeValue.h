@@ -54,6 +54,13 @@ public:
     void increment() override { step(1.0); }
     void changeValue(int32_t value) override { changeValue(double(value)); }
     void getString(CmStr& text) const override;
+    // A typed distance in the display format, as getString writes it (for the musical format a
+    // signed bars.beats.sixteenths.ticks difference, fewer fields counting from the bars; else a
+    // time text with an optional sign): the value becomes it and the owner is told. A text that
+    // is no distance changes nothing; the field shows the value again.
+    void setString(const char* text) override;
+    // The value a typed distance stands for; false when the text is none.
+    bool parseDistance(const char* text, double& value) const;
 
 private:
     void step(double direction);

@@ -28,6 +28,7 @@ const GKeyTableEntry kTable[] = {
     {"File", "Export MIDI File", UKeyCode()},
     {"File", "Import from Audio CD", UKeyCode()},
     {"File", "Export Audio Mixdown", UKeyCode()},
+    {"File", "Export Score", UKeyCode()},
     {"File", "Save As Template", UKeyCode()},
     {"File", "Cleanup", UKeyCode()},
     {"File", "Print", UKeyCode()},
@@ -185,7 +186,7 @@ const GKeyTableEntry kTable[] = {
     {"Devices", "Setup", UKeyCode()},
     {"Devices", "Show Panels", UKeyCode()},
 };
-static_assert(std::size(kTable) == 167);
+static_assert(std::size(kTable) == 168);
 
 } // namespace
 

@@ -150,6 +150,8 @@ UMenuBar* PApplication::createMenuBar()
         UMenu* exportMenu = addSubMenu(file, "Export", findTitle(file, menuText("Import")));
         cmd(exportMenu, "File", "Export MIDI File", "MIDI File...");
         cmd(exportMenu, "File", "Export Audio Mixdown", "Audio Mixdown...");
+        // The score window in front: its pages as pictures or a PDF file.
+        cmd(exportMenu, "File", "Export Score", "Score...");
         addProjectFilterItems();
     }
     sep(file, findTag(file, kRevert));

@@ -105,7 +105,7 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--track" || option == "--master" || isMixerOption(option);
     if (command == "score")
         return option == "--tracks" || option == "--dump" || option == "--page" || option == "--auto-layout" ||
-               option == "--pdf";
+               option == "--pdf" || option == "--png" || option == "--resolution";
     if (command == "process")
         return option == "--track" || option == "--event" || option == "--from" || option == "--to" ||
                option == "--set" || option == "--file";
@@ -136,7 +136,7 @@ bool isValueOption(const std::string& option)
                                         "--mmc",         "--tracks",        "--auto-layout",        "--load",       "--drive",
                                         "--folder",      "--port",          "--requests",
                                         "--arrangement", "--part",     "--condition",  "--action",
-                                        "--function",    "--pdf"};
+                                        "--function",    "--pdf",      "--png",        "--resolution"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -326,6 +326,17 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         const std::filesystem::path absolute = std::filesystem::absolute(value, failed);
         options.pdf = failed ? value : absolute.lexically_normal().string();
         options.page = true;
+    } else if (option == "--png") {
+        if (value.empty())
+            return fail(error, "--png takes the name of the pictures to write (NAME.png gives NAME-1.png, ...)");
+        std::error_code failed;
+        const std::filesystem::path absolute = std::filesystem::absolute(value, failed);
+        options.png = failed ? value : absolute.lexically_normal().string();
+        options.page = true;
+    } else if (option == "--resolution") {
+        if (!parseWholeNumber(value, whole) || whole < 72 || whole > 2400)
+            return fail(error, "--resolution takes dots per inch, from 72 to 2400, not \"" + value + "\"");
+        options.resolution = int32_t(whole);
     } else if (option == "--auto-layout") {
         if (!parseWholeNumber(value, whole) || whole < 1 || whole > 20)
             return fail(error, "--auto-layout takes the bars of a line, from 1 to 20, not \"" + value + "\"");
@@ -413,8 +424,11 @@ const char* usageText()
            "  score P --tracks N[,N]... --dump [--page [--auto-layout BARS]]  the score of the tracks' MIDI parts:\n"
            "                          context, staves, bars, its lines and pages (--page: laid out on pages, a new\n"
            "                          layout stored; --auto-layout: lines of BARS bars laid out into pages, stored)\n"
-           "  score P --tracks N[,N]... --pdf OUT.pdf [--dump] [--auto-layout BARS]  its pages printed into OUT.pdf\n"
-           "                          (run as `lumetra --cli score ...`: this program draws no score)\n"
+           "  score P --tracks N[,N]... --pdf OUT.pdf [--resolution DPI] [--dump] [--auto-layout BARS]\n"
+           "                          its pages printed into OUT.pdf (at DPI, 300 at least)\n"
+           "  score P --tracks N[,N]... --png OUT.png [--resolution DPI] [--dump] [--auto-layout BARS]\n"
+           "                          a picture per page, OUT-1.png, ... at DPI (72 to 2400; 72)\n"
+           "                          (both run as `lumetra --cli score ...`: this program draws no score)\n"
            "  fetch URL OUT  the resource of a file, http or https URL into the file OUT\n"
            "  web-serve ROOT [--port P] [--requests N]  serves the folder ROOT on 127.0.0.1 for N requests\n"
            "                               (default 1; port 0, the default, lets the system pick one)\n"
@@ -556,8 +570,13 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
         return fail(error, "route-midi needs --track and --instrument");
     if (options.command == "record" && !options.track)
         return fail(error, "record needs --track");
-    if (options.command == "score" && (options.tracks.empty() || (!options.dump && options.pdf.empty())))
-        return fail(error, "score needs --tracks and --dump or --pdf");
+    if (options.command == "score" &&
+        (options.tracks.empty() || (!options.dump && options.pdf.empty() && options.png.empty())))
+        return fail(error, "score needs --tracks and --dump, --pdf or --png");
+    if (options.command == "score" && !options.pdf.empty() && !options.png.empty())
+        return fail(error, "score takes --pdf or --png, not both");
+    if (options.command == "score" && options.resolution && options.pdf.empty() && options.png.empty())
+        return fail(error, "--resolution needs --pdf or --png");
     if (options.command == "score" && options.autoLayoutBars && !options.page)
         return fail(error, "--auto-layout needs --page");
     if (options.command == "process" && (!options.track || !options.event))

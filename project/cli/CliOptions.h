@@ -102,6 +102,10 @@ struct CliOptions {
     int32_t autoLayoutBars = 0;
     // The score's pages printed into this PDF file (page mode); empty none.
     std::string pdf;
+    // The score's pages as PNG pictures, "NAME-1.png", … for NAME.png (page mode); empty none.
+    std::string png;
+    // The pages' resolution in dots per inch (72 to 2400) with --pdf or --png; 0 not given.
+    int32_t resolution = 0;
     // web-serve: the port (0: the system picks one) and how many requests are served.
     uint16_t port = 0;
     int32_t requests = 1;

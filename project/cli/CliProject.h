@@ -139,10 +139,13 @@ int commandScore(const CliOptions& options, CliSession& session);
 // The score's printing, which this library cannot do: it links no drawing layer. A program
 // that does installs it for --pdf (none: --pdf is refused). With it a page-mode score is
 // laid out on the printer's page (its paper, printable area and margins) and its pages are
-// printed into a PDF file (the pages printed, or -1 with the reason).
+// exported: into a PDF file, or one PNG picture per page ("NAME-1.png", … for NAME.png), at
+// the resolution in dots per inch (0: the printer's best for PDF, 72 for pictures; a PDF
+// never below 300). The pages written, or -1 with the reason.
 struct ScorePrinting {
     void (*pageGeometry)(Score& score);
-    int32_t (*printPdf)(Score& score, const std::string& path, std::string& error);
+    int32_t (*exportPages)(Score& score, const std::string& path, bool pictures, int32_t resolution,
+                           std::string& error);
 };
 void setScorePrinting(const ScorePrinting* printing);
 

@@ -315,6 +315,14 @@ std::string layoutLines(Score& score, bool stored)
 
 const ScorePrinting* gPrinting = nullptr;
 
+// The pictures' common part: the path without ".png".
+std::string pictureBase(const std::string& path)
+{
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0)
+        return path.substr(0, path.size() - 4);
+    return path;
+}
+
 } // namespace
 
 void setScorePrinting(const ScorePrinting* printing) { gPrinting = printing; }
@@ -369,8 +377,9 @@ int commandScore(const CliOptions& options, CliSession& session)
         ScoreContext::partRange(*context.contexts().front(), firstStart, firstEnd);
     score->init(firstStart);
     placeHeadless(*score);
-    // Printed: on the printer's page.
-    if (gPrinting && !options.pdf.empty())
+    const std::string& exported = !options.pdf.empty() ? options.pdf : options.png;
+    // Printed or exported: on the printer's page.
+    if (gPrinting && !exported.empty())
         gPrinting->pageGeometry(*score);
     // The layout of these tracks: stored in the project, else made now.
     PLayoutTrack* layouts = PLayoutTrack::existing(root);
@@ -394,17 +403,25 @@ int commandScore(const CliOptions& options, CliSession& session)
             buildErrors.push_back("Auto layout failed");
     }
     std::string printed;
-    if (!options.pdf.empty()) {
+    if (!exported.empty()) {
+        const bool pictures = options.pdf.empty();
         std::string reason = !buildErrors.empty() ? buildErrors.front() : "";
-        const int32_t pages =
-            !gPrinting || !buildErrors.empty() ? -1 : gPrinting->printPdf(*score, options.pdf, reason);
+        const int32_t pages = !gPrinting || !buildErrors.empty()
+                                  ? -1
+                                  : gPrinting->exportPages(*score, exported, pictures, options.resolution, reason);
         if (pages < 0) {
             score->release();
             if (!gPrinting)
                 return failWith(kExitRefused, "lumetra-cli draws no score: print it with `lumetra --cli score ...`");
-            return failWith(kExitExportFailed, "the score was not printed: " + reason);
+            return failWith(kExitExportFailed, std::string(pictures ? "the score was not exported: "
+                                                                    : "the score was not printed: ") +
+                                                   reason);
         }
-        printed = "Printed " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " to " + options.pdf + "\n";
+        if (pictures)
+            printed = "Exported " + std::to_string(pages) + (pages == 1 ? " picture" : " pictures") + " as " +
+                      pictureBase(exported) + "-N.png\n";
+        else
+            printed = "Printed " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " to " + options.pdf + "\n";
     }
 
     auto numberOf = [&tracks](const MTrackEvent* track) {

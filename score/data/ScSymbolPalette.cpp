@@ -297,6 +297,31 @@ void ScSymbolPalette::pick(uint32_t tag)
     changed(1);
 }
 
+int32_t ScSymbolPalette::addWord(const ScWordPaletteEntry& word)
+{
+    for (int32_t i = 0; i < userText_.getCount(); ++i)
+        if (const auto* entry = dynamic_cast<const ScWordPaletteEntry*>(userText_.at(i));
+            entry && entry->wordType == word.wordType && entry->font.userName.compare(word.font.userName) == 0)
+            return -1;
+    userText_.add(new ScWordPaletteEntry(word));
+    changed(1);
+    return userText_.getCount() - 1;
+}
+
+bool ScSymbolPalette::removeWord(const ScWordPaletteEntry* word)
+{
+    for (int32_t i = 0; word && i < userText_.getCount(); ++i) {
+        if (userText_.at(i) != word)
+            continue;
+        if (currentWord_ == word)
+            currentWord_ = nullptr;
+        userText_.removeAt(i);
+        changed(1);
+        return true;
+    }
+    return false;
+}
+
 bool ScSymbolPalette::saveAttributes(FAttributes& attributes)
 {
     saveSubTree(attributes, "UserPalette", userPalette_);

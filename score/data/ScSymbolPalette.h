@@ -189,6 +189,12 @@ public:
     // a symbol by tag; then a change notice (hint 1) to the dependents. An index beyond the
     // word list picks nothing.
     void pick(uint32_t tag);
+    // Appends a copy of the word to the word list (none when an entry of the same text and
+    // kind is there already); its index, or -1 when it was there.
+    int32_t addWord(const ScWordPaletteEntry& word);
+    // Takes the entry out of the word list; picked, nothing is picked any more (the text symbol
+    // stays the current symbol). False when it is not in the list.
+    bool removeWord(const ScWordPaletteEntry* word);
     // A change of a value the palette depends on (the palette window's symbol buttons): the
     // value's tag is picked. Other senders are ignored.
     void update(CmObject* sender, int32_t hint) override;

@@ -67,12 +67,18 @@ class StaffSizeAttrib : public FShared {
     StaffSizeAttrib() = default;
 
     static constexpr int16_t kMaxLines = 127;
-    // What the score shows: the stored number of lines, held to the 0..127 the staff options
-    // offer, on a full-size staff with its lines three units apart. The stored fields are
-    // kept, so that a file written again loses nothing.
-    int16_t shownSystem() const { return 100; }
+    // The sizes and line spaces the staff settings offer.
+    static constexpr int16_t kMinSystem = 25, kMaxSystem = 250;
+    static constexpr int16_t kMinLinespace = 1, kMaxLinespace = 8;
+    // What the score shows: the stored values held to what the staff settings offer (a value
+    // from a file beyond them shows as the nearer limit). The stored fields are kept, so that a
+    // file written again loses nothing.
+    int16_t shownSystem() const { return system < kMinSystem ? kMinSystem : system > kMaxSystem ? kMaxSystem : system; }
     int16_t shownLines() const { return numLines < 0 ? int16_t(0) : numLines > kMaxLines ? kMaxLines : numLines; }
-    int16_t shownLinespace() const { return 3; }
+    int16_t shownLinespace() const
+    {
+        return linespace < kMinLinespace ? kMinLinespace : linespace > kMaxLinespace ? kMaxLinespace : linespace;
+    }
 
     int16_t system = 100;
     int16_t numLines = 5;

@@ -9,6 +9,8 @@
 #include "persistence/attributes/FAttributes.h"
 #include "ui/print/UPrinter.h"
 #include "platform/dialogs/PrintDialog.h"
+#include "platform/print/PrintSession.h"
+#include "platform/raster/Png.h"
 #include "score/draw/ScoreDrawing.h"
 #include "score/draw/ScoreGeometry.h"
 #include "score/layout/AutoLayout.h"
@@ -16,6 +18,8 @@
 #include "score/model/ScoreSeams.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <numeric>
 
 namespace lumetra {
@@ -221,23 +225,25 @@ namespace {
 
 constexpr int32_t kLeastPrintResolution = 300;
 
-// The job's print dialog: every page into the one PDF file, without asking.
+// The job's print dialog: every page into the one PDF file or the pictures, without asking.
 class PdfFileAnswer : public dialogs::PrintDialogBackend {
 public:
-    explicit PdfFileAnswer(std::string path) : path_(std::move(path)) {}
+    PdfFileAnswer(std::string path, bool pictures) : path_(std::move(path)), pictures_(pictures) {}
     dialogs::PrintDialogAnswer run(const dialogs::PrintDialogRequest& request) override
     {
         dialogs::PrintDialogAnswer answer;
         answer.confirmed = true;
         answer.firstPage = 1;
         answer.lastPage = std::max(request.maxPage, 1);
-        answer.output = dialogs::PrintDialogAnswer::Output::pdfFile;
+        answer.output =
+            pictures_ ? dialogs::PrintDialogAnswer::Output::pngFiles : dialogs::PrintDialogAnswer::Output::pdfFile;
         answer.path = path_;
         return answer;
     }
 
 private:
     std::string path_;
+    bool pictures_;
 };
 
 // The job's print dialog in place of the program's, given back when it ends.
@@ -347,19 +353,67 @@ void useBestResolution(UPrinter& printer)
 
 int32_t printScorePdf(Score& score, const std::string& path, std::string& error)
 {
+    return exportScorePages(score, ScoreExportJob{path, false, 0}, error);
+}
+
+int32_t exportResolutionOf(const ScoreExportJob& job)
+{
+    if (job.pictures)
+        return job.resolution > 0 ? job.resolution : kScreenResolution;
+    if (job.resolution > 0)
+        return std::max(job.resolution, kLeastPrintResolution);
+    UPrinter printer;
+    return std::max(printer.getMaxResolution(), kLeastPrintResolution);
+}
+
+bool exportPageFits(int32_t resolution, int32_t& width, int32_t& height, std::string& error)
+{
+    print::PageFormat format = UPrinter::ensurePageFormat();
+    format.resolution = {double(resolution), double(resolution)};
+    // Measured before the format is asked to hold it: a page too wide for a pixel map is no
+    // valid format, and its size is what the user needs to hear.
+    const print::Rect page = format.adjustedPageRect();
+    width = int32_t(std::min(std::lround(page.width()), long(INT32_MAX)));
+    height = int32_t(std::min(std::lround(page.height()), long(INT32_MAX)));
+    if (int64_t(width) * height <= raster::kMaxPngPixels && format.isValid())
+        return true;
+    error = "a page at " + std::to_string(resolution) + " dpi would be " + std::to_string(width) + " x " +
+            std::to_string(height) + " pixels, more than a picture may hold (8192 x 8192 pixels): choose a lower resolution";
+    return false;
+}
+
+int32_t exportScorePages(Score& score, const ScoreExportJob& job, std::string& error)
+{
     if (!score.pageMode()) {
         error = "the score is not laid out on pages";
         return -1;
     }
+    if (job.path.empty()) {
+        error = "no file was named";
+        return -1;
+    }
+    UPrinter::enableSettings();
+    const int32_t resolution = exportResolutionOf(job);
+    int32_t width = 0, height = 0;
+    if (!exportPageFits(resolution, width, height, error))
+        return -1;
     const int32_t pages = pageCount(score);
-    PdfFileAnswer answer(path);
+    PdfFileAnswer answer(job.path, job.pictures);
     PrintDialogScope scope(answer);
     UPrinter printer;
-    UPrinter::enableSettings();
-    useBestResolution(printer);
+    // The page format's resolution is the printer's: the export's own is given back.
+    struct ResolutionScope {
+        UPrinter& printer;
+        int32_t saved;
+        ~ResolutionScope() { printer.setResolution(saved); }
+    } resolutionScope{printer, printer.getResolution()};
+    if (!printer.setResolution(resolution)) {
+        error = "the printer's page cannot be drawn at " + std::to_string(resolution) + " dpi";
+        return -1;
+    }
     UPageRange range{pages, 1};
     if (!printer.beginDocument(&range)) {
-        error = "the print job to \"" + path + "\" did not start";
+        error = "the export to \"" + job.path + "\" did not start";
         return -1;
     }
     int32_t printed = 0;
@@ -367,7 +421,7 @@ int32_t printScorePdf(Score& score, const std::string& path, std::string& error)
     // The document is ended whatever became of its pages.
     const bool ended = printer.endDocument();
     if (!drawn || !ended) {
-        error = "the pages could not be written to \"" + path + "\"";
+        error = "the pages could not be written to \"" + job.path + "\"";
         return -1;
     }
     return printed;

@@ -104,6 +104,25 @@ void useBestResolution(UPrinter& printer);
 // device: the pages printed, or -1 with the reason.
 int32_t printScorePdf(Score& score, const std::string& path, std::string& error);
 
+// A score exported page by page: one picture per page (PNG, "NAME-1.png", "NAME-2.png", …
+// beside `path`, NAME being the path without ".png") at the resolution, or one PDF file whose
+// pages are drawn at the resolution and never below 300 dpi. 0 as the resolution: the
+// printer's best (pictures 72).
+struct ScoreExportJob {
+    std::string path;
+    bool pictures = false;
+    int32_t resolution = 0;
+};
+// The resolution a job draws its pages at.
+int32_t exportResolutionOf(const ScoreExportJob& job);
+// The pixels of a page of the printer's page format at the resolution; false when a page
+// would hold more than a picture may (8192 × 8192 pixels), with the reason.
+bool exportPageFits(int32_t resolution, int32_t& width, int32_t& height, std::string& error);
+// Exports every page of a page-mode score, laid out, through the printer device, leaving the
+// page format's resolution as it was: the pages written, or -1 with the reason (nothing is
+// left behind then).
+int32_t exportScorePages(Score& score, const ScoreExportJob& job, std::string& error);
+
 void registerScorePrintClasses();
 
 } // namespace lumetra

@@ -9,6 +9,7 @@
 #include "score/editor/ScToolbar.h"
 #include "score/editor/ScStaffSettings.h"
 #include "score/editor/ScoreProjectSets.h"
+#include "score/editor/ScoreExportDialog.h"
 #include "score/editor/ScoreExportView.h"
 #include "score/editor/ScorePrintTask.h"
 #include "score/editor/ScoreTextSettings.h"
@@ -24,7 +25,7 @@ RegistrationTable& scoreEditorRegistrationTable()
                                     &midiEditorsRegistrationTable(), &listEditorRegistrationTable()},
                                    {&registerScoreFrameClasses, &registerScoreViewClasses, &registerScoreEditorClasses,
                                     &registerScoreEditorHook, &registerScoreToolCommandClasses,
-                                    &registerScoreFontCommandClasses, &registerScoreVoiceCommandClasses, &registerScToolbarClasses, &registerStaffSettingsControllers, &registerScoreProjectSetClasses, &registerScoreExportViewClasses,
+                                    &registerScoreFontCommandClasses, &registerScoreVoiceCommandClasses, &registerScToolbarClasses, &registerStaffSettingsControllers, &registerScoreProjectSetClasses, &registerScoreExportViewClasses, &registerScoreExportDialogClasses,
                                     &registerScoreTextSettingsClasses, &registerScorePrintTaskClasses, &registerScoreSymbolPaletteViews});
     return table;
 }

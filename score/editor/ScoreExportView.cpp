@@ -5,10 +5,13 @@
 #include <cstdlib>
 
 #include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
 #include "foundation/text/UTranslator.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UMenu.h"
 
 namespace lumetra {
@@ -57,9 +60,11 @@ int16_t UExportView::parseResolution(const char* text)
     return value < kMinResolution || value > kMaxResolution ? kMinResolution : int16_t(value);
 }
 
-UExportView::UExportView() : UView(URect(0, 0, 250, 52), nullptr), text_(new UStringValue())
+UExportView::UExportView() : UView(URect(0, 0, 250, 52), nullptr), text_(new UStringValue()), switch_(new UValue())
 {
     text_->setOwner(this, kFieldTag);
+    switch_->setValue(exportSwitch() ? 1 : 0);
+    switch_->setOwner(this, kSwitchTag);
     field_ = new UTextEdit(URect(5, 5, 190, 23), kFieldStyle, text_, UTranslator::instance().translate("Resolution"),
                            kFieldInset);
     addChild(field_);
@@ -85,6 +90,9 @@ UExportView::~UExportView()
         menu_->getValue()->setOwner(nullptr, kMenuTag);
     text_->setOwner(nullptr, kFieldTag);
     text_->release();
+    // A switch of the description may hold the value longer than the view lives.
+    switch_->setOwner(nullptr, kSwitchTag);
+    switch_->release();
 }
 
 void UExportView::showResolution()
@@ -123,9 +131,33 @@ void UExportView::update(CmObject* sender, int32_t hint)
     }
 }
 
+namespace {
+
+// A skin's `<control class="UExportView">`: the view made by its class name, where the
+// description places it.
+UView* makeExportView(UIControlElement* element, UDescriptionClient*)
+{
+    if (!element)
+        return nullptr;
+    CmObject* made = FClassRegistry::getRegistry().createObject("UExportView");
+    auto* view = dynamic_cast<UExportView*>(made);
+    if (!view) {
+        if (made)
+            made->release();
+        return nullptr;
+    }
+    const URect at = getSkinViewRect(element);
+    if (!at.isEmpty())
+        view->setFrame(URect(at.left, at.top, at.left + 250, at.top + 52), false);
+    return view;
+}
+
+} // namespace
+
 void registerScoreExportViewClasses()
 {
     registerClass<UExportView>(UView::classRecord(), &createDefaultInstance<UExportView>);
+    UIWizard::registerControlClass("UExportView", &makeExportView);
 }
 
 } // namespace lumetra

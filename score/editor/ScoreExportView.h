@@ -1,7 +1,8 @@
 #pragma once
 // The resolution of a score exported as a picture: a text field and a pop-up of the usual
 // resolutions over the process-wide value (dots per inch, 72 to 2400), made by class name
-// for a user-interface description.
+// for a user-interface description (a skin's `<control class="UExportView">`). The view also
+// owns the value of the export switch, which a switch beside it in the description shows.
 
 #include <cstdint>
 
@@ -43,6 +44,8 @@ public:
     using UView::update;
     void update(CmObject* sender, int32_t hint) override;
     UTextEdit* getField() const { return field_; }
+    // The export switch's value (tag 0), for a switch of the description to show.
+    UValue* getSwitchValue() const { return switch_; }
     UOptionMenu* getMenu() const { return menu_; }
 
 private:
@@ -51,6 +54,7 @@ private:
     UTextEdit* field_ = nullptr; // a child
     UOptionMenu* menu_ = nullptr; // a child
     UStringValue* text_ = nullptr; // retained
+    UValue* switch_ = nullptr;     // retained
 };
 
 void registerScoreExportViewClasses();

@@ -21,6 +21,7 @@
 #include "score/editor/ScoreFrameCommands.h"
 #include "score/editor/ScoreLocate.h"
 #include "score/editor/ScoreStaffSettingsOpener.h"
+#include "score/editor/ScoreExportDialog.h"
 #include "score/editor/ScorePrintTask.h"
 #include "score/editor/ScoreSymbolPalettes.h"
 #include "score/editor/ScoreTextSettings.h"
@@ -153,7 +154,8 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
         return 1;
     }
     if (category.compare("File") == 0) {
-        const int32_t answer = answerScorePrintCommand(frame, name, query);
+        const int32_t answer = std::strcmp(name, "Export Score") == 0 ? answerScoreExportCommand(frame, query)
+                                                                       : answerScorePrintCommand(frame, name, query);
         return answer != 0 ? answer : byDefault();
     }
     if (category.compare("Scores") == 0) {

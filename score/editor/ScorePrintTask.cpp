@@ -11,7 +11,9 @@
 #include "score/settings/ScSettingsSets.h"
 #include "score/ui/ScoreMenu.h"
 #include "ui/print/UPrinter.h"
+#include "ui/windows/UAlert.h"
 #include "ui/windows/UController.h"
+#include "foundation/text/UTranslator.h"
 #include "ui/windows/UWindow.h"
 
 #include <algorithm>
@@ -65,22 +67,42 @@ ScorePrintTask::ScorePrintTask(UWindow* window) : window_(window)
         window_->retain();
 }
 
+ScorePrintTask::ScorePrintTask(UWindow* window, const ScoreExportJob& job) : ScorePrintTask(window) { job_ = job; }
+
 ScorePrintTask::~ScorePrintTask()
 {
     if (!window_)
         return;
-    printWindow(*window_);
+    runOnWindow(*window_, job_);
     window_->release();
 }
 
-int32_t ScorePrintTask::printWindow(UWindow& window)
+int32_t ScorePrintTask::printWindow(UWindow& window) { return runOnWindow(window, std::nullopt); }
+
+int32_t ScorePrintTask::exportWindow(UWindow& window, const ScoreExportJob& job) { return runOnWindow(window, job); }
+
+int32_t ScorePrintTask::runOnWindow(UWindow& window, const std::optional<ScoreExportJob>& job)
 {
     // A window closed before the run loop came to the task prints nothing.
     if (!window.isShown())
         return -1;
     announceMode(true, true);
     ScoreFrame* frame = getScoreFrameOfWindow(&window);
-    const int32_t printed = frame ? frame->print() : -1;
+    int32_t printed = -1;
+    if (frame && job) {
+        std::string reason;
+        Score* score = frame->getScore();
+        printed = score ? exportScorePages(*score, *job, reason) : -1;
+        if (printed < 0) {
+            const std::string message = std::string(tr("The score could not be exported.")) + "\n" +
+                                        (reason.empty() ? std::string(tr("There is no score to export.")) : reason);
+            showNoteAlert(message.c_str());
+        }
+        if (UScoreView* view = frame->getView())
+            view->invalidateAll();
+    } else if (frame) {
+        printed = frame->print();
+    }
     // Back to edit mode always, also when the window showed no score to print: a pane left
     // in page mode would keep the status set's mode for every score window.
     announceMode(false, false);

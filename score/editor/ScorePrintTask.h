@@ -5,8 +5,10 @@
 // mode (whatever became of the job). File > "Page Setup..." runs the printer's page setup.
 
 #include "foundation/object/CmObject.h"
+#include "score/draw/ScorePrinting.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace lumetra {
 
@@ -18,6 +20,8 @@ class ScorePrintTask : public CmObject {
 public:
     // The window is retained until the task is released.
     explicit ScorePrintTask(UWindow* window);
+    // The same sequence exporting the pages into files instead (File > Export > "Score...").
+    ScorePrintTask(UWindow* window, const ScoreExportJob& job);
     ScorePrintTask(const ScorePrintTask&) = delete;
     // Runs the print sequence on the window.
     ~ScorePrintTask() override;
@@ -27,9 +31,13 @@ public:
     // next notification round. The pages printed; -1 when the window has no score frame in
     // page mode or the dialog was cancelled.
     static int32_t printWindow(UWindow& window);
+    // The same with the pages exported; a failed export says why in an alert.
+    static int32_t exportWindow(UWindow& window, const ScoreExportJob& job);
 
 private:
+    static int32_t runOnWindow(UWindow& window, const std::optional<ScoreExportJob>& job);
     UWindow* window_;
+    std::optional<ScoreExportJob> job_;
 };
 
 // The File menu's two rows of a score view: "Print" (the task to the run loop) and

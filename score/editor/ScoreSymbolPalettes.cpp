@@ -4,7 +4,12 @@
 #include "foundation/text/UTranslator.h"
 #include "score/data/ScSymbolPalette.h"
 #include "score/draw/ScoreSymbols.h"
+#include "score/data/ScTextAttrib.h"
+#include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/elements/ScTextEl.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
 #include "score/symbols/ArpeggioPedal.h"
 #include "score/symbols/LineSymbols.h"
 #include "score/symbols/RehearsalMarks.h"
@@ -28,9 +33,9 @@ namespace lumetra {
 
 namespace {
 
-constexpr const char* kTitles[kPaletteCount] = {"Dynamics", "Accents", "Slurs", "Hairpins", "Lines",
-                                                "Rehearsal", "Arpeggios", "Pedal", "Other", "Custom"};
-constexpr int32_t kToggleTag = 100;
+constexpr const char* kTitles[kPaletteCount] = {"Dynamics", "Accents", "Slurs", "Hairpins", "Lines", "Rehearsal",
+                                                "Arpeggios", "Pedal", "Other", "Custom", "Words"};
+constexpr int32_t kToggleTag = 100, kAddTextTag = 101, kRemoveTextTag = 102;
 constexpr int32_t kButtonWidth = ScPaletteCell::kSize * ScSymbolPaletteView::kColumns / ScSymbolPaletteView::kButtonsPerRow;
 constexpr int32_t kToggleWidth = 80;
 // The graphic groups: marks attached to notes, the dynamics ladder, and the free marks.
@@ -250,6 +255,79 @@ bool ScPaletteCell::onMouseDown(const UPoint&)
     return true;
 }
 
+// --- ScWordCell -------------------------------------------------------------------------------
+
+ScWordCell::ScWordCell(const URect& frame, int32_t index)
+    : UView(frame, "Palette Word"), index_(index), value_(new UIntValue(0, 1))
+{
+    value_->setOwner(&ScSymbolPalette::instance(), int32_t(ScSymbolPalette::kWordTag | uint32_t(index)));
+}
+
+ScWordCell::~ScWordCell() { value_->release(); }
+
+ScWordPaletteEntry* ScWordCell::getWord() const
+{
+    UserText& words = ScSymbolPalette::instance().userText();
+    return index_ < words.getCount() ? dynamic_cast<ScWordPaletteEntry*>(words.at(index_)) : nullptr;
+}
+
+std::string ScWordCell::label() const
+{
+    const ScWordPaletteEntry* word = getWord();
+    const char* text = word ? word->font.userName.text() : nullptr;
+    return text && *text ? text : UTranslator::instance().translate("No Title");
+}
+
+void ScWordCell::draw(const URect& area)
+{
+    UDrawPort port(this);
+    const URect bounds = getBounds();
+    const ScWordPaletteEntry* word = getWord();
+    const bool picked = word && ScSymbolPalette::instance().getCurrentWord() == word;
+    port.setBrushColor(picked ? UColor::kGray20 : UColor::kWhite);
+    port.fillRect(bounds);
+    port.setPenColor(UColor::kGray50);
+    port.frameRect(bounds);
+    port.setPenColor(UColor::kBlack);
+    port.setFont(UFont(UFont::kApplicationFont, 9));
+    int32_t metrics[4] = {};
+    port.getFontMetrics(metrics);
+    std::string text = label();
+    // Cut to the cell, with room for its frame.
+    while (text.size() > 1 && port.getTextWidth(text.c_str()) > bounds.getWidth() - 6)
+        text.pop_back();
+    const int32_t width = port.getTextWidth(text.c_str());
+    port.drawText(text.c_str(), UPoint(bounds.left + (bounds.getWidth() - width) / 2,
+                                       bounds.top + (bounds.getHeight() + metrics[0]) / 2 - 1));
+    UView::draw(area);
+}
+
+bool ScWordCell::onMouseDown(const UPoint&)
+{
+    if (getWord())
+        value_->changeValue(1);
+    return true;
+}
+
+bool selectedScoreWord(ScWordPaletteEntry& word)
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    ScoreFrame* frame = getScoreFrameOfWindow(desktop ? desktop->getFrontDocumentWindow() : nullptr);
+    Score* score = frame ? frame->getScore() : nullptr;
+    for (Voice* staff = score ? score->firstStaff : nullptr; staff; staff = staff->nextStaff)
+        for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next) {
+            auto* text = dynamic_cast<ScTextEl*>(e);
+            const ScTextAttrib* record = text && text->isSelected() ? text->textRecord() : nullptr;
+            if (!record || record->style.text.isEmpty())
+                continue;
+            word.font.fromStyle(record->style);
+            word.font.userName = record->style.text;
+            word.wordType = text->isLyric() ? 1 : 0;
+            return true;
+        }
+    return false;
+}
+
 // --- ScPaletteButton --------------------------------------------------------------------------
 
 bool ScPaletteButton::onMouseDown(const UPoint&)
@@ -264,7 +342,7 @@ bool ScPaletteButton::onMouseDown(const UPoint&)
 
 ScSymbolPaletteView::ScSymbolPaletteView(int16_t palette)
     : UView(URect(0, 0, kWidth,
-                  2 * kMargin + 2 * kButtonHeight + 8 + kRows * ScPaletteCell::kSize + 8 + kButtonHeight),
+                  2 * kMargin + kButtonRows * kButtonHeight + 8 + kRows * ScPaletteCell::kSize + 8 + kButtonHeight),
             "Symbol Palette"),
       palette_(palette >= 0 && palette < kPaletteCount ? palette : int16_t(kDynamicsPalette))
 {
@@ -278,7 +356,7 @@ ScSymbolPaletteView::ScSymbolPaletteView(int16_t palette)
         buttons_.push_back(button);
         addChild(button);
     }
-    const int32_t top = kMargin + 2 * kButtonHeight + 8;
+    const int32_t top = kMargin + kButtonRows * kButtonHeight + 8;
     grid_ = URect(kMargin, top, kMargin + kColumns * ScPaletteCell::kSize, top + kRows * ScPaletteCell::kSize);
     auto* value = new UIntValue(0, 1);
     value->setOwner(this, kToggleTag);
@@ -288,6 +366,20 @@ ScSymbolPaletteView::ScSymbolPaletteView(int16_t palette)
     toggle_->setWantsFocus(false);
     toggle_->setToolTip(UTranslator::instance().translate("Custom"));
     addChild(toggle_);
+    // The word list's two buttons, right of it.
+    const auto wordButton = [&](int32_t tag, int32_t left, const char* title) {
+        auto* owned = new UIntValue(0, 1);
+        owned->setOwner(this, tag);
+        values_.push_back(owned);
+        auto* button = new UTextButton(URect(left, grid_.bottom + 8, left + kToggleWidth, grid_.bottom + 8 + kButtonHeight),
+                                       0, owned, UTranslator::instance().translate(title));
+        button->setWantsFocus(false);
+        button->setToolTip(UTranslator::instance().translate("Words"));
+        addChild(button);
+        return button;
+    };
+    addText_ = wordButton(kAddTextTag, kMargin + kToggleWidth + 6, "Add Text");
+    removeText_ = wordButton(kRemoveTextTag, kMargin + 2 * (kToggleWidth + 6), "Remove Text");
     ScSymbolPalette::instance().addDependent(this);
     showPalette(palette_);
 }
@@ -309,8 +401,24 @@ void ScSymbolPaletteView::showPalette(int16_t palette)
         if (removeChild(cell))
             cell->release();
     cells_.clear();
+    for (ScWordCell* cell : words_)
+        if (removeChild(cell))
+            cell->release();
+    words_.clear();
     palette_ = palette;
     gLastPalette = palette;
+    if (palette == kWordsPalette) {
+        const int32_t count = std::min(ScSymbolPalette::instance().userText().getCount(), kWordColumns * kRows);
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t x = grid_.left + i % kWordColumns * ScWordCell::kWidth;
+            const int32_t y = grid_.top + i / kWordColumns * ScPaletteCell::kSize;
+            auto* cell = new ScWordCell(URect(x, y, x + ScWordCell::kWidth, y + ScPaletteCell::kSize), i);
+            words_.push_back(cell);
+            addChild(cell);
+        }
+        invalidate(getBounds());
+        return;
+    }
     const std::vector<ScSymbol*> symbols = scorePaletteSymbols(palette);
     const size_t shown = std::min(symbols.size(), size_t(kColumns * kRows));
     for (size_t i = 0; i < shown; ++i) {
@@ -347,6 +455,20 @@ void ScSymbolPaletteView::update(CmObject* sender, int32_t hint)
     auto* value = dynamic_cast<UValue*>(sender);
     if (!value || value->getOwner() != this) {
         UView::update(sender, hint);
+        return;
+    }
+    if (value->getTag() == kAddTextTag) {
+        ScWordPaletteEntry word;
+        if (selectedScoreWord(word)) {
+            ScSymbolPalette::instance().addWord(word);
+            showPalette(kWordsPalette);
+        }
+        return;
+    }
+    if (value->getTag() == kRemoveTextTag) {
+        if (ScSymbolPalette::instance().removeWord(ScSymbolPalette::instance().getCurrentWord()) &&
+            palette_ == kWordsPalette)
+            showPalette(kWordsPalette);
         return;
     }
     if (value->getTag() == kToggleTag) {
@@ -409,6 +531,7 @@ ScorePanel* openSymbolPalettePanel(ScoreFrame& frame)
 void registerScoreSymbolPaletteViews()
 {
     registerClass<ScPaletteCell>(UView::classRecord(), nullptr);
+    registerClass<ScWordCell>(UView::classRecord(), nullptr);
     registerClass<ScPaletteButton>(UTextButton::classRecord(), nullptr);
     registerClass<ScSymbolPaletteView>(UView::classRecord(), nullptr);
     registerClass<CreatePalettePanel>(CreateScorePanel::classRecord(), &createDefaultInstance<CreatePalettePanel>);

@@ -5,7 +5,10 @@
 // symbol picks it in the process-wide symbol registry through the symbol's value, whose owner
 // the registry is; the score frames hear the pick and take the symbol tool, so the next click
 // in the score inserts the symbol. "Toggle" puts the picked symbol into the custom palette or
-// takes it out; the custom palette is kept in "Score Custom Palettes" with the settings.
+// takes it out. The word list ("Words") shows the user's words: a click picks one, and the next
+// click in the score inserts its text in its font; "Add Text" adds the text selected in the
+// front score window, "Remove Text" takes the picked word out. The custom palette and the word
+// list are kept in "Score Custom Palettes" with the settings.
 
 #include "score/ui/ScorePanels.h"
 #include "ui/controls/UTextButton.h"
@@ -18,6 +21,7 @@
 namespace lumetra {
 
 class ScSymbol;
+class ScWordPaletteEntry;
 class UIntValue;
 
 // The palettes, in the order of their buttons.
@@ -32,6 +36,7 @@ enum ScPalette : int16_t {
     kPedalsPalette,
     kOtherPalette,
     kCustomPalette,
+    kWordsPalette,
     kPaletteCount
 };
 
@@ -65,6 +70,33 @@ private:
     UIntValue* value_;
 };
 
+// One word of the word list: its text ("No Title" when it has none), framed while it is the
+// picked word. A click picks it through a value tagged with the word's index.
+class ScWordCell : public UView {
+    LUMETRA_DECLARE_CLASS(ScWordCell, UView)
+public:
+    static constexpr int32_t kWidth = 100;
+    ScWordCell(const URect& frame, int32_t index);
+    ScWordCell(const ScWordCell&) = delete;
+    ~ScWordCell() override;
+    CmObject* clone() const override { return nullptr; }
+
+    void draw(const URect& area) override;
+    bool onMouseDown(const UPoint& where) override;
+    // The list's entry the cell shows; none when the list has become shorter.
+    ScWordPaletteEntry* getWord() const;
+    // The text shown.
+    std::string label() const;
+
+private:
+    int32_t index_;
+    UIntValue* value_;
+};
+
+// The text of the first text selected in the front score window, as a word of the word list
+// (its font, and attached for a lyric); false when none is selected.
+bool selectedScoreWord(ScWordPaletteEntry& word);
+
 // A palette's button: it shows its palette as it is pressed, as a tab does, without waiting for
 // the release.
 class ScPaletteButton : public UTextButton {
@@ -81,6 +113,8 @@ public:
     static constexpr int32_t kColumns = 10;
     static constexpr int32_t kRows = 4;
     static constexpr int32_t kButtonsPerRow = 5;
+    static constexpr int32_t kButtonRows = (kPaletteCount + kButtonsPerRow - 1) / kButtonsPerRow;
+    static constexpr int32_t kWordColumns = 3;
     static constexpr int32_t kButtonHeight = 20;
     static constexpr int32_t kMargin = 6;
     static constexpr int32_t kWidth = 2 * kMargin + kColumns * ScPaletteCell::kSize;
@@ -103,6 +137,10 @@ public:
     URect cellFrame(int32_t index) const;
     ScPaletteButton* paletteButton(int16_t palette) const;
     UTextButton* toggleButton() const { return toggle_; }
+    UTextButton* addTextButton() const { return addText_; }
+    UTextButton* removeTextButton() const { return removeText_; }
+    // The word list's cells while it is shown.
+    const std::vector<ScWordCell*>& wordCells() const { return words_; }
     // The palette chosen last, which the next panel opens on.
     static int16_t lastPalette();
 
@@ -112,7 +150,10 @@ private:
     int16_t palette_;
     std::vector<ScPaletteButton*> buttons_; // children
     std::vector<ScPaletteCell*> cells_;  // children
+    std::vector<ScWordCell*> words_;     // children
     UTextButton* toggle_ = nullptr;      // a child
+    UTextButton* addText_ = nullptr;     // a child
+    UTextButton* removeText_ = nullptr;  // a child
     std::vector<UIntValue*> values_;     // the buttons' values, owned
     URect grid_;
 };

@@ -94,6 +94,8 @@ struct PageWalk {
     bool firstPage = true;
     bool keepFirstDistance = false;
     double previousY = 0.0;
+    // How much taller than a plain staff the last visible header is (the placement adds it).
+    double previousExtra = 0.0;
     // The y on its page of the last visible header of the page before.
     double previousPageLastY = 0.0;
 
@@ -138,11 +140,13 @@ struct PageWalk {
                         marker->y = system.y + float(int32_t(pageHeight() - previousPageLastY) / int32_t(unit));
                     }
                 } else {
-                    marker->y = float((y - std::trunc(previousY)) / unit);
+                    // The distance the placement adds the staff above's extra height to.
+                    marker->y = float((y - std::trunc(previousY) - previousExtra) / unit);
                 }
             }
             metVisible = true;
             previousY = y;
+            previousExtra = double(staff->extraStaffHeight());
         }
         if (!headers.empty() && headers.front()->time >= ScoreLayout::resumeTick)
             engine.justifySystem(system, false, false, false);

@@ -406,6 +406,7 @@ bool ScoreLayout::placeStaves()
     };
     int32_t rows = 0;
     Voice* previous = nullptr;
+    Voice* placedAbove = nullptr; // the last staff placed on the page
     for (Voice* staff = score->firstStaff;;) {
         if (!staff) {
             // The headers ran out: the next line gets headers of its own while the page has room.
@@ -440,11 +441,14 @@ bool ScoreLayout::placeStaves()
         else
             staff->flags &= ~El::kHidden;
         if (!hidden && !isContinuation(staff)) {
+            // Below a staff taller than a plain one by what it is taller.
+            const float extra = placedAbove ? float(placedAbove->extraStaffHeight()) : 0.0f;
             if (!page)
-                y += float(defaultStaffDistance) * unit;
+                y += float(defaultStaffDistance) * unit + extra;
             else if (!pageTop)
-                y += (marker ? marker->y : float(defaultStaffDistance)) * unit;
+                y += (marker ? marker->y : float(defaultStaffDistance)) * unit + extra;
             pageTop = false;
+            placedAbove = staff;
         }
         // A line of another page waits below the paper's foot, out of the page's reach.
         staff->y = offPage ? float(score->paperRect.bottom - score->paperRect.top) : y;

@@ -450,16 +450,14 @@ void Score::assignStaffNumbers()
 
 void Score::assignStaffSizes()
 {
-    // The stored number of lines; the system size 100 % and a line space of 3 whatever the
-    // settings hold.
-    constexpr int16_t kSystemPercent = 100;
-    constexpr int16_t kLinespace = 3;
+    // The staff settings' lines, line space and (on pages) size.
     int16_t g = -1, n = 0;
     for (Voice* s = firstStaff; s; s = s->nextStaff) {
-        s->dims = ScDimInfo::forPercent(pageMode() ? kSystemPercent : int16_t(100));
-        s->stepHeight = int16_t(scoreUnit() * kLinespace);
+        const StaffSizeAttrib& size = sizeOf(*s);
+        s->dims = ScDimInfo::forPercent(pageMode() ? size.shownSystem() : int16_t(100));
+        s->stepHeight = int16_t(scoreUnit() * size.shownLinespace());
         s->dims->stepHeight = s->stepHeight;
-        s->numLines = sizeOf(*s).shownLines();
+        s->numLines = size.shownLines();
         if (s == s->systemFirst)
             g = -1;
         if (s->flags & Voice::kMainHeader) {

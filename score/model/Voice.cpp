@@ -91,6 +91,14 @@ int32_t Voice::staffTop(int32_t& bottom) const
     return (2 - h) * lineDist();
 }
 
+int32_t Voice::extraStaffHeight() const
+{
+    constexpr int32_t kPlainLineGaps = 4, kPlainLinespace = 3;
+    int32_t bottom = 0;
+    const int32_t top = staffTop(bottom);
+    return std::max(0, bottom - top - kPlainLineGaps * 2 * kPlainLinespace * int32_t(scoreUnit()));
+}
+
 int32_t Voice::paddedStaffTop(int32_t& bottom) const
 {
     int32_t top = staffTop(bottom);

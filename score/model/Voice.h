@@ -62,6 +62,10 @@ public:
     int32_t lineDist() const { return 2 * stepHeight; }
     int32_t staffTop(int32_t& bottom) const;
     int32_t paddedStaffTop(int32_t& bottom) const;
+    // How much taller than a staff of five lines three units apart the staff's lines reach (its
+    // line space or number of lines), in score units; 0 for one that is not taller. The staves
+    // below it stand that much lower than their distance says.
+    int32_t extraStaffHeight() const;
     // Device pixels and staff coordinates, through the score's zoom.
     int32_t deviceToStaffX(int32_t v) const;
     int32_t deviceToStaffY(int32_t v) const;

@@ -232,18 +232,22 @@ int32_t pitchAt(Voice* header, int16_t y, int32_t tick, int16_t modifiers)
         return tabPitchAt(header, y);
     const StaffState state = staffStateAt(header, tick);
     const int32_t v = header->deviceToStaffY(y);
-    const int32_t s = header->stepHeight != 0 ? header->stepHeight : 1;
-    const int32_t step = clefReferenceStep(state.clef, false) - v / s;
+    const int32_t s = header->stepHeight != 0 ? std::abs(header->stepHeight) : 1;
+    // The step whose line or space is at or above the point, above the top line as below it
+    // (rounded down, not toward the top line); r is how far below it the point lies.
+    const int32_t q = v >= 0 ? v / s : -((-v + s - 1) / s);
+    const int32_t r = v - q * s;
+    const int32_t step = clefReferenceStep(state.clef, false) - q;
     int32_t pitch = 0;
     if (step >= 0) {
         pitch = applyKeySignature(int16_t(12 * (step / 7) + kDiatonic[step % 7]), state.key);
-        const int32_t r = std::abs(v % s);
         const bool control = (modifiers & kControlKey) != 0;
         const bool turned = header->score && header->score->mode &&
                             (header->score->mode->scoreSetupOptions() & ScoreFrameState::kSetupHalfStepsWithControl);
         const bool halfSteps = isDrumStaff(*header) || (turned ? control : !control);
+        // The lower half of the way to the next step down: the half step below this one.
         if (halfSteps && r != 0 && r >= s / 2)
-            pitch += v < 0 ? 1 : -1;
+            pitch -= 1;
     }
     if (pitch < 0)
         return 0;

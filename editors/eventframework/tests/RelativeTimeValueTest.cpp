@@ -115,6 +115,72 @@ TEST_F(RelativeTimeValueTest, OtherFormatsWriteTheDistanceWithoutSign)
     }
 }
 
+// A typed distance reads as the text getString writes: every difference written comes back as
+// its value, a shorter text counts its fields from the bars, and what is no distance changes
+// nothing and tells the owner nothing.
+TEST_F(RelativeTimeValueTest, ATypedDistanceIsReadAsTheDifferenceItWrites)
+{
+    struct Written {
+        double startTicks;
+        double valueTicks;
+        int32_t mode;
+    };
+    const Written written[] = {
+        {960, 480, MRelativeTimeValue::kFromStart},    {880, 130, MRelativeTimeValue::kFromStart},
+        {1440, 480, MRelativeTimeValue::kFromStart},   {0, 1920 + 480 + 240 + 5, MRelativeTimeValue::kFromStart},
+        {960, -480, MRelativeTimeValue::kFromStart},   {960, 0, MRelativeTimeValue::kFromStart},
+        {960, 480, MRelativeTimeValue::kBeforeStart},  {960, -480, MRelativeTimeValue::kBeforeStart},
+        {960, 480, MRelativeTimeValue::kBeforeEnd},    {2000, 3 * 1920 + 7, MRelativeTimeValue::kFromStart},
+    };
+    for (const Written& c : written) {
+        SCOPED_TRACE(std::to_string(c.startTicks) + " + " + std::to_string(c.valueTicks));
+        const std::string shown = text(c.startTicks, ticks(c.valueTicks), c.mode);
+        test::TestEvent event(ticks(c.startTicks), 1.0);
+        MRelativeTimeValue relative(&event, context, c.mode, false);
+        relative.setDomain(musical());
+        double value = 99.0;
+        ASSERT_TRUE(relative.parseDistance(shown.c_str(), value)) << shown;
+        EXPECT_NEAR(value, ticks(c.valueTicks), 1e-9) << shown;
+    }
+
+    const struct {
+        const char* typed;
+        bool read;
+        double valueTicks;
+    } typed[] = {
+        {"0.2.0.0", true, 960}, {"0.2", true, 960},    {"1", true, 1920},       {" 0.0.1.10 ", true, 130},
+        {"+0.1.0.0", true, 480}, {"-0.1.0.0", true, -480}, {"0 2 0 0", true, 960}, {"0.5.0.0", true, 2400},
+        {"", false, 0},         {"-", false, 0},       {"abc", false, 0},       {"1..2", false, 0},
+        {"1.", false, 0},       {"1.2.3.4.5", false, 0}, {"0.2x", false, 0},     {"1000001", false, 0},
+    };
+    Counter owner;
+    for (const auto& c : typed) {
+        test::TestEvent event(ticks(960), 1.0);
+        MRelativeTimeValue relative(&event, context, MRelativeTimeValue::kFromStart, false);
+        relative.setDomain(musical());
+        relative.setTimeValue(ticks(240));
+        relative.setOwner(&owner, 1);
+        owner.calls = 0;
+        relative.setString(c.typed);
+        EXPECT_EQ(owner.calls, c.read ? 1 : 0) << c.typed;
+        EXPECT_NEAR(relative.getTimeValue(), ticks(c.read ? c.valueTicks : 240), 1e-9) << c.typed;
+        relative.setOwner(nullptr, 0);
+    }
+
+    // Another format: the time text, signed.
+    test::TestEvent event(1.0, 2.0);
+    MRelativeTimeValue relative(&event, context, MRelativeTimeValue::kFromStart, false);
+    for (double seconds : {0.75, -0.75, 0.0}) {
+        MRelativeTimeValue shown(&event, context, MRelativeTimeValue::kFromStart, false);
+        shown.setTimeValue(seconds);
+        CmStr out;
+        shown.getString(out);
+        const std::string written = std::string(seconds < 0 ? "-" : "") + out.text();
+        relative.setString(written.c_str());
+        EXPECT_NEAR(relative.getTimeValue(), seconds, 1e-9) << written;
+    }
+}
+
 TEST_F(RelativeTimeValueTest, WithoutAContextNothingIsWrittenOrStepped)
 {
     MRelativeTimeValue relative;

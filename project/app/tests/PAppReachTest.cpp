@@ -321,6 +321,7 @@ TEST_F(AppReach, EveryMenuItemHasAHandlerUnlessTheStatusNamesTheIssueThatBringsI
         {"Audio/Minimize File", "the pool window in front with a clip selected"},
         {"Edit/History", "an action to undo or redo in the active project"},
         {"Edit/To Real Copy", "a selected event that shares its data with another"},
+        {"File/Export Score", "a score window in front (PAppScoreExportTest)"},
         {"File/PageSetup", "the track sheet window in front"},
         {"File/Print", "the track sheet window in front"},
         {"MIDI/ONote Conversion", "a selected MIDI part on a track that uses a drum map"},

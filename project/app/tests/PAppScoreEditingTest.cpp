@@ -197,13 +197,13 @@ TEST_F(ScoreEditingInTheProgram, ADragMovesANoteTheEraserDeletesTheNoteToolInser
             // Two steps over the third note's head: G5 at its tick.
             Note* third = shownNote(frame, parts[0], 960);
             const UPoint head = headOnScreen(frame->getView(), third);
-            // Measured in the staff's own units, a sixth of a step past the line: the step under
-            // a point is counted whole steps from the top line, so a staff placed off the pixel
-            // grid would otherwise round the click to the step below.
+            // Measured in the staff's own units, a sixth of a step below the line: a point belongs
+            // to the step at or above it, so a staff placed off the pixel grid would otherwise
+            // round the click to the step above.
             ScRect box;
             third->getBounds(box, 1);
             Voice* staff = third->getStaff();
-            UPoint above(0, staff->staffToDeviceY((box.top + box.bottom) / 2 - 2 * staff->stepHeight -
+            UPoint above(0, staff->staffToDeviceY((box.top + box.bottom) / 2 - 2 * staff->stepHeight +
                                                   staff->stepHeight / 6));
             frame->getView()->localToGlobal(above);
             // The mouse then leaves the score: the note tool's ghost goes with it.
@@ -246,8 +246,8 @@ TEST_F(ScoreEditingInTheProgram, ADragMovesANoteTheEraserDeletesTheNoteToolInser
 }
 
 // A point of the view over the staff's line `steps` above the note's head at the tick's x: a
-// sixth of a step past the line, so that a staff placed off the pixel grid does not round the
-// point to the step below.
+// sixth of a step below the line (a point belongs to the step at or above it), so that a staff
+// placed off the pixel grid does not round the point to the step above.
 UPoint overStaffAt(ScoreFrame* frame, Note* note, int32_t tick, int32_t steps)
 {
     Voice* staff = note->getStaff();
@@ -257,7 +257,7 @@ UPoint overStaffAt(ScoreFrame* frame, Note* note, int32_t tick, int32_t steps)
     const int32_t x = tick == note->time ? head.left + head.getWidth() / 2
                                          : staff->staffToDeviceX(mapTickToX(ScoreRef(frame->getScore()), tick, staff)) +
                                                head.getWidth() / 2;
-    return UPoint(x, staff->staffToDeviceY((box.top + box.bottom) / 2 - steps * staff->stepHeight -
+    return UPoint(x, staff->staffToDeviceY((box.top + box.bottom) / 2 - steps * staff->stepHeight +
                                            staff->stepHeight / 6));
 }
 

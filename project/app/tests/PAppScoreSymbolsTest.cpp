@@ -32,6 +32,8 @@
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreSymbolPalettes.h"
+#include "score/editor/ScoreTextEditSession.h"
+#include "score/ui/ScorePanels.h"
 #include "ui/controls/UTextButton.h"
 #include "score/editor/UScoreView.h"
 #include "score/elements/Note.h"
@@ -298,6 +300,138 @@ TEST_F(ScoreSymbolsInTheProgram, AccentsDynamicsLyricsAndTextsShowInTheScoreWind
     };
     EXPECT_TRUE(hasPedal(pedals[0].first, 127)) << listing;
     EXPECT_TRUE(hasPedal(pedals[1].first, 0)) << listing;
+}
+
+// The word list as a user keeps it: the free text "Allegro" clicked (selected), the palette's
+// "Words" shows the list's four untitled words; "Add Text" adds "Allegro", a click on it picks
+// it and a click in the score inserts "Allegro" there (Return keeps it); the first untitled
+// word picked and "Remove Text" take it out. The list goes into its file with the settings.
+TEST_F(ScoreSymbolsInTheProgram, TheWordListsAddAndRemoveTextButtonsKeepTheUsersWords)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    ScSymbol* picked = ScSymbolPalette::instance().getCurrentSymbol();
+    std::vector<std::string> shownWords, afterRemove;
+    const auto labels = [] {
+        std::vector<std::string> texts;
+        if (ScSymbolPaletteView* view = shownPalette())
+            for (ScWordCell* cell : view->wordCells())
+                texts.push_back(cell->label());
+        return texts;
+    };
+    const auto allegros = [&] {
+        int32_t count = 0;
+        for (El* e = frame->getScore()->firstStaff->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (auto* text = dynamic_cast<ScTextEl*>(e); text && text->shownText() == "Allegro")
+                ++count;
+        return count;
+    };
+    runSteps(*application,
+             {[&] {
+                  parts = threeTrackParts(activeProjectOf(*application));
+                  if (parts.size() != 3)
+                      return false;
+                  EXPECT_TRUE(addMelodyTexts(parts[0], {"Hap-", "py"}, 0));
+                  return scriptSelectThreeParts(host, activeProjectOf(*application));
+              },
+              [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+              [&] {
+                  if (!(frame = settledScoreFrame(host)) || !shownTextOf(frame, "Allegro"))
+                      return false;
+                  host.click(centreOnDesktop(frame, shownTextOf(frame, "Allegro"))).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled(frame) || !shownTextOf(frame, "Allegro") || !shownTextOf(frame, "Allegro")->isSelected())
+                      return false;
+                  return host.scriptMenuChoice({"MIDI", "Scores", "Symbol Palette..."});
+              },
+              [&] {
+                  ScSymbolPaletteView* view = shownPalette();
+                  if (!scriptPlayed(host) || !view)
+                      return false;
+                  host.click(centreOnScreen(view->paletteButton(kWordsPalette))).hold(100);
+                  return true;
+              },
+              [&] {
+                  ScSymbolPaletteView* view = shownPalette();
+                  if (!scriptPlayed(host) || view->getPalette() != kWordsPalette)
+                      return false;
+                  EXPECT_EQ(labels(), std::vector<std::string>(4, "Untitled"));
+                  host.click(centreOnScreen(view->addTextButton())).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || labels().size() != 5)
+                      return false;
+                  shownWords = labels();
+                  host.moveTo(raster::pt(1200, 780)).hold(100); // no help tag over the panel
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  host.server().flush();
+                  ScorePanel* panel = findOpenScorePanel(CreatePalettePanel::kNumber);
+                  EXPECT_NE(panel, nullptr);
+                  if (panel)
+                      expectGolden(cropped(host.server().composite(), panel->getFrame()), LUMETRA_APP_TEST_DATA,
+                                   "score-symbol-palette-words");
+                  host.click(centreOnScreen(shownPalette()->wordCells().back())).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || !ScSymbolPalette::instance().getCurrentWord())
+                      return false;
+                  EXPECT_EQ(frame->currentTool(), ScoreEditTools::kText) << "the word takes the symbol tool";
+                  // Above the melody's first note, right of "Allegro".
+                  const raster::Point head = centreOnDesktop(frame, shownNoteOf(frame, parts[0], 0));
+                  const raster::Point allegro = centreOnDesktop(frame, shownTextOf(frame, "Allegro"));
+                  host.click(raster::pt(allegro.h + 120, head.v - 30)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled(frame) || allegros() != 2)
+                      return false;
+                  if (frame->textEditSession())
+                      host.key(ui::kKeyReturn).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled(frame) || frame->textEditSession())
+                      return false;
+                  EXPECT_EQ(allegros(), 2);
+                  host.click(centreOnScreen(shownPalette()->wordCells().front())).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || ScSymbolPalette::instance().getCurrentWord() !=
+                                                 shownPalette()->wordCells().front()->getWord())
+                      return false;
+                  host.click(centreOnScreen(shownPalette()->removeTextButton())).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || labels().size() != 4)
+                      return false;
+                  afterRemove = labels();
+                  EXPECT_EQ(ScSymbolPalette::instance().getCurrentWord(), nullptr) << "the removed word is no pick";
+                  return true;
+              }});
+    ScSymbolPalette::instance().setCurrentSymbol(picked);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    EXPECT_EQ(shownWords, (std::vector<std::string>{"Untitled", "Untitled", "Untitled", "Untitled", "Allegro"}));
+    EXPECT_EQ(afterRemove, (std::vector<std::string>{"Untitled", "Untitled", "Untitled", "Allegro"}));
+    ScSymbolPalette stored;
+    ASSERT_TRUE(stored.loadFile());
+    ASSERT_EQ(stored.userText().getCount(), 4);
+    const auto* last = dynamic_cast<ScWordPaletteEntry*>(stored.userText().at(3));
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(last->font.userName.text(), "Allegro");
+    EXPECT_EQ(last->wordType, 0) << "a free text";
 }
 
 } // namespace LUMETRA_UNIT

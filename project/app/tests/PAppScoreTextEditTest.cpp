@@ -26,7 +26,9 @@
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/ScoreTextEditSession.h"
 #include "score/editor/UScoreView.h"
+#include "score/elements/Chord.h"
 #include "score/elements/ScTextEl.h"
+#include "score/model/ScEventRef.h"
 #include "score/elements/SysName.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
@@ -304,6 +306,83 @@ TEST_F(ScoreTextEditInTheProgram, TextsLyricsAndStaffNamesAreTypedInPlaceKeptWit
                   if (!settled(frame) || frame->textEditSession() || !name || name->getText() != "Lead")
                       return false;
                   EXPECT_EQ(lastStep(frame), "Rename");
+                  return true;
+              }});
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The text tool's click a third of the way from the melody's first note to its second places
+// the text at the tick a third of the way between theirs (linear between the chords' columns),
+// not at a chord's: the stored event says that tick, and the text is drawn where the click was.
+TEST_F(ScoreTextEditInTheProgram, TheTextToolPlacesTheTextAtTheTickUnderTheClickBetweenChords)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    int32_t ticks[2] = {0, 0}; // the two chords' (the elements go with the next rebuild)
+    int32_t clickedX = 0;      // in staff units
+    double expected = 0;
+    runSteps(*application,
+             {[&] {
+                  parts = threeTrackParts(activeProjectOf(*application));
+                  return parts.size() == 3 && scriptSelectThreeParts(host, activeProjectOf(*application));
+              },
+              [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+              [&] {
+                  if (!(frame = settledScoreFrame(host)))
+                      return false;
+                  EXPECT_FALSE(GCommandManager::instance().assignKey("Tool", "GTextDrawTool", UKeyCode('t', 0, kToolKeys)));
+                  host.key(keyOf('t'), kToolKeys).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kText)
+                      return false;
+                  Voice* melody = frame->getScore()->firstStaff;
+                  Chord* chords[2] = {nullptr, nullptr};
+                  int32_t found = 0;
+                  for (El* e = melody->firstElement(); e && !e->isListEnd() && found < 2; e = e->next)
+                      if (e->getKind() == kElChord && (static_cast<Chord*>(e)->chordFlags & Chord::kNoteChord))
+                          chords[found++] = static_cast<Chord*>(e);
+                  EXPECT_EQ(found, 2);
+                  if (found < 2)
+                      return true;
+                  EXPECT_GT(chords[1]->x - chords[0]->x, 30.0f);
+                  EXPECT_GT(chords[1]->time - chords[0]->time, 3);
+                  // A third of the way, above the staff.
+                  const int32_t x0 = int32_t(chords[0]->x), x1 = int32_t(chords[1]->x);
+                  const int32_t deviceX = melody->staffToDeviceX(x0 + (x1 - x0) / 3);
+                  clickedX = melody->deviceToStaffX(deviceX);
+                  expected = chords[0]->time +
+                             double(clickedX - x0) * double(chords[1]->time - chords[0]->time) / double(x1 - x0);
+                  ticks[0] = chords[0]->time;
+                  ticks[1] = chords[1]->time;
+                  const raster::Point head = centreOnDesktop(frame, chords[0]->next);
+                  UPoint at(deviceX, 0);
+                  frame->getView()->localToGlobal(at);
+                  host.click(raster::pt(at.x, head.v - 30)).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!settled(frame) || !editing(frame))
+                      return false;
+                  host.type("pp\r").hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!settled(frame) || frame->textEditSession() || !shownTextOf(frame, "pp"))
+                      return false;
+                  ScTextEl* text = shownTextOf(frame, "pp");
+                  EXPECT_NEAR(double(text->time), expected, 1.0) << "linear between the chords' ticks";
+                  EXPECT_GT(text->time, ticks[0]) << "not the chord's tick";
+                  EXPECT_LT(text->time, ticks[1]);
+                  EXPECT_NE(text->getEventRef(), nullptr);
+                  if (text->getEventRef()) {
+                      EXPECT_EQ(text->getEventRef()->getStartTicks(), text->time) << "the stored event is at that tick";
+                  }
+                  EXPECT_NEAR(text->x, float(clickedX), float(scoreUnit())) << "drawn where the click was";
                   return true;
               }});
     EXPECT_EQ(application->exitCode(), 0);

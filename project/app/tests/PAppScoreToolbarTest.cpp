@@ -16,7 +16,10 @@
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
+#include "editors/eventframework/PSelectionInfoView.h"
 #include "score/editor/ScToolbar.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UValue.h"
 #include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
@@ -133,16 +136,16 @@ TEST_F(ScoreToolbarInTheProgram, TheIconBarsDottedEighthIsInsertedAndTheSwitches
                 EXPECT_TRUE(shown && shown->isA("PNoteTool"));
             }
             // Two steps over the third note's head: G5 at its tick. Measured in the staff's own
-            // units, a sixth of a step past the line: the step under a point is counted whole
-            // steps from the top line, so a staff placed off the pixel grid would otherwise round
-            // the click to the step below.
+            // units, a sixth of a step below the line: a point belongs to the step at or above
+            // it, so a staff placed off the pixel grid would otherwise round the click to the
+            // step above.
             Note* third = shownNoteOf(frame, parts[0], 960);
             Voice* staff = third->getStaff();
             ScRect box;
             third->getBounds(box, 1);
             const URect head = UScoreView::noteRect(third);
             UPoint at(head.left + head.getWidth() / 2,
-                      staff->staffToDeviceY((box.top + box.bottom) / 2 - 2 * staff->stepHeight - staff->stepHeight / 6));
+                      staff->staffToDeviceY((box.top + box.bottom) / 2 - 2 * staff->stepHeight + staff->stepHeight / 6));
             frame->getView()->localToGlobal(at);
             // The mouse then leaves the score: the note tool's ghost goes with it.
             host.click(raster::pt(at.x, at.y)).hold(300).moveTo(raster::pt(800, 300)).hold(100);
@@ -242,6 +245,104 @@ TEST_F(ScoreToolbarInTheProgram, TheNoteToolShowsTheCursorOfTheChosenNoteValueOv
             EXPECT_TRUE(shows(6006)) << "the plain quarter's cursor";
             return true;
         },
+    };
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The control of the info line whose value is of the class; none.
+UView* infoFieldOfValueClass(UView* root, const char* valueClass)
+{
+    std::vector<UView*> children;
+    if (!root)
+        return nullptr;
+    root->getChildren(children);
+    for (UView* child : children) {
+        if (auto* control = dynamic_cast<UControl*>(child); control && control->getValue() &&
+                                                            control->getValue()->isA(valueClass))
+            return control;
+        if (UView* found = infoFieldOfValueClass(child, valueClass))
+            return found;
+    }
+    return nullptr;
+}
+
+// A click on the melody's first note shows it in the tool bar's info line; a click on the
+// Length field, Ctrl+A and "0.2.0.0" with Return make the note two beats long, and a distance
+// that is none ("0.2x") changes nothing. Undo gives the length back.
+TEST_F(ScoreToolbarInTheProgram, TheInfoLinesLengthFieldTakesATypedDistance)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    ScoreEditController* unit = nullptr;
+    Notes before;
+    UView* length = nullptr;
+    const auto typeInto = [&](UView* field, const char* text) {
+        host.click(centreOf(field)).hold(100);
+        host.key(keyOf('a'), ui::kCommand).hold(50);
+        host.type(text).hold(50);
+        host.key(ui::kKeyReturn).hold(200);
+    };
+    std::vector<AppStep> steps = {
+        [&] {
+            parts = threeTrackParts(activeProjectOf(*application));
+            return scriptSelectThreeParts(host, activeProjectOf(*application));
+        },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            frame = settledScoreFrame(host);
+            if (!frame || openScoreWindows().empty())
+                return false;
+            unit = openScoreWindows().front().unit;
+            before = scoreNotesOf(parts[0]);
+            EXPECT_FALSE(before.empty());
+            if (before.empty())
+                return true;
+            Note* first = shownNoteOf(frame, parts[0], std::get<0>(before.front()));
+            EXPECT_NE(first, nullptr);
+            if (!first)
+                return true;
+            const URect head = UScoreView::noteRect(first);
+            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+            frame->getView()->localToGlobal(at);
+            host.click(raster::pt(at.x, at.y)).hold(200);
+            return true;
+        },
+        [&] {
+            PSelectionInfoView* info = unit->getToolbar() ? unit->getToolbar()->getInfoLine() : nullptr;
+            if (!scriptPlayed(host) || !info || info->getShownCount() != 1)
+                return false;
+            length = infoFieldOfValueClass(info, "MRelativeTimeValue");
+            EXPECT_NE(length, nullptr) << "the info line shows the note's length";
+            if (!length)
+                return true;
+            EXPECT_NE(std::get<1>(before.front()), 960);
+            typeInto(length, "0.2x");
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host))
+                return false;
+            EXPECT_EQ(scoreNotesOf(parts[0]), before) << "no distance, no change";
+            typeInto(length, "0.2.0.0");
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || scoreNotesOf(parts[0]) == before)
+                return false;
+            Notes expected = before;
+            std::get<1>(expected.front()) = 960;
+            EXPECT_EQ(scoreNotesOf(parts[0]), expected);
+            CmStr shown;
+            static_cast<UControl*>(length)->getValue()->getString(shown);
+            EXPECT_STREQ(shown.text(), "0.2.0.0");
+            host.key(keyOf('z'), ui::kCommand).hold(200);
+            return true;
+        },
+        [&] { return scriptPlayed(host) && scoreNotesOf(parts[0]) == before; },
     };
     runSteps(*application, steps);
     EXPECT_EQ(application->exitCode(), 0);

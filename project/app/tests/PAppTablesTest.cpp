@@ -110,7 +110,7 @@ TEST(AppKeyTable, HoldsTheCommandsWithTheirDefaultKeys)
 {
     int32_t count = 0;
     const GKeyTableEntry* table = appKeyTable(count);
-    ASSERT_EQ(count, 167);
+    ASSERT_EQ(count, 168);
     const uint8_t S = UKeyCode::kShift, O = UKeyCode::kOption, C = UKeyCode::kCommand;
     const uint8_t F1 = UKeyCode::kF1;
     struct Key {
@@ -155,8 +155,8 @@ TEST(AppKeyTable, HoldsTheCommandsWithTheirDefaultKeys)
     }
     EXPECT_EQ(withKey, 64);
     // The last two: the studio's commands.
-    EXPECT_STREQ(table[165].name, "Setup");
-    EXPECT_STREQ(table[166].name, "Show Panels");
+    EXPECT_STREQ(table[166].name, "Setup");
+    EXPECT_STREQ(table[167].name, "Show Panels");
 }
 
 // --- The menu bar -------------------------------------------------------------------------------

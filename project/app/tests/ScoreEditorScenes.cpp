@@ -210,7 +210,7 @@ UPoint stepsOverHeadOnDesktop(ScoreFrame* frame, Note* note, int32_t steps)
     ScRect box;
     note->getBounds(box, 1);
     Voice* staff = note->getStaff();
-    UPoint above(0, staff->staffToDeviceY((box.top + box.bottom) / 2 - steps * staff->stepHeight -
+    UPoint above(0, staff->staffToDeviceY((box.top + box.bottom) / 2 - steps * staff->stepHeight +
                                           staff->stepHeight / 6));
     frame->getView()->localToGlobal(above);
     above.x = noteHeadOnDesktop(frame, note).x;

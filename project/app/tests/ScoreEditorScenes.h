@@ -58,9 +58,9 @@ ScoreNotes scoreNotesOf(MMidiPartEvent* part);
 Note* shownNoteOf(ScoreFrame* frame, MMidiPartEvent* part, int32_t start);
 
 // The centre of the note's head, and the point `steps` staff steps over it (a sixth of a step
-// past the line, measured in the staff's units: the step under a point is counted whole steps
-// from the top line, so a staff placed off the pixel grid would otherwise round a point on
-// the line to the step below), on the desktop.
+// below the line or space, measured in the staff's units: a point belongs to the step at or
+// above it, so a staff placed off the pixel grid would otherwise round a point on the line to
+// the step above), on the desktop.
 UPoint noteHeadOnDesktop(ScoreFrame* frame, Note* note);
 UPoint stepsOverHeadOnDesktop(ScoreFrame* frame, Note* note, int32_t steps);
 // Whether the stem of the chord that holds the part's shown note at the tick points up; none

@@ -1085,5 +1085,188 @@ TEST_F(CliScoreTest, ThePagesArePrintedIntoAPdfFile)
     EXPECT_EQ(layouts->getEventCount(), 1);
 }
 
+// The score's pages as pictures, one PNG a page at the resolution asked (the printable page of
+// the printer's A4 sheet, 559 by 806 points, in pixels), and a PDF at the resolution but never
+// below 300 dpi. lumetra-cli refuses to draw; options outside their bounds change nothing; a
+// resolution whose page would not fit a picture writes nothing.
+TEST_F(CliScoreTest, ThePagesAreExportedAsPicturesAtTheResolution)
+{
+    const std::string project = longProject();
+    const std::filesystem::path root(folder.path());
+    auto program = [this](std::vector<std::string> arguments) {
+        arguments = withHomes(folder.path(), std::move(arguments));
+        arguments.insert(arguments.begin(), "--cli");
+        return runProgram(LUMETRA_APP, arguments);
+    };
+    auto picturesIn = [](const std::filesystem::path& dir, const std::string& base) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (const std::string name = entry.path().filename().string();
+                name.rfind(base + "-", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+                names.push_back(name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    const CliRun refused = cli({"score", project, "--tracks", "1,2,3", "--png", (root / "score.png").string()});
+    EXPECT_EQ(refused.code, 4);
+    EXPECT_NE(refused.err.find("lumetra-cli draws no score"), std::string::npos) << refused.err;
+    EXPECT_TRUE(picturesIn(root, "score").empty());
+
+    const struct {
+        std::vector<std::string> options;
+        const char* said;
+    } malformed[] = {
+        {{"--png", ""}, "--png takes the name of the pictures to write"},
+        {{"--png", "a.png", "--resolution", "71"}, "--resolution takes dots per inch, from 72 to 2400, not \"71\""},
+        {{"--png", "a.png", "--resolution", "2401"}, "--resolution takes dots per inch, from 72 to 2400, not \"2401\""},
+        {{"--png", "a.png", "--resolution", "300dpi"}, "--resolution takes dots per inch"},
+        {{"--dump", "--resolution", "300"}, "--resolution needs --pdf or --png"},
+        {{"--png", "a.png", "--pdf", "a.pdf"}, "score takes --pdf or --png, not both"},
+    };
+    for (const auto& c : malformed) {
+        std::vector<std::string> arguments = {"score", project, "--tracks", "1,2,3"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const CliRun run = program(arguments);
+        EXPECT_EQ(run.code, 1) << c.said;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(picturesIn(root, "a").empty());
+
+    // At the lowest resolution, the highest and those a page may have as a picture: every page
+    // a picture of the printable page's pixels; none where the page would be too large.
+    const struct {
+        const char* resolution; // none: the pictures' default
+        int32_t width, height;  // 0: refused
+    } sizes[] = {
+        {nullptr, 559, 806}, {"72", 559, 806}, {"73", 567, 817}, {"150", 1165, 1679}, {"2400", 0, 0},
+    };
+    int32_t pages = 0;
+    for (const auto& c : sizes) {
+        const std::string base = std::string("score") + (c.resolution ? c.resolution : "");
+        std::vector<std::string> arguments = {"score", project, "--tracks", "1,2,3", "--png", (root / (base + ".png")).string(),
+                                              "--auto-layout", "4", "--dump"};
+        if (c.resolution) {
+            arguments.push_back("--resolution");
+            arguments.push_back(c.resolution);
+        }
+        const CliRun run = program(arguments);
+        const std::vector<std::string> names = picturesIn(root, base);
+        if (c.width == 0) {
+            EXPECT_EQ(run.code, 5) << c.resolution;
+            EXPECT_NE(run.err.find("the score was not exported: a page at 2400 dpi would be 18633 x 26867 pixels, "
+                                   "more than a picture may hold"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_TRUE(names.empty());
+            continue;
+        }
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<std::string> layout = layoutOf(run.out);
+        ASSERT_FALSE(layout.empty());
+        ASSERT_EQ(std::sscanf(layout[0].substr(layout[0].rfind(", pages ")).c_str(), ", pages %d", &pages), 1) << layout[0];
+        EXPECT_GE(pages, 2);
+        EXPECT_NE(run.out.find("Exported " + std::to_string(pages) + " pictures as " + (root / base).string() + "-N.png"),
+                  std::string::npos)
+            << run.out;
+        ASSERT_EQ(names.size(), size_t(pages)) << base;
+        for (int32_t page = 1; page <= pages; ++page) {
+            const std::optional<raster::PixelMap> picture =
+                raster::readPngFile((root / (base + "-" + std::to_string(page) + ".png")).string());
+            ASSERT_TRUE(picture.has_value()) << base << " page " << page;
+            EXPECT_EQ(picture->width(), c.width) << base << " page " << page;
+            EXPECT_EQ(picture->height(), c.height) << base << " page " << page;
+        }
+        if (!c.resolution) {
+            const std::optional<raster::PixelMap> first = raster::readPngFile((root / "score-1.png").string());
+            ASSERT_TRUE(first.has_value());
+            lumetra::testing::expectGolden(*first, LUMETRA_CLI_TEST_DATA, "cli-score-picture-page-1");
+        }
+    }
+
+    // A PDF at the resolution, but never coarser than 300 dpi.
+    if (!haveTool("pdfimages"))
+        GTEST_SKIP() << "pdfimages (poppler-utils) reads the printed file's pictures";
+    const struct {
+        const char* resolution;
+        int32_t drawn;
+    } pdfs[] = {{"299", 300}, {"300", 300}, {"301", 301}};
+    for (const auto& c : pdfs) {
+        const std::filesystem::path pdf = root / (std::string("score") + c.resolution + ".pdf");
+        const CliRun run = program({"score", project, "--tracks", "1,2,3", "--pdf", pdf.string(), "--resolution", c.resolution});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find("Printed " + std::to_string(pages) + " pages to " + pdf.string()), std::string::npos)
+            << run.out;
+        const std::string check = "pdfimages -list '" + pdf.string() + "' | awk 'NR > 2 { seen++; if ($13 != " +
+                                  std::to_string(c.drawn) + " || $14 != " + std::to_string(c.drawn) +
+                                  ") bad = 1 } END { exit bad || seen != " + std::to_string(pages) + " }'";
+        EXPECT_EQ(std::system(check.c_str()), 0) << c.resolution << " dpi";
+    }
+}
+
+// The rows of a picture that a staff line crosses: rows at least half as wide as the picture
+// in black pixels, runs of such rows taken as one line (its first row).
+std::vector<int32_t> staffLineRows(const raster::PixelMap& picture)
+{
+    std::vector<int32_t> rows;
+    bool inLine = false;
+    for (int32_t y = 0; y < picture.height(); ++y) {
+        int32_t dark = 0;
+        for (int32_t x = 0; x < picture.width(); ++x)
+            dark += (picture.value(x, y) & 0xFFFFFF) == 0 ? 1 : 0;
+        const bool line = dark * 2 >= picture.width();
+        if (line && !inLine)
+            rows.push_back(y);
+        inLine = line;
+    }
+    return rows;
+}
+
+// The staves' size and line space from their settings, on the page: the lines of the staff
+// with a line space of 5 are 5/3 as far apart as those of a staff with 3 and of the staff at
+// half size; the first system's line rows, the whole dump and the picture (looked at) show it.
+TEST_F(CliScoreTest, TheStavesSizeAndLineSpaceAreDrawn)
+{
+    const std::string project = longProject();
+    {
+        ProjectInSession open(folder.path(), project);
+        ASSERT_NE(open.document(), nullptr) << open.error;
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+        ASSERT_EQ(tracks.size(), 3u);
+        const auto store = [](MTrackEvent* track, int16_t system, int16_t linespace) {
+            StaffSizeAttrib size;
+            size.system = system;
+            size.linespace = linespace;
+            MSetStaffParam* command = StaffAttributeAccess(track).setSize(size);
+            ASSERT_NE(command, nullptr);
+            command->execute();
+            command->release();
+        };
+        store(tracks[1], 50, 3);
+        store(tracks[2], 150, 5);
+        ASSERT_TRUE(open.save());
+    }
+    const std::filesystem::path root(folder.path());
+    std::vector<std::string> arguments = {"score", project, "--tracks", "1,2,3", "--png", (root / "sized.png").string(),
+                                          "--resolution", "100", "--dump"};
+    arguments = withHomes(folder.path(), std::move(arguments));
+    arguments.insert(arguments.begin(), "--cli");
+    const CliRun run = runProgram(LUMETRA_APP, arguments);
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* line : {"Staff 2 settings: lines 5, line space 3, size 50, tablature off",
+                             "Staff 3 settings: lines 5, line space 5, size 150, tablature off"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    const std::optional<raster::PixelMap> page = raster::readPngFile((root / "sized-1.png").string());
+    ASSERT_TRUE(page.has_value());
+    lumetra::testing::expectGolden(*page, LUMETRA_CLI_TEST_DATA, "cli-score-sized-staves");
+    const std::vector<int32_t> rows = staffLineRows(*page);
+    ASSERT_GE(rows.size(), 15u) << "three staves of five lines";
+    std::vector<int32_t> gaps;
+    for (size_t staff = 0; staff < 3; ++staff)
+        gaps.push_back((rows[staff * 5 + 4] - rows[staff * 5]) / 4);
+    EXPECT_EQ(gaps[1], gaps[0]) << "the size leaves the line space";
+    EXPECT_NEAR(double(gaps[2]), gaps[0] * 5.0 / 3.0, 1.0) << "line space 5 against 3";
+}
+
 } // namespace
 } // namespace lumetra::test

@@ -203,6 +203,41 @@ TEST_F(PaletteTest, AnAttachedWordWithoutItsSymbolPicksNoSymbol)
     EXPECT_EQ(palette().getCurrentSymbol(), nullptr);
 }
 
+TEST_F(PaletteTest, AWordIsAddedOnceForItsTextAndKindAndARemovedPickIsNoPick)
+{
+    Notices notices;
+    palette().addDependent(&notices);
+    ScWordPaletteEntry word;
+    word.font.userName = "Allegro";
+    const struct {
+        const char* text;
+        int16_t kind;
+        int32_t index; // -1: there already
+    } added[] = {{"Allegro", 0, 4}, {"Allegro", 0, -1}, {"Allegro", 1, 5}, {"allegro", 0, 6}};
+    for (const auto& c : added) {
+        ScWordPaletteEntry entry;
+        entry.font.userName = c.text;
+        entry.wordType = c.kind;
+        EXPECT_EQ(palette().addWord(entry), c.index) << c.text << " " << c.kind;
+    }
+    EXPECT_EQ(notices.hints.size(), 3u) << "a notice for each word added";
+    ASSERT_EQ(palette().userText().getCount(), 7);
+    auto* fifth = static_cast<ScWordPaletteEntry*>(palette().userText().at(4));
+    EXPECT_STREQ(fifth->font.userName.text(), "Allegro");
+    palette().pick(ScSymbolPalette::kWordTag | 4);
+    EXPECT_EQ(palette().getCurrentWord(), fifth);
+    // Another's removal keeps the pick; the picked one's clears it.
+    EXPECT_TRUE(palette().removeWord(static_cast<ScWordPaletteEntry*>(palette().userText().at(0))));
+    EXPECT_EQ(palette().getCurrentWord(), fifth);
+    EXPECT_TRUE(palette().removeWord(fifth));
+    EXPECT_EQ(palette().getCurrentWord(), nullptr);
+    EXPECT_EQ(palette().userText().getCount(), 5);
+    EXPECT_FALSE(palette().removeWord(&word)) << "not in the list";
+    EXPECT_FALSE(palette().removeWord(nullptr));
+    EXPECT_EQ(palette().userText().getCount(), 5);
+    palette().removeDependent(&notices);
+}
+
 TEST_F(PaletteTest, ACountReadsThatManyEntriesAndNoCountReadsThemAll)
 {
     auto item = [](const char* tag) { return std::string("<item><int name=\"Tag\" value=\"") + tag + "\"/></item>"; };

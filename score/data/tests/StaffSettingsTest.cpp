@@ -195,16 +195,35 @@ TEST(StaffSettingsTest, ReadingNormalisesAsTheScoreShowsIt)
     StaffDrumAttrib drumFromTree;
     ASSERT_TRUE(readTree(drumFromTree, treeOf(drum)));
     EXPECT_EQ(drumFromTree.flags, 7);
-    // A stored size stays as stored; the score shows its number of lines on a full-size staff.
+    // A stored size stays as stored, and the score shows it: its size, lines and line space.
     StaffSizeAttrib size;
     size.system = 80;
     size.numLines = 4;
+    size.linespace = 5;
     StaffSizeAttrib back;
     ASSERT_TRUE(readContents(back, contentsOf(size)));
     EXPECT_EQ(back.system, 80);
-    EXPECT_EQ(back.shownSystem(), 100);
+    EXPECT_EQ(back.shownSystem(), 80);
     EXPECT_EQ(back.shownLines(), 4);
-    EXPECT_EQ(back.shownLinespace(), 3);
+    EXPECT_EQ(back.shownLinespace(), 5);
+    // Size and line space shown are held to what the staff settings offer (25 to 250 %, line
+    // spaces 1 to 8); the stored values stay.
+    for (const auto& [stored, shown] : std::vector<std::pair<int16_t, int16_t>>{
+             {-100, 25}, {24, 25}, {25, 25}, {26, 26}, {249, 249}, {250, 250}, {251, 250}, {32767, 250}}) {
+        size.system = stored;
+        ASSERT_TRUE(readContents(back, contentsOf(size)));
+        EXPECT_EQ(back.system, stored);
+        EXPECT_EQ(back.shownSystem(), shown) << stored;
+    }
+    for (const auto& [stored, shown] : std::vector<std::pair<int16_t, int16_t>>{
+             {-1, 1}, {0, 1}, {1, 1}, {2, 2}, {7, 7}, {8, 8}, {9, 8}, {32767, 8}}) {
+        size.linespace = stored;
+        ASSERT_TRUE(readContents(back, contentsOf(size)));
+        EXPECT_EQ(back.linespace, stored);
+        EXPECT_EQ(back.shownLinespace(), shown) << stored;
+    }
+    size.system = 80;
+    size.linespace = 5;
     // The lines shown are held to what the staff options offer; the stored count stays.
     for (const auto& [stored, shown] : std::vector<std::pair<int16_t, int16_t>>{
              {-1, 0}, {0, 0}, {1, 1}, {126, 126}, {127, 127}, {128, 127}, {32767, 127}}) {

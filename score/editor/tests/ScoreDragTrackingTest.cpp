@@ -137,12 +137,12 @@ TEST_F(ScoreDragTrackingTest, TheLineOfAnActionIsThePitchUnderThePointOnTheStaff
         int32_t y;
         int16_t pitch;
     };
-    for (const Case c : {Case{0, 77}, Case{s, 76}, Case{-s, 79}, Case{2 * s, 74}}) {
+    for (const Case c : {Case{0, 77}, Case{s, 76}, Case{-s, 79}, Case{-2 * s, 81}, Case{2 * s, 74}}) {
         ScoreAction action;
         action.score = score;
-        // A quarter step past the line, away from the top line: the steps are counted whole
-        // from there, and a view pixel holds several staff units.
-        const int32_t y = c.y + (c.y < 0 ? -s / 4 : s / 4);
+        // A quarter step below the line, above the top line as under it: a point belongs to the
+        // step at or above it, and a view pixel holds several staff units.
+        const int32_t y = c.y + s / 4;
         ScoreDragTracking::computeTickAndLine(
             action, *first, UPoint(first->staffToDeviceX(first->length / 2), first->staffToDeviceY(y)));
         EXPECT_EQ(action.pitchLine, c.pitch) << "staff y " << c.y;

@@ -174,5 +174,60 @@ TEST(ExportViewTest, ATypedResolutionIsKeptWithinItsLimitsAndChoosesTheRowAboveI
     UExportView::exportResolution() = 72;
 }
 
+// The export switch is the value of tag 0 the view owns: a switch showing it sets the
+// process-wide switch both ways, and a new view shows the switch as it stands; once the view
+// is gone the value a switch may still hold reaches nothing.
+TEST(ExportViewTest, TheSwitchValueSetsTheExportSwitchAndOutlivesTheView)
+{
+    UExportView::exportSwitch() = false;
+    auto* view = new UExportView();
+    UValue* on = view->getSwitchValue();
+    ASSERT_NE(on, nullptr);
+    EXPECT_EQ(on->getTag(), UExportView::kSwitchTag);
+    EXPECT_EQ(on->getValue(), 0);
+    on->changeValue(1);
+    EXPECT_TRUE(UExportView::exportSwitch());
+    on->retain(); // as a switch of the description holds it
+    view->release();
+    auto* again = new UExportView();
+    EXPECT_EQ(again->getSwitchValue()->getValue(), 1);
+    again->getSwitchValue()->changeValue(0);
+    EXPECT_FALSE(UExportView::exportSwitch());
+    again->release();
+    on->changeValue(1);
+    EXPECT_FALSE(UExportView::exportSwitch()) << "a value of a view gone sets nothing";
+    on->release();
+}
+
+// A page of the printer's A4 format (its printable 559 × 806 points) fits a picture up to
+// 8192 × 8192 pixels: at 878 dpi, not at 879; the export's resolution is the one asked, a
+// PDF's never below 300.
+TEST(ExportViewTest, APageFitsAPictureUpToItsPixelLimitAndAPdfIsDrawnAt300AtLeast)
+{
+    UPrinter::resetForTesting();
+    const struct {
+        int32_t resolution;
+        bool fits;
+        int32_t width, height;
+    } cases[] = {{72, true, 559, 806}, {877, true, 6809, 9818}, {878, true, 6817, 9829}, {879, false, 6824, 9840},
+                 {2400, false, 18633, 26867}};
+    for (const auto& c : cases) {
+        int32_t width = 0, height = 0;
+        std::string error;
+        EXPECT_EQ(exportPageFits(c.resolution, width, height, error), c.fits) << c.resolution;
+        EXPECT_EQ(width, c.width) << c.resolution;
+        EXPECT_EQ(height, c.height) << c.resolution;
+        EXPECT_EQ(error.empty(), c.fits) << error;
+    }
+    const struct {
+        bool pictures;
+        int32_t asked, drawn;
+    } resolutions[] = {{true, 0, 72},   {true, 72, 72},   {true, 299, 299},  {true, 2400, 2400},
+                       {false, 0, 300}, {false, 72, 300}, {false, 299, 300}, {false, 300, 300}, {false, 301, 301}};
+    for (const auto& c : resolutions)
+        EXPECT_EQ(exportResolutionOf(ScoreExportJob{"x", c.pictures, c.asked}), c.drawn) << c.pictures << " " << c.asked;
+    UPrinter::resetForTesting();
+}
+
 }} // namespace
 } // namespace lumetra

@@ -243,7 +243,14 @@ TEST_F(ScoreVoices, ThePitchAtAPositionOfTheStaff)
         {0, 0, 4, 0, 0, 77},   {0, 0, 5, 0, 0, 76},  {0, 0, 6, 0, 0, 76}, // the half-step rule at half a step
         {0, 0, 6, 0x08, 0, 77},                                           // off with the control key
         {0, 0, 6, 0, 0x0020, 77}, {0, 0, 6, 0x08, 0x0020, 76},            // turned around by the setup
-        {0, 0, -7, 0, 0, 78},  {0, 0, 10, 0, 0, 76},
+        {0, 0, 10, 0, 0, 76},
+        // Above the top line as below it: a point belongs to the step at or above it, the
+        // lower half of the way to the next step down to the half step below (staff y 1 below
+        // device y here: a hair above the top line, staff y -1, is F#5, half a step above it
+        // still F#5, then G5's own half; without half steps G5 from a hair above the line).
+        {0, 0, -1, 0, 0, 77},  {0, 0, -2, 0, 0, 78},  {0, 0, -6, 0, 0, 78}, {0, 0, -7, 0, 0, 79},
+        {0, 0, -11, 0, 0, 79}, {0, 0, -12, 0, 0, 80}, {0, 0, -2, 0x08, 0, 79}, {0, 0, -12, 0x08, 0, 81},
+        {0, 0, 9, 0x08, 0, 77},
         {1, 0, 0, 0, 0, 57},                                              // bass clef: A3
         // Seven sharps: B is the next C; six leave B alone. Seven flats: C is the B below and F
         // is E; six leave F alone.
