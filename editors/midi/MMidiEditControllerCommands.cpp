@@ -184,7 +184,9 @@ UView* MMidiEditController::createCustomView(UIElement* element, UIDescription* 
         // that a step input switched after the view went finds no dangling display.
         if (combiPosDisplay_)
             combiPosDisplay_->release();
-        combiPosDisplay_ = new TTimeControl(rect, 0, mouseTime, name, 0);
+        // Unnamed: its label is a view of its own, and a named field would draw its name
+        // as a label beside the time where there is no room for it.
+        combiPosDisplay_ = new TTimeControl(rect, 0, mouseTime, "", 0);
         combiPosDisplay_->setAlignment(0);
         combiPosDisplay_->retain();
         return combiPosDisplay_;
