@@ -79,6 +79,10 @@ MMidiEditController::~MMidiEditController()
 void MMidiEditController::setLaneHosts(PMidiViewer* display, UView* leftColumn, UView* bottomLeft)
 {
     display_ = display;
+    // The tool bar's colour menu may be made before the display: the display colours its
+    // notes and its velocity lanes' bars by it all the same.
+    if (display_ && colorMenu_)
+        display_->setColorValue(colorMenu_);
     leftColumn_ = leftColumn;
     bottomLeft_ = bottomLeft;
 }

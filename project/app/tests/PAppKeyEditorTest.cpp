@@ -112,6 +112,11 @@ TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnT
                     int32_t pitch = -1;
                     viewer->yToValue(bar.top + bar.getHeight() / 2, pitch);
                     EXPECT_EQ(pitch, note->getKey());
+                    // Coloured by the tool bar's colour menu (by velocity): the notes and
+                    // their velocity bars, not the plain colour of a display without one.
+                    EXPECT_NE(viewer->getEventColor(note, viewer->currentContext(), PMidiViewer::kMaxValue).getRGB(),
+                              UColor(1).getRGB())
+                        << "the note is drawn without the colour menu's colour";
                 }
         }
         return true;
