@@ -9,6 +9,7 @@
 #include "editors/midi/PMidiControllerSelectView.h"
 #include "editors/midi/PMidiControllerView.h"
 #include "editors/midi/PMidiViewer.h"
+#include "midi/setup/PMidiLengthSnap.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -79,6 +80,14 @@ MMidiEditController::~MMidiEditController()
 void MMidiEditController::setLaneHosts(PMidiViewer* display, UView* leftColumn, UView* bottomLeft)
 {
     display_ = display;
+    // The tool bar's colour menu may be made before the display: the display colours its
+    // notes and its velocity lanes' bars by it all the same.
+    if (display_ && colorMenu_)
+        display_->setColorValue(colorMenu_);
+    // So may the length snap it shows: the display sizes and draws notes by it.
+    if (display_ && !display_->getLengthSnap())
+        if (auto* snap = dynamic_cast<PLengthSnapValue*>(getValue("lengthSnap")))
+            display_->setLengthSnap(snap->getLengthSnap());
     leftColumn_ = leftColumn;
     bottomLeft_ = bottomLeft;
 }

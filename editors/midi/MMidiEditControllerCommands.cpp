@@ -102,6 +102,10 @@ void MMidiEditController::releaseInputObjects()
 MRoot* MMidiEditController::editedRoot() const
 {
     MEditContext* context = display_ ? display_->currentContext() : nullptr;
+    // Before the display stands (the tool bar is built first), the unit's own contexts
+    // name the project edited.
+    if (!context && !getOwnContexts().isEmpty())
+        context = dynamic_cast<MEditContext*>(getOwnContexts().at(0));
     return context ? context->getRoot() : nullptr;
 }
 
@@ -120,7 +124,12 @@ UValue* MMidiEditController::getValue(const char* name)
         MRoot* root = editedRoot();
         PMidiEditSettings* settings =
             root ? getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes()) : nullptr;
-        return settings ? settings->findValue(name) : nullptr;
+        UValue* value = settings ? settings->findValue(name) : nullptr;
+        // The length snap the tool bar shows is the one the display sizes and draws notes by.
+        if (is("lengthSnap") && display_ && !display_->getLengthSnap())
+            if (auto* snap = dynamic_cast<PLengthSnapValue*>(value))
+                display_->setLengthSnap(snap->getLengthSnap());
+        return value;
     }
     if (is("quantMenu")) {
         PTimeEditController* editor = timeController();
@@ -184,7 +193,9 @@ UView* MMidiEditController::createCustomView(UIElement* element, UIDescription* 
         // that a step input switched after the view went finds no dangling display.
         if (combiPosDisplay_)
             combiPosDisplay_->release();
-        combiPosDisplay_ = new TTimeControl(rect, 0, mouseTime, name, 0);
+        // Unnamed: its label is a view of its own, and a named field would draw its name
+        // as a label beside the time where there is no room for it.
+        combiPosDisplay_ = new TTimeControl(rect, 0, mouseTime, "", 0);
         combiPosDisplay_->setAlignment(0);
         combiPosDisplay_->retain();
         return combiPosDisplay_;

@@ -1,5 +1,8 @@
 #include "project/window/PTrackSheetWindow.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <string>
 
 #include "editors/eventframework/TTimeControl.h"
@@ -138,6 +141,8 @@ PTrackSheetWindow::PTrackSheetWindow(MRoot* root, TTimeValue* domainSource)
         place(new UCheckBox(URect(x, m, x + kBoxWidth, m + r), own(repeat, kRepeatTimeColumnTag), "Repeat Time Column"),
               kRepeatTimeColumnTag);
     repeat->release();
+    // A check box takes the width of its text: what follows stands after that.
+    repeatBox->sizeToChildren(0, 0);
     x = repeatBox->getFrame().right + m;
     const int32_t buttonWidth = scheme ? scheme->getMetric(2) : 80;
     auto* more = new UValue;
@@ -183,6 +188,7 @@ PTrackSheetWindow::PTrackSheetWindow(MRoot* root, TTimeValue* domainSource)
                                           own(shortEnds, kShortEndsTag), "Do not show end times if length is under"),
                             kShortEndsTag);
     shortEnds->release();
+    shortBox->sizeToChildren(0, 0);
     const int32_t timeLeft = shortBox->getFrame().right + m;
     place(new TTimeControl(URect(timeLeft, top, timeLeft + kTimeControlWidth, top + kRowHeight), 3,
                            view_->getMinTimeValue(), nullptr, 0),
@@ -195,6 +201,15 @@ PTrackSheetWindow::PTrackSheetWindow(MRoot* root, TTimeValue* domainSource)
     addChild(container);
     setFocusView(scroll);
     setSizeLimits(URect(250, 150, 30000, 30000));
+    // The panel's rows are as wide as their texts in the program's font: the window opens
+    // wide enough to show them whole.
+    std::vector<UView*> parts;
+    panel->getChildren(parts);
+    int32_t needed = 0;
+    for (const UView* part : parts)
+        needed = std::max(needed, part->getFrame().right + m);
+    if (needed > getWidth())
+        setSize(UPoint(needed, getHeight()));
 
     if (root_)
         root_->retain();

@@ -6,7 +6,11 @@
 #include "mixer/ui/AOpSurroundView.h"
 #include "mixer/ui/MixerViewsRegistration.h"
 #include "mixer/ui/PChannelView.h"
+#include "ui/controls/UBitmapScale.h"
 #include "ui/draw/UBitmap.h"
+#include "ui/draw/UColor.h"
+#include "ui/draw/UDrawAttributes.h"
+#include "ui/draw/UDrawPort.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIViewElement.h"
 #include "ui/skin/UIWizard.h"
@@ -25,6 +29,36 @@ UView* makeStrip(ZOVChannel& channel, const char* layout) { return new ZOVChanne
 UView* makeLayout(const char* name, UDescriptionClient* client) { return UIWizard::instance().createView(name, client); }
 
 UView* makeEqWindow(ZOVChannel& channel) { return new ZOVEQGraphikWindow(&channel); }
+
+// A level bar: lit up to the level, dark above it; the held maximum is a lit mark.
+void drawLevelBar(int32_t part, UBarScale*, UDrawPort& port, const URect& rect, int32_t)
+{
+    static const UColor groove(uint32_t(0x202428)), lit(uint32_t(0x5CD06A));
+    port.setBrush(UBrush(part == UBarScale::kFilledPart ? lit : groove));
+    port.fillRect(rect);
+}
+
+// The strip's level meter: one bar over the channel's level and its held maximum, or two
+// side by side for a stereo channel (the strip is built again when that changes).
+UView* makeMeter(ZOVChannel& channel, const URect& frame)
+{
+    auto* meter = new UView(frame, nullptr);
+    const int32_t width = frame.getWidth(), height = frame.getHeight();
+    auto bar = [&](const URect& rect, int32_t tag) {
+        auto* scale = new UBarScale(rect, UBarScale::kVertical, &drawLevelBar, channel.queryParameterKind5(tag),
+                                    channel.queryParameterKind5(tag + 1));
+        scale->setSizeMode(0xE00);
+        meter->addChild(scale);
+    };
+    if (channel.hasProperty("stereo")) {
+        const int32_t half = (width - 1) / 2;
+        bar(URect(0, 0, half, height), ZOVChannel::kTagMeter);
+        bar(URect(width - half, 0, width, height), ZOVChannel::kTagMeterRight);
+    } else {
+        bar(URect(0, 0, width, height), ZOVChannel::kTagMeter);
+    }
+    return meter;
+}
 
 UView* makeNamedView(ZOVChannel& channel, UIElement* element, UIDescription* description)
 {
@@ -47,6 +81,8 @@ UView* makeNamedView(ZOVChannel& channel, UIElement* element, UIDescription* des
                                    channel.queryParameterKind5(ZOVChannel::kTagPanFrontRear));
     if (std::strcmp(name, "eqPresetOptionMenu") == 0)
         return channel.createEqPresetMenu(frame);
+    if (std::strcmp(name, "meter") == 0)
+        return makeMeter(channel, frame);
     if (std::strcmp(name, "ZOVChannelStripNormal") == 0) {
         ZOVChannel::StripMaker maker = ZOVChannel::getStripMaker();
         UView* strip = maker ? maker(channel, "ZOVChannelStripNormal") : nullptr;

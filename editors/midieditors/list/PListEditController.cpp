@@ -925,8 +925,9 @@ UView* PListEditController::createCustomView(UIElement* element, UIDescription* 
             if (auto* mouseTime = dynamic_cast<TTimeValue*>(editor->getNamedValue("mouseTimeValue"))) {
                 if (positionDisplay_)
                     positionDisplay_->release();
+                // Unnamed: the label beside it is a view of its own.
                 positionDisplay_ = new TTimeControl(getSkinViewRect(static_cast<UIViewElement*>(element)), 0,
-                                                    mouseTime, element->getName().text(), 0);
+                                                    mouseTime, "", 0);
                 positionDisplay_->setAlignment(0);
                 positionDisplay_->setEnabled(false);
                 positionDisplay_->retain();

@@ -73,6 +73,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -1773,6 +1774,85 @@ TEST_F(DrumEditorInTheProgram, StepInputEntersTheKeysSoundForItsOwnStepAndMovesO
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+// Each tool of the drum editor's tool bar, chosen by a click, shows its icon on the chosen
+// face: a chosen button drawn as a blank face tells the user nothing of the tool it holds.
+TEST_F(DrumEditorInTheProgram, EveryToolChosenOnTheToolBarShowsItsIconOnTheChosenFace)
+{
+    PApplication* application = startOnTheDrumDemo();
+    ASSERT_NE(application, nullptr);
+    const std::vector<const char*> tools{"GSelectTool", "PStrokeTool", "PEraseTool",
+                                         "PZoomTool",   "PMuteTool",   "PTimeCurveTool"};
+    struct Seen {
+        bool found = false, chosen = false;
+        int32_t drawn = 0; // the chosen button's icon pixels
+    };
+    std::vector<Seen> seen(tools.size());
+    OpenDrumEditor editor;
+    size_t at = 0;
+    GToolButton* button = nullptr;
+    std::vector<AppStep> steps{[&] {
+                                   PArrangement* document = activeProjectOf(*application);
+                                   MMidiPartEvent* part = importedMidiPart(document);
+                                   const URect shown = partOnDesktop(document, part);
+                                   if (!part || shown.isEmpty() || !scriptPlayed(host))
+                                       return false;
+                                   host.hold(300).doubleClick(centreOf(shown)).hold(600);
+                                   return true;
+                               },
+                               [&] {
+                                   std::vector<OpenDrumEditor> editors = openDrumEditors();
+                                   if (!scriptPlayed(host) || editors.empty() ||
+                                       !editors.front().window->getInvalidArea().isEmpty())
+                                       return false;
+                                   editor = editors.front();
+                                   return true;
+                               }};
+    for (size_t i = 0; i < tools.size(); ++i) {
+        steps.push_back([&, i] {
+            at = i;
+            button = toolButtonOf(editor.window, tools[i]);
+            seen[i].found = button != nullptr;
+            if (button)
+                host.click(centreOf(button)).hold(200).moveTo(raster::pt(1200, 780), 50);
+            return true;
+        });
+        steps.push_back([&] {
+            if (!button)
+                return true;
+            if (!scriptPlayed(host) || !editor.window->getInvalidArea().isEmpty())
+                return false;
+            Seen& one = seen[at];
+            one.chosen = button->getIntValue() == button->getMax();
+            host.server().flush();
+            // The inside, clear of the bevel.
+            URect inside = onDesktop(*button);
+            inside.inset(3, 3);
+            const raster::PixelMap picture = cropped(host.server().composite(), inside);
+            // The icon's ink: the dark pixels on the light face, the option button's corner
+            // triangle left out.
+            const int corner = 6;
+            int32_t drawn = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const raster::Rgb c = picture.color(x, y);
+                    const int light = (c.red >> 8) + (c.green >> 8) + (c.blue >> 8);
+                    if (light < 3 * 100 && !(x >= picture.width() - corner && y >= picture.height() - corner))
+                        ++drawn;
+                }
+            one.drawn = drawn;
+            return true;
+        });
+    }
+    runSteps(*application, steps);
+    application->release();
+    for (size_t i = 0; i < tools.size(); ++i) {
+        SCOPED_TRACE(tools[i]);
+        ASSERT_TRUE(seen[i].found) << "the tool bar has no button of the tool";
+        EXPECT_TRUE(seen[i].chosen) << "a click did not choose the tool";
+        EXPECT_GE(seen[i].drawn, 20) << "the chosen button shows a blank face";
+    }
 }
 
 }} // namespace LUMETRA_UNIT

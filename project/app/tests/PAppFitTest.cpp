@@ -1,9 +1,12 @@
 // The program's windows fit their desktop and their texts, as a user first meets them: the
 // demo project's window fills the desktop below the menu bar with one vertical scroll bar,
 // the about box goes with a click or Esc, the windows browser lists the project window, the
-// host window is titled after it, and every text of the dialogs the menus open fits its
-// view in the fonts the program draws with.
+// host window is titled after it, and every text of the dialogs the menus open, of the
+// track inspectors and of the editors fits its view in the fonts the program draws with.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/DrumEditorScenes.h"
+#include "project/app/tests/KeyEditorScenes.h"
+#include "project/app/tests/SampleEditorScenes.h"
 #include "project/app/tests/TextFit.h"
 #include "ui/controls/tests/ValueBoxLabels.h"
 
@@ -17,6 +20,12 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 #include "project/app/PApplication.h"
+#include "editors/eventframework/MEventController.h"
+#include "editors/eventframework/PInspectorInfoView.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControls.h"
+#include "project/document/PAddTracks.h"
+#include "ui/controls/UValue.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
 #include "editors/tracklist/PTrackViewList.h"
@@ -36,6 +45,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 namespace lumetra::testing {
@@ -295,6 +305,7 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
         {"Devices", {"Devices", "Show Panels"}, {"Plug-in Information", "ZOV Master Effects"}, "fit-panel-strip"},
         {"Track Sheet", {"Project", "Track Sheet..."}, {"Y Page (1)", "X Page (1)", "Pen Width", "Repeat Time Column"}},
         {"Import Audio", {"File", "Import", "Audio File..."}, {"Types", "Up", "OK", "Cancel"}},
+        {"Save As", {"File", "Save As..."}, {"Name", "Up", "OK", "Cancel"}},
     };
     // The file dialog as the program shows it, in a home of the test's own.
     installToolkitFileDialogs();
@@ -330,6 +341,9 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
             for (UWindow* window : allWindows())
                 if (!before.count(window) && drawn(window))
                     opened = window;
+            // A file dialog run as a sheet of the project window.
+            if (UFileDialog* sheet = UFileDialog::getRunning(); !opened && sheet && drawn(sheet))
+                opened = sheet;
             if (!opened)
                 return false;
             measured[i] = drawnTexts(opened);
@@ -369,6 +383,159 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
                 << "\"" << wanted << "\" is not among the texts measured";
         if (rows[i].golden)
             expectGolden(pictures[i], LUMETRA_APP_TEST_DATA, rows[i].golden);
+    }
+}
+
+// The track inspectors and the editors as a user opens them: a click on a track's name and
+// Alt+I, a click on the part and the MIDI menu's editors, a double click on the part (its
+// track has a drum map) and on the audio event. Their texts, in the program's fonts, fit
+// their views, and their value boxes' labels stand clear.
+TEST_F(AppFit, EveryTextOfTheInspectorsAndEditorsFitsItsView)
+{
+    raster::setTestFontMode(false);
+    PApplication* application =
+        startOnTheDemo([](const std::filesystem::path& folder, const std::string& project) {
+            return assignDemoDrumMap(folder, project);
+        });
+    ASSERT_NE(application, nullptr);
+    const auto document = [&] { return dynamic_cast<PArrangement*>(application->getActiveDocument()); };
+    const auto unit = [&] { return PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document())); };
+    const auto trackNamed = [&](const char* name) -> MTrackEvent* {
+        for (MTrackEvent* track : PAddTracks::listTracks(document()->getRoot()))
+            if (track->getName() && std::string(track->getName()) == name)
+                return track;
+        return nullptr;
+    };
+    const auto nameOfRow = [&](MTrackEvent* track) -> UControl* {
+        PTrackControlList* rows = unit() ? unit()->getControlList() : nullptr;
+        for (int32_t row = 0; track && rows && row < rows->countRows(); ++row)
+            if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == track)
+                return controlOf(controls, MEventController::of(track)->findValue("name"));
+        return nullptr;
+    };
+    // The inspector once it shows the track, drawn.
+    const auto inspectorOf = [&](const char* name) -> UView* {
+        PInspectorInfoView* inspector = unit() ? unit()->getInspector() : nullptr;
+        MTrackEvent* track = trackNamed(name);
+        return track && inspector && inspector->isShown() && inspector->getObject() == track &&
+                       inspector->getWindow() && inspector->getWindow()->getInvalidArea().isEmpty() &&
+                       scriptPlayed(host)
+                   ? inspector
+                   : nullptr;
+    };
+    std::set<UWindow*> before;
+    const auto newWindow = [&]() -> UView* {
+        for (UWindow* window : allWindows())
+            if (!before.count(window) && drawn(window) && scriptPlayed(host))
+                return window;
+        return nullptr;
+    };
+    struct Scene {
+        const char* name;
+        std::function<bool()> act;     // the user's clicks and keys; false until they can be played
+        std::function<UView*()> shown; // what is measured, once it is there
+        std::vector<std::string> texts; // among the texts measured
+        bool window;                   // a window of its own, closed afterwards
+        const char* golden = nullptr;  // as it is shown, in the program's fonts
+    };
+    const std::vector<Scene> scenes = {
+        {"MIDI inspector",
+         [&] {
+             UControl* name = nameOfRow(trackNamed("MIDI 01"));
+             if (!name || !scriptPlayed(host))
+                 return false;
+             host.click(centreOf(name)).hold(300).key(keyOf('i'), ui::kOption);
+             return true;
+         },
+         [&] { return inspectorOf("MIDI 01"); }, {"M", "S", "R", "Input Transformer", "Vol", "Pan"}, false,
+         "fit-midi-inspector"},
+        {"audio inspector",
+         [&] {
+             UControl* name = nameOfRow(trackNamed("Audio 01"));
+             if (!name || !scriptPlayed(host))
+                 return false;
+             host.click(centreOf(name)).hold(300);
+             return true;
+         },
+         [&] { return inspectorOf("Audio 01"); }, {"M", "S", "R", "Stereo", "Surround"}, false,
+         "fit-audio-inspector"},
+        {"key editor",
+         [&] {
+             const std::optional<raster::Point> part = importedPartCentre(*application);
+             if (!part || !scriptPlayed(host))
+                 return false;
+             host.click(*part).hold(300);
+             return host.scriptMenuChoice({"MIDI", "Open Key Editor"});
+         },
+         newWindow, {}, true},
+        {"list editor",
+         [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Open List Editor"}); }, newWindow, {},
+         true},
+        {"drum editor",
+         [&] {
+             const std::optional<raster::Point> part = importedPartCentre(*application);
+             if (!part || !scriptPlayed(host))
+                 return false;
+             host.doubleClick(*part).hold(300);
+             return true;
+         },
+         newWindow, {}, true},
+        {"sample editor",
+         [&] {
+             const std::optional<raster::Point> sine = sineOnDesktop(*application);
+             if (!sine || !scriptPlayed(host))
+                 return false;
+             host.doubleClick(*sine).hold(300);
+             return true;
+         },
+         newWindow, {}, true},
+    };
+    std::vector<std::vector<DrawnText>> measured(scenes.size());
+    std::vector<std::vector<std::string>> labelFaults(scenes.size());
+    std::vector<std::optional<raster::PixelMap>> pictures(scenes.size());
+    std::vector<Step> steps;
+    UView* opened = nullptr;
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        steps.push_back([&, i] {
+            before = allWindows();
+            return scenes[i].act();
+        });
+        steps.push_back([&, i] {
+            opened = scenes[i].shown();
+            if (!opened)
+                return false;
+            measured[i] = drawnTexts(opened);
+            labelFaults[i] = valueBoxLabelFaults(opened);
+            host.server().flush();
+            pictures[i] = cropped(host.server().composite(), testing::onDesktop(*opened));
+            if (scenes[i].window)
+                static_cast<UWindow*>(opened)->requestClose();
+            return true;
+        });
+        if (scenes[i].window)
+            steps.push_back([&] {
+                return !allWindows().count(static_cast<UWindow*>(opened)) || !static_cast<UWindow*>(opened)->isShown();
+            });
+    }
+    runSteps(*application, steps);
+    application->release();
+    raster::setTestFontMode(true);
+
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        SCOPED_TRACE(scenes[i].name);
+        EXPECT_FALSE(measured[i].empty()) << "nothing measured";
+        if (scenes[i].golden && pictures[i])
+            expectGolden(*pictures[i], LUMETRA_APP_TEST_DATA, scenes[i].golden);
+        std::vector<std::string> texts;
+        for (const DrawnText& text : measured[i]) {
+            texts.push_back(text.text);
+            EXPECT_TRUE(text.fits()) << text.view << " \"" << text.text << "\": " << text.width << " pixels in "
+                                     << text.room;
+        }
+        EXPECT_EQ(labelFaults[i], std::vector<std::string>{});
+        for (const std::string& wanted : scenes[i].texts)
+            EXPECT_TRUE(std::find(texts.begin(), texts.end(), wanted) != texts.end())
+                << "\"" << wanted << "\" is not among the texts measured";
     }
 }
 

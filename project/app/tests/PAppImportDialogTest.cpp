@@ -14,6 +14,7 @@
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PAddTracks.h"
+#include "platform/ui/KeyCodes.h"
 #include "ui/controls/UFileDialog.h"
 #include "ui/windows/UDesktop.h"
 
@@ -186,6 +187,159 @@ TEST_F(ImportDialog, AMovieClickedInTheDialogLandsOnTheVideoTrack)
     EXPECT_EQ(outcome.selected, std::vector<std::string>{"Clouds.mov"});
     EXPECT_TRUE(outcome.dialogGone);
     EXPECT_EQ(outcome.videoAfter, outcome.videoBefore + 1);
+}
+
+// Each kind of dialog opens in the folder its last choice came from, in this program and in
+// the next one: an audio file chosen in a folder opened by a double click brings the next
+// Import Audio back there, a movie chosen in another folder does the same for Import
+// Videofile alone, and a dialog left with Esc after a walk to a third folder changes what
+// its kind remembers in nothing.
+TEST_F(ImportDialog, TheNextDialogOfAKindOpensInTheFolderOfItsLastChoice)
+{
+    const std::filesystem::path takes = home() / "Takes", films = home() / "Films";
+    for (const std::filesystem::path& folder : {takes, films, home() / "Elsewhere"})
+        std::filesystem::create_directories(folder);
+    test::writeAudio((takes / "Take.aif").string(), 1, std::vector<int16_t>(22050, 1000));
+    ASSERT_FALSE(makeImportMovie(films).empty()) << "ffmpeg made no movie";
+    const int32_t mode = PPool::getImportMode();
+    PPool::setImportMode(PPool::kImportNothing);
+    const std::vector<std::string> importAudio{"File", "Import", "Audio File..."};
+    const std::vector<std::string> importVideo{"File", "Import", "Videofile..."};
+    // Where each dialog opened, in the order they were opened.
+    std::vector<std::string> opened;
+    UFileDialog* dialog = nullptr;
+    const auto shownDialog = [&] {
+        dialog = UFileDialog::getRunning();
+        return dialog && (dialog->getState() & UWindow::kStateDrawn) && scriptPlayed(host);
+    };
+    const auto rowOf = [&](const std::string& name) -> std::optional<raster::Point> {
+        const auto& entries = dialog->getList()->getEntries();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].name == name)
+                return rowOnDesktop(*dialog->getList(), int32_t(i));
+        ADD_FAILURE() << dialog->getFolder() << " shows no " << name << " but "
+                      << ::testing::PrintToString(namesOf(entries));
+        return std::nullopt;
+    };
+    const AppStep dialogGone = [&] { return !UFileDialog::getRunning() && scriptPlayed(host); };
+    // The menu item, and a note of the folder its dialog opens in.
+    const auto openDialog = [&](const std::vector<std::string>& item, std::vector<AppStep>& steps) {
+        steps.push_back([&, item] { return scriptPlayed(host) && host.scriptMenuChoice(item); });
+        steps.push_back([&] {
+            if (!shownDialog())
+                return false;
+            opened.push_back(dialog->getFolder());
+            return true;
+        });
+    };
+    const auto clickUp = [&] {
+        const URect up = dialog->getLayout().up;
+        UPoint at((up.left + up.right) / 2, (up.top + up.bottom) / 2);
+        dialog->localToGlobal(at);
+        host.click(raster::pt(at.x, at.y)).hold(300);
+    };
+    // From the folder the dialog shows: "Up" when asked, a double click into the folder, then
+    // a click on the file and OK, or Esc without a file.
+    const auto walk = [&](bool up, const std::filesystem::path& folder, const std::string& file,
+                          std::vector<AppStep>& steps) {
+        if (up) {
+            steps.push_back([&] {
+                clickUp();
+                return true;
+            });
+            steps.push_back([&] { return shownDialog() && dialog->getFolder() == home().string(); });
+        }
+        steps.push_back([&, folder] {
+            if (!shownDialog())
+                return false;
+            if (const std::optional<raster::Point> row = rowOf(folder.filename().string()))
+                host.doubleClick(*row).hold(300);
+            else
+                dialog->cancel();
+            return true;
+        });
+        steps.push_back([&, folder, file] {
+            if (!UFileDialog::getRunning())
+                return true;
+            if (!shownDialog() || dialog->getFolder() != folder.string())
+                return false;
+            if (file.empty())
+                host.key(ui::kKeyEscape);
+            else if (const std::optional<raster::Point> row = rowOf(file))
+                host.click(*row).hold(300).click(centreOf(dialog->getDefaultButton())).hold(300);
+            else
+                dialog->cancel();
+            return true;
+        });
+        steps.push_back(dialogGone);
+    };
+    const auto leave = [&](std::vector<AppStep>& steps) {
+        steps.push_back([&] {
+            host.key(ui::kKeyEscape);
+            return true;
+        });
+        steps.push_back(dialogGone);
+    };
+
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MRoot* root = nullptr;
+    size_t audioBefore = 0, audioAdded = 0, videoBefore = 0, videoAdded = 0;
+    std::vector<AppStep> steps{[&] {
+                                   const std::optional<raster::Point> onSine = sineOnDesktop(*application);
+                                   if (!onSine)
+                                       return false;
+                                   host.click(*onSine).hold(300);
+                                   return true;
+                               },
+                               [&] {
+                                   if (!scriptPlayed(host))
+                                       return false;
+                                   root = activeProjectOf(*application)->getRoot();
+                                   audioBefore = audioEventsOf(root).size();
+                                   videoBefore = videoEventsIn(root);
+                                   return true;
+                               }};
+    openDialog(importAudio, steps); // home, the first time
+    walk(false, takes, "Take.aif", steps);
+    openDialog(importVideo, steps); // no folder of its own yet: the last dialog's
+    walk(true, films, "Clouds.mov", steps);
+    openDialog(importAudio, steps); // Takes
+    walk(true, home() / "Elsewhere", "", steps);
+    openDialog(importAudio, steps); // still Takes
+    leave(steps);
+    openDialog(importVideo, steps); // Films
+    leave(steps);
+    steps.push_back([&] {
+        audioAdded = audioEventsOf(root).size() - audioBefore;
+        videoAdded = videoEventsIn(root) - videoBefore;
+        return true;
+    });
+    runSteps(*application, steps);
+    application->release();
+    EXPECT_EQ(audioAdded, 1u) << "the take chosen was not imported";
+    EXPECT_EQ(videoAdded, 1u) << "the movie chosen was not imported";
+    EXPECT_EQ(opened, (std::vector<std::string>{home().string(), takes.string(), takes.string(), takes.string(),
+                                                films.string()}))
+        << "Import Audio, Import Videofile, Import Audio twice, Import Videofile";
+
+    // The next program: each kind where it was left.
+    opened.clear();
+    application = new PApplication();
+    application->setStartupProjects({project});
+    steps.clear();
+    openDialog(importVideo, steps);
+    leave(steps);
+    openDialog(importAudio, steps);
+    leave(steps);
+    runSteps(*application, steps);
+    application->release();
+    PPool::setImportMode(mode);
+    EXPECT_EQ(opened, (std::vector<std::string>{films.string(), takes.string()}))
+        << "Import Videofile, Import Audio in the next program";
 }
 
 }} // namespace

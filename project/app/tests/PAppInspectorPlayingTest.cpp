@@ -1,6 +1,7 @@
 // The inspectors a user reaches for while working in the project window: the audio track's,
 // whose meter bars follow its channel while the demo plays (from Space, on the program's own
-// audio device), and an automation lane's, shown from the audio track's row menu, selected
+// audio device), the MIDI and audio tracks' volume and pan, which are their channels', and an
+// automation lane's, shown from the audio track's row menu, selected
 // by a click on its row and shown with Alt+I, whose parameter menu switches the lane.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/TransportPanelScenes.h"
@@ -28,6 +29,9 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/UOptionMenu.h"
+#include "ui/controls/USlider.h"
+#include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVChannelStrip.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/UView.h"
 
@@ -175,6 +179,117 @@ TEST_F(AppInspectorPlaying, TheAudioInspectorsMeterBarsFollowTheChannelWhileTheD
         EXPECT_GT(rightWhileTone, 0) << "a stereo track's right bar";
     }
     EXPECT_EQ(afterStop, 0) << "the meter fell after the stop";
+}
+
+// The slider below the view bound to the value; none.
+USlider* sliderOf(UView* root, const UValue* value)
+{
+    auto* slider = dynamic_cast<USlider*>(value ? controlOf(root, value) : nullptr);
+    return slider && slider->getWidth() > 0 ? slider : nullptr;
+}
+
+// A drag of the slider's thumb to a point past one end of its travel.
+void dragThumb(ui::UiTestHost& host, USlider& slider, int32_t dx, int32_t dy)
+{
+    URect thumb;
+    slider.getThumbRect(thumb, slider.getShownPosition());
+    UPoint from((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+    slider.localToGlobal(from);
+    host.drag(raster::pt(from.x, from.y), raster::pt(from.x + dx, from.y + dy), 8, 200).hold(100);
+}
+
+// The MIDI track's inspector has the track's volume and pan, the channel's own values: a drag
+// of each to an end sets the channel's value there. The audio track's inspector holds the
+// channel's mixer strip, whose fader dragged down turns the channel's volume down and whose
+// pan dragged to the left sets the channel's pan at the left end.
+TEST_F(AppInspectorPlaying, TheInspectorsVolumeAndPanAreTheirChannelsOwn)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MTrackEvent* midi = nullptr;
+    MAudioTrackEvent* audio = nullptr;
+    UValue* midiVolume = nullptr;
+    UValue* midiPan = nullptr;
+    UValue* audioVolume = nullptr;
+    UValue* audioPan = nullptr;
+    int32_t audioVolumeBefore = 0;
+    bool midiSliders = false, audioSliders = false;
+    const auto settled = [&] { return host.backend().pendingInput() == 0; };
+    const auto nameOf = [&](MTrackEvent* track) {
+        return controlOf(rowOf(track), MEventController::of(track)->findValue("name"));
+    };
+    runSteps(*application,
+             {[&] {
+                  if (!document() || !unit() || !(audio = audioTrack()) || !rowOf(audio))
+                      return false;
+                  for (MTrackEvent* each : PAddTracks::listTracks(document()->getRoot()))
+                      if (each->getName() && std::string(each->getName()) == "MIDI 01")
+                          midi = each;
+                  return midi && rowOf(midi);
+              },
+              [&] {
+                  host.click(centreOf(nameOf(midi))).hold(300).key(keyOf('i'), ui::kOption);
+                  return true;
+              },
+              [&] {
+                  PInspectorInfoView* inspector = inspectorOf(midi);
+                  if (!inspector || !settled())
+                      return false;
+                  MEventController* controller = MEventController::of(midi);
+                  midiVolume = controller->findValue("volume");
+                  midiPan = controller->findValue("pan");
+                  USlider* volume = sliderOf(inspector, midiVolume);
+                  USlider* pan = sliderOf(inspector, midiPan);
+                  midiSliders = volume && pan;
+                  if (!midiSliders)
+                      return true;
+                  dragThumb(host, *volume, 400, 0);
+                  dragThumb(host, *pan, -400, 0);
+                  return true;
+              },
+              [&] {
+                  if (!settled())
+                      return false;
+                  host.click(centreOf(nameOf(audio))).hold(300);
+                  return true;
+              },
+              [&] {
+                  PInspectorInfoView* inspector = inspectorOf(audio);
+                  if (!inspector || !settled())
+                      return false;
+                  auto* channel = dynamic_cast<ZOVChannel*>(audio->getTrack()->getDevice());
+                  if (!channel)
+                      return true;
+                  audioVolume = channel->queryParameterKind5(ZOVChannel::kTagVolume);
+                  audioPan = channel->queryParameterKind5(ZOVChannel::kTagPan);
+                  USlider* volume = sliderOf(inspector, audioVolume);
+                  USlider* pan = sliderOf(inspector, audioPan);
+                  audioSliders = volume && pan;
+                  if (!audioSliders)
+                      return true;
+                  audioVolumeBefore = audioVolume->getValue();
+                  dragThumb(host, *volume, 0, 60);
+                  dragThumb(host, *pan, -400, 0);
+                  return true;
+              },
+              settled});
+    const int32_t midiVolumeAfter = midiVolume ? midiVolume->getValue() : -1;
+    const int32_t midiVolumeMax = midiVolume ? midiVolume->getMax() : 0;
+    const int32_t midiPanAfter = midiPan ? midiPan->getValue() : -1;
+    const int32_t midiPanMin = midiPan ? midiPan->getMin() : 0;
+    const int32_t audioVolumeAfter = audioVolume ? audioVolume->getValue() : -1;
+    const int32_t audioPanAfter = audioPan ? audioPan->getValue() : -1;
+    application->release();
+    ASSERT_NE(midi, nullptr);
+    EXPECT_NE(midiVolume, nullptr) << "the MIDI track's channel has no volume";
+    EXPECT_NE(midiPan, nullptr) << "the MIDI track's channel has no pan";
+    ASSERT_TRUE(midiSliders) << "the MIDI inspector shows no volume or no pan";
+    EXPECT_EQ(midiVolumeAfter, midiVolumeMax);
+    EXPECT_EQ(midiPanAfter, midiPanMin);
+    ASSERT_TRUE(audioSliders) << "the audio inspector shows no fader or no pan of its channel";
+    EXPECT_LT(audioVolumeAfter, audioVolumeBefore);
+    EXPECT_EQ(audioPanAfter, 0);
 }
 
 // The audio track's automation shown from its row's menu; a click on the lane's row selects

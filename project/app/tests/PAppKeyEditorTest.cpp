@@ -14,6 +14,9 @@
 #include "framework/editors/GEditUnitController.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "midi/setup/MMidiQuantize.h"
+#include "editors/timeview/PTimeScale.h"
+#include "transport/TTime.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
@@ -44,6 +47,8 @@
 #include "ui/windows/UWindowOwner.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <algorithm>
 #include <functional>
@@ -112,6 +117,11 @@ TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnT
                     int32_t pitch = -1;
                     viewer->yToValue(bar.top + bar.getHeight() / 2, pitch);
                     EXPECT_EQ(pitch, note->getKey());
+                    // Coloured by the tool bar's colour menu (by velocity): the notes and
+                    // their velocity bars, not the plain colour of a display without one.
+                    EXPECT_NE(viewer->getEventColor(note, viewer->currentContext(), PMidiViewer::kMaxValue).getRGB(),
+                              UColor(1).getRGB())
+                        << "the note is drawn without the colour menu's colour";
                 }
         }
         return true;
@@ -545,6 +555,61 @@ TEST_F(KeyEditorInTheProgram, AClickedNoteShowsItsFieldsInTheInfoLineAndATypedVe
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+// A note's end dragged with the select tool lands on the grid: the demo's first note, its end
+// dragged a little past the next sixteenth with the 1/16 grid, ends on a sixteenth.
+TEST_F(KeyEditorInTheProgram, ANotesEndDraggedWithTheSelectToolLandsOnTheGrid)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    MMidiNote* note = nullptr;
+    MEditContext* context = nullptr;
+    double endBefore = -1.0, endAfter = -1.0, grid = 0.0;
+    const auto ticksOfEnd = [&] { return context->secondsToPPQ(context->eventEndToGlobal(note)); };
+    runSteps(*application,
+             {[&] { return (part = doubleClickImportedPart(host)) != nullptr; },
+              [&] {
+                  std::vector<OpenKeyEditor> editors = openKeyEditors();
+                  if (!scriptPlayed(host) || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                      return false;
+                  PKeyEditViewer* viewer = editors.front().unit->getKeyViewer();
+                  context = viewer ? viewer->currentContext() : nullptr;
+                  MDataNode* node = part->getNode();
+                  for (int32_t e = 0; node && e < node->getEventCount() && !note; ++e)
+                      note = dynamic_cast<MMidiNote*>(node->getEvent(e));
+                  URect bar;
+                  if (!context || !note || !viewer->getEventRect(note, context, bar))
+                      return true;
+                  MMidiQuantize* quantize = viewer->getQuantize();
+                  auto* gridQuantize = dynamic_cast<MGridQuantize*>(quantize);
+                  grid = gridQuantize ? gridQuantize->getGridLength() : 0.0;
+                  endBefore = ticksOfEnd();
+                  // From the bar's last column, some 2.3 sixteenths to the right.
+                  int32_t sixteenth = 0, origin = 0;
+                  PTimeScale* scale = viewer->getTimeScale();
+                  scale->timeToPixel(TTime(gSecondsDomain, context->ppqToSeconds(0.0)), origin);
+                  scale->timeToPixel(TTime(gSecondsDomain, context->ppqToSeconds(120.0)), sixteenth);
+                  const int32_t step = std::max(1, (sixteenth - origin) * 23 / 10);
+                  UPoint from(bar.right - 1, (bar.top + bar.bottom) / 2);
+                  viewer->localToGlobal(from);
+                  host.drag(raster::pt(from.x, from.y), raster::pt(from.x + step, from.y), 8, 300).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!note)
+                      return true;
+                  if (!scriptPlayed(host))
+                      return false;
+                  endAfter = ticksOfEnd();
+                  return true;
+              }});
+    application->release();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(grid, 120.0) << "the demo's key editor starts on the 1/16 grid";
+    EXPECT_GT(endAfter, endBefore) << "the drag left the note's end where it was";
+    EXPECT_DOUBLE_EQ(std::fmod(endAfter, 120.0), 0.0) << "the end, at tick " << endAfter << ", is off the grid";
 }
 
 }} // namespace LUMETRA_UNIT

@@ -1,12 +1,15 @@
 // The track mixer in the running program: F3 opens it over the demo project from the
 // program's own skin, one strip per channel with its name, number and fader, and a drag of
-// the audio channel's fader changes that channel's volume.
+// the audio channel's fader changes that channel's volume; the audio strip's meter and
+// level readout follow the demo's tone while it plays, and its pan moves the mixdown.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/TransportPanelScenes.h"
 
 #include "devices/audio/AOpSurround.h"
 #include "devices/audio/AOpXYZ.h"
 #include "devices/audio/AOperatorContainer.h"
 #include "devices/core/PDeviceNode.h"
+#include "devices/audio/VolumeTable.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "mixer/track/PTrackMixerDevice.h"
 #include "mixer/track/PTrackMixerStrips.h"
@@ -17,7 +20,10 @@
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/KeyCodes.h"
 #include "project/app/PApplication.h"
+#include "transport/TGTransport.h"
+#include "ui/controls/UBitmapScale.h"
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
@@ -32,6 +38,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -376,6 +385,205 @@ TEST_F(AppMixerWindow, TheAudioStripsSurroundSwitchLinksItsChannelToTheSurroundP
     EXPECT_TRUE(unlinked);
     expectGolden(*picture, LUMETRA_APP_TEST_DATA, "mixer-window-surround");
     expectGolden(*windowPicture, LUMETRA_APP_TEST_DATA, "mixer-surround-panner-window");
+}
+
+// The loudest sample of each channel of a 16-bit WAV file; none when it is not one.
+std::vector<double> channelPeaksOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t format = bytes.find("fmt "), data = bytes.find("data");
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || format == std::string::npos ||
+        data == std::string::npos || format + 12 > bytes.size())
+        return {};
+    const size_t channels = uint8_t(bytes[format + 10]) | size_t(uint8_t(bytes[format + 11])) << 8;
+    if (channels == 0)
+        return {};
+    std::vector<int> peaks(channels, 0);
+    size_t channel = 0;
+    for (size_t at = data + 8; at + 1 < bytes.size(); at += 2, channel = (channel + 1) % channels) {
+        const auto sample = int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1])) << 8);
+        peaks[channel] = std::max(peaks[channel], std::abs(int(sample)));
+    }
+    std::vector<double> shown;
+    for (int peak : peaks)
+        shown.push_back(peak / 32768.0);
+    return shown;
+}
+
+class AppMixerMeters : public AppMixerWindow {
+protected:
+    // The stereo mixdown of the demo's first three seconds (its tone lies at 1.0 s) from the
+    // saved project, by the command line's export.
+    std::vector<double> mixdownPeaks(const std::string& name)
+    {
+        const std::filesystem::path out = folders.root() / (name + ".wav");
+        EXPECT_EQ(runCommand(demoCliCommand(folders.root() / "demo") + "export-mixdown " +
+                             quoted(std::filesystem::path(project)) + " " + quoted(out) +
+                             " --to 3 >/dev/null 2>&1"),
+                  0);
+        return channelPeaksOf(out);
+    }
+    AppStep stepUntil(std::function<bool()> condition) { return stepFollowingTheDevice(host, clock, std::move(condition)); }
+
+    VirtualDeviceDriver audio;
+    DeviceClockFollower clock{audio};
+};
+
+// Space plays the demo with the mixer open: the audio strip's meter stays down before the
+// tone at 1 s and stands up while it sounds, its readout shows the tone's level in dB and
+// keeps it after the stop; a drag of the strip's pan to the left end leaves the mixdown's
+// right side silent.
+TEST_F(AppMixerMeters, TheAudioStripsMeterAndReadoutFollowTheToneAndItsPanMovesTheMixdown)
+{
+    ASSERT_FALSE(project.empty());
+    const std::vector<double> centred = mixdownPeaks("centred");
+    ASSERT_EQ(centred.size(), 2u);
+    EXPECT_GT(centred[0], 0.1) << "the demo's tone sounds";
+    EXPECT_NEAR(centred[0], centred[1], 0.01) << "the centred tone sounds alike on both sides";
+
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    ZOVChannelStrip* strip = nullptr;
+    ZOVChannel* channel = nullptr;
+    std::vector<UBarScale*> bars;
+    size_t boundBars = 0;
+    int32_t lowestBar = 1000;
+    UTextDisplay* readout = nullptr;
+    bool readoutShown = false, panShown = false;
+    USlider* pan = nullptr;
+    int32_t beforeTone = 0, whileTone = 0, meterWhileTone = 0;
+    std::string readoutBefore, readoutWhileTone, readoutAfterStop;
+    double peakWhileTone = 0.0;
+    std::optional<raster::PixelMap> picture;
+    int32_t panAfter = -1;
+    const auto shown = [](UTextDisplay* display) {
+        CmStr text;
+        if (display && display->getValue())
+            display->getValue()->getString(text);
+        return std::string(text.text() ? text.text() : "");
+    };
+    const auto level = [&] {
+        int32_t most = 0;
+        for (UBarScale* bar : bars)
+            most = std::max(most, bar->getValue() ? bar->getValue()->getValue() : 0);
+        return most;
+    };
+    runSteps(*application,
+             {[this] {
+                  host.key(kKeyF3);
+                  return true;
+              },
+              [&] {
+                  PTrackMixerWindow* window = settledMixerWindow();
+                  if (!window)
+                      return false;
+                  for (PTrackMixerChannelStrip* row : stripsOf(*window)) {
+                      std::vector<UView*> parts;
+                      row->getChildren(parts);
+                      if (auto* audio = parts.empty() ? nullptr : dynamic_cast<ZOVChannelStrip*>(parts.back()))
+                          strip = audio;
+                  }
+                  channel = strip ? dynamic_cast<ZOVChannel*>(strip->getChannel()) : nullptr;
+                  if (!channel)
+                      return true;
+                  CmLinkedList found;
+                  strip->collectViews("UBarScale", found);
+                  for (int32_t i = 0; i < found.getCount(); ++i)
+                      bars.push_back(static_cast<UBarScale*>(found.at(i)));
+                  found.removeAll();
+                  strip->collectViews("UTextDisplay", found);
+                  for (int32_t i = 0; i < found.getCount(); ++i)
+                      if (auto* display = static_cast<UTextDisplay*>(found.at(i));
+                          display->getValue() == channel->queryParameterKind5(ZOVChannel::kTagPeak))
+                          readout = display;
+                  found.removeAll();
+                  const int32_t tags[] = {ZOVChannel::kTagMeter, ZOVChannel::kTagMeterRight};
+                  for (size_t i = 0; i < bars.size(); ++i) {
+                      boundBars += i < 2 && bars[i]->getValue() == channel->queryParameterKind5(tags[i]);
+                      lowestBar = std::min(lowestBar, bars[i]->getHeight());
+                  }
+                  pan = faderOf(*strip, channel->queryParameterKind5(ZOVChannel::kTagPan));
+                  readoutBefore = shown(readout);
+                  readoutShown = readout != nullptr;
+                  panShown = pan != nullptr;
+                  host.key(ui::kKeySpace);
+                  return true;
+              },
+              stepUntil([&] { return !channel || gTransport().getPlayState() == TGTransport::kRunning; }),
+              stepUntil([&] {
+                  if (!channel)
+                      return true;
+                  const double at = gTransport().getPositionSeconds();
+                  if (at < 0.95)
+                      beforeTone = std::max(beforeTone, level());
+                  else if (at > 1.1)
+                      whileTone = std::max(whileTone, level());
+                  if (at > 1.1 && level() > 0 && !picture) {
+                      // The strip as it stands while the tone sounds, the pointer away from it.
+                      host.moveTo(raster::pt(1200, 780));
+                      host.server().flush();
+                      picture = cropped(host.server().composite(), testing::onDesktop(*strip));
+                      meterWhileTone = level();
+                      readoutWhileTone = shown(readout);
+                      if (auto* peak = dynamic_cast<UFloatValue*>(channel->queryParameterKind5(ZOVChannel::kTagPeak)))
+                          peakWhileTone = peak->getFloatValue();
+                  }
+                  return at >= 1.6;
+              }),
+              [&] {
+                  host.key(ui::kKeySpace);
+                  return true;
+              },
+              stepUntil([&] { return !channel || gTransport().getPlayState() < TGTransport::kStarting; }),
+              stepUntil([&] { return !channel || level() == 0; }),
+              [&] {
+                  readoutAfterStop = shown(readout);
+                  if (!pan)
+                      return true;
+                  // The thumb's centre, dragged past the slider's left end.
+                  URect thumb;
+                  pan->getThumbRect(thumb, pan->getShownPosition());
+                  const int32_t x = (thumb.left + thumb.right) / 2, y = (thumb.top + thumb.bottom) / 2;
+                  host.drag(onDesktop(*pan, x, y), onDesktop(*pan, -20, y), 8, 200).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (host.backend().pendingInput() != 0)
+                      return false;
+                  panAfter = pan ? pan->getValue()->getValue() : -1;
+                  // Saved as a user saves; the export reads the file.
+                  host.key(keyOf('s'), ui::kCommand);
+                  return true;
+              },
+              [&] { return host.backend().pendingInput() == 0; }});
+    application->release();
+
+    ASSERT_NE(channel, nullptr) << "the demo's audio channel has no strip";
+    // The demo's audio track is stereo: a bar for each side, over the channel's levels.
+    EXPECT_EQ(bars.size(), 2u);
+    EXPECT_EQ(boundBars, bars.size()) << "a bar shows another value than its side's level";
+    EXPECT_GT(lowestBar, 100);
+    EXPECT_EQ(beforeTone, 0) << "the meter stood up before the tone";
+    EXPECT_GT(whileTone, 0) << "the meter stayed down while the tone sounded";
+    ASSERT_TRUE(readoutShown) << "the audio strip shows no level readout";
+    EXPECT_EQ(readoutBefore, kMinusInfinityText) << "nothing played yet";
+    // The readout is the held peak in dB with one decimal.
+    ASSERT_GT(peakWhileTone, 0.0) << "the readout showed " << readoutWhileTone << " with the meter at " << meterWhileTone;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.1f", 20.0 * std::log10(peakWhileTone));
+    EXPECT_EQ(readoutWhileTone, expected);
+    EXPECT_EQ(readoutAfterStop, readoutWhileTone) << "the readout holds the peak after the stop";
+    EXPECT_GT(meterWhileTone, 0);
+    ASSERT_TRUE(picture.has_value());
+    expectGolden(*picture, LUMETRA_APP_TEST_DATA, "mixer-audio-strip-playing");
+
+    ASSERT_TRUE(panShown) << "the audio strip shows no pan";
+    EXPECT_EQ(panAfter, 0) << "the drag left the pan short of the left end";
+    const std::vector<double> left = mixdownPeaks("left");
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_NEAR(left[0], centred[0], 0.35 * centred[0]) << "the left side still sounds";
+    EXPECT_LT(left[1], 0.01) << "the right side still sounds with the pan at the left end";
 }
 
 }} // namespace

@@ -9,6 +9,7 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UView.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace lumetra::testing {
@@ -24,18 +25,52 @@ void add(std::vector<DrawnText>& out, const UView& view, const std::string& text
     out.push_back({view.getClassName(), text, measureTextWidth(font, text.c_str()), room});
 }
 
+int32_t windowLeft(const UView& view)
+{
+    UPoint at(0, 0);
+    view.localToWindow(at);
+    return at.x;
+}
+
+// The room a text that starts `left` pixels into its view has before it leaves an
+// enclosing view or runs under a sibling standing to its right on its line: a view that
+// sizes itself to its text may pass its neighbours, and what is under them is not seen.
+int32_t roomInSight(const UView& view, int32_t left)
+{
+    const int32_t start = windowLeft(view) + left;
+    int32_t limit = start + 100000;
+    for (const UView* up = view.getParent(); up; up = up->getParent())
+        limit = std::min(limit, windowLeft(*up) + up->getWidth());
+    if (const UView* parent = view.getParent()) {
+        const URect own = view.getFrame();
+        std::vector<UView*> siblings;
+        parent->getChildren(siblings);
+        for (const UView* other : siblings) {
+            const URect at = other->getFrame();
+            if (other != &view && other->isShown() && at.left > own.left &&
+                at.top < own.bottom && own.top < at.bottom && !at.isEmpty())
+                limit = std::min(limit, windowLeft(*parent) + at.left);
+        }
+    }
+    return limit - start;
+}
+
 // What each kind of view draws, where its drawing puts it.
 void measure(UView* view, std::vector<DrawnText>& out)
 {
     if (auto* label = dynamic_cast<ULabel*>(view)) {
         // Drawn in the whole frame.
-        add(out, *view, textOf(label->getName()), label->getFont(), label->getFrame().getWidth());
+        add(out, *view, textOf(label->getName()), label->getFont(),
+            std::min(label->getFrame().getWidth(), roomInSight(*view, 0)));
     } else if (auto* button = dynamic_cast<UTextButton*>(view)) {
-        add(out, *view, textOf(button->getName()), button->getCaptionFont(), button->getCaptionRect().getWidth());
+        const URect caption = button->getCaptionRect();
+        add(out, *view, textOf(button->getName()), button->getCaptionFont(),
+            std::min(caption.getWidth(), roomInSight(*view, caption.left)));
     } else if (auto* box = dynamic_cast<UCheckBoxBase*>(view)) {
         // Left-aligned after the box.
+        const int32_t left = box->getBoxWidth() + UCheckBoxBase::kLabelGap;
         add(out, *view, textOf(box->getName()), controlScheme(*box).getFont(SchemeFont::kLabelFont),
-            box->getFrame().getWidth() - box->getBoxWidth() - UCheckBoxBase::kLabelGap);
+            std::min(box->getFrame().getWidth() - left, roomInSight(*view, left)));
     } else if (auto* display = dynamic_cast<UTextDisplay*>(view)) {
         // Its label beside the box; a display that shows a value only (no pop-up, no edit
         // field) is a static text too.

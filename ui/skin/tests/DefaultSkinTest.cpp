@@ -193,6 +193,7 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
         {"bmSineIcon", "images/tool-sine.png"},
         {"bmTriangleIcon", "images/tool-triangle.png"},
         {"bmSquareIcon", "images/tool-square.png"},
+        {"bmPaintIcon", "images/tool-paint.png"},
         {"bmSizingMoveContextsMode", "images/tool-sizing-moves-contents.png"},
         {"bmTimeStrechTool", "images/tool-sizing-stretches.png"},
         // The score window's tool bar and icon bar.

@@ -658,6 +658,9 @@ void appendToolBarPictures(std::vector<Picture>& out)
     out.push_back(iconPicture("images/tool-triangle.png",
                               shape([](double t) { return t < 0.25 ? 0.5 + 2 * t : t < 0.75 ? 1.5 - 2 * t : 2 * t - 1.5; })));
     out.push_back(iconPicture("images/tool-square.png", shape([](double t) { return t < 0.5 ? 1.0 : 0.0; })));
+    // The curve tool's paint mode: a freehand stroke.
+    out.push_back(iconPicture("images/tool-paint.png",
+                              shape([](double t) { return 0.5 + 0.35 * std::sin(7.0 * t) * std::cos(2.5 * t); })));
     out.push_back(iconPicture("images/tool-sizing-moves-contents.png", sizingMovesContents()));
     out.push_back(iconPicture("images/tool-sizing-stretches.png", sizingStretches()));
     // The score window's tool bar and icon bar.
