@@ -18,6 +18,9 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
+#include <set>
+#include <regex>
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -166,6 +169,52 @@ TEST_F(CliTest, TheCommandLineItselfIsChecked)
             EXPECT_TRUE(run.err.ends_with("\nTry \"lumetra-cli --help\" for the usage.\n")) << line << "\n" << run.err;
         }
     }
+}
+
+// docs/cli.md lists every command, global option and exit code that --help lists, and no other.
+TEST_F(CliTest, TheDocumentNamesTheCommandsOptionsAndExitCodesTheHelpDoes)
+{
+    const CliRun help = cli({"--help"});
+    ASSERT_EQ(help.code, 0);
+    std::ifstream file(LUMETRA_CLI_DOCUMENT);
+    ASSERT_TRUE(file) << LUMETRA_CLI_DOCUMENT;
+    const std::string document((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto words = [](const std::string& text, const std::regex& pattern) {
+        std::set<std::string> found;
+        for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
+            found.insert((*it)[1].str());
+        return found;
+    };
+    // The lines below a title line of the help, as long as they are indented.
+    const auto section = [](const std::string& text, const std::string& title) {
+        const size_t from = text.find("\n" + title + ":\n");
+        std::string body;
+        if (from == std::string::npos)
+            return body;
+        std::istringstream lines(text.substr(from + title.size() + 3));
+        for (std::string line; std::getline(lines, line) && line.starts_with("  ");)
+            body += line + "\n";
+        return body;
+    };
+    // The help's commands: the first word of each line the commands section begins with two
+    // blanks and a letter; the document's: its synopsis lines.
+    const std::set<std::string> helpCommands = words(section(help.out, "commands"), std::regex("(?:^|\n)  ([a-z][a-z-]*)"));
+    const std::set<std::string> documentCommands =
+        words(document, std::regex("\n    lumetra(?:-cli| --cli) ([a-z][a-z-]*)"));
+    EXPECT_GE(helpCommands.size(), 20u);
+    EXPECT_EQ(documentCommands, helpCommands);
+    // Every global option of the help is described in the document.
+    const std::set<std::string> options = words(section(help.out, "global options"), std::regex("(--[a-z-]+)"));
+    EXPECT_GE(options.size(), 6u);
+    for (const std::string& option : options)
+        EXPECT_NE(document.find("`" + option), std::string::npos) << option;
+    // The exit codes: the help's numbers, each in the document's list.
+    const std::set<std::string> helpCodes = words(section(help.out, "exit codes"), std::regex("(?:^|  )([0-9]+) "));
+    const size_t list = document.find("Exit codes, for every command:");
+    ASSERT_NE(list, std::string::npos);
+    const std::string paragraph = document.substr(list, document.find("\n\n", list) - list);
+    const std::set<std::string> documentCodes = words(paragraph, std::regex("[ ;:] ?([0-9]+)(?=[ ,])"));
+    EXPECT_EQ(documentCodes, helpCodes);
 }
 
 TEST_F(CliTest, TrackKindsAndTheirRefusals)
