@@ -8,6 +8,7 @@
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
 
+#include "audio/editing/eventimage/PAudioEventImage.h"
 #include "platform/dialogs/ModalDialog.h"
 #include "platform/dialogs/TextPrompt.h"
 #include "platform/raster/PixelMap.h"
@@ -64,13 +65,6 @@ const std::map<std::string, std::string>& notWalked()
         {"Window > Close", "closes the project window every later item works on"},
         {"Window > Close All", "closes the project window every later item works on"},
         {"Window >   Lumetra Kiv Project - Demo.lpr", "brings the project window to the front, where it is already"},
-        {"Help > Brevant on the Web > Brevant Home Page", "opens a web page in the system's browser"},
-        {"Help > Brevant on the Web > Product News", "opens a web page in the system's browser"},
-        {"Help > Brevant on the Web > Product Updates", "opens a web page in the system's browser"},
-        {"Help > Brevant on the Web > Brevant Service", "opens a web page in the system's browser"},
-        {"Help > Brevant on the Web > Knowledge Base", "opens a web page in the system's browser"},
-        {"Help > Brevant on the Web > Users Forum", "opens a web page in the system's browser"},
-        {"Help > International Music Software Trade Association", "opens a web page in the system's browser"},
     };
     return items;
 }
@@ -102,6 +96,7 @@ struct Look {
     bool modal = false;
     double position = 0.0;
     int32_t playState = 0;
+    size_t links = 0;  // the web pages handed to the desktop's browser
     std::string marks; // the check marks of the walked menu's items, a switch's state
     bool operator==(const Look&) const = default;
 };
@@ -165,6 +160,7 @@ protected:
         seen.unsaved = document && document->needsSave();
         seen.tracks = document ? PAddTracks::listTracks(document->getRoot()).size() : 0;
         seen.alerts = host.alerts().records().size();
+        seen.links = PApplication::getOpenedLinks().size();
         UController* controller = UController::getController();
         seen.modal = controller && controller->getDesktop() && controller->getDesktop()->getModalDialog();
         seen.position = gTransport().getPositionSeconds();
@@ -183,6 +179,7 @@ TEST_P(MenuWalk, EveryEnabledItemActs)
     std::vector<Path> items;
     std::vector<std::string> idle, disabled, walked, gone;
     size_t next = 0;
+    int settling = 0;
     int phase = 0, waited = 0;
     Look before;
     bool enabled = false;
@@ -243,7 +240,10 @@ TEST_P(MenuWalk, EveryEnabledItemActs)
     };
     runSteps(*application,
              {[&] {
-                  if (!projectWindowOf(activeProjectOf(*application)))
+                  // The demo's window drawn and settled, its waveform made.
+                  UWindow* window = projectWindowOf(activeProjectOf(*application));
+                  if (!window || !window->getInvalidArea().isEmpty() || PAudioEventImage::countAllAwaitedImages() > 0 ||
+                      ++settling < 10)
                       return false;
                   const int16_t id = barMenuIdentity(title);
                   EXPECT_NE(id, 0) << "no bar menu " << title;
