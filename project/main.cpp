@@ -144,7 +144,7 @@ int main(int argc, char** argv)
             // click nobody gives.
             lumetra::dialogs::setAlertBackend(nullptr);
         } else if (display) {
-            // On a display the toolkit's own alert, progress, file, text, print and process dialogs answer
+            // On a display the toolkit's own alert, progress, file, text, print, process and option dialogs answer
             // instead of the server's plain boxes, the all-cancel file dialog and the
             // cancelling prompt.
             lumetra::installToolkitAlerts();
@@ -153,6 +153,7 @@ int main(int argc, char** argv)
             lumetra::installToolkitTextPrompts();
             lumetra::installToolkitPrintDialogs();
             lumetra::installToolkitProcessDialogs();
+            lumetra::installToolkitModalDialogs();
         }
         application->run();
         code = application->exitCode();

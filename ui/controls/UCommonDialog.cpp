@@ -1,7 +1,10 @@
 #include "ui/controls/UCommonDialog.h"
 
+#include <algorithm>
+
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
+#include "ui/controls/UCheckBox.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UTextEdit.h"
@@ -33,7 +36,7 @@ Metrics metricsOf(const UView& view)
 }
 
 // The frame that holds the fields, above the button row.
-UFrame* addFieldFrame(UCommonDialog& dialog, const Metrics& k)
+UFrame* addFieldFrame(UModalDialog& dialog, const Metrics& k)
 {
     auto* frame = new UFrame(URect(k.m, k.m, dialog.getWidth() - k.m, dialog.getHeight() - k.b - 2 * k.m),
                              kFrameStyle, nullptr);
@@ -201,6 +204,109 @@ void installToolkitTextPrompts()
 {
     static ToolkitTextPrompts prompts;
     dialogs::setTextPromptBackend(&prompts);
+}
+
+// --- The modal dialog service's window --------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kModelBoxWidth = 320;
+
+} // namespace
+
+UModelDialog::UModelDialog(dialogs::ModalDialogModel& model)
+    : UModalDialog(URect(kOrigin, kOrigin, kOrigin + kModelBoxWidth + 40, kOrigin + 100), UCommonDialog::kCommonStyle,
+                   model.getTitle().c_str()),
+      model_(&model)
+{
+    const Metrics k = metricsOf(*this);
+    static UScheme standard;
+    UScheme* scheme = getScheme() ? getScheme() : &standard;
+    const int32_t row = std::max(scheme->getMetric(SchemeMetric::kCheckBoxHeight), k.h);
+    const std::vector<std::string> names = model.getControlNames();
+    setSize(UPoint(kModelBoxWidth + 4 * k.m, int32_t(names.size()) * (row + k.m) + k.b + 4 * k.m));
+    UFrame* frame = addFieldFrame(*this, k);
+    int32_t top = k.m;
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto* value = new UValue;
+        auto* box = new UCheckBox(URect(k.m, top, k.m + kModelBoxWidth, top + row), value, tr(names[i].c_str()));
+        value->release();
+        box->setOwner(this, kFirstBoxTag + int32_t(i));
+        frame->addChild(box);
+        boxes_.emplace_back(names[i], box);
+        top += row + k.m;
+    }
+    addOkCancelButtons(kOkTag, kCancelTag);
+    refresh();
+}
+
+UCheckBox* UModelDialog::getCheckBox(std::string_view name) const
+{
+    for (const auto& [control, box] : boxes_)
+        if (control == name)
+            return box;
+    return nullptr;
+}
+
+void UModelDialog::refresh()
+{
+    for (const auto& [name, box] : boxes_) {
+        if (UValue* value = box->getValue()) {
+            const int32_t shown = model_->getValue(name) != 0.0 ? 1 : 0;
+            if (value->getValue() != shown)
+                value->setValue(shown);
+        }
+        box->setEnabled(model_->isEnabled(name));
+    }
+}
+
+void UModelDialog::update(CmObject* sender, int32_t hint)
+{
+    auto* value = dynamic_cast<UValue*>(sender);
+    if (!model_ || !value) {
+        UModalDialog::update(sender, hint);
+        return;
+    }
+    const int32_t tag = value->getTag();
+    if (tag == kOkTag || tag == kCancelTag) {
+        // A button's value reports its press and its release: the press answers.
+        if (value->getValue() == 0 || model_->isClosed())
+            return;
+        model_->press(tag == kOkTag ? dialogs::ModalDialogModel::kOK : dialogs::ModalDialogModel::kCancel);
+        if (model_->isClosed())
+            UModalDialog::close();
+        else
+            refresh();
+        return;
+    }
+    const size_t index = size_t(tag - kFirstBoxTag);
+    if (tag < kFirstBoxTag || index >= boxes_.size()) {
+        UModalDialog::update(sender, hint);
+        return;
+    }
+    if (double(value->getValue()) != model_->getValue(boxes_[index].first))
+        model_->setValue(boxes_[index].first, value->getValue());
+    refresh();
+}
+
+void UModelDialog::close()
+{
+    if (model_ && !model_->isClosed())
+        model_->press(dialogs::ModalDialogModel::kCancel);
+    UModalDialog::close();
+}
+
+void ToolkitModalDialogs::run(dialogs::ModalDialogModel& model)
+{
+    auto* dialog = new UModelDialog(model);
+    dialog->runModal();
+    dialog->release();
+}
+
+void installToolkitModalDialogs()
+{
+    static ToolkitModalDialogs dialogs;
+    dialogs::setModalDialogBackend(&dialogs);
 }
 
 void registerCommonDialogClasses()

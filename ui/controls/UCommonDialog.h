@@ -3,15 +3,23 @@
 // call builds its dialog, runs it modally and releases it; OK (tag 1) confirms, Cancel
 // (tag -1), Esc or any other close does not.
 //
-// ToolkitTextPrompts serves askText as the text prompt service's interactive backend.
+// ToolkitTextPrompts serves askText as the text prompt service's interactive backend, and
+// ToolkitModalDialogs shows the modal dialog service's models.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/text/CmStr.h"
+#include "platform/dialogs/ModalDialog.h"
 #include "platform/dialogs/TextPrompt.h"
 #include "ui/controls/UDialog.h"
 
 namespace lumetra {
+
+class UCheckBox;
 
 class UCommonDialog : public UModalDialog {
     LUMETRA_DECLARE_CLASS(UCommonDialog, UModalDialog)
@@ -64,6 +72,43 @@ public:
 
 // Makes the toolkit's prompt the text prompt service's backend (for the program's life).
 void installToolkitTextPrompts();
+
+// The window of a modal dialog's model on a display: a check box for each of its controls, in
+// their order and with their enabled states, above OK and Cancel. A change goes to the model,
+// whose rules may change the other boxes; a button ends the dialog once the model says it is
+// closed. Esc and the close box are Cancel.
+class UModelDialog : public UModalDialog {
+    LUMETRA_DECLARE_CLASS(UModelDialog, UModalDialog)
+public:
+    static constexpr int32_t kFirstBoxTag = 100;
+
+    UModelDialog() = default;
+    explicit UModelDialog(dialogs::ModalDialogModel& model);
+    CmObject* clone() const override { return nullptr; }
+
+    // The check box of the control with that name; none.
+    UCheckBox* getCheckBox(std::string_view name) const;
+
+    using UModalDialog::update;
+    void update(CmObject* sender, int32_t hint) override;
+    void close() override;
+
+private:
+    // Every box as the model has its control now.
+    void refresh();
+
+    dialogs::ModalDialogModel* model_ = nullptr;
+    std::vector<std::pair<std::string, UCheckBox*>> boxes_;
+};
+
+// The modal dialog service's backend that shows every dialog as a UModelDialog.
+class ToolkitModalDialogs : public dialogs::ModalDialogBackend {
+public:
+    void run(dialogs::ModalDialogModel& model) override;
+};
+
+// Makes the toolkit's dialog the modal dialog service's backend (for the program's life).
+void installToolkitModalDialogs();
 
 void registerCommonDialogClasses();
 

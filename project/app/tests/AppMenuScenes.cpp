@@ -234,6 +234,18 @@ int16_t barMenuIdentity(const std::string& title)
     return menu ? menu->getIdentity() : 0;
 }
 
+bool clickMenuItem(ui::UiTestHost& host, const std::vector<std::string>& path)
+{
+    const std::vector<raster::Point> points = host.menuPoints(path);
+    if (points.size() != path.size())
+        return false;
+    host.press(points.front()).release().hold(300);
+    for (size_t i = 1; i < points.size(); ++i)
+        host.moveTo(points[i], 100).hold(200);
+    host.press(points.back()).release().hold(300);
+    return true;
+}
+
 void openMenuAndLetGo(ui::UiTestHost& host, const std::string& title)
 {
     const int16_t id = barMenuIdentity(title);

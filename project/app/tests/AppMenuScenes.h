@@ -79,6 +79,12 @@ int16_t barMenuIdentity(const std::string& title);
 // states its update pass gave it and nothing is chosen.
 void openMenuAndLetGo(ui::UiTestHost& host, const std::string& title);
 
+// A user's clicks on a menu item by its title path: a click on the bar title (let go at once,
+// which leaves the menu open with the states its update pass gave it), the pointer moved
+// through the submenus, a click on the item. False (nothing scripted) when the path names no
+// item; whether the item is enabled is the menu's to say as it opens.
+bool clickMenuItem(ui::UiTestHost& host, const std::vector<std::string>& path);
+
 // Selects the arrow tool, as the project window opens with it, and clicks the middle of
 // the audio event of the active project's window.
 void clickAudioEvent(ui::UiTestHost& host, PApplication* application);
