@@ -296,11 +296,12 @@ void UModelDialog::close()
     UModalDialog::close();
 }
 
-void ToolkitModalDialogs::run(dialogs::ModalDialogModel& model)
+bool ToolkitModalDialogs::run(dialogs::ModalDialogModel& model)
 {
     auto* dialog = new UModelDialog(model);
     dialog->runModal();
     dialog->release();
+    return true;
 }
 
 void installToolkitModalDialogs()

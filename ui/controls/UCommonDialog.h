@@ -104,7 +104,8 @@ private:
 // The modal dialog service's backend that shows every dialog as a UModelDialog.
 class ToolkitModalDialogs : public dialogs::ModalDialogBackend {
 public:
-    void run(dialogs::ModalDialogModel& model) override;
+    // True: a person answered (OK or Cancel).
+    bool run(dialogs::ModalDialogModel& model) override;
 };
 
 // Makes the toolkit's dialog the modal dialog service's backend (for the program's life).
