@@ -999,6 +999,11 @@ bool MTimeEditController::startup()
 {
     MEventOperations::setDeleteOverlapsSource(&gDeleteOverlaps);
     GCommandManager::instance().registerKeyTable(kKeyTable, int32_t(std::size(kKeyTable)));
+    return true;
+}
+
+bool MTimeEditController::startProgram()
+{
     if (FDefaults* section = FDefaultPool::getSection(kSettingsName, 0, true))
         PTimeEditController::initSettingsDefaults(*section, false);
     GPreferenceManager* manager = GPreferenceManager::getInstance();
@@ -1054,6 +1059,11 @@ void registerTimeEditControllerClass()
     PTimeEditController::setSnapperFactory(&makeUnitSnapper);
 }
 
-void registerTimeEditControllerHook() { static FInitializer start(&MTimeEditController::startup, "MTimeEditController"); }
+void registerTimeEditControllerHook()
+{
+    static FInitializer start(&MTimeEditController::startup, "MTimeEditController");
+    static FInitializer program(&MTimeEditController::startProgram, "MTimeEditController Preferences",
+                                "MTimeEditController", FHookScope::kProgram);
+}
 
 } // namespace lumetra

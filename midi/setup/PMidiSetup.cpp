@@ -721,7 +721,13 @@ bool startMidiSetup()
     GCommandManager::instance().addCommandTarget(&setup);
     PMidiSetup::registerKeyCommands();
     FDefaultPool::addAutoSaver(&setup, PMidiSetup::kArchiveVersion, 0, "PMidiSetup");
-    setup.addPreferences();
+    return true;
+}
+
+// The setup's preferences, in each program's own.
+bool addMidiSetupPreferences()
+{
+    PMidiSetup::get().addPreferences();
     return true;
 }
 
@@ -731,6 +737,8 @@ void registerMidiSetupClasses()
 {
     registerClass<PMidiSetup>(CmObject::classRecord(), &createDefaultInstance<PMidiSetup>);
     static FInitializer start(&startMidiSetup, "PMidiSetup");
+    static FInitializer preferences(&addMidiSetupPreferences, "PMidiSetup Preferences", "PMidiSetup",
+                                    FHookScope::kProgram);
 }
 
 } // namespace lumetra
