@@ -995,12 +995,19 @@ int32_t MTimeEditController::arrangeToolBar(UView* skinView, int32_t s)
 
 // --- Start-up --------------------------------------------------------------------------------
 
-bool MTimeEditController::startup()
+namespace {
+
+// Once a process: the overlap switch's reader and the key commands.
+bool registerEditingCommands()
 {
     MEventOperations::setDeleteOverlapsSource(&gDeleteOverlaps);
     GCommandManager::instance().registerKeyTable(kKeyTable, int32_t(std::size(kKeyTable)));
     return true;
 }
+
+} // namespace
+
+bool MTimeEditController::startup() { return registerEditingCommands() && startProgram(); }
 
 bool MTimeEditController::startProgram()
 {
@@ -1061,7 +1068,7 @@ void registerTimeEditControllerClass()
 
 void registerTimeEditControllerHook()
 {
-    static FInitializer start(&MTimeEditController::startup, "MTimeEditController");
+    static FInitializer start(&registerEditingCommands, "MTimeEditController");
     static FInitializer program(&MTimeEditController::startProgram, "MTimeEditController Preferences",
                                 "MTimeEditController", FHookScope::kProgram);
 }
