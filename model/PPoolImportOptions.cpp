@@ -372,7 +372,8 @@ bool PPoolConvertOptionsDialog::accepts(const PPoolDialogControl& control, doubl
 
 void registerPoolImportOptionsClasses()
 {
-    static FInitializer preference(&PPool::registerImportPreference, "PPool");
+    // The preference and the defaults go into each program's own preferences and settings.
+    static FInitializer preference(&PPool::registerImportPreference, "PPool", nullptr, FHookScope::kProgram);
     registerClass<PPoolOptionsDialog>(CmObject::classRecord(), &createDefaultInstance<PPoolOptionsDialog>, 0);
     registerClass<PPoolImportOptionsDialog>(PPoolOptionsDialog::classRecord(),
                                             &createDefaultInstance<PPoolImportOptionsDialog>, 0);

@@ -542,7 +542,8 @@ void registerRegionViewClasses()
 {
     FDefaultPool::allowObjectClass("UColumnList");
     FDefaultPool::allowObjectClass("UColumn");
-    static FInitializer settings(&PRegionView::fillSettings, "PRegionView");
+    // The columns' defaults go into each program's own settings.
+    static FInitializer settings(&PRegionView::fillSettings, "PRegionView", nullptr, FHookScope::kProgram);
     registerClass<PRegionView>(UView::classRecord(), &createDefaultInstance<PRegionView>);
 }
 

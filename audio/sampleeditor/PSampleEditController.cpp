@@ -1928,7 +1928,6 @@ bool startup()
              !windows->findFactoryById(PSampleEditController::kSectionName))
         windows->addFactory(factory);
     factory->setConstructor(constructor);
-    PSampleEditController::initSettings();
     return true;
 }
 
@@ -1942,6 +1941,12 @@ void registerSampleEditControllerClasses()
                                             &createDefaultInstance<PSampleEditorConstructor>);
 }
 
-void registerSampleEditorHook() { static FInitializer start(&startup, "PSampleEditController"); }
+void registerSampleEditorHook()
+{
+    static FInitializer start(&startup, "PSampleEditController");
+    // The settings' defaults go into each program's own settings.
+    static FInitializer settings([] { return PSampleEditController::initSettings(), true; },
+                                 "PSampleEditController Settings", "PSampleEditController", FHookScope::kProgram);
+}
 
 } // namespace lumetra

@@ -180,6 +180,12 @@ bool PStudio::removeDevice(PDevice* device)
 {
     if (!device)
         return false;
+    // A device the studio does not hold keeps its references: releasing one would take
+    // the caller's.
+    const bool held = std::any_of(devices_.begin(), devices_.end(),
+                                  [device](const PDeviceDescription& entry) { return entry.device == device; });
+    if (!held)
+        return false;
     for (size_t i = 0; i < devices_.size(); ++i) {
         if (devices_[i].device != device)
             continue;

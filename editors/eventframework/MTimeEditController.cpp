@@ -995,10 +995,22 @@ int32_t MTimeEditController::arrangeToolBar(UView* skinView, int32_t s)
 
 // --- Start-up --------------------------------------------------------------------------------
 
-bool MTimeEditController::startup()
+namespace {
+
+// Once a process: the overlap switch's reader and the key commands.
+bool registerEditingCommands()
 {
     MEventOperations::setDeleteOverlapsSource(&gDeleteOverlaps);
     GCommandManager::instance().registerKeyTable(kKeyTable, int32_t(std::size(kKeyTable)));
+    return true;
+}
+
+} // namespace
+
+bool MTimeEditController::startup() { return registerEditingCommands() && startProgram(); }
+
+bool MTimeEditController::startProgram()
+{
     if (FDefaults* section = FDefaultPool::getSection(kSettingsName, 0, true))
         PTimeEditController::initSettingsDefaults(*section, false);
     GPreferenceManager* manager = GPreferenceManager::getInstance();
@@ -1054,6 +1066,11 @@ void registerTimeEditControllerClass()
     PTimeEditController::setSnapperFactory(&makeUnitSnapper);
 }
 
-void registerTimeEditControllerHook() { static FInitializer start(&MTimeEditController::startup, "MTimeEditController"); }
+void registerTimeEditControllerHook()
+{
+    static FInitializer start(&registerEditingCommands, "MTimeEditController");
+    static FInitializer program(&MTimeEditController::startProgram, "MTimeEditController Preferences",
+                                "MTimeEditController", FHookScope::kProgram);
+}
 
 } // namespace lumetra

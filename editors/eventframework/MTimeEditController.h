@@ -112,8 +112,11 @@ public:
     // Answers the bottom the tool bar takes when it grows beyond one row, else the top.
     static int32_t arrangeToolBar(UView* skinView, int32_t s);
 
-    // The start-up hook "MTimeEditController".
+    // The start-up: the key commands (once a process, hook "MTimeEditController") and what
+    // each program's start files (startProgram).
     static bool startup();
+    // Each program's start: the settings' defaults and the editing preferences.
+    static bool startProgram();
     static void resetForTesting();
 
 protected:

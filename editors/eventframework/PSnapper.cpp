@@ -396,7 +396,8 @@ void registerSnapperClasses()
 
 void registerSnapperHooks()
 {
-    static FInitializer start(&PSnapper::initialize, "PSnapper");
+    // The preference goes into each program's own preferences.
+    static FInitializer start(&PSnapper::initialize, "PSnapper", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -2,6 +2,7 @@
 
 #include "editors/midi/MMidiEditorContructor.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/CmStr.h"
@@ -29,9 +30,25 @@ bool GMidiEditorPreference::install()
     GPreferenceManager* manager = GPreferenceManager::getInstance();
     if (!manager)
         return false;
+    const char* shown[] = {gEventDisplay.getText(), gMidi.getText(), gName.getText(), nullptr};
+    if (manager->getPreference(shown))
+        return true;
     const char* path[] = {gEventDisplay.getText(), gMidi.getText(), nullptr};
     return manager->addPreference(new GMidiEditorPreference(gName.getText()), path, nullptr);
 }
+
+namespace {
+
+// Each program's preferences offer the choice once there are editors to choose from (the
+// editors register once a process, the first program's preferences hear of it from there).
+bool installForProgram()
+{
+    if (const MMidiEditorContructor* midi = MMidiEditorContructor::get(); midi && midi->getMembers().getCount() >= 2)
+        GMidiEditorPreference::install();
+    return true;
+}
+
+} // namespace
 
 bool GMidiEditorPreference::saveAttributes(FAttributes& attributes)
 {
@@ -115,6 +132,7 @@ void GMidiEditorPreference::load()
 void registerMidiEditorPreferenceClasses()
 {
     registerClass<GMidiEditorPreference>(GPreference::classRecord(), &createDefaultInstance<GMidiEditorPreference>);
+    static FInitializer program(&installForProgram, "GMidiEditorPreference", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

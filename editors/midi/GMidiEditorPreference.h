@@ -24,8 +24,8 @@ public:
     ~GMidiEditorPreference() override;
     CmObject* clone() const override { return nullptr; }
 
-    // Adds one preference under "Event Display"/"MIDI" when the manager exists; false
-    // without one.
+    // Adds one preference under "Event Display"/"MIDI" when the manager exists and has none
+    // yet; false without a manager.
     static bool install();
 
     bool saveAttributes(FAttributes& attributes) override;

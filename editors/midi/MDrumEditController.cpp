@@ -655,6 +655,11 @@ bool MDrumEditController::startup()
     static MTimeWindowFactory* factory = nullptr;
     registerEditorUnit(new MTimeEditorConstructor("MMidiPartEvent", &createUnit, "MDrumEditController"),
                        MMidiEditorContructor::kDrumEditorName, false, kDrumSettingsSection, factory);
+    return true;
+}
+
+bool MDrumEditController::startProgram()
+{
     if (FDefaults* section = drumSection())
         initSettingsDefaults(*section);
     return true;
@@ -668,6 +673,9 @@ void registerDrumEditControllerClasses()
 void registerDrumEditControllerHook()
 {
     static FInitializer start(&MDrumEditController::startup, "MDrumEditController", "MKeyEditController");
+    // The settings' defaults go into each program's own settings.
+    static FInitializer settings(&MDrumEditController::startProgram, "MDrumEditController Settings",
+                                 "MDrumEditController", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -121,6 +121,8 @@ public:
     static GEditUnitController* createUnit(const CmContainer& contexts);
     // The start-up hook "MDrumEditController".
     static bool startup();
+    // Each program's start: the settings' defaults.
+    static bool startProgram();
 
 private:
     void init();

@@ -169,6 +169,11 @@ bool MKeyEditController::startup()
     static MTimeWindowFactory* factory = nullptr;
     registerEditorUnit(new MTimeEditorConstructor("MMidiPartEvent", &createUnit, "MKeyEditController"), kEditorName,
                        true, kSettingsSection, factory);
+    return true;
+}
+
+bool MKeyEditController::startProgram()
+{
     if (FDefaults* section = FDefaultPool::getSection(kSettingsSection, 0, true))
         initSettingsDefaults(*section);
     return true;
@@ -179,6 +184,12 @@ void registerKeyEditControllerClasses()
     registerClass<MKeyEditController>(MMidiEditController::classRecord(), &createDefaultInstance<MKeyEditController>);
 }
 
-void registerKeyEditControllerHook() { static FInitializer start(&MKeyEditController::startup, "MKeyEditController"); }
+void registerKeyEditControllerHook()
+{
+    static FInitializer start(&MKeyEditController::startup, "MKeyEditController");
+    // The settings' defaults go into each program's own settings.
+    static FInitializer settings(&MKeyEditController::startProgram, "MKeyEditController Settings",
+                                 "MKeyEditController", FHookScope::kProgram);
+}
 
 } // namespace lumetra

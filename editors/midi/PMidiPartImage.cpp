@@ -265,7 +265,8 @@ bool PMidiPartImage::registerPreferences()
 void registerMidiPartImageClasses()
 {
     registerClass<PMidiPartImage>(MEventImage::classRecord(), &createDefaultInstance<PMidiPartImage>);
-    static FInitializer start(&PMidiPartImage::registerPreferences, "PMidiPartImage");
+    // The preferences go into each program's own preferences.
+    static FInitializer start(&PMidiPartImage::registerPreferences, "PMidiPartImage", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -145,10 +145,16 @@ const GKeyTableEntry kKeyTable[] = {
 
 } // namespace
 
-// The start-up hook "PTimeEditController": the editors' preferences and key commands.
+// The start-up hook "PTimeEditController": the editors' key commands, once a process.
 bool startTimeEditors()
 {
     GCommandManager::instance().registerKeyTable(kKeyTable, int32_t(std::size(kKeyTable)));
+    return true;
+}
+
+// The editors' preferences, in each program's own (its hook follows the one above).
+bool addTimeEditorPreferences()
+{
     GPreferenceManager* manager = GPreferenceManager::getInstance();
     if (!manager)
         return true;
@@ -173,6 +179,8 @@ bool startTimeEditors()
 void registerTimeEditControllerHooks()
 {
     static FInitializer start(&startTimeEditors, "PTimeEditController");
+    static FInitializer preferences(&addTimeEditorPreferences, "PTimeEditController Preferences", "PTimeEditController",
+                                    FHookScope::kProgram);
 }
 int32_t PTimeEditController::getLastChangeTime() { return gLastChangeTime; }
 void PTimeEditController::noteChangeTime() { gLastChangeTime = UController::getMilliseconds(); }

@@ -1,6 +1,7 @@
 #include "foundation/components/ComponentsRegistration.h"
 
 #include "foundation/components/FComponentScanner.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/settings/SettingsRegistration.h"
 
 namespace lumetra {
@@ -9,7 +10,14 @@ void registerModuleClasses();
 void registerPluginComponentClasses();
 
 namespace {
-void installComponentModules() { FComponentManager::setModules(&FComponentScanner::instance()); }
+void installComponentModules()
+{
+    FComponentManager::setModules(&FComponentScanner::instance());
+    // What a program's scans could not use is that program's finding: the next program
+    // examines those modules again (with its own scanner and settings).
+    static FTerminator forget([] { return FComponentScanner::instance().forgetDroppedModules(), true; },
+                              "FComponentScanner", FHookScope::kProgram);
+}
 } // namespace
 
 RegistrationTable& componentsRegistrationTable()

@@ -203,6 +203,14 @@ bool FComponentScanner::writeAvailability(const char* category, const char* name
     return FDefaultPool::setInt(section.text(), name, available ? 1 : 0);
 }
 
+void FComponentScanner::forgetDroppedModules()
+{
+    for (FPath* path : withoutClasses_)
+        path->release();
+    withoutClasses_.clear();
+    dropped_.clear();
+}
+
 void FComponentScanner::resetForTesting()
 {
     resetModules();

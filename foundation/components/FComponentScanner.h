@@ -41,6 +41,9 @@ public:
 
     // The modules the scans dropped, in the order met.
     const std::vector<DroppedModule>& getDroppedModules() const { return dropped_; }
+    // Forgets the modules the scans dropped, so that a later scan examines them again (a
+    // program's end).
+    void forgetDroppedModules();
     // Forgets modules, dropped modules and the folder set (tests).
     void resetForTesting();
 

@@ -50,6 +50,9 @@ void unlist(Hook* hook)
 // Between a program's start and its end: an end without a start (a program made and
 // released without running) undoes nothing.
 bool gProgramStarted = false;
+// Program hooks ran outside any program (runAll without startProgram, as a test may call
+// it): what they made belongs to no program until the next program's start ends it.
+bool gProgramHooksLoose = false;
 
 bool callHooks(const std::vector<FInitializer*>& hooks)
 {
@@ -123,8 +126,10 @@ bool FInitializer::runAll()
         return true;
     // Kept whether they run or not: a start that failed leaves the next one the same hooks.
     for (FInitializer* hook : *list)
-        if (hook->scope_ == FHookScope::kProgram)
+        if (hook->scope_ == FHookScope::kProgram) {
             programHooks().push_back(hook);
+            gProgramHooksLoose = gProgramHooksLoose || !gProgramStarted;
+        }
     return callHooks(*list);
 }
 
@@ -132,6 +137,14 @@ bool FInitializer::startProgram()
 {
     // A copy: a hook may register (or a test destroy) hooks while the list runs.
     const std::vector<FInitializer*> again = programHooks();
+    // What program hooks made outside a program is not this program's (a plug-in list of
+    // other folders, a studio's devices of no program): their shut-down hooks take it away
+    // first, so that the program starts from what its own start makes.
+    if (gProgramHooksLoose) {
+        gProgramHooksLoose = false;
+        gProgramStarted = true;
+        FTerminator::endProgram();
+    }
     gProgramStarted = true;
     return callHooks(again) && runAll();
 }
@@ -140,6 +153,7 @@ void FInitializer::dropAll()
 {
     hookList<FInitializer>().reset();
     programHooks().clear();
+    gProgramHooksLoose = false;
 }
 int32_t FInitializer::getHookCount() { return countOf<FInitializer>(); }
 const FInitializer* FInitializer::getHook(int32_t index) { return hookAt<FInitializer>(index); }

@@ -49,6 +49,8 @@ public:
     static bool runAll();
     // A program's start: the program hooks that an earlier run kept, again and in their
     // order, then runAll for the hooks not run yet. Stops at the first that answers false.
+    // Where runAll ran program hooks outside any program, their shut-down hooks run first
+    // (as at a program's end), so that nothing they made passes for this program's.
     static bool startProgram();
     // Drops the list and the kept program hooks without running a hook (tests).
     static void dropAll();

@@ -157,6 +157,16 @@ void FDefaultPool::addAutoSaver(CmObject* object, int32_t version, uint8_t flag,
     getPool().savers_.addLast(new FAutoSaver(object, version, flag, name ? name : object->getClassName()));
 }
 
+void FDefaultPool::removeAutoSaver(const CmObject* object)
+{
+    if (!object)
+        return;
+    CmLinkedList& savers = getPool().savers_;
+    for (int32_t i = savers.getCount() - 1; i >= 0; --i)
+        if (static_cast<FAutoSaver*>(savers.at(i))->getObject() == object)
+            savers.removeAt(i);
+}
+
 void FDefaultPool::addLoadHook(Hook hook)
 {
     if (hook)

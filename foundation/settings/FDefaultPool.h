@@ -93,6 +93,8 @@ public:
     // Appends a saver; without a name the object's class name is taken. The flag is kept
     // with the record and not used here.
     static void addAutoSaver(CmObject* object, int32_t version, uint8_t flag, const char* name);
+    // Takes the object's savers out (an object that goes before the settings close).
+    static void removeAutoSaver(const CmObject* object);
     static void addLoadHook(Hook hook);
     static void addSaveHook(Hook hook);
     // Lets object entries and saved objects of the class be created from the file (a

@@ -409,7 +409,9 @@ void UTranslator::resetForTesting(const char* code)
 void registerTranslatorClasses()
 {
     registerClass<UTranslator>(CmObject::classRecord(), &createDefaultInstance<UTranslator>);
-    static FInitializer start([] { return UTranslator::instance().addLanguagePreference(), true; }, "UTranslator");
+    // The language choice goes into each program's own preferences.
+    static FInitializer start([] { return UTranslator::instance().addLanguagePreference(), true; }, "UTranslator",
+                              nullptr, FHookScope::kProgram);
     static FTerminator stop([] { return true; }, "UTranslator");
 }
 

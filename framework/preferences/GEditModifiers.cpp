@@ -103,7 +103,30 @@ GEditModifierPool& GEditModifierPool::getGlobal()
     return *global;
 }
 
-void GEditModifierPool::enablePreferencePage() { pageEnabled = true; }
+namespace {
+
+// The page of the tool modifiers in the program's preferences, once.
+void addModifierPage()
+{
+    GPreferenceManager* manager = GPreferenceManager::getInstance();
+    if (!manager)
+        return;
+    const char* path[] = {translated("Editing"), nullptr};
+    const char* shown[] = {translated("Editing"), translated("Tool Modifiers"), nullptr};
+    if (!manager->getPreference(shown))
+        manager->addPreference(new GEditModifierPreference(), path, nullptr);
+}
+
+} // namespace
+
+void GEditModifierPool::enablePreferencePage()
+{
+    pageEnabled = true;
+    // A program started after another finds the groups made already: its own preferences
+    // get the page now.
+    if (!getGlobal().groups_.empty())
+        addModifierPage();
+}
 
 void GEditModifierPool::resetForTesting()
 {
@@ -118,12 +141,8 @@ void GEditModifierPool::addGroup(GEditModifiers* group)
 {
     if (!group)
         return;
-    if (this == &getGlobal() && groups_.empty() && pageEnabled) {
-        if (GPreferenceManager* manager = GPreferenceManager::getInstance()) {
-            const char* path[] = {translated("Editing"), nullptr};
-            manager->addPreference(new GEditModifierPreference(), path, nullptr);
-        }
-    }
+    if (this == &getGlobal() && groups_.empty() && pageEnabled)
+        addModifierPage();
     groups_.push_back(group);
 }
 

@@ -122,15 +122,17 @@ PMidiSetup& PMidiSetup::get()
     return *gSetup;
 }
 
-void PMidiSetup::resetForTesting()
+void PMidiSetup::destroy()
 {
-    // The setup answers the MIDI menu for as long as it lives: every application of the
-    // process finds it (start-up hooks run once a process).
-    if (gSetup)
+    if (gSetup) {
         GCommandManager::instance().removeCommandTarget(gSetup);
+        FDefaultPool::removeAutoSaver(gSetup);
+    }
     delete gSetup;
     gSetup = nullptr;
 }
+
+void PMidiSetup::resetForTesting() { destroy(); }
 
 UValue* PMidiSetup::getPitchFilterValue() const { return editorDefaults_->getPitchFilter(); }
 UValue* PMidiSetup::getOnVelocityFilterValue() const { return editorDefaults_->getOnVelocityFilter(); }
@@ -715,13 +717,28 @@ void PMidiSetup::addPreferences()
 
 namespace {
 
+// The setup's commands, once a process.
 bool startMidiSetup()
+{
+    PMidiSetup::registerKeyCommands();
+    return true;
+}
+
+// The setup is the program's: made at its start with the MIDI menu's target, its saver in the
+// settings and its preferences, and gone at its end, so that a later program's setup starts
+// from that program's own settings.
+bool startProgramMidiSetup()
 {
     PMidiSetup& setup = PMidiSetup::get();
     GCommandManager::instance().addCommandTarget(&setup);
-    PMidiSetup::registerKeyCommands();
     FDefaultPool::addAutoSaver(&setup, PMidiSetup::kArchiveVersion, 0, "PMidiSetup");
     setup.addPreferences();
+    return true;
+}
+
+bool endProgramMidiSetup()
+{
+    PMidiSetup::destroy();
     return true;
 }
 
@@ -731,6 +748,8 @@ void registerMidiSetupClasses()
 {
     registerClass<PMidiSetup>(CmObject::classRecord(), &createDefaultInstance<PMidiSetup>);
     static FInitializer start(&startMidiSetup, "PMidiSetup");
+    static FInitializer program(&startProgramMidiSetup, "PMidiSetup Program", "PMidiSetup", FHookScope::kProgram);
+    static FTerminator programEnd(&endProgramMidiSetup, "PMidiSetup Program", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -71,6 +71,8 @@ public:
 
     // The program's setup, made on first use (the start-up hook makes it early).
     static PMidiSetup& get();
+    // The program's end: the setup leaves the MIDI menu and the settings, and goes.
+    static void destroy();
     // A fresh setup in place of the program's (tests).
     static void resetForTesting();
 

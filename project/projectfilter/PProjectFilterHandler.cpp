@@ -190,7 +190,7 @@ bool PProjectFilterHandler::registerHandler()
 {
     if (!gHandler)
         return true;
-    // Once: a second registration in the same process keeps the one listener.
+    // A second registration of the same broker keeps the one listener.
     FComponentManager::removeListener(gHandler);
     FComponentManager::addListener(gHandler);
     // The classes registered before it listened (a program started again in one process

@@ -32,7 +32,7 @@ public:
     // The process-wide instance the application object keeps; none outside a program.
     static PProjectFilterHandler* getInstance();
     static void setInstance(PProjectFilterHandler* handler);
-    // The start-up hook "PProjectFilterHandler": the instance listens to the component
+    // Each program's start-up hook "PProjectFilterHandler": the instance listens to the component
     // manager, and takes the project filters registered already. True.
     static bool registerHandler();
 

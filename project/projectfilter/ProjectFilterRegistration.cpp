@@ -11,7 +11,12 @@
 namespace lumetra {
 
 namespace {
-void registerProjectFilterHook() { static FInitializer startup(&PProjectFilterHandler::registerHandler, "PProjectFilterHandler"); }
+// The broker is the program's: each program's start lets its own hear of the components.
+void registerProjectFilterHook()
+{
+    static FInitializer startup(&PProjectFilterHandler::registerHandler, "PProjectFilterHandler", nullptr,
+                                FHookScope::kProgram);
+}
 } // namespace
 
 RegistrationTable& projectFilterRegistrationTable()

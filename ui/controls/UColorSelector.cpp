@@ -245,7 +245,8 @@ void registerColorSelectorClasses()
 {
     registerClass<UColorSelector>(CmObject::classRecord(), &createDefaultInstance<UColorSelector>);
     registerClass<UColorSelectorDialog>(UModalDialog::classRecord(), &createDefaultInstance<UColorSelectorDialog>);
-    static FInitializer settings(&UColorSelector::initSettings, kSection);
+    // The dialog's place goes into each program's own settings.
+    static FInitializer settings(&UColorSelector::initSettings, kSection, nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

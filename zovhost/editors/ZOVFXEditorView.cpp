@@ -547,7 +547,8 @@ bool ZOVFXEditorView::SurfaceHost::popupMenu(const ZovMenu& root, int32_t h, int
 void registerZOVFXEditorView()
 {
     registerClass<ZOVFXEditorView>(UView::classRecord(), &createDefaultInstance<ZOVFXEditorView>);
-    static FInitializer preference(&ZOVFXEditorView::registerPreference, "ZOVFXEditorView");
+    // The preference goes into each program's own preferences, read from its settings.
+    static FInitializer preference(&ZOVFXEditorView::registerPreference, "ZOVFXEditorView", nullptr, FHookScope::kProgram);
     static FInitializer newWindow([] { return true; }, "ZOVFXNewWindow");
 }
 

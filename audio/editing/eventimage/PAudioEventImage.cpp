@@ -657,7 +657,8 @@ bool PAudioEventImage::registerPreferences()
 void registerAudioEventImageClasses()
 {
     registerClass<PAudioEventImage>(MEventImage::classRecord(), &createDefaultInstance<PAudioEventImage>);
-    static FInitializer start(&PAudioEventImage::registerPreferences, "PAudioEventImage");
+    // The preferences go into each program's own preferences.
+    static FInitializer start(&PAudioEventImage::registerPreferences, "PAudioEventImage", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -20,7 +20,8 @@ void registerAudioEventOperations()
     installFadeRefresh();
     registerTimeStretchPostCommand();
     registerTimeStretchToolPreferenceClasses();
-    static FInitializer start(&initAudioEditMethods, "MAudioEditMethods");
+    // The preferences go into each program's own preferences.
+    static FInitializer start(&initAudioEditMethods, "MAudioEditMethods", nullptr, FHookScope::kProgram);
 }
 
 } // namespace

@@ -672,7 +672,6 @@ bool MAudioPartEditController::startup()
     else if (UWindowManager* windows = UWindowManager::getInstance(); !windows->findFactoryById(kSectionName))
         windows->addFactory(factory);
     factory->setConstructor(constructor);
-    initSettings();
     return true;
 }
 
@@ -682,6 +681,13 @@ void registerAudioPartEditorClasses()
                                             &createDefaultInstance<MAudioPartEditController>);
 }
 
-void registerAudioPartEditorHook() { static FInitializer start(&MAudioPartEditController::startup, MAudioPartEditController::kSectionName); }
+void registerAudioPartEditorHook()
+{
+    static FInitializer start(&MAudioPartEditController::startup, MAudioPartEditController::kSectionName);
+    // The settings' defaults go into each program's own settings.
+    static FInitializer settings([] { return MAudioPartEditController::initSettings(), true; },
+                                 "MAudioPartEditController Settings", MAudioPartEditController::kSectionName,
+                                 FHookScope::kProgram);
+}
 
 } // namespace lumetra

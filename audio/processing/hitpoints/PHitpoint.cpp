@@ -451,7 +451,8 @@ void PHitpointAnalyzer::refineCandidates()
 void registerHitpointClasses()
 {
     registerClass<PHitpoint>(PAudioAnalyze::classRecord(), &createDefaultInstance<PHitpoint>);
-    static FInitializer hook(&PHitpoint::startUp, "PHitpoint");
+    // The preference goes into each program's own preferences.
+    static FInitializer hook(&PHitpoint::startUp, "PHitpoint", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -71,6 +71,29 @@ TEST_F(StudioTest, AddingAndRemovingAnnounceHints)
     studio->removeDependent(&counter);
 }
 
+// Removing a device the studio does not hold (never added, or removed already) answers false
+// and keeps the caller's reference: a release there destroyed a device its owner still used.
+TEST_F(StudioTest, RemovingADeviceTheStudioDoesNotHoldKeepsItsReferences)
+{
+    HintCounter counter;
+    studio->addDependent(&counter);
+    auto* outside = new TestDevice("Outside");
+    EXPECT_FALSE(studio->removeDevice(outside));
+    EXPECT_EQ(outside->getRetainCount(), 1);
+    auto* held = new TestDevice("Held");
+    held->retain();
+    studio->addDevice(held, 0);
+    EXPECT_TRUE(studio->removeDevice(held));
+    EXPECT_EQ(held->getRetainCount(), 1);
+    EXPECT_FALSE(studio->removeDevice(held));
+    EXPECT_EQ(held->getRetainCount(), 1);
+    EXPECT_EQ(studio->getDeviceCount(), 0);
+    EXPECT_EQ(counter.hints, (std::vector<int32_t>{102, 102}));
+    studio->removeDependent(&counter);
+    outside->release();
+    held->release();
+}
+
 TEST_F(StudioTest, APendingConnectionCompletesWhenTheDeviceRegistersThePort)
 {
     auto* local = new TestDevice("Local");

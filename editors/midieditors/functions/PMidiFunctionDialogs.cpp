@@ -506,9 +506,9 @@ void registerMidiFunctionDialogs()
     registerClass<PMidiDissolveOptionsDialog>(UModalDialog::classRecord(),
                                               &createDefaultInstance<PMidiDissolveOptionsDialog>);
     registerClass<PMidiMergeOptionsDialog>(UModalDialog::classRecord(), &createDefaultInstance<PMidiMergeOptionsDialog>);
-    static FInitializer transpose(&PTransposeSetupDialog::fillSettingsDefaults, "PTransposeSetupDialog");
-    static FInitializer velocity(&PVelocitySetupDialog::fillSettingsDefaults, "PVelocitySetupDialog");
-    static FInitializer removeNotes(&PRemoveNotesSetupDialog::fillSettingsDefaults, "PRemoveNotesSetupDialog");
+    static FInitializer transpose(&PTransposeSetupDialog::fillSettingsDefaults, "PTransposeSetupDialog", nullptr, FHookScope::kProgram);
+    static FInitializer velocity(&PVelocitySetupDialog::fillSettingsDefaults, "PVelocitySetupDialog", nullptr, FHookScope::kProgram);
+    static FInitializer removeNotes(&PRemoveNotesSetupDialog::fillSettingsDefaults, "PRemoveNotesSetupDialog", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

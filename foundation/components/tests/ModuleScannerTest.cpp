@@ -184,6 +184,13 @@ TEST_F(ModuleScanner, ModulesThatFailInTheScanAreReportedDroppedAndNotAskedAgain
     // Remembered: a later scan does not examine them again.
     EXPECT_EQ(scan(), 0);
     EXPECT_EQ(scanner().getDroppedModules().size(), 4u);
+    // Until the program ends: the next program's scan examines them again (and drops them
+    // again), the module it uses already staying known.
+    scanner().forgetDroppedModules();
+    EXPECT_TRUE(scanner().getDroppedModules().empty());
+    EXPECT_EQ(scan(), 0);
+    EXPECT_EQ(scanner().getDroppedModules().size(), 4u);
+    EXPECT_EQ(scanner().getModuleCount(), 1);
 }
 
 TEST_F(ModuleScanner, AfterTheSettingsClosedNothingRegisters)

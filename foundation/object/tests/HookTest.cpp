@@ -218,6 +218,43 @@ TEST_F(Hooks, ProgramHooksRunAtEveryProgramsStartAndEndProcessHooksOnce)
     EXPECT_EQ(calls, "");
 }
 
+// Hooks run by runAll outside a program (as a test runs them) made what no program owns: the
+// next program's start ends it first, as a program's end would, then makes its own; a later
+// program starts as usual.
+TEST_F(Hooks, ProgramHooksRunOutsideAProgramAreEndedByTheNextProgramsStart)
+{
+    FInitializer k(&hook<'K'>, "K");
+    FInitializer l(&hook<'L'>, "L", "K", FHookScope::kProgram);
+    FTerminator m(&hook<'M'>, "M", FHookScope::kProgram);
+    FTerminator x(&hook<'X'>, "X");
+    EXPECT_TRUE(FInitializer::runAll());
+    EXPECT_EQ(calls, "KL");
+    // A program's end outside a program undoes nothing: only the next start does.
+    EXPECT_TRUE(FTerminator::endProgram());
+    EXPECT_EQ(calls, "KL");
+    const char* starts[] = {"ML", "L"};
+    for (const char* expected : starts) {
+        SCOPED_TRACE(expected);
+        calls.clear();
+        CountingHost host;
+        EXPECT_TRUE(host.start());
+        EXPECT_EQ(calls, expected);
+        calls.clear();
+        host.end();
+        EXPECT_EQ(calls, "M");
+    }
+    // Only program hooks leave anything to end: a run of process hooks alone ends nothing.
+    FInitializer::dropAll();
+    FInitializer z(&hook<'K'>, "Z");
+    EXPECT_TRUE(FInitializer::runAll());
+    calls.clear();
+    CountingHost host;
+    EXPECT_TRUE(host.start());
+    EXPECT_EQ(calls, "");
+    host.end();
+    EXPECT_EQ(calls, "M");
+}
+
 TEST_F(Hooks, AFailedStartRunsNoHookOrStopsAtTheFailingOne)
 {
     FInitializer k(&hook<'K'>, "K");

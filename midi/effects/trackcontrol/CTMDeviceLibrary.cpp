@@ -952,6 +952,12 @@ bool CTMDeviceLibrary::installScripts(const std::string& supportFolder, const st
     return true;
 }
 
+void CTMDeviceLibrary::forgetScripts()
+{
+    instance().clear();
+    CTMScriptParser::instance().clear();
+}
+
 void CTMDeviceLibrary::loadFolder(const std::string& folder, CTMScriptParser& parser)
 {
     std::vector<fs::path> files;

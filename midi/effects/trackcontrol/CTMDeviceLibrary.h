@@ -195,6 +195,8 @@ public:
     // The same with the folders given: the user's application-support folder and the
     // bundle's "Contents" (empty: none). Answers whether the user's folder could be read.
     static bool installScripts(const std::string& supportFolder, const std::string& contentsFolder);
+    // Forgets the instruments and the values the scripts defined (a program's end).
+    static void forgetScripts();
     // Reads every file of `folder` (one level) with `parser` and takes its devices.
     void loadFolder(const std::string& folder, CTMScriptParser& parser);
     // Appends the parser's devices while the library holds fewer than 64.
@@ -221,7 +223,7 @@ public:
     void clear() { devices_.clear(); }
 
 private:
-    // Their values belong to the parser that read them, which lives as long as the process.
+    // Their values belong to the parser that read them, until the program ends (forgetScripts).
     std::vector<std::shared_ptr<CTMDevice>> devices_;
 };
 

@@ -400,14 +400,24 @@ void registerTrackControlClasses()
     registerClass<CTMGenericValue>(UIntValue::classRecord(), &createDefaultInstance<CTMGenericValue>);
     registerClass<CTMMixMapValue>(UIntValue::classRecord(), &createDefaultInstance<CTMMixMapValue>);
     registerClass<CtmEffect>(PMidiEffectBase::classRecord(), &createDefaultInstance<CtmEffect>);
-    // The scripts are read before any effect exists, then the effect is offered.
+    // The instruments are the program's: read from its user's scripts at each program's start,
+    // before any effect exists, and forgotten at its end, so that a later program in the process
+    // reads its own folder's. The effect is offered once a process.
+    static FInitializer scripts(
+        [] {
+            CTMDeviceLibrary::forgetScripts();
+            CTMDeviceLibrary::installScripts();
+            return true;
+        },
+        "CTMDeviceLibrary", nullptr, FHookScope::kProgram);
+    static FTerminator scriptsEnd([] { return CTMDeviceLibrary::forgetScripts(), true; }, "CTMDeviceLibrary",
+                                  FHookScope::kProgram);
     static FInitializer hook(
         [] {
-            CTMDeviceLibrary::installScripts();
             registerBuiltinEffect<CtmEffect>(CtmEffect::kComponent);
             return true;
         },
-        CtmEffect::typeNames.name);
+        CtmEffect::typeNames.name, "CTMDeviceLibrary");
 }
 
 } // namespace lumetra

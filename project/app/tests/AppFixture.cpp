@@ -1,4 +1,6 @@
 #include "project/app/tests/AppFixture.h"
+
+#include "platform/midi/VirtualMidi.h"
 #include "score/data/ScSymbolPalette.h"
 
 #include "platform/ui/KeyCodes.h"
@@ -596,7 +598,13 @@ void endProgramState()
 
 AppTest::AppTest() { startProgramState(); }
 
-AppTest::~AppTest() { endProgramState(); }
+AppTest::~AppTest()
+{
+    endProgramState();
+    // The MIDI cables a case plugged into the machine ("Loop 1", ...) go with the case, as its
+    // window server does: the next case's machine numbers its own from 1 again.
+    midi::VirtualMidi::instance().reset();
+}
 
 PApplication* AppTest::startOnTheDemo(
     const std::function<bool(const std::filesystem::path& folder, const std::string& project)>& prepare)

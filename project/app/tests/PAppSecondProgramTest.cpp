@@ -13,22 +13,30 @@
 #include "devices/transport/TransportDevice.h"
 #include "devices/transport/window/TransportWindow.h"
 #include "editors/midi/MKeyEditController.h"
+#include "framework/GModel.h"
+#include "framework/preferences/GPreferenceEditor.h"
+#include "framework/trees/GTree.h"
+#include "midi/effects/trackcontrol/CTMDeviceLibrary.h"
 #include "editors/midi/PKeyEditViewer.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "model/MContext.h"
 #include "mixer/track/PTrackMixerDevice.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowServer.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "project/tracks/video/QTVideoPlayer.h"
 #include "project/tracks/video/QTVideoWindow.h"
 #include "transport/TGTransport.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UKeyCode.h"
 #include "ui/windows/UWindow.h"
 #include "zovhost/deck/ZOVDeck.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +56,21 @@ std::vector<std::string> listedDevices()
         if (PDevice* device = studio->getDevice(i);
             device && !(studio->getDeviceFlags(device) & PDeviceDescription::kNotListed))
             names.emplace_back(device->getName().text());
+    return names;
+}
+
+// The pages and preferences the shown preferences dialog lists, by name, in its order.
+std::vector<std::string> shownPreferencePages()
+{
+    std::vector<std::string> names;
+    auto* dialog = dynamic_cast<GPreferenceEditor*>(UDesktop::getDesktop()->getModalDialog());
+    if (!dialog || !dialog->isShown())
+        return names;
+    for (const GTreeEntry* entry : dialog->pageEntries()) {
+        const auto* model = dynamic_cast<const GModel*>(entry->getDataObject());
+        const char* own = entry->getOwnName();
+        names.emplace_back(own ? own : model && model->getName().text() ? model->getName().text() : "");
+    }
     return names;
 }
 
@@ -218,6 +241,52 @@ TEST_F(SecondProgram, ASecondStartOverTheSavedSettingsListsTheSameDevicesAndDevi
     EXPECT_TRUE(loadedList) << "the second start read the saved device list";
     EXPECT_EQ(second, first);
     EXPECT_TRUE(menuOffered) << "Devices offers \"Video\"";
+}
+
+// What a program's start files into the program's own preferences and instrument list, the
+// second's start files again: Ctrl+, shows the second the same pages and preferences as the
+// first (the editors', the audio's, the video thumbnails', the MIDI setup's among them), and
+// Track Control offers the same shipped instruments.
+TEST_F(SecondProgram, TheSecondsPreferencesAndInstrumentsAreTheFirsts)
+{
+    ASSERT_FALSE(project.empty());
+    namespace fs = std::filesystem;
+    const fs::path bundled = folders.contents() / "Scripts" / "Trackmixer";
+    fs::create_directories(bundled);
+    for (const auto& entry : fs::directory_iterator(LUMETRA_SOURCE_DIR "/midi/effects/trackcontrol/scripts"))
+        fs::copy_file(entry.path(), bundled / entry.path().filename());
+    std::vector<std::string> pages[2];
+    int32_t instruments[2] = {-1, -1};
+    for (int program = 0; program < 2; ++program) {
+        SCOPED_TRACE(program);
+        PApplication* application = startProgram();
+        runSteps(*application, {[&] { return projectShown(*application); },
+                                [&] {
+                                    instruments[program] = CTMDeviceLibrary::instance().getCount();
+                                    host.key(keyOf(','), UKeyCode::kCommand).hold(100);
+                                    return true;
+                                },
+                                [&] {
+                                    pages[program] = shownPreferencePages();
+                                    if (pages[program].empty())
+                                        return false;
+                                    host.key(ui::kKeyEscape).hold(100);
+                                    return true;
+                                },
+                                [] { return UDesktop::getDesktop()->getModalDialog() == nullptr; }});
+        application->release();
+    }
+    for (const char* page : {"Default Edit Action", "Stationary Cursors", "Delete Overlaps", "Show Video Thumbnails",
+                             "Wave Image Style", "Part Data Mode", "Snap to Zero Crossing"})
+        EXPECT_NE(std::find(pages[0].begin(), pages[0].end(), page), pages[0].end()) << page;
+    std::string missing;
+    for (const std::string& page : pages[0])
+        if (std::count(pages[1].begin(), pages[1].end(), page) < std::count(pages[0].begin(), pages[0].end(), page))
+            missing += " \"" + page + "\"";
+    EXPECT_EQ(missing, "") << "the second program's preferences lack these";
+    EXPECT_EQ(pages[1], pages[0]);
+    EXPECT_EQ(instruments[0], 2) << "the shipped instruments";
+    EXPECT_EQ(instruments[1], instruments[0]);
 }
 
 }} // namespace

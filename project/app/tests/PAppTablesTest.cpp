@@ -202,7 +202,10 @@ std::vector<std::string> titles(UMenu* menu)
 
 class AppMenuBar : public AppTest {
 protected:
-    ~AppMenuBar() override { setAppMenuSources({}); }
+    // The cases give the menus sources of their own; the program's (the registration's) are
+    // put back for the cases after them.
+    ~AppMenuBar() override { setAppMenuSources(registered_); }
+    const PAppMenuSources registered_ = appMenuSources();
     // As the start-up builds it: the key table is registered first.
     UMenuBar* build(PApplication& application)
     {

@@ -99,7 +99,9 @@ TEST_F(AddTracksTest, OneMarkerTrackAndKindsWithoutAClass)
     EXPECT_EQ(PAddTracks::add(document, "Marker").status, PAddTracks::Status::refused);
     EXPECT_EQ(messages(), std::vector<std::string>{"This project already contains a marker track!"});
 
-    for (const char* kind : {"Video", "Drums"}) {
+    // Kinds no library registers (the video track's kind comes with its start-up hook, which
+    // an earlier program in the process may have run).
+    for (const char* kind : {"Drums", "Lyrics"}) {
         EXPECT_FALSE(PAddTracks::isAvailable(document, kind)) << kind;
         EXPECT_EQ(PAddTracks::add(document, kind).status, PAddTracks::Status::unavailable) << kind;
     }

@@ -910,7 +910,8 @@ void registerMarkerWindowClasses()
     FDefaultPool::allowObjectClass("UColumnList");
     FDefaultPool::allowObjectClass("UColumn");
     FDefaultPool::allowObjectClass("UPoint");
-    static FInitializer settings(&PMarkerListDef::fillSettings, "PMarkerWindow");
+    // The columns' defaults go into each program's own settings.
+    static FInitializer settings(&PMarkerListDef::fillSettings, "PMarkerWindow", nullptr, FHookScope::kProgram);
     PMarkerWindow::installWindowMaker();
     registerClass<PMarkerWindow>(UBaseView::classRecord(), &createDefaultInstance<PMarkerWindow>);
 }

@@ -442,6 +442,11 @@ bool PVideoTrackView::startup()
                                              &PVideoTrackView::createControls);
     FComponentManager::registerViewComponent("MVideoEvent", "Editor Window", "Video Panel",
                                              &PVideoTrackView::openVideoPanel);
+    return true;
+}
+
+bool PVideoTrackView::addPreferences()
+{
     if (GPreferenceManager* manager = GPreferenceManager::getInstance()) {
         const char* folder[] = {tr("Event Display"), tr("Video"), nullptr};
         auto* show = new GPreferenceValue(0, tr("Show Video Thumbnails"), &PVideoTrackView::thumbnailsChanged, 0,
@@ -458,6 +463,8 @@ void registerVideoTrackViewClasses()
     registerClass<PVideoTrackView>(PTrackView::classRecord(), &createDefaultInstance<PVideoTrackView>);
     registerClass<PVideoEventImage>(MEventImage::classRecord(), &createDefaultInstance<PVideoEventImage>);
     static FInitializer start(&PVideoTrackView::startup, "PVideoTrackView");
+    static FInitializer preferences(&PVideoTrackView::addPreferences, "PVideoTrackView Preferences", "PVideoTrackView",
+                                    FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -110,8 +110,10 @@ public:
     static CmObject* create(CmObject* track, CmObject* context);
     static CmObject* createControls(CmObject* track, CmObject* context);
     static CmObject* openVideoPanel(CmObject* event, CmObject* context);
-    // The start-up hook: the registrations and the thumbnails preference.
+    // The start-up hook: the view registrations, once a process.
     static bool startup();
+    // Each program's start: the thumbnails preference.
+    static bool addPreferences();
 
     static bool isShowThumbnails();
     // Switching off empties the frame cache; either way every video track view redraws.
