@@ -30,6 +30,8 @@ AudioPartEditorScene::AudioPartEditorScene()
     MEditorConstructor::resetForTesting();
     MEditorConstructor::startup();
     MAudioPartEditController::startup();
+    // What each program's start files: the settings' defaults.
+    MAudioPartEditController::initSettings();
     root_ = new MRoot(nullptr, "Song");
     root_->setFlag(MRoot::kUnattached, false);
     root_->setLength(600.0);

@@ -129,6 +129,8 @@ protected:
         MEditorConstructor::resetForTesting();
         MEditorConstructor::startup();
         MAudioPartEditController::startup();
+        // What each program's start files: the settings' defaults.
+        MAudioPartEditController::initSettings();
         studio = new PStudio();
         previewer = new RecordingPreviewer();
         studio->addPreviewer(previewer, "PAudioClip");
