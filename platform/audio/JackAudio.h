@@ -234,7 +234,7 @@ private:
     // JACK refuses one. Newly registered ones are added to `fresh`.
     bool keepPorts(bool isInput, uint32_t count, std::vector<void*>& fresh);
     void waitForCallbacks();
-    uint32_t latencyOf(bool isInput);
+    uint32_t latencyOf(bool isInput, uint32_t channel = 0);
     // JACK's latency callback (its notification thread) for one direction.
     void reportLatency(bool capture);
     uint32_t& channelsOf(bool isInput) { return isInput ? inputChannels_ : outputChannels_; }
