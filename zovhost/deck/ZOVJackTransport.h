@@ -29,6 +29,7 @@
 #include "platform/audio/JackAudio.h"
 #include "transport/TTransport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -105,6 +106,8 @@ public:
     // Whether the transport follows JACK now, and whether it is locked to a rolling JACK.
     bool following() const { return following_; }
     bool locked() const { return locked_.load(std::memory_order_acquire); }
+    // JACK's position the last locked start rolled from, in seconds (main thread).
+    double startSeconds() const { return double(startFrame_) / double(std::max<uint32_t>(rate_.load(), 1)); }
     // What made the follower start the transport again on a rolling JACK's line (main thread):
     // JACK rolled off the line it was held for (or without waiting), the engine's frames left
     // JACK's, or the transport stayed at rest while JACK rolled.

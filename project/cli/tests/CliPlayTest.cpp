@@ -1259,6 +1259,8 @@ TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
                                    });
             ASSERT_EQ(run.code, 0) << run.out << run.err;
             EXPECT_NE(run.out.find("{\"play\":{\"state\":\"started\""), std::string::npos) << run.out;
+            // Said from the frame JACK rolled from, not from where the position was once seen.
+            EXPECT_NE(run.out.find("\"from\":0.750,"), std::string::npos) << run.out;
             EXPECT_NE(run.out.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << run.out;
             const auto stretches = rollingStretches(tap);
             const int64_t dropouts = reportedDropouts(run.out);
@@ -1409,6 +1411,64 @@ TEST_F(CliPlayTest, AsMasterThePlayWritesTheFramesJackReports)
     EXPECT_LE(from - first, size_t(0.25 * kRate));
     EXPECT_GE(tap.transportFrame(end - 1), int64_t(2.2 * kRate));
     EXPECT_EQ(lagAt(tap, mix, first + size_t(1.25 * kRate)), 0);
+}
+
+// The range's end is the last frame played: noise that goes on past --to reaches the ports up
+// to JACK's frame before it and not one frame from it on, nor after JACK stopped.
+TEST_F(CliPlayTest, APlayToItsEndLetsNoFramePastItReachThePorts)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = noiseProject("End", 3);
+    ASSERT_FALSE(file.empty());
+    constexpr int64_t kEnd = kRate; // --to 1
+    constexpr int kAttempts = 3;
+    bool quiet = false;
+    for (int attempt = 0; attempt < kAttempts && !quiet; ++attempt) {
+        SCOPED_TRACE(::testing::Message() << "attempt " << attempt + 1);
+        JackTransportTap tap(server, size_t(kRate) * 6, size_t(kRate) * 6 / kPeriod);
+        JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
+        ASSERT_TRUE(tap.ok());
+        ASSERT_TRUE(bay.ok());
+        tap.record();
+        const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--from", "0.5", "--to", "1"});
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        const size_t recorded = tap.recordedFrames();
+        auto sounds = [&](size_t n) { return tap.samples(0)[n] != 0.0f || tap.samples(1)[n] != 0.0f; };
+        // The program's frame of each recorded one: JACK's while it rolls, counted on from
+        // JACK's last after it stopped.
+        int64_t lastRolled = -1, firstSounding = -1, lastSounding = -1, soundingPast = 0;
+        size_t lastRollingFrame = 0;
+        for (size_t n = 0; n < recorded; ++n)
+            if (tap.transportFrame(n) >= 0) {
+                lastRolled = tap.transportFrame(n);
+                lastRollingFrame = n;
+            }
+        for (size_t n = 0; n < recorded; ++n) {
+            const int64_t at = n > lastRollingFrame && lastRolled >= 0 ? lastRolled + int64_t(n - lastRollingFrame)
+                                                                       : tap.transportFrame(n);
+            if (at >= 0 && sounds(n)) {
+                if (firstSounding < 0)
+                    firstSounding = at;
+                lastSounding = at;
+                soundingPast += at >= kEnd;
+            }
+        }
+        const int64_t dropouts = reportedDropouts(run.out) + int64_t(tap.xruns());
+        std::printf("JACK rolled to frame %lld; frames %lld to %lld sounding, %lld of them from %lld on; %lld "
+                    "dropouts\n",
+                    (long long)lastRolled, (long long)firstSounding, (long long)lastSounding, (long long)soundingPast, (long long)kEnd,
+                    (long long)dropouts);
+        if (dropouts > 0)
+            continue;
+        quiet = true;
+        EXPECT_EQ(soundingPast, 0) << "frames from the end on reached the ports";
+        // The noise plays from the first frame of the range to its last.
+        EXPECT_EQ(firstSounding, kEnd / 2);
+        EXPECT_EQ(lastSounding, kEnd - 1);
+    }
+    EXPECT_TRUE(quiet) << "dropouts in each of " << kAttempts << " runs";
 }
 
 // The program as JACK's master: its play locates and starts JACK's transport and stops it at
@@ -2682,6 +2742,9 @@ TEST_F(CliPlayTest, ARateMismatchIsSaidUnlessAllowed)
         const CliRun run = cli(c.arguments);
         EXPECT_EQ(run.code, c.code) << test::joined(c.arguments) << "\n" << run.err;
         EXPECT_NE(run.err.find(said + c.says), std::string::npos) << test::joined(c.arguments) << "\n" << run.err;
+        // Only the true reason: no alert about a sample clock before it.
+        EXPECT_EQ(run.err.find("Samplerate could not be set"), std::string::npos) << test::joined(c.arguments)
+                                                                                   << "\n" << run.err;
         EXPECT_EQ(run.out.find("\"device\":\"JACK\"") != std::string::npos ||
                       run.out.find("on \"JACK\"") != std::string::npos,
                   c.code == 0)
