@@ -1010,6 +1010,140 @@ TEST_F(CliPlayTest, MidiReachesAJackClientAtTheFramesOfItsTempoMap)
 // outside client's MIDI and audio ports apart by what the server reports for the two paths:
 // the MIDI later by the audio port's playback latency less the MIDI port's (each reaches its
 // speaker that much later), read from the program's own ports as it plays.
+// MIDI clock and timecode sound with the audio of the same moment, as notes do: the clock of
+// 1 s and 2 s (at 120 BPM the 48th and 96th after the first) and the quarter frame 0 of the
+// frames there reach their ports after the clicks at 1 s and 2 s by the audio port's playback
+// latency less the MIDI port's, to the frame.
+TEST_F(CliPlayTest, ClockAndTimecodeReachTheirPortsWithTheAudioOfTheirMoment)
+{
+    constexpr int kAttempts = 4;
+    sox({"-n", "-r", "48000", "-b", "24", "-c", "1", folder / "tick.wav", "synth", "0.005", "square", "10", "vol",
+         "0.5"});
+    // Leading JACK's transport, and following it (another client rolls it from 0).
+    for (const bool follow : {false, true}) {
+    bool clean = false;
+    for (int attempt = 0; attempt < kAttempts && !clean; ++attempt) {
+        SCOPED_TRACE(::testing::Message() << (follow ? "following JACK" : "leading JACK") << ", attempt " << attempt + 1);
+        JackTestServer server(kPeriod);
+        LUMETRA_NEED_JACK(server);
+        useServer(server);
+        JackTestClient tap(server, "tap", 1, 0, size_t(kRate) * 8);
+        JackMidiListener clock(server, "clock");
+        JackMidiListener mtc(server, "mtc");
+        JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}});
+        ASSERT_TRUE(tap.ok());
+        ASSERT_TRUE(clock.ok());
+        ASSERT_TRUE(mtc.ok());
+        ASSERT_TRUE(bay.ok());
+        const std::string name = "Sync" + std::to_string(follow) + std::to_string(attempt);
+        const std::string dir = folder / name;
+        const std::string file = dir + "/" + name + ".lpr";
+        {
+            const CliRun run = made({{"new", dir, "--rate", "48000"},
+                                     {"add-track", file, "--kind", "Audio"},
+                                     {"import-audio", file, folder / "tick.wav", "--track", "1", "--at", "1"},
+                                     {"import-audio", file, folder / "tick.wav", "--track", "1", "--at", "2"}});
+            ASSERT_EQ(run.code, 0) << run.err;
+        }
+        int64_t audioLatency = -1, clockLatency = -1, mtcLatency = -1;
+        std::vector<std::string> arguments = {"--audio",       "jack",           "play",        file, "--to", "2.5",
+                                              "--send-clock",  clock.portName(), "--send-mtc", mtc.portName()};
+        if (follow)
+            arguments.insert(arguments.end(), {"--sync", "jack"});
+        const CliRun run = cli(arguments, [&](pid_t, const std::string& out) {
+            if (out.find(follow ? "Waiting for JACK" : "Playing") == std::string::npos)
+                return false;
+            tap.record();
+            if (follow) {
+                jack_transport_locate(tap.client(), 0);
+                jack_transport_start(tap.client());
+            }
+            readPlayLatencies(tap, clock, &audioLatency, &clockLatency);
+            readPlayLatencies(tap, mtc, &audioLatency, &mtcLatency);
+            return true;
+        });
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        ASSERT_GT(audioLatency, 0);
+        ASSERT_GE(clockLatency, 0);
+        ASSERT_GE(mtcLatency, 0);
+        std::vector<int64_t> clicks;
+        const std::vector<float>& heard = tap.recorded(0);
+        for (size_t n = 0; n < tap.recordedFrames() && clicks.size() < 2; ++n)
+            if (std::abs(heard[n]) > 0.1f) {
+                clicks.push_back(int64_t(tap.frameOf(n)));
+                n += 480;
+            }
+        std::vector<int64_t> clocks;
+        for (const JackMidiListener::Event& event : clock.events())
+            if (event.bytes[0] == 0xF8)
+                clocks.push_back(int64_t(event.frame));
+        // Each quarter frame 0 with the timecode its eight pieces give, in seconds.
+        std::vector<std::pair<int64_t, double>> frames;
+        {
+            std::vector<JackMidiListener::Event> quarters;
+            for (const JackMidiListener::Event& event : mtc.events())
+                if (event.bytes[0] == 0xF1)
+                    quarters.push_back(event);
+            static constexpr double kRates[] = {24.0, 25.0, 29.97, 30.0};
+            for (size_t i = 0; i + 8 <= quarters.size(); ++i) {
+                bool whole = true;
+                int nibble[8] = {};
+                for (int k = 0; k < 8 && whole; ++k) {
+                    whole = (quarters[i + size_t(k)].bytes[1] >> 4) == k;
+                    nibble[k] = quarters[i + size_t(k)].bytes[1] & 0x0F;
+                }
+                if (!whole)
+                    continue;
+                const int f = nibble[0] | (nibble[1] << 4), sec = nibble[2] | (nibble[3] << 4);
+                const int min = nibble[4] | (nibble[5] << 4), hour = nibble[6] | ((nibble[7] & 1) << 4);
+                const double fps = kRates[(nibble[7] >> 1) & 3];
+                frames.emplace_back(int64_t(quarters[i].frame), hour * 3600.0 + min * 60.0 + sec + f / fps);
+            }
+        }
+        const int64_t dropouts = reportedDropouts(run.out);
+        const size_t breaks =
+            clock.breaks().size() + mtc.breaks().size() + size_t(tap.xruns()) + tap.leaps(kPeriod);
+        if ((clicks.size() != 2 || clocks.size() < 100 || frames.empty()) && (dropouts > 0 || breaks > 0))
+            continue;
+        ASSERT_EQ(clicks.size(), 2u);
+        ASSERT_GE(clocks.size(), 100u);
+        ASSERT_FALSE(frames.empty());
+        std::vector<int64_t> skews;
+        std::string said;
+        for (size_t i = 0; i < 2; ++i) {
+            const int64_t clockSkew = int64_t(int32_t(uint32_t(clocks[48 * (i + 1)]) - uint32_t(clicks[i])));
+            skews.push_back(clockSkew - (audioLatency - clockLatency));
+            said += " clock at " + std::to_string(i + 1) + " s: " + std::to_string(clockSkew) + " frames after its audio";
+        }
+        // The quarter frames 0 nearest 1 s and 2 s, placed by their timecode from the click.
+        for (size_t i = 0; i < 2; ++i) {
+            const double at = double(i + 1);
+            const auto nearest = std::min_element(frames.begin(), frames.end(), [&](const auto& a, const auto& b) {
+                return std::abs(a.second - at) < std::abs(b.second - at);
+            });
+            const int64_t expected = clicks[i] + std::llround((nearest->second - at) * kRate);
+            const int64_t mtcSkew = int64_t(int32_t(uint32_t(nearest->first) - uint32_t(expected)));
+            skews.push_back(mtcSkew - (audioLatency - mtcLatency));
+            said += "; quarter frame 0 of " + std::to_string(nearest->second) + " s: " + std::to_string(mtcSkew) +
+                    " frames after its audio";
+        }
+        std::printf("audio latency %lld, clock port %lld, MTC port %lld;%s; %lld dropouts, %zu breaks\n",
+                    (long long)audioLatency, (long long)clockLatency, (long long)mtcLatency, said.c_str(),
+                    (long long)dropouts, breaks);
+        bool placed = true;
+        for (const int64_t skew : skews)
+            placed = placed && std::llabs(skew) <= 1;
+        clean = placed || (dropouts == 0 && breaks == 0);
+        if (clean)
+            for (size_t i = 0; i < skews.size(); ++i)
+                EXPECT_LE(std::llabs(skews[i]), 1) << (i < 2 ? "clock " : "quarter frame ") << i % 2 + 1
+                                                    << " off by " << skews[i] << " frames";
+    }
+    EXPECT_TRUE(clean) << "clock and timecode out of place after breaks of the server's timing in each of "
+                       << kAttempts << " runs";
+    }
+}
+
 TEST_F(CliPlayTest, MidiReachesItsPortAfterTheAudioByTheDifferenceOfTheirLatencies)
 {
     // A break of the server's timing (an xrun, a late or skipped period) moves the frames
@@ -1411,6 +1545,129 @@ TEST_F(CliPlayTest, AsMasterThePlayWritesTheFramesJackReports)
     EXPECT_LE(from - first, size_t(0.25 * kRate));
     EXPECT_GE(tap.transportFrame(end - 1), int64_t(2.2 * kRate));
     EXPECT_EQ(lagAt(tap, mix, first + size_t(1.25 * kRate)), 0);
+}
+
+// A client that, asked to, sleeps past its period in its process callback: the server's
+// cycle ends without it, and the clients it feeds miss that period (an xrun).
+class JackSleeper {
+public:
+    explicit JackSleeper(const JackTestServer& server) : client_(server.openClient("sleeper"))
+    {
+        if (!client_)
+            return;
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(client_, &JackSleeper::process, this);
+        jack_activate(client_);
+    }
+    ~JackSleeper()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    JackSleeper(const JackSleeper&) = delete;
+    JackSleeper& operator=(const JackSleeper&) = delete;
+    bool ok() const { return client_ && out_; }
+    jack_client_t* client() const { return client_; }
+    // The next period sleeps this long; answers once it has.
+    void sleepOnce(std::chrono::microseconds span)
+    {
+        asleep_.store(false);
+        span_.store(span.count());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!asleep_.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a poll
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto* sleeper = static_cast<JackSleeper*>(self);
+        std::memset(jack_port_get_buffer(sleeper->out_, frames), 0, frames * sizeof(float));
+        if (const int64_t span = sleeper->span_.exchange(0); span > 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(span)); // the forced xrun
+            sleeper->asleep_.store(true);
+        }
+        return 0;
+    }
+    jack_client_t* client_;
+    jack_port_t* out_ = nullptr;
+    std::atomic<int64_t> span_{0};
+    std::atomic<bool> asleep_{false};
+};
+
+// As JACK's master the program's frames stay JACK's across xruns: a client upstream of the
+// program sleeps six periods of 64 frames, four times, and within a period of each the program
+// writes JACK's frame again (a program that lost a period at each would play on further and
+// further behind).
+TEST_F(CliPlayTest, AsMasterThePlayStaysOnJacksFramesAcrossXruns)
+{
+    constexpr uint32_t kShort = 64;
+    JackTestServer server(kShort);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = noiseProject("Xruns", 4);
+    ASSERT_FALSE(file.empty());
+    const std::vector<float> mix = floatMixdown(file, 0.0, 4.0);
+    constexpr int kXruns = 4;
+    JackTransportTap tap(server, size_t(kRate) * 8, size_t(kRate) * 8 / kShort);
+    JackSleeper sleeper(server);
+    JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}, {"sleeper:out", "Lumetra:in_1"}});
+    ASSERT_TRUE(tap.ok());
+    ASSERT_TRUE(sleeper.ok());
+    ASSERT_TRUE(bay.ok());
+    tap.record();
+    std::vector<size_t> slept; // the recorded frame at each forced xrun
+    const CliRun run = cli({"--audio", "jack", "play", file, "--from", "0", "--to", "3.5"},
+                           [&](pid_t, const std::string& out) {
+                               if (out.find("Playing") == std::string::npos)
+                                   return false;
+                               EXPECT_TRUE(tap.waitRolling(kRate / 2));
+                               for (int i = 0; i < kXruns; ++i) {
+                                   slept.push_back(tap.recordedFrames());
+                                   sleeper.sleepOnce(std::chrono::microseconds(6 * 1000000 * kShort / kRate));
+                                   EXPECT_TRUE(tap.waitRolling(kRate / 2));
+                               }
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    const auto stretches = rollingStretches(tap);
+    ASSERT_FALSE(stretches.empty());
+    // The lag of each whole period JACK rolled, and how many periods after each forced xrun
+    // the program was on JACK's frame again.
+    std::vector<std::pair<size_t, int64_t>> lags;
+    for (const auto& [first, end] : stretches)
+        for (size_t n = first; n + kShort <= end; n += kShort)
+            if (const int64_t lag = lagAt(tap, mix, n); lag != INT64_MIN)
+                lags.emplace_back(n, lag);
+    ASSERT_GT(lags.size(), size_t(2 * kRate / kShort));
+    size_t off = 0;
+    int64_t worst = 0;
+    for (const auto& [n, lag] : lags) {
+        off += lag != 0;
+        worst = std::abs(lag) > std::abs(worst) ? lag : worst;
+    }
+    std::string after = "periods to JACK's frame after each xrun:";
+    size_t longest = 0;
+    for (size_t i = 0; i < slept.size(); ++i) {
+        // The periods from this forced xrun to the next one.
+        const size_t at = slept[i], next = i + 1 < slept.size() ? slept[i + 1] : SIZE_MAX;
+        size_t periods = 0;
+        for (const auto& [n, lag] : lags)
+            if (n >= at && n < next && lag != 0)
+                periods = std::max(periods, (n - at) / kShort + 1);
+        after += " " + std::to_string(periods);
+        longest = std::max(longest, periods);
+    }
+    // Periods the graph skipped: the server's frame time leapt past one period.
+    size_t skipped = 0;
+    for (size_t p = 1; p < tap.recordedPeriods(); ++p)
+        skipped += tap.period(p).graphFrame - tap.period(p - 1).graphFrame > kShort;
+    std::printf("%zu xruns the tap heard, %zu periods skipped, %zu of %zu periods off JACK's frame (worst %lld "
+                "frames); %s\n",
+                (size_t)tap.xruns(), skipped, off, lags.size(), (long long)worst, after.c_str());
+    EXPECT_GE(tap.xruns(), uint64_t(kXruns)) << "the sleeps forced no xruns";
+    EXPECT_LE(longest, 1u) << "off JACK's frame for longer than a period after an xrun";
+    EXPECT_EQ(lags.back().second, 0) << "off JACK's frame at the end";
 }
 
 // The range's end is the last frame played: noise that goes on past --to reaches the ports up
