@@ -6,6 +6,9 @@
 #include "audio/images/AudioImageWriter.h"
 #include "devices/audio/RecordChannelSet.h"
 #include "engine/EngineCalls.h"
+#include "platform/audio/AudioHardware.h"
+#include "platform/audio/JackAudio.h"
+#include "platform/audio/SystemAudio.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/threads/FEpochReclaimer.h"
 #include "project/tracks/audio/MAudioEditHooks.h"
@@ -457,5 +460,23 @@ void ZOVDeckEngineStatus::endPreview()
 void ZOVDeckEngineStatus::stopDeck() { deck_.stop(); }
 
 int32_t ZOVDeckEngineStatus::getLocatePosition() { return deck_.getLocatePosition(); }
+
+std::string ZOVDeckEngineStatus::lostAudioDevice()
+{
+    // A JACK server that stopped: the client the device was made on answers no more.
+    char name[33] = {};
+    if (!engineGetCurrentDriverName(name) || std::string(name) != "JACK")
+        return std::string();
+    audio::JackAudio* jack = audio::systemJack();
+    if (!jack || !jack->present())
+        return name;
+    uint32_t alive = 0;
+    uint32_t size = sizeof alive;
+    const bool answers =
+        audio::deviceGetProperty(jack->device(), 0, false, audio::kDeviceIsAlive, &size, &alive) == 0 && alive != 0;
+    return answers ? std::string() : std::string(name);
+}
+
+double ZOVDeckEngineStatus::getPlayedPosition() { return double(engineGetPlayPosition()); }
 
 } // namespace lumetra

@@ -159,6 +159,8 @@ private:
     void endPreview() override;
     void stopDeck() override;
     int32_t getLocatePosition() override;
+    std::string lostAudioDevice() override;
+    double getPlayedPosition() override;
 
     ZOVDeck& deck_;
     ZOVEngineStatus status_;

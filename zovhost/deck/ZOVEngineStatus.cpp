@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace lumetra {
 
@@ -164,10 +166,17 @@ void ZOVEngineStatus::handleErrorWord(uint32_t flags, int32_t diskCode)
         }
     }
     if (flags & kDriverReset) {
-        const bool inputWasInactive = !host_.isFirstDriverInputActive();
-        host_.reloadDriver();
-        if (inputWasInactive)
-            host_.deactivateFirstInputPair();
+        if (const std::string lost = host_.lostAudioDevice(); !lost.empty()) {
+            // Loading the driver again would only fail, and say so in three alerts of its own.
+            deviceWentAway(lost);
+            flags &= ~uint32_t(kNoInput | kNoOutput);
+        } else {
+            deviceLost_ = false;
+            const bool inputWasInactive = !host_.isFirstDriverInputActive();
+            host_.reloadDriver();
+            if (inputWasInactive)
+                host_.deactivateFirstInputPair();
+        }
     }
     if ((flags & kOutOfSync) && host_.isTransportRunning()) {
         host_.resyncTransport();
@@ -203,6 +212,42 @@ void ZOVEngineStatus::handleErrorWord(uint32_t flags, int32_t diskCode)
         diskErrorText(diskCode, text);
         showAudioNote("Audio Engine System Error: %s", text.text());
     }
+}
+
+std::string ZOVEngineStatus::positionText(double seconds)
+{
+    const auto millis = int64_t(std::llround(std::max(seconds, 0.0) * 1000.0));
+    const int64_t hours = millis / 3600000, minutes = millis / 60000 % 60;
+    char text[48];
+    if (hours > 0)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", (long long)hours, (long long)minutes,
+                      (long long)(millis / 1000 % 60), (long long)(millis % 1000));
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", (long long)minutes, (long long)(millis / 1000 % 60),
+                      (long long)(millis % 1000));
+    return text;
+}
+
+// The device went away under the engine: what was playing stops where it was last heard, and
+// the user is told once, in words of what happened.
+void ZOVEngineStatus::deviceWentAway(const std::string& name)
+{
+    if (deviceLost_)
+        return;
+    deviceLost_ = true;
+    const bool running = host_.isTransportRunning();
+    const bool recording = host_.isRecording();
+    const double played = host_.getPlayedPosition();
+    const double rate = host_.getSampleRate();
+    if (running) {
+        // A take ends as at the Stop button, and is kept.
+        host_.stopTransport();
+        host_.locateTransport(played);
+    }
+    std::string text = name == "JACK" ? std::string("The JACK server stopped") : "The audio device \"" + name + "\" stopped";
+    if (running && rate > 0.0)
+        text += std::string(recording ? "; recording" : "; playback") + " stopped at " + positionText(played / rate);
+    showAudioNote(text.c_str());
 }
 
 void ZOVEngineStatus::diskErrorText(int32_t code, CmStr& text)

@@ -6,6 +6,7 @@
 // the program alone, which goes idle and locks onto the rolling JACK again. On a JACK server
 // of the test's own (skipped without jackd).
 #include "project/app/tests/AppJackFixture.h"
+#include "zovhost/deck/ZOVEngineStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,82 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
     EXPECT_TRUE(idleWhileJackRolled) << "not driving JACK, the panel's Stop stopped JACK or left the program locked";
     EXPECT_TRUE(jackRolledOn);
     EXPECT_NEAR(relockedApart, 0.0, 2 * TGTransport::kStep) << "locked again off JACK's frame";
+}
+
+// The server going away while the program plays: the transport stops where the audio was
+// last heard and stays there, and one alert says what happened and where, in words (not the
+// driver's, the input's and the output's three).
+TEST_F(AppJackTransport, ALostServerStopsPlayWhereItWasLastHeardWithOneAlert)
+{
+    ASSERT_FALSE(project.empty());
+    JackTestServer server(256);
+    LUMETRA_NEED_JACK(server);
+    PApplication* application = start(server);
+    ASSERT_NE(jack_, nullptr);
+    double seenBefore = -1.0, stoppedAt = -1.0, restingAt = -1.0;
+    int32_t restingState = -1;
+    int passes = 0;
+    std::vector<AppStep> steps = {
+        [&] {
+            host.key(kKeyF2);
+            return true;
+        },
+        [&] { return panelShown(); },
+        until("the engine runs on the JACK device",
+              [&] {
+                  char name[33] = {};
+                  return engineGetCurrentDriverName(name) && std::string(name) == "JACK";
+              }),
+        [&] {
+            clickOnPanel("start");
+            return true;
+        },
+        until("the transport plays past 1 s",
+              [&] {
+                  return gTransport().getPlayState() == TGTransport::kRunning && gTransport().getPositionSeconds() > 1.0;
+              }),
+        [&] {
+            seenBefore = gTransport().getPositionSeconds();
+            jack_client_close(jack_);
+            jack_ = nullptr;
+            server.stop();
+            return true;
+        },
+        until("the transport stopped",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  return play != TGTransport::kRunning && play != TGTransport::kStarting;
+              }),
+        until("the stop's locate done", [&] { return !gTransport().isBusy(); }),
+        [&] {
+            stoppedAt = gTransport().getPositionSeconds();
+            return true;
+        },
+        // Passes of the program's loop, in which nothing starts it again or says more.
+        [&] { return ++passes >= 100; },
+        [&] {
+            restingAt = gTransport().getPositionSeconds();
+            restingState = gTransport().getPlayState();
+            return true;
+        },
+    };
+    runSteps(*application, steps, 100000);
+    application->release();
+    std::vector<std::string> said;
+    for (const auto& record : host.alerts().records())
+        said.push_back(record.request.message);
+    std::printf("playing at %.3f s when the server stopped; stopped at %.3f s; alerts:", seenBefore, stoppedAt);
+    for (const std::string& text : said)
+        std::printf(" \"%s\"", text.c_str());
+    std::printf("\n");
+    ASSERT_EQ(said.size(), 1u) << "one alert";
+    EXPECT_EQ(said[0], "The JACK server stopped; playback stopped at " + ZOVEngineStatus::positionText(stoppedAt));
+    // Where the audio was heard last: not before the moment seen playing, nor a stretch past it.
+    EXPECT_GE(stoppedAt, seenBefore - 0.1);
+    EXPECT_LT(stoppedAt, seenBefore + 1.0);
+    EXPECT_EQ(restingAt, stoppedAt) << "the position ran on";
+    EXPECT_NE(restingState, TGTransport::kRunning);
+    EXPECT_NE(restingState, TGTransport::kStarting);
 }
 
 }} // namespace
