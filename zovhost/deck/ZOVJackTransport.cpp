@@ -216,6 +216,24 @@ void ZOVJackTransport::idle(bool following)
     follow(*jack, state);
 }
 
+void ZOVJackTransport::forget()
+{
+    audio::JackAudio* jack = jack_.exchange(nullptr, std::memory_order_acq_rel);
+    drive_.store(false, std::memory_order_release);
+    jumpsOnLine_.store(false, std::memory_order_release);
+    if (holding_)
+        holding_->holdStarts(false);
+    holding_ = nullptr;
+    if (jumping_)
+        jumping_->setCycleJump(0, 0);
+    jumping_ = nullptr;
+    if (master_ && jack)
+        jack->setTimebase(nullptr);
+    master_ = false;
+    following_ = false;
+    locked_.store(false, std::memory_order_release);
+}
+
 void ZOVJackTransport::keepCycleJump(audio::JackAudio* jack, bool following)
 {
     // Driving JACK without following it, the device makes the cycle's jumps on JACK's line;

@@ -98,6 +98,9 @@ public:
     // Main thread, each idle pass of the deck: `following` while the deck is the timecode
     // source and synchronisation is on.
     void idle(bool following);
+    // The program's deck goes: what the link holds of its JACK device is let go, before the
+    // device itself may go (the next program's first idle pass finds its own).
+    void forget();
     // The JACK device of the engine, or null when the engine runs on another.
     static audio::JackAudio* jackDevice();
     // The settings (defaults: drive on, timebase off).

@@ -184,8 +184,8 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
     EXPECT_NEAR(relockedApart, 0.0, 2 * TGTransport::kStep) << "locked again off JACK's frame";
 }
 
-// The server going away while the program plays: the transport stops where the audio was
-// last heard and stays there, and one alert says what happened and where, in words (not the
+// The server killed while the program plays: the transport stops where the audio was last
+// heard and stays there, and one alert says what happened and where, in words (not the
 // driver's, the input's and the output's three).
 TEST_F(AppJackTransport, ALostServerStopsPlayWhereItWasLastHeardWithOneAlert)
 {
@@ -220,7 +220,7 @@ TEST_F(AppJackTransport, ALostServerStopsPlayWhereItWasLastHeardWithOneAlert)
             seenBefore = gTransport().getPositionSeconds();
             jack_client_close(jack_);
             jack_ = nullptr;
-            server.stop();
+            server.kill9();
             return true;
         },
         until("the transport stopped",
