@@ -117,6 +117,9 @@ private:
     void stopClient(Client& client);
     // The state lock is held.
     void refreshLocked();
+    // Connections the program made that are gone (a patch bay took one away, a client came
+    // back with its ports) made again, where the other end is there.
+    void restoreConnectionsLocked(Client& client);
 
     std::string server_;
     mutable std::mutex stateLock_;
