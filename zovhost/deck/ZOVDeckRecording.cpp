@@ -479,4 +479,6 @@ std::string ZOVDeckEngineStatus::lostAudioDevice()
 
 double ZOVDeckEngineStatus::getPlayedPosition() { return double(engineGetPlayPosition()); }
 
+bool ZOVDeckEngineStatus::isTransportRecording() { return deck_.isRecording() || TGTransport::instance().isPunchedIn(); }
+
 } // namespace lumetra

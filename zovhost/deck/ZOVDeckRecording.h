@@ -161,6 +161,7 @@ private:
     int32_t getLocatePosition() override;
     std::string lostAudioDevice() override;
     double getPlayedPosition() override;
+    bool isTransportRecording() override;
 
     ZOVDeck& deck_;
     ZOVEngineStatus status_;

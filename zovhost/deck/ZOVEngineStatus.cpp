@@ -236,7 +236,7 @@ void ZOVEngineStatus::deviceWentAway(const std::string& name)
         return;
     deviceLost_ = true;
     const bool running = host_.isTransportRunning();
-    const bool recording = host_.isRecording();
+    const bool recording = host_.isTransportRecording();
     const double played = host_.getPlayedPosition();
     const double rate = host_.getSampleRate();
     if (running) {

@@ -65,6 +65,8 @@ public:
     virtual std::string lostAudioDevice() { return std::string(); }
     // The last frame the engine played, in samples.
     virtual double getPlayedPosition() { return 0.0; }
+    // The transport records a take (of any track kind).
+    virtual bool isTransportRecording() { return isRecording(); }
 
 protected:
     ~ZOVStatusHost() = default;
