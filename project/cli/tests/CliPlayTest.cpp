@@ -1077,7 +1077,7 @@ TEST_F(CliPlayTest, ClockAndTimecodeReachTheirPortsWithTheAudioOfTheirMoment)
         for (const JackMidiListener::Event& event : clock.events())
             if (event.bytes[0] == 0xF8)
                 clocks.push_back(int64_t(event.frame));
-        // Each quarter frame 0 with the timecode its eight pieces give, in seconds.
+        // Each quarter frame 0 with the timecode it and the seven after it give, in seconds.
         std::vector<std::pair<int64_t, double>> frames;
         {
             std::vector<JackMidiListener::Event> quarters;
