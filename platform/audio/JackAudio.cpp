@@ -156,6 +156,21 @@ JackAudio::~JackAudio() {
     if (!alive_.load(std::memory_order_acquire)) jack::lostClientClosed();
 }
 
+void JackAudio::releaseLostClient() {
+    if (!client_ || alive_.load(std::memory_order_acquire)) return;
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        stopLocked();
+    }
+    wake_.notify_all();
+    watcher_.join();
+    std::lock_guard lock(mutex_);
+    jack_client_close(jackClient(client_));
+    jack::lostClientClosed();
+    client_ = nullptr;
+}
+
 posix::AudioServerPriorities JackAudio::serverPriorities() const {
     posix::AudioServerPriorities server;
     if (!client_) return server;

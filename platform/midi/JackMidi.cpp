@@ -575,8 +575,25 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
     return kStatusOk;
 }
 
+void JackMidi::releaseLostClients()
+{
+    std::vector<Client*> lost;
+    {
+        std::lock_guard state(stateLock_);
+        for (auto& [ref, client] : clients_)
+            if (client->jack && !client->alive.load(std::memory_order_acquire))
+                lost.push_back(client.get());
+    }
+    for (Client* client : lost) {
+        stopClient(*client);
+        client->jack = nullptr;
+    }
+}
+
 void JackMidi::stopClient(Client& client)
 {
+    if (!client.jack)
+        return; // released already
     client.flushOutputs(nullptr);
     for (std::atomic<Port*>& slot : client.slots)
         slot.store(nullptr, std::memory_order_seq_cst);

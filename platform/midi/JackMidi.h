@@ -51,6 +51,9 @@ namespace lumetra::midi {
 class JackMidi : public Backend {
 public:
     static JackMidi& instance();
+    // Closes the clients whose server went away (their ports stay, doing nothing): until they
+    // are, no client of this process may open on any server.
+    void releaseLostClients();
     // `serverName` empty: LUMETRA_JACK_SERVER, else JACK's default server.
     explicit JackMidi(std::string serverName = {});
     ~JackMidi() override;

@@ -9,6 +9,7 @@
 #include "platform/audio/AudioHardware.h"
 #include "platform/audio/JackAudio.h"
 #include "platform/audio/SystemAudio.h"
+#include "platform/midi/JackMidi.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/threads/FEpochReclaimer.h"
 #include "project/tracks/audio/MAudioEditHooks.h"
@@ -478,6 +479,22 @@ std::string ZOVDeckEngineStatus::lostAudioDevice()
 }
 
 double ZOVDeckEngineStatus::getPlayedPosition() { return double(engineGetPlayPosition()); }
+
+void ZOVDeckEngineStatus::releaseLostDevice()
+{
+    midi::JackMidi::instance().releaseLostClients();
+    if (audio::JackAudio* jack = audio::systemJack())
+        jack->releaseLostClient();
+}
+
+bool ZOVDeckEngineStatus::rejoinAudioDevice()
+{
+    if (!audio::rejoinJackServer())
+        return false;
+    // Found once: a driver that does not load on it says so itself, once.
+    deck_.reloadDriver();
+    return true;
+}
 
 bool ZOVDeckEngineStatus::isTransportRecording() { return deck_.isRecording() || TGTransport::instance().isPunchedIn(); }
 

@@ -162,6 +162,8 @@ private:
     std::string lostAudioDevice() override;
     double getPlayedPosition() override;
     bool isTransportRecording() override;
+    void releaseLostDevice() override;
+    bool rejoinAudioDevice() override;
 
     ZOVDeck& deck_;
     ZOVEngineStatus status_;

@@ -7,6 +7,7 @@
 #include "zovhost/deck/ZOVNotes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,16 @@ void ZOVEngineStatus::idle()
         recordWriteError_ = diskCode != 0 ? diskCode : -1;
     if (flags != 0)
         handleErrorWord(flags, diskCode);
+    if (deviceLost_) {
+        // A server started again is found by itself: the user need not open the device setup.
+        const double now =
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        if (now - lookedAt_ >= kRejoinInterval) {
+            lookedAt_ = now;
+            if (host_.rejoinAudioDevice())
+                deviceLost_ = false;
+        }
+    }
 }
 
 bool ZOVEngineStatus::handleSyncMessage(const char* name)
@@ -248,6 +259,7 @@ void ZOVEngineStatus::deviceWentAway(const std::string& name)
     if (running && rate > 0.0)
         text += std::string(recording ? "; recording" : "; playback") + " stopped at " + positionText(played / rate);
     showAudioNote(text.c_str());
+    host_.releaseLostDevice();
 }
 
 void ZOVEngineStatus::diskErrorText(int32_t code, CmStr& text)

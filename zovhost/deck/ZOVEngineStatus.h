@@ -67,6 +67,10 @@ public:
     virtual double getPlayedPosition() { return 0.0; }
     // The transport records a take (of any track kind).
     virtual bool isTransportRecording() { return isRecording(); }
+    // The lost device's clients closed at once (a server started again must not find them).
+    virtual void releaseLostDevice() {}
+    // The lost device, there again, made anew and the driver loaded on it; false while not.
+    virtual bool rejoinAudioDevice() { return false; }
 
 protected:
     ~ZOVStatusHost() = default;
@@ -112,6 +116,8 @@ public:
     // readings are then free of block jitter, and a clock that moves its line (as a JACK
     // server's does while it settles) is followed within a fraction of a frame.
     static constexpr double kMeasuredMakeUp = 0.5;
+    // How often a lost device is looked for, in seconds.
+    static constexpr double kRejoinInterval = 0.25;
 
     explicit ZOVEngineStatus(ZOVStatusHost& host) : host_(host) {}
 
@@ -147,6 +153,7 @@ private:
 
     ZOVStatusHost& host_;
     bool deviceLost_ = false;
+    double lookedAt_ = 0.0; // when the lost device was last looked for (steady seconds)
     void* clockCallback_ = nullptr;
     int32_t recordWriteError_ = 0;
     // followAudioClock's own (the thread of the transport's timed callbacks): its last

@@ -186,7 +186,8 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
 
 // The server killed while the program plays: the transport stops where the audio was last
 // heard and stays there, and one alert says what happened and where, in words (not the
-// driver's, the input's and the output's three).
+// driver's, the input's and the output's three). The server started again is found by
+// itself: the program's ports are on it, connected to the card's, and Play plays there.
 TEST_F(AppJackTransport, ALostServerStopsPlayWhereItWasLastHeardWithOneAlert)
 {
     ASSERT_FALSE(project.empty());
@@ -197,6 +198,9 @@ TEST_F(AppJackTransport, ALostServerStopsPlayWhereItWasLastHeardWithOneAlert)
     double seenBefore = -1.0, stoppedAt = -1.0, restingAt = -1.0;
     int32_t restingState = -1;
     int passes = 0;
+    bool restarted = false, playedAgain = false;
+    std::chrono::steady_clock::time_point restartedAt, servedAt, foundAt;
+    jack_client_t* probe = nullptr;
     std::vector<AppStep> steps = {
         [&] {
             host.key(kKeyF2);
@@ -238,6 +242,31 @@ TEST_F(AppJackTransport, ALostServerStopsPlayWhereItWasLastHeardWithOneAlert)
         [&] {
             restingAt = gTransport().getPositionSeconds();
             restingState = gTransport().getPlayState();
+            restartedAt = std::chrono::steady_clock::now();
+            restarted = server.restart();
+            if (restarted)
+                probe = server.openClient("probe");
+            servedAt = std::chrono::steady_clock::now();
+            return true;
+        },
+        until("the program's ports are on the server started again, connected to the card's",
+              [&] {
+                  jack_port_t* out = probe ? jack_port_by_name(probe, "Lumetra:out_1") : nullptr;
+                  return !probe || (out && jack_port_connected_to(out, "system:playback_1"));
+              }),
+        [&] {
+            foundAt = std::chrono::steady_clock::now();
+            clickOnPanel("start");
+            return true;
+        },
+        until("the transport plays on the server started again",
+              [&] {
+                  return gTransport().getPlayState() == TGTransport::kRunning &&
+                         gTransport().getPositionSeconds() > restingAt + 0.5;
+              }),
+        [&] {
+            playedAgain = engineGetPlayPosition() > int32_t(std::lround(restingAt * kRate));
+            clickOnPanel("stop");
             return true;
         },
     };
@@ -258,6 +287,13 @@ TEST_F(AppJackTransport, ALostServerStopsPlayWhereItWasLastHeardWithOneAlert)
     EXPECT_EQ(restingAt, stoppedAt) << "the position ran on";
     EXPECT_NE(restingState, TGTransport::kRunning);
     EXPECT_NE(restingState, TGTransport::kStarting);
+    std::printf("the server started again in %.3f s; the program's ports were on it %.3f s after\n",
+                std::chrono::duration<double>(servedAt - restartedAt).count(),
+                std::chrono::duration<double>(foundAt - servedAt).count());
+    EXPECT_TRUE(restarted) << server.why();
+    EXPECT_TRUE(playedAgain) << "the engine does not play on the server started again";
+    if (probe)
+        jack_client_close(probe);
 }
 
 }} // namespace
