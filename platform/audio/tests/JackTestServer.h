@@ -103,6 +103,7 @@ public:
         waitpid(pid_, &status, 0);
         pid_ = 0;
         ready_ = false;
+        killed_ = true;
     }
     // The same server (its name, its arguments) started again after it stopped.
     bool restart() {
@@ -111,6 +112,10 @@ public:
         return running();
     }
     ~JackTestServer() {
+        // A killed server leaves its place in the machine's registry (of eight) taken: the
+        // registry frees a dead server's place only for a server of the same name, so the
+        // same server starts once more and stops as a server should.
+        if (killed_ && !pid_) launch();
         stop();
         if (log_ >= 0) close(log_);
     }
@@ -272,6 +277,7 @@ private:
     pid_t pid_ = 0;
     bool ready_ = false;
     bool full_ = false;  // the last try found the machine's registry full
+    bool killed_ = false; // kill9 ended it once: its registry place is to be freed
     int log_ = -1;       // the running server's output
 };
 
