@@ -593,6 +593,18 @@ void engineSetStartFrame(double hostTime, uint64_t deviceFrame)
         engine->setStartFrame(hostTime, deviceFrame);
 }
 
+void engineSetFollowDeviceFrames(bool on)
+{
+    if (BusEngine* engine = busEngine())
+        engine->setFollowDeviceFrames(on);
+}
+
+void engineShiftPlayPosition(int32_t frames)
+{
+    if (BusEngine* engine = busEngine())
+        engine->shiftPlayPosition(frames);
+}
+
 int32_t engineStop()
 {
     CallState& s = state();

@@ -127,6 +127,11 @@ int32_t engineStartAt(double hostTime);
 // The frame on the audio device's own clock at which a start coming for `hostTime` is heard
 // (an outside transport's frame line): that start lands on it exactly.
 void engineSetStartFrame(double hostTime, uint64_t deviceFrame);
+// While on, the playing song keeps to the audio device's own frames: periods the device ran
+// without the engine are skipped (BusEngine::setFollowDeviceFrames).
+void engineSetFollowDeviceFrames(bool on);
+// Moves the playing song by `frames` at the next block (BusEngine::shiftPlayPosition).
+void engineShiftPlayPosition(int32_t frames);
 int32_t engineStop();
 int32_t engineLocate(int32_t position);
 int32_t engineStopChannels();

@@ -135,6 +135,12 @@ public:
     // Block time and position of one block, read together.
     void blockTimeAndPosition(double* time, double* position) const { readBlockTime(time, position); }
     void setSyncPoint(double hostTime, double songPosition);
+    // Moves the song position of the sync point on by `frames` (the audio thread, after its
+    // channels skipped them); false, changing nothing, while another writer holds it.
+    bool tryMoveSyncSong(double frames)
+    {
+        return syncPoint_.tryUpdate([&](SyncPoint& point) { point.songPosition += frames; });
+    }
     double hostTimeToSamples(double hostTime) const;
     // The driver's own frame time of the block being rendered; false when it tells none.
     bool blockDeviceFrame(uint64_t* frame);

@@ -525,8 +525,13 @@ void BusEngine::renderBlock(bool direct)
             pool_->setPosition(externalSync_->position());
         else if (pool_->isRunning() && pool_->advancing())
             pool_->advancePosition(f);
+        followDeviceFrames(f, externalSync);
         pool_->publishPosition();
+    } else {
+        lastDeviceFrame_ = 0;
     }
+    if (syncMovePending_ != 0.0 && host_.tryMoveSyncSong(syncMovePending_))
+        syncMovePending_ = 0.0;
     if (pool_)
         pool_->advanceRenderPosition(f);
 
@@ -583,6 +588,46 @@ void BusEngine::renderBlock(bool direct)
     } else {
         renderPass();
     }
+}
+
+void BusEngine::followDeviceFrames(int32_t f, bool externalSync)
+{
+    uint64_t device = 0;
+    const bool playing = followFrames_.load(kRelaxed) && !externalSync && pool_->isRunning() && pool_->advancing() &&
+                         !(recorder_ && recorder_->recording());
+    const int32_t shift = shiftRequest_.exchange(0, kRelaxed);
+    if (playing && shift < 0) {
+        pool_->delaySamples(-shift);
+        pool_->setPosition(pool_->rawPosition() + shift);
+        renderedPosition_ += shift;
+        expectedPosition_ += shift;
+        syncMovePending_ += double(shift);
+    }
+    if (!playing || !host_.blockDeviceFrame(&device) || device == 0) {
+        lastDeviceFrame_ = 0;
+        return;
+    }
+    const uint64_t last = lastDeviceFrame_;
+    lastDeviceFrame_ = device;
+    if (last == 0 || device <= last)
+        return;
+    // Periods the device ran without this engine: the song moves on by them, as the device's
+    // frames did. A leap of more than a second is no period left out but a new line.
+    uint64_t leap = device - last - std::min<uint64_t>(device - last, uint64_t(f));
+    if (leap > uint64_t(host_.sampleRate()))
+        leap = 0;
+    // What the outside transport's frames showed on top.
+    if (shift > 0)
+        leap += uint64_t(shift);
+    if (leap == 0)
+        return;
+    const auto frames = int32_t(leap);
+    pool_->advancePosition(frames);
+    skip_.fetch_add(frames, kRelaxed);
+    renderedPosition_ += frames;
+    expectedPosition_ += frames;
+    syncMovePending_ += double(frames);
+    framesFollowed_.fetch_add(leap, kRelaxed);
 }
 
 void BusEngine::renderPass()

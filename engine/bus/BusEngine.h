@@ -147,9 +147,19 @@ public:
     // move of the clock's line between the two cannot shift it.
     void setStartFrame(double hostTime, uint64_t deviceFrame);
     void setMeasureRenderTime(bool on) { measure_.store(on, std::memory_order_relaxed); }
+    // Playing, the channels keep to the device's own frames: periods the device ran without
+    // the engine (its client left out of them under load) are skipped at the next block, so
+    // the song stays on the frames an outside transport counts. Off: they play on late.
+    void setFollowDeviceFrames(bool on) { followFrames_.store(on, std::memory_order_relaxed); }
+    // The frames skipped so far.
+    uint64_t framesFollowed() const { return framesFollowed_.load(std::memory_order_relaxed); }
+    // Moves the playing song by `frames` at the next block (ahead: its channels skip them;
+    // back: they wait them out), where an outside transport's frames show it off theirs.
+    void shiftPlayPosition(int32_t frames) { shiftRequest_.fetch_add(frames, std::memory_order_relaxed); }
 
     // ---- the render path ----
     void renderPass();
+    void followDeviceFrames(int32_t frames, bool externalSync);
     void renderPassBody();
     void renderOnWorker();
     void markLate();
@@ -255,6 +265,11 @@ private:
     std::atomic<uint8_t> startPending_{0};
     std::atomic<double> startFrameTime_{0}; // the start time the device frame was given for
     std::atomic<uint64_t> startFrame_{0};
+    std::atomic<bool> followFrames_{false};
+    std::atomic<uint64_t> framesFollowed_{0};
+    std::atomic<int32_t> shiftRequest_{0};
+    uint64_t lastDeviceFrame_ = 0;  // the device frame of the last block played (0: none)
+    double syncMovePending_ = 0;    // frames the sync point has still to move on by
     std::atomic<uint8_t> externallyDriven_{0};
     std::atomic<uint8_t> inlineRender_{0};
     std::atomic<uint8_t> measure_{1};

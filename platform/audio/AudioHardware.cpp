@@ -60,6 +60,16 @@ void installBackends(std::vector<Backend*> list) {
     r.installed = true;
 }
 
+void replaceBackend(Backend* old, Backend* fresh) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    const auto at = std::find(r.backends.begin(), r.backends.end(), old);
+    if (old && at != r.backends.end())
+        *at = fresh;
+    else
+        r.backends.insert(r.backends.begin(), fresh);
+}
+
 void resetBackends() {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);

@@ -213,6 +213,9 @@ public:
 void installBackends(std::vector<Backend*> backends);
 // Tests: back to the virtual backend alone.
 void resetBackends();
+// Puts `fresh` in `old`'s place in the installed list (first when `old` is not in it): a
+// backend made again for a server that came back.
+void replaceBackend(Backend* old, Backend* fresh);
 
 // --- Hardware ----------------------------------------------------------------------------
 // 'dev#' (DeviceID[]) and 'sOut' (the first backend's default output).

@@ -156,6 +156,21 @@ JackAudio::~JackAudio() {
     if (!alive_.load(std::memory_order_acquire)) jack::lostClientClosed();
 }
 
+void JackAudio::releaseLostClient() {
+    if (!client_ || alive_.load(std::memory_order_acquire)) return;
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        stopLocked();
+    }
+    wake_.notify_all();
+    watcher_.join();
+    std::lock_guard lock(mutex_);
+    jack_client_close(jackClient(client_));
+    jack::lostClientClosed();
+    client_ = nullptr;
+}
+
 posix::AudioServerPriorities JackAudio::serverPriorities() const {
     posix::AudioServerPriorities server;
     if (!client_) return server;
@@ -589,23 +604,29 @@ void JackAudio::stopLocked() {
     ports_.reset();
 }
 
-// The latency JACK reports: of the device's own ports while they exist (their connections
-// decide it), else of the first physical port they would be connected to.
-uint32_t JackAudio::latencyOf(bool isInput) {
+// The latency JACK reports of one channel (0: the device's first, as the whole side): of the
+// device's own port while they exist (its connections decide it), else of the physical port
+// it would be connected to. Each channel has its own: inputs connected to different sources
+// arrive with different delays.
+uint32_t JackAudio::latencyOf(bool isInput, uint32_t channel) {
     if (!client_ || !alive_.load(std::memory_order_acquire)) return 0;
     const auto mode = isInput ? JackCaptureLatency : JackPlaybackLatency;
+    const size_t index = channel > 0 ? channel - 1 : 0;
     jack_latency_range_t range{0, 0};
     if (ports_) {
         const std::vector<jack_port_t*>& own = isInput ? ports_->inputs : ports_->outputs;
-        if (own.empty()) return 0;
-        jack_port_get_latency_range(own.front(), mode, &range);
+        if (index >= own.size()) return 0;
+        jack_port_get_latency_range(own[index], mode, &range);
         return range.max;
     }
     const char** physical = jack_get_ports(jackClient(client_), nullptr, JACK_DEFAULT_AUDIO_TYPE,
                                            JackPortIsPhysical | (isInput ? JackPortIsOutput : JackPortIsInput));
     if (!physical) return 0;
-    if (jack_port_t* port = jack_port_by_name(jackClient(client_), physical[0]))
-        jack_port_get_latency_range(port, mode, &range);
+    size_t count = 0;
+    while (physical[count]) ++count;
+    if (index < count)
+        if (jack_port_t* port = jack_port_by_name(jackClient(client_), physical[index]))
+            jack_port_get_latency_range(port, mode, &range);
     jack_free(physical);
     return range.max;
 }
@@ -699,9 +720,12 @@ Status JackAudio::deviceGetPropertyInfo(DeviceID id, uint32_t channel, bool isIn
     switch (property) {
     case kDeviceName: bytes = sizeof kName; break;
     case kDeviceMaker: bytes = sizeof kMaker; break;
+    case kDeviceLatency:
+        if (channel > channelsOf(isInput)) return kUnknownProperty;
+        bytes = 4;
+        break;
     case kDeviceIsAlive:
     case kDeviceTransportType:
-    case kDeviceLatency:
     case kDeviceSafetyOffset:
     case kDeviceBufferFrameSize: bytes = 4; break;
     case kDeviceBufferFrameSizeRange: bytes = sizeof(ValueRange); break;
@@ -741,7 +765,8 @@ Status JackAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInput,
     // The device's own latency beside its buffer, as the property means it: the engine adds
     // its one period itself, which JACK's port latency already counts.
     case kDeviceLatency: {
-        const uint32_t total = latencyOf(isInput);
+        if (channel > channelsOf(isInput)) return kUnknownProperty;
+        const uint32_t total = latencyOf(isInput, channel);
         return copy32(total - std::min(total, period));
     }
     case kDeviceSafetyOffset: return copy32(0);

@@ -102,6 +102,9 @@ public:
 
     // Whether a server answered (else the backend lists no device).
     bool present() const { return client_ != nullptr; }
+    // Closes the client when its server went away (the device is then not present): until
+    // every such client is closed no client of this process may open on any server.
+    void releaseLostClient();
     DeviceID device() const { return present() ? kDevice : 0; }
     // The name the server gave the client (it may add a suffix when the name is taken).
     std::string clientName() const;
@@ -234,7 +237,7 @@ private:
     // JACK refuses one. Newly registered ones are added to `fresh`.
     bool keepPorts(bool isInput, uint32_t count, std::vector<void*>& fresh);
     void waitForCallbacks();
-    uint32_t latencyOf(bool isInput);
+    uint32_t latencyOf(bool isInput, uint32_t channel = 0);
     // JACK's latency callback (its notification thread) for one direction.
     void reportLatency(bool capture);
     uint32_t& channelsOf(bool isInput) { return isInput ? inputChannels_ : outputChannels_; }

@@ -22,6 +22,12 @@ std::unique_ptr<JackAudio>& installedJack() {
     return jack;
 }
 
+// Backends replaced by rejoinJackServer: a thread may still hold one from a read just before.
+std::vector<std::unique_ptr<JackAudio>>& retiredJacks() {
+    static std::vector<std::unique_ptr<JackAudio>> retired;
+    return retired;
+}
+
 std::atomic<bool> gConnectPorts{true};
 std::atomic<uint32_t> gOutputDelay{0};
 
@@ -45,6 +51,7 @@ void installSystemAudio(const std::vector<std::string>& extraPcms) {
     // The old backend's threads stop before it goes.
     resetBackends();
     installedJack().reset();
+    retiredJacks().clear();
     JackAudioOptions options;
     options.connectPorts = jackConnectPorts();
     auto jack = std::make_unique<JackAudio>(options);
@@ -59,6 +66,20 @@ void installSystemAudio(const std::vector<std::string>& extraPcms) {
     installBackends(std::move(list));
 }
 
+bool rejoinJackServer() {
+    JackAudio* old = installedJack().get();
+    if (old && old->present()) return false;
+    JackAudioOptions options;
+    options.connectPorts = jackConnectPorts();
+    auto fresh = std::make_unique<JackAudio>(options);
+    if (!fresh->present()) return false;
+    fresh->setOutputDelay(jackOutputDelay());
+    replaceBackend(old, fresh.get());
+    if (installedJack()) retiredJacks().push_back(std::move(installedJack()));
+    installedJack() = std::move(fresh);
+    return true;
+}
+
 AlsaAudio* systemAlsa() { return installed().get(); }
 
 JackAudio* systemJack() { return installedJack().get(); }
@@ -66,6 +87,7 @@ JackAudio* systemJack() { return installedJack().get(); }
 void removeSystemAudio() {
     resetBackends();
     installedJack().reset();
+    retiredJacks().clear();
     installed().reset();
     VirtualAudio::instance().setClockMode(ClockMode::manual);
 }

@@ -18,6 +18,11 @@ class JackAudio;
 // opened are left out). A second call replaces the first. The virtual device runs on the monotonic clock, as hardware would.
 void installSystemAudio(const std::vector<std::string>& extraPcms = {});
 
+// Once the JACK server the installed backend was made on is gone and its client closed
+// (JackAudio::releaseLostClient), and a server answers again: a backend made on it takes the
+// old one's place. False while none answers (or the old one still serves).
+bool rejoinJackServer();
+
 // The installed ALSA backend, or none before installSystemAudio.
 AlsaAudio* systemAlsa();
 // The installed JACK backend, or none when no server answered.

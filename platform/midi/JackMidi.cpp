@@ -168,6 +168,8 @@ struct JackMidi::Client {
     std::atomic<bool> alive{true};
     std::atomic<bool> setupChanged{false};
     std::atomic<bool> latencyChanged{false};
+    // A connection of one of our ports came or went (from JACK's notification thread).
+    std::atomic<bool> connectionsChanged{false};
 
     // The reader: woken by the process callback, it holds the delivery lock while it calls
     // read procedures.
@@ -531,6 +533,18 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
             Client::changed(arg);
         },
         c);
+    // A patch bay may take away a connection the program made: it is made again (in the next
+    // notification pass, off JACK's threads).
+    jack_set_port_connect_callback(
+        jack,
+        [](jack_port_id_t a, jack_port_id_t b, int, void* arg) {
+            auto* self = static_cast<Client*>(arg);
+            const jack_port_t* one = jack_port_by_id(self->jack, a);
+            const jack_port_t* other = jack_port_by_id(self->jack, b);
+            if ((one && jack_port_is_mine(self->jack, one)) || (other && jack_port_is_mine(self->jack, other)))
+                self->connectionsChanged.store(true, std::memory_order_release);
+        },
+        c);
     jack_set_client_registration_callback(
         jack,
         [](const char* name, int, void* arg) {
@@ -561,8 +575,25 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
     return kStatusOk;
 }
 
+void JackMidi::releaseLostClients()
+{
+    std::vector<Client*> lost;
+    {
+        std::lock_guard state(stateLock_);
+        for (auto& [ref, client] : clients_)
+            if (client->jack && !client->alive.load(std::memory_order_acquire))
+                lost.push_back(client.get());
+    }
+    for (Client* client : lost) {
+        stopClient(*client);
+        client->jack = nullptr;
+    }
+}
+
 void JackMidi::stopClient(Client& client)
 {
+    if (!client.jack)
+        return; // released already
     client.flushOutputs(nullptr);
     for (std::atomic<Port*>& slot : client.slots)
         slot.store(nullptr, std::memory_order_seq_cst);
@@ -1016,7 +1047,11 @@ void JackMidi::deliverNotifications()
     {
         std::lock_guard state(stateLock_);
         for (auto& [ref, client] : clients_) {
-            if (client->setupChanged.exchange(false, std::memory_order_acq_rel) && client->notify)
+            const bool setup = client->setupChanged.exchange(false, std::memory_order_acq_rel);
+            if ((client->connectionsChanged.exchange(false, std::memory_order_acq_rel) || setup) &&
+                client->alive.load(std::memory_order_acquire))
+                restoreConnectionsLocked(*client);
+            if (setup && client->notify)
                 calls.push_back({client->notify, client->refCon, kNotifySetupChanged});
             if (client->latencyChanged.exchange(false, std::memory_order_acq_rel) && client->notify)
                 calls.push_back({client->notify, client->refCon, kNotifyLatencyChanged});
@@ -1024,6 +1059,35 @@ void JackMidi::deliverNotifications()
     }
     for (const Call& call : calls)
         call.notify(Notification{call.messageID, sizeof(Notification)}, call.refCon);
+}
+
+void JackMidi::restoreConnectionsLocked(Client& client)
+{
+    auto restore = [&](Port& lane) {
+        const EndpointRef wanted = lane.isInput ? (lane.connected.load(std::memory_order_acquire) ? lane.source : 0)
+                                                : lane.destination;
+        if (wanted == 0 || !lane.jack)
+            return;
+        const auto e = endpoints_.find(wanted);
+        if (e == endpoints_.end())
+            return;
+        const std::string& other = e->second.jackName;
+        // Not there (yet): its client's registration brings us here again.
+        if (!jack_port_by_name(client.jack, other.c_str()) || jack_port_connected_to(lane.jack, other.c_str()))
+            return;
+        if (lane.isInput) {
+            jack_connect(client.jack, other.c_str(), lane.fullName.c_str());
+        } else {
+            const int before = jack_port_connected(lane.jack);
+            if (jack_connect(client.jack, lane.fullName.c_str(), other.c_str()) == 0)
+                lane.awaited.store(before + 1, std::memory_order_release);
+        }
+    };
+    for (auto& port : client.owned) {
+        restore(*port);
+        for (auto& lane : port->lanes)
+            restore(*lane);
+    }
 }
 
 Status JackMidi::getOutputLatency(PortRef portRef, uint64_t* nanos)

@@ -51,6 +51,9 @@ namespace lumetra::midi {
 class JackMidi : public Backend {
 public:
     static JackMidi& instance();
+    // Closes the clients whose server went away (their ports stay, doing nothing): until they
+    // are, no client of this process may open on any server.
+    void releaseLostClients();
     // `serverName` empty: LUMETRA_JACK_SERVER, else JACK's default server.
     explicit JackMidi(std::string serverName = {});
     ~JackMidi() override;
@@ -117,6 +120,9 @@ private:
     void stopClient(Client& client);
     // The state lock is held.
     void refreshLocked();
+    // Connections the program made that are gone (a patch bay took one away, a client came
+    // back with its ports) made again, where the other end is there.
+    void restoreConnectionsLocked(Client& client);
 
     std::string server_;
     mutable std::mutex stateLock_;

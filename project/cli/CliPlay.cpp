@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -750,7 +751,8 @@ int commandPlay(const CliOptions& options, CliSession& session)
         run.waiting(projectName(project.file));
         if (!run.serveUntil([&] { return device->isRunning(); }, 1e9))
             return CliSession::interrupted() ? CliSession::interruptExitCode() : lostDevice();
-        run.started(projectName(project.file), gTransport().getPositionSeconds(), to, false);
+        // Where JACK rolled from: the position has moved on by the time the start is seen.
+        run.started(projectName(project.file), ZOVJackTransport::instance().startSeconds(), to, false);
         run.serveUntil(
             [&] {
                 return (!ZOVJackTransport::instance().locked() && !moving(*device)) ||
@@ -763,6 +765,22 @@ int commandPlay(const CliOptions& options, CliSession& session)
             return lostDevice();
         return CliSession::interrupted() ? CliSession::interruptExitCode() : kExitDone;
     }
+    // Nothing past the range's end reaches the ports: the stop seen from here comes a few
+    // periods after it.
+    struct PlayEnd {
+        ZOVDeck* deck = ZOVDeck::get();
+        explicit PlayEnd(double seconds)
+        {
+            const double frames = deck && seconds >= 0.0 ? std::round(seconds * deck->getSampleRate()) : -1.0;
+            if (deck && frames >= 0.0 && frames < double(INT32_MAX))
+                deck->setPlayEnd(int32_t(frames));
+        }
+        ~PlayEnd()
+        {
+            if (deck)
+                deck->setPlayEnd(-1);
+        }
+    } playEnd(options.cycle ? -1.0 : to);
     if (!run.waitForEngine() || !run.locate(from))
         return CliSession::interrupted() ? CliSession::interruptExitCode()
                                          : failWith(kExitBadInput, "the transport did not locate");
@@ -916,7 +934,7 @@ int commandRecord(const CliOptions& options, CliSession& session)
             record->changeValue(1);
         }
     }
-    run.started(projectName(project.file), options.syncJack ? gTransport().getPositionSeconds() : from, to,
+    run.started(projectName(project.file), options.syncJack ? ZOVJackTransport::instance().startSeconds() : from, to,
                 options.cycle);
     // A cycle runs until interrupted: its position may read past the right locator for a
     // moment before the wrap takes it back.

@@ -2,6 +2,7 @@
 #include "project/cli/ProgramStart.h"
 
 #include "devices/core/PStudio.h"
+#include "engine/EngineCalls.h"
 #include "devices/transport/DevicesTransportRegistration.h"
 #include "foundation/components/ComponentsRegistration.h"
 #include "foundation/messaging/MessagingRegistration.h"
@@ -74,7 +75,21 @@ std::vector<std::string> audioDeviceNames()
     return names;
 }
 
-PDeviceSetupHooks gDeckSetupTarget;
+// Play and record say a rate the JACK server refused themselves, with both rates and the
+// exit code; an alert before it would say the same again.
+class CliDeviceSetupHooks : public PDeviceSetupHooks {
+public:
+    bool runsTransport = false;
+    std::string sampleRateRefusal(float wanted, float running) override
+    {
+        char driver[33] = {};
+        if (runsTransport && engineGetCurrentDriverName(driver) && std::string(driver) == "JACK")
+            return std::string();
+        return PDeviceSetupHooks::sampleRateRefusal(wanted, running);
+    }
+};
+
+CliDeviceSetupHooks gDeckSetupTarget;
 
 } // namespace
 
@@ -190,6 +205,7 @@ bool CliSession::start(std::string& error, int& exitCode)
     started_ = true;
     FDefaultPool::applyLoaded();
     installDeckTrackLimits(true);
+    gDeckSetupTarget.runsTransport = options_.command == "play" || options_.command == "record";
     PArrangement::setHooks(&gDeckSetupTarget);
     studio_->restoreSetup();
     studio_->activate();

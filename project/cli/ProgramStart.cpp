@@ -1,6 +1,7 @@
 #include "project/cli/ProgramStart.h"
 
 #include "audio/clips/ClipsRegistration.h"
+#include "engine/EngineCalls.h"
 #include "audio/files/cd/AudioCDRegistration.h"
 #include "audio/clips/video/VideoClipsRegistration.h"
 #include "audio/editing/EditingRegistration.h"
@@ -34,7 +35,9 @@
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 
+#include <cmath>
 #include <cstring>
+#include <string>
 
 namespace lumetra {
 
@@ -180,6 +183,14 @@ bool PDeviceSetupHooks::setDeviceSampleRate(float rate)
     if (!deck)
         return false;
     return float(deck->getSampleRate()) == rate || deck->changeSampleRate(rate);
+}
+
+std::string PDeviceSetupHooks::sampleRateRefusal(float wanted, float running)
+{
+    char driver[33] = {};
+    if (!engineGetCurrentDriverName(driver) || std::string(driver) != "JACK")
+        return PArrangementHooks::sampleRateRefusal(wanted, running);
+    return "Samplerate could not be set: the JACK server runs at " + std::to_string(std::lround(running)) + " Hz.";
 }
 
 int32_t PDeviceSetupHooks::getDeviceSampleSize() { return ZOVDeck::get() ? ZOVDeck::get()->getResolution() : 0; }

@@ -31,6 +31,9 @@ public:
     void setRecordFileType(int32_t type) override;
     float getDeviceSampleRate() override;
     bool setDeviceSampleRate(float rate) override;
+    // A JACK server runs at its own rate, which no client changes: the user is told that
+    // rate rather than a guess about clocks.
+    std::string sampleRateRefusal(float wanted, float running) override;
     int32_t getDeviceSampleSize() override;
     bool setDeviceSampleSize(int32_t bits) override;
 };

@@ -65,6 +65,13 @@ PArrangementHooks& PArrangement::hooks()
     return hooks ? *hooks : none;
 }
 
+std::string PArrangementHooks::sampleRateRefusal(float wanted, float running)
+{
+    (void)wanted;
+    (void)running;
+    return "Samplerate could not be set. This may be due to the sampleclock being set to external sync.";
+}
+
 void PArrangement::alert(const char* message)
 {
     dialogs::AlertRequest request;
@@ -330,7 +337,8 @@ bool PArrangement::applySetup(bool fromDialog)
         if (!targets.setDeviceSampleRate(setup_->sampleRate)) {
             refusedRate_ = setup_->sampleRate;
             setup_->sampleRate = targets.getDeviceSampleRate();
-            alert("Samplerate could not be set. This may be due to the sampleclock being set to external sync.");
+            if (const std::string said = targets.sampleRateRefusal(refusedRate_, setup_->sampleRate); !said.empty())
+                alert(said.c_str());
             rateChanged = before != setup_->sampleRate;
             deferChanged(1);
         }

@@ -15,6 +15,7 @@
 #include "transport/TTime.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -54,6 +55,9 @@ public:
     virtual float getDeviceSampleRate() { return 0.0f; }
     // False when the device refuses.
     virtual bool setDeviceSampleRate(float rate) { (void)rate; return true; }
+    // What the user is told when the device refused a rate and runs at `running` instead;
+    // empty: nothing (the caller says it another way).
+    virtual std::string sampleRateRefusal(float wanted, float running);
     virtual int32_t getDeviceSampleSize() { return 0; }
     virtual bool setDeviceSampleSize(int32_t bits) { (void)bits; return true; }
     // The pool's offer to convert the clips that differ from the new rate.

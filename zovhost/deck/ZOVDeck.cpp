@@ -226,8 +226,11 @@ ZOVDeck::~ZOVDeck()
         ownPreviewer_->release();
     }
     ZOVDeck* self = this;
-    if (deck_.compare_exchange_strong(self, nullptr) && ZOVDeckInterface::get() == this)
-        ZOVDeckInterface::set(nullptr);
+    if (deck_.compare_exchange_strong(self, nullptr)) {
+        ZOVJackTransport::instance().forget();
+        if (ZOVDeckInterface::get() == this)
+            ZOVDeckInterface::set(nullptr);
+    }
 }
 
 ZOVDeckNeighbours& ZOVDeck::neighbours()
@@ -258,6 +261,8 @@ int32_t ZOVDeck::deckStartup()
 {
     if (get())
         return 1;
+    // What a program before this one left of its JACK device is not this program's.
+    ZOVJackTransport::instance().forget();
     auto* deck = new ZOVDeck();
     deck->setTransportDevice(&ZOVDeckTransport::instance());
     deck_.store(deck, std::memory_order_release);

@@ -268,6 +268,10 @@ public:
     int32_t getLocatePosition() const { return locatePosition_.load(std::memory_order_acquire); }
     int32_t getStopPosition() const { return stopPosition_.load(std::memory_order_acquire); }
     void setStopPosition(int32_t samples) { stopPosition_.store(samples, std::memory_order_release); }
+    // The end of a range being played (-1: none): the channels are fed nothing past it,
+    // however late the stop that ends the range comes. Locates keep it.
+    int32_t getPlayEnd() const { return playEnd_.load(std::memory_order_acquire); }
+    void setPlayEnd(int32_t samples) { playEnd_.store(samples, std::memory_order_release); }
 
     // --- Previews ------------------------------------------------------------------------
     void startPreview();
@@ -347,6 +351,7 @@ private:
     bool playbackHalted_ = false; // the outermost of them halted playback
     std::atomic<int32_t> locatePosition_{-1};
     std::atomic<int32_t> stopPosition_{-1};
+    std::atomic<int32_t> playEnd_{-1};
     bool floatSamples_ = false;
     int32_t formatCode_ = 2;
     int32_t releaseHardware_ = 0;

@@ -12,6 +12,7 @@
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/mixer/ZOVChannel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -151,7 +152,9 @@ int32_t ZOVDeck::feedChannel(int32_t from, int32_t to, int32_t channel)
     int32_t pos = from;
     if (input || previewer) {
         const double toSeconds = to / rate;
-        const int32_t stop = stopPosition_.load(std::memory_order_acquire);
+        const int32_t autoStop = stopPosition_.load(std::memory_order_acquire);
+        const int32_t rangeEnd = playEnd_.load(std::memory_order_acquire);
+        const int32_t stop = autoStop >= 0 && rangeEnd >= 0 ? std::min(autoStop, rangeEnd) : std::max(autoStop, rangeEnd);
         while (pos < to) {
             PAudioSegment* segment = input ? input->nextSegment(toSeconds) : previewer->nextSegment();
             if (!segment) {

@@ -6,6 +6,10 @@
 #include "audio/images/AudioImageWriter.h"
 #include "devices/audio/RecordChannelSet.h"
 #include "engine/EngineCalls.h"
+#include "platform/audio/AudioHardware.h"
+#include "platform/audio/JackAudio.h"
+#include "platform/audio/SystemAudio.h"
+#include "platform/midi/JackMidi.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/threads/FEpochReclaimer.h"
 #include "project/tracks/audio/MAudioEditHooks.h"
@@ -457,5 +461,41 @@ void ZOVDeckEngineStatus::endPreview()
 void ZOVDeckEngineStatus::stopDeck() { deck_.stop(); }
 
 int32_t ZOVDeckEngineStatus::getLocatePosition() { return deck_.getLocatePosition(); }
+
+std::string ZOVDeckEngineStatus::lostAudioDevice()
+{
+    // A JACK server that stopped: the client the device was made on answers no more.
+    char name[33] = {};
+    if (!engineGetCurrentDriverName(name) || std::string(name) != "JACK")
+        return std::string();
+    audio::JackAudio* jack = audio::systemJack();
+    if (!jack || !jack->present())
+        return name;
+    uint32_t alive = 0;
+    uint32_t size = sizeof alive;
+    const bool answers =
+        audio::deviceGetProperty(jack->device(), 0, false, audio::kDeviceIsAlive, &size, &alive) == 0 && alive != 0;
+    return answers ? std::string() : std::string(name);
+}
+
+double ZOVDeckEngineStatus::getPlayedPosition() { return double(engineGetPlayPosition()); }
+
+void ZOVDeckEngineStatus::releaseLostDevice()
+{
+    midi::JackMidi::instance().releaseLostClients();
+    if (audio::JackAudio* jack = audio::systemJack())
+        jack->releaseLostClient();
+}
+
+bool ZOVDeckEngineStatus::rejoinAudioDevice()
+{
+    if (!audio::rejoinJackServer())
+        return false;
+    // Found once: a driver that does not load on it says so itself, once.
+    deck_.reloadDriver();
+    return true;
+}
+
+bool ZOVDeckEngineStatus::isTransportRecording() { return deck_.isRecording() || TGTransport::instance().isPunchedIn(); }
 
 } // namespace lumetra

@@ -159,6 +159,11 @@ private:
     void endPreview() override;
     void stopDeck() override;
     int32_t getLocatePosition() override;
+    std::string lostAudioDevice() override;
+    double getPlayedPosition() override;
+    bool isTransportRecording() override;
+    void releaseLostDevice() override;
+    bool rejoinAudioDevice() override;
 
     ZOVDeck& deck_;
     ZOVEngineStatus status_;

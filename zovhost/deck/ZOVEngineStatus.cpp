@@ -7,8 +7,11 @@
 #include "zovhost/deck/ZOVNotes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace lumetra {
 
@@ -20,6 +23,16 @@ void ZOVEngineStatus::idle()
         recordWriteError_ = diskCode != 0 ? diskCode : -1;
     if (flags != 0)
         handleErrorWord(flags, diskCode);
+    if (deviceLost_) {
+        // A server started again is found by itself: the user need not open the device setup.
+        const double now =
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        if (now - lookedAt_ >= kRejoinInterval) {
+            lookedAt_ = now;
+            if (host_.rejoinAudioDevice())
+                deviceLost_ = false;
+        }
+    }
 }
 
 bool ZOVEngineStatus::handleSyncMessage(const char* name)
@@ -164,10 +177,17 @@ void ZOVEngineStatus::handleErrorWord(uint32_t flags, int32_t diskCode)
         }
     }
     if (flags & kDriverReset) {
-        const bool inputWasInactive = !host_.isFirstDriverInputActive();
-        host_.reloadDriver();
-        if (inputWasInactive)
-            host_.deactivateFirstInputPair();
+        if (const std::string lost = host_.lostAudioDevice(); !lost.empty()) {
+            // Loading the driver again would only fail, and say so in three alerts of its own.
+            deviceWentAway(lost);
+            flags &= ~uint32_t(kNoInput | kNoOutput);
+        } else {
+            deviceLost_ = false;
+            const bool inputWasInactive = !host_.isFirstDriverInputActive();
+            host_.reloadDriver();
+            if (inputWasInactive)
+                host_.deactivateFirstInputPair();
+        }
     }
     if ((flags & kOutOfSync) && host_.isTransportRunning()) {
         host_.resyncTransport();
@@ -203,6 +223,43 @@ void ZOVEngineStatus::handleErrorWord(uint32_t flags, int32_t diskCode)
         diskErrorText(diskCode, text);
         showAudioNote("Audio Engine System Error: %s", text.text());
     }
+}
+
+std::string ZOVEngineStatus::positionText(double seconds)
+{
+    const auto millis = int64_t(std::llround(std::max(seconds, 0.0) * 1000.0));
+    const int64_t hours = millis / 3600000, minutes = millis / 60000 % 60;
+    char text[48];
+    if (hours > 0)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", (long long)hours, (long long)minutes,
+                      (long long)(millis / 1000 % 60), (long long)(millis % 1000));
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", (long long)minutes, (long long)(millis / 1000 % 60),
+                      (long long)(millis % 1000));
+    return text;
+}
+
+// The device went away under the engine: what was playing stops where it was last heard, and
+// the user is told once, in words of what happened.
+void ZOVEngineStatus::deviceWentAway(const std::string& name)
+{
+    if (deviceLost_)
+        return;
+    deviceLost_ = true;
+    const bool running = host_.isTransportRunning();
+    const bool recording = host_.isTransportRecording();
+    const double played = host_.getPlayedPosition();
+    const double rate = host_.getSampleRate();
+    if (running) {
+        // A take ends as at the Stop button, and is kept.
+        host_.stopTransport();
+        host_.locateTransport(played);
+    }
+    std::string text = name == "JACK" ? std::string("The JACK server stopped") : "The audio device \"" + name + "\" stopped";
+    if (running && rate > 0.0)
+        text += std::string(recording ? "; recording" : "; playback") + " stopped at " + positionText(played / rate);
+    showAudioNote(text.c_str());
+    host_.releaseLostDevice();
 }
 
 void ZOVEngineStatus::diskErrorText(int32_t code, CmStr& text)

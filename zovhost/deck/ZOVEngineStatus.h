@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace lumetra {
 
@@ -59,6 +60,17 @@ public:
     virtual void stopDeck() = 0;
     // Samples; negative when none is set.
     virtual int32_t getLocatePosition() = 0;
+    // The name of the engine's audio device when it went away (a JACK server that stopped:
+    // its driver cannot be loaded again until it returns); empty while it is there.
+    virtual std::string lostAudioDevice() { return std::string(); }
+    // The last frame the engine played, in samples.
+    virtual double getPlayedPosition() { return 0.0; }
+    // The transport records a take (of any track kind).
+    virtual bool isTransportRecording() { return isRecording(); }
+    // The lost device's clients closed at once (a server started again must not find them).
+    virtual void releaseLostDevice() {}
+    // The lost device, there again, made anew and the driver loaded on it; false while not.
+    virtual bool rejoinAudioDevice() { return false; }
 
 protected:
     ~ZOVStatusHost() = default;
@@ -104,6 +116,8 @@ public:
     // readings are then free of block jitter, and a clock that moves its line (as a JACK
     // server's does while it settles) is followed within a fraction of a frame.
     static constexpr double kMeasuredMakeUp = 0.5;
+    // How often a lost device is looked for, in seconds.
+    static constexpr double kRejoinInterval = 0.25;
 
     explicit ZOVEngineStatus(ZOVStatusHost& host) : host_(host) {}
 
@@ -126,11 +140,20 @@ public:
     // as the engine's disk layer answers them); any other code leaves the text as it was.
     static void diskErrorText(int32_t code, CmStr& text);
 
+    // The engine's device went away and was said so; cleared once a reset finds it again.
+    bool isDeviceLost() const { return deviceLost_; }
+    // "1:02.340": minutes, seconds and milliseconds (hours before them from one hour on).
+    static std::string positionText(double seconds);
+
     bool isClockFollowOn() const { return clockFollow_.load(); }
     bool isTimecodeSyncOn() const { return timecodeSync_.load(); }
 
 private:
+    void deviceWentAway(const std::string& name);
+
     ZOVStatusHost& host_;
+    bool deviceLost_ = false;
+    double lookedAt_ = 0.0; // when the lost device was last looked for (steady seconds)
     void* clockCallback_ = nullptr;
     int32_t recordWriteError_ = 0;
     // followAudioClock's own (the thread of the transport's timed callbacks): its last

@@ -196,6 +196,14 @@ void ZOVJackTransport::idle(bool following)
             rate_.store(state.rate, std::memory_order_relaxed);
     }
     keepCycleJump(jack, following);
+    // Leading JACK, the engine keeps to JACK's frames through periods its client was left out
+    // of; following, a relock below mends the same.
+    const bool leading = jack && !following && drive_.load(std::memory_order_acquire);
+    engineSetFollowDeviceFrames(leading);
+    if (leading)
+        keepMasterOnFrame(*jack);
+    else
+        masterSettled_ = false;
     if (!jack || !following) {
         if (following_ && locked_.load())
             showText("Idle");
@@ -214,6 +222,24 @@ void ZOVJackTransport::idle(bool following)
         showText("Idle");
     }
     follow(*jack, state);
+}
+
+void ZOVJackTransport::forget()
+{
+    audio::JackAudio* jack = jack_.exchange(nullptr, std::memory_order_acq_rel);
+    drive_.store(false, std::memory_order_release);
+    jumpsOnLine_.store(false, std::memory_order_release);
+    if (holding_)
+        holding_->holdStarts(false);
+    holding_ = nullptr;
+    if (jumping_)
+        jumping_->setCycleJump(0, 0);
+    jumping_ = nullptr;
+    if (master_ && jack)
+        jack->setTimebase(nullptr);
+    master_ = false;
+    following_ = false;
+    locked_.store(false, std::memory_order_release);
 }
 
 void ZOVJackTransport::keepCycleJump(audio::JackAudio* jack, bool following)
@@ -486,6 +512,43 @@ bool ZOVJackTransport::leftJack(audio::JackAudio& jack, const audio::JackTranspo
     // A mismatch a relock did not mend is not the engine's slip but how it counts here:
     // relocking again would only break the playback over and over.
     return std::find(relocks_.begin(), relocks_.end(), mismatch) == relocks_.end() && relocks_.size() < kMaxRelocks;
+}
+
+void ZOVJackTransport::keepMasterOnFrame(audio::JackAudio& jack)
+{
+    // The engine skips the periods its client was left out of at once; a period it ran late
+    // in may show it a period further than it was. Where the engine's frame stays off JACK's
+    // by the same amount over several periods, off what the roll settled at, it is moved back
+    // onto JACK's (not a relock: the play goes on).
+    TGTransport& transport = TGTransport::instance();
+    const audio::JackTransportState state = jack.transportState();
+    if (!state.valid || !state.rolling || transport.getPlayState() != TGTransport::kRunning ||
+        transport.isCycleOn() || transport.isPunchedIn()) {
+        masterSettled_ = false;
+        masterMismatches_ = 0;
+        return;
+    }
+    if (jack.insideCycle())
+        return;
+    const audio::JackTransportState finished = jack.transportState();
+    const int64_t played = int64_t(engineGetPlayPosition());
+    if (jack.insideCycle() || jack.transportState().periods != finished.periods || finished.periods == masterPeriods_)
+        return;
+    masterPeriods_ = finished.periods;
+    const int64_t mismatch = int64_t(finished.frame) - (played + int64_t(playbackLatency(jack, finished.period)));
+    masterMismatches_ = masterMismatches_ > 0 && mismatch == masterMismatch_ ? masterMismatches_ + 1 : 1;
+    masterMismatch_ = mismatch;
+    if (masterMismatches_ < kMismatchPeriods)
+        return;
+    masterMismatches_ = 0;
+    if (!masterSettled_) {
+        masterSettled_ = true;
+        masterBase_ = mismatch;
+        return;
+    }
+    const int64_t off = mismatch - masterBase_;
+    if (off != 0 && std::llabs(off) <= int64_t(state.rate))
+        engineShiftPlayPosition(int32_t(off));
 }
 
 void ZOVJackTransport::keepTimebase(audio::JackAudio* jack)

@@ -29,6 +29,7 @@
 #include "platform/audio/JackAudio.h"
 #include "transport/TTransport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -97,6 +98,9 @@ public:
     // Main thread, each idle pass of the deck: `following` while the deck is the timecode
     // source and synchronisation is on.
     void idle(bool following);
+    // The program's deck goes: what the link holds of its JACK device is let go, before the
+    // device itself may go (the next program's first idle pass finds its own).
+    void forget();
     // The JACK device of the engine, or null when the engine runs on another.
     static audio::JackAudio* jackDevice();
     // The settings (defaults: drive on, timebase off).
@@ -105,6 +109,8 @@ public:
     // Whether the transport follows JACK now, and whether it is locked to a rolling JACK.
     bool following() const { return following_; }
     bool locked() const { return locked_.load(std::memory_order_acquire); }
+    // JACK's position the last locked start rolled from, in seconds (main thread).
+    double startSeconds() const { return double(startFrame_) / double(std::max<uint32_t>(rate_.load(), 1)); }
     // What made the follower start the transport again on a rolling JACK's line (main thread):
     // JACK rolled off the line it was held for (or without waiting), the engine's frames left
     // JACK's, or the transport stayed at rest while JACK rolled.
@@ -140,6 +146,7 @@ private:
     void followStart(audio::JackAudio& jack, const audio::JackTransportState& state);
     void hold(uint64_t frame, uint64_t graphFrame);
     bool leftJack(audio::JackAudio& jack, const audio::JackTransportState& state);
+    void keepMasterOnFrame(audio::JackAudio& jack);
     uint64_t frameOf(double seconds) const;
 
     bool registered_ = false;
@@ -159,6 +166,13 @@ private:
     int32_t mismatches_ = 0;          // periods in a row it was seen
     uint64_t mismatchPeriods_ = 0;    // JACK's period count at that reading
     std::vector<int64_t> relocks_;    // the mismatches relocked for since JACK rolled
+    // Leading JACK: the mismatch the roll settled at (where the outputs' own delay puts it),
+    // the one seen last, in how many periods in a row, and at which period count.
+    bool masterSettled_ = false;
+    int64_t masterBase_ = 0;
+    int64_t masterMismatch_ = 0;
+    int32_t masterMismatches_ = 0;
+    uint64_t masterPeriods_ = 0;
     Relocks relockCounts_;
     uint64_t stopsSeen_ = 0;          // the transport's stop requests, as last seen
     bool stopping_ = false;           // the program's stop went to JACK, which is to stop

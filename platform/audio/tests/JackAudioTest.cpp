@@ -542,6 +542,93 @@ jack_latency_range_t portLatency(TestClient& probe, const std::string& port, jac
     return range;
 }
 
+// A client whose two outputs come with capture latencies of their own (a source behind
+// converters of different depth). The server asks a client for its latencies only while the
+// client is in the graph the driver feeds: its input takes the card's first capture port.
+class LatentSources {
+public:
+    LatentSources(const JackTestServer& server, uint32_t first, uint32_t second)
+        : client_(server.openClient("sources")), latencies_{first, second} {
+        if (!client_) return;
+        for (const char* name : {"out_1", "out_2"})
+            ports_.push_back(jack_port_register(client_, name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+        fed_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_latency_callback(client_, &LatentSources::latency, this);
+        jack_activate(client_);
+        fedOk_ = fed_ && jack_connect(client_, "system:capture_1", "sources:in") == 0;
+    }
+    ~LatentSources() {
+        if (client_) jack_client_close(client_);
+    }
+    LatentSources(const LatentSources&) = delete;
+    LatentSources& operator=(const LatentSources&) = delete;
+    jack_client_t* client() const { return client_; }
+    bool ok() const { return client_ && ports_.size() == 2 && ports_[0] && ports_[1] && fedOk_; }
+
+private:
+    static void latency(jack_latency_callback_mode_t mode, void* self) {
+        auto* sources = static_cast<LatentSources*>(self);
+        if (mode != JackCaptureLatency) return;
+        for (size_t i = 0; i < sources->ports_.size(); ++i) {
+            jack_latency_range_t range{sources->latencies_[i], sources->latencies_[i]};
+            jack_port_set_latency_range(sources->ports_[i], JackCaptureLatency, &range);
+        }
+    }
+    jack_client_t* client_;
+    uint32_t latencies_[2];
+    std::vector<jack_port_t*> ports_;
+    jack_port_t* fed_ = nullptr;
+    bool fedOk_ = false;
+};
+
+// Each input channel reports the latency of what is connected to it, not the first one's; the
+// device's whole side (channel 0) is its first channel's, and a channel past the last has none.
+TEST_F(JackAudioTest, EachInputChannelHasTheLatencyOfItsOwnSource) {
+    ProcLog log;
+    auto jack = started(log, false);
+    ASSERT_TRUE(jack);
+    const DeviceID d = jack->device();
+    constexpr uint32_t kFirst = 300, kSecond = 700;
+    LatentSources sources(server_, kFirst, kSecond);
+    ASSERT_TRUE(sources.ok());
+    const std::string self = jack->clientName();
+    ASSERT_EQ(jack_connect(sources.client(), "sources:out_1", (self + ":in_1").c_str()), 0);
+    ASSERT_EQ(jack_connect(sources.client(), "sources:out_2", (self + ":in_2").c_str()), 0);
+    jack_recompute_total_latencies(sources.client());
+    const uint32_t period = jack_get_buffer_size(sources.client());
+    auto latencyOf = [&](uint32_t channel, bool input, uint32_t& value) {
+        uint32_t size = 4;
+        return jack->deviceGetProperty(d, channel, input, kDeviceLatency, &size, &value);
+    };
+    // The property counts the latency beside the one period the engine adds itself.
+    uint32_t one = 0, two = 0;
+    ASSERT_TRUE(waitFor([&] {
+        return latencyOf(1, true, one) == kNoError && latencyOf(2, true, two) == kNoError &&
+               one == kFirst - period && two == kSecond - period;
+    })) << "the inputs' latencies did not become their sources': " << one << " and " << two << " beside a "
+        << period << "-frame period";
+    const struct {
+        uint32_t channel;
+        bool input;
+        Status status;
+        uint32_t latency;
+    } cases[] = {
+        {0, true, kNoError, kFirst - period},  {1, true, kNoError, kFirst - period},
+        {2, true, kNoError, kSecond - period}, {3, true, kUnknownProperty, 0},
+        {2, false, kNoError, 0},               {3, false, kUnknownProperty, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.input ? "input " : "output ") << c.channel);
+        uint32_t value = 12345;
+        EXPECT_EQ(latencyOf(c.channel, c.input, value), c.status);
+        if (c.status == kNoError) EXPECT_EQ(value, c.latency);
+        uint32_t size = 0;
+        bool writable = true;
+        EXPECT_EQ(jack->deviceGetPropertyInfo(d, c.channel, c.input, kDeviceLatency, &size, &writable), c.status);
+    }
+    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
+}
+
 TEST_F(JackAudioTest, TheProgramsOwnDelayIsTheOutputsCaptureLatencyAndLeavesThePlaybackSideAlone) {
     auto jack = open();
     const DeviceID d = jack->device();

@@ -88,24 +88,34 @@ public:
             args.push_back(std::to_string(waitMicros));
         }
         args.insert(args.end(), driverArgs.begin(), driverArgs.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"JACK_NO_AUDIO_RESERVATION=1"};
+        args_ = std::move(args);
+        env_ = {"JACK_NO_AUDIO_RESERVATION=1"};
         for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "JACK_NO_AUDIO_RESERVATION=", 26) != 0) env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        // The registry holds a few servers a machine (eight): one started when it is full says
-        // "Too many servers already active" and exits. Other tests' servers (this run's, and on a
-        // shared machine others') give their places up within a test's time, so the start waits
-        // for one, up to two minutes.
-        const auto placeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!start(argv, envp) && full_ && std::chrono::steady_clock::now() < placeUntil)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a poll: nothing tells of a place
+            if (std::strncmp(*e, "JACK_NO_AUDIO_RESERVATION=", 26) != 0) env_.emplace_back(*e);
+        launch();
+    }
+    // The server dies at once, as a crash or `kill -9` ends it: its clients are not told.
+    void kill9() {
+        if (!pid_) return;
+        const JackRegistryLock lock;
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+        ready_ = false;
+        killed_ = true;
+    }
+    // The same server (its name, its arguments) started again after it stopped.
+    bool restart() {
+        if (pid_) return true;
+        launch();
+        return running();
     }
     ~JackTestServer() {
+        // A killed server leaves its place in the machine's registry (of eight) taken: the
+        // registry frees a dead server's place only for a server of the same name, so the
+        // same server starts once more and stops as a server should.
+        if (killed_ && !pid_) launch();
         stop();
         if (log_ >= 0) close(log_);
     }
@@ -161,6 +171,22 @@ public:
     }
 
 private:
+    void launch() {
+        std::vector<char*> argv;
+        for (std::string& a : args_) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : env_) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        // The registry holds a few servers a machine (eight): one started when it is full says
+        // "Too many servers already active" and exits. Other tests' servers (this run's, and on a
+        // shared machine others') give their places up within a test's time, so the start waits
+        // for one, up to two minutes.
+        const auto placeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!start(argv, envp) && full_ && std::chrono::steady_clock::now() < placeUntil)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a poll: nothing tells of a place
+    }
+
     static constexpr const char* kSetpriv = "/usr/bin/setpriv";
     static constexpr const char* kFailedCycle = "Process error";
     static bool onPath(const char* program) {
@@ -245,10 +271,13 @@ private:
     }
 
     std::string name_;
+    std::vector<std::string> args_;
+    std::vector<std::string> env_;
     std::string why_;
     pid_t pid_ = 0;
     bool ready_ = false;
     bool full_ = false;  // the last try found the machine's registry full
+    bool killed_ = false; // kill9 ended it once: its registry place is to be freed
     int log_ = -1;       // the running server's output
 };
 

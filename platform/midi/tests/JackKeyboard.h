@@ -35,10 +35,13 @@ public:
         jack_set_latency_callback(client_, &JackKeyboard::latency, this);
         jack_activate(client_);
     }
-    ~JackKeyboard()
+    ~JackKeyboard() { close(); }
+    // Leaves the server (before a test kills it).
+    void close()
     {
         if (client_)
             jack_client_close(client_);
+        client_ = nullptr;
     }
     bool ok() const { return client_ && out_; }
     jack_client_t* client() const { return client_; }

@@ -973,6 +973,127 @@ TEST_F(JackMidiTest, EachSourceOfAnInputArrivesWithItsOwnConnection)
   }
 }
 
+// Two surfaces and a keyboard on three clients at once, each both a source of the program's
+// input and a destination of its output. What the program connected comes back by itself:
+// the keyboard's source and the first surface's destination after a patch bay disconnects
+// them, both of the second surface's after it closes and registers again; each source still
+// arrives with its own connection and each destination hears its own note.
+TEST_F(JackMidiTest, ConnectionsTakenAwayOrLostWithTheirClientAreMadeAgain)
+{
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == kAttempts)
+        GTEST_SKIP() << "the server skipped periods in every run (what crosses a skipped period is gone)";
+    const std::string suffix = std::to_string(attempt);
+    const std::string names[3] = {"remote" + suffix, "mackie" + suffix, "keys" + suffix};
+    std::unique_ptr<MidiProbe> probes[3];
+    for (int i = 0; i < 3; ++i) {
+        probes[i] = std::make_unique<MidiProbe>(server_, names[i].c_str());
+        ASSERT_TRUE(probes[i]->ok());
+    }
+    Received& received = receiver();
+    PortRef in = 0, out = 0;
+    ASSERT_EQ(kStatusOk, midi_->inputPortCreate(client_, ("Surfaces" + suffix).c_str(), &Received::read, &received, &in));
+    ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, ("Feedback" + suffix).c_str(), &out));
+    int connections[3] = {};
+    EndpointRef sources[3] = {}, destinations[3] = {};
+    const auto sendNote = [&](int i, uint8_t key) {
+        Packets packets;
+        packets.add(0, {0x90, key, 0x40});
+        return midi_->send(out, destinations[i], packets.list());
+    };
+    for (int i = 0; i < 3; ++i) {
+        sources[i] = endpointNamed(*midi_, true, probes[i]->outName());
+        destinations[i] = endpointNamed(*midi_, false, probes[i]->inName());
+        ASSERT_TRUE(sources[i] && destinations[i]);
+        ASSERT_EQ(kStatusOk, midi_->portConnectSource(in, sources[i], &connections[i]));
+        ASSERT_EQ(kStatusOk, sendNote(i, uint8_t(40 + i)));
+    }
+    jack_client_t* bay = server_.openClient(("patchbay" + suffix).c_str());
+    ASSERT_NE(bay, nullptr);
+    // The program's port at the other end of each probe's.
+    const auto feeding = [&](const std::string& port) {
+        std::string to;
+        if (const char** names = jack_port_get_all_connections(bay, jack_port_by_name(bay, port.c_str()))) {
+            to = names[0] ? names[0] : "";
+            jack_free(names);
+        }
+        return to;
+    };
+    const auto connectedBothWays = [&](int i) {
+        return !feeding(probes[i]->outName()).empty() && !feeding(probes[i]->inName()).empty();
+    };
+    // What the notification passes do, as the run loop calls them.
+    const auto restored = [&](auto condition) {
+        return waitFor([&] {
+            midi_->deliverNotifications();
+            return condition();
+        });
+    };
+    ASSERT_TRUE(restored([&] { return connectedBothWays(0) && connectedBothWays(1) && connectedBothWays(2); }));
+    // A patch bay takes the keyboard's source and the first surface's destination away.
+    const std::string keysLane = feeding(probes[2]->outName());
+    const std::string remoteLane = feeding(probes[0]->inName());
+    ASSERT_EQ(0, jack_disconnect(bay, probes[2]->outName().c_str(), keysLane.c_str()));
+    ASSERT_EQ(0, jack_disconnect(bay, remoteLane.c_str(), probes[0]->inName().c_str()));
+    EXPECT_TRUE(restored([&] { return feeding(probes[2]->outName()) == keysLane; })) << "the keyboard's source";
+    EXPECT_TRUE(restored([&] { return feeding(probes[0]->inName()) == remoteLane; })) << "the first surface";
+    // The second surface quits and comes back under its name.
+    const std::string mackieIn = feeding(probes[1]->outName());
+    const std::string mackieOut = feeding(probes[1]->inName());
+    probes[1].reset();
+    probes[1] = std::make_unique<MidiProbe>(server_, names[1].c_str());
+    ASSERT_TRUE(probes[1]->ok());
+    EXPECT_TRUE(restored([&] {
+        midi_->getNumberOfSources();
+        return feeding(probes[1]->outName()) == mackieIn && feeding(probes[1]->inName()) == mackieOut;
+    })) << "the second surface, registered again";
+
+    // Each plays a note, and each hears one: every connection carries as before.
+    const auto xruns = [&] { return probes[0]->xruns() + probes[1]->xruns() + probes[2]->xruns(); };
+    const uint64_t xrunsBefore = xruns();
+    {
+        std::lock_guard guard(received.lock);
+        received.packets.clear();
+        received.connections.clear();
+    }
+    for (int i = 0; i < 3; ++i) {
+        probes[i]->play({{0, uint32_t(10 * i), {0x90, uint8_t(60 + i), 0x7F}}});
+        ASSERT_EQ(kStatusOk, sendNote(i, uint8_t(70 + i)));
+    }
+    const auto heard = [&] {
+        for (int i = 0; i < 3; ++i) {
+            bool got = false;
+            for (size_t n = 0; n < probes[i]->heardCount(); ++n)
+                got = got || probes[i]->bytesOf(probes[i]->heard(n)).at(1) == 70 + i;
+            if (!got)
+                return false;
+        }
+        return true;
+    };
+    const bool arrived = received.waitFor(3) && waitFor(heard);
+    jack_client_close(bay);
+    if (xruns() > xrunsBefore) {
+        ASSERT_EQ(kStatusOk, midi_->portDispose(in));
+        ASSERT_EQ(kStatusOk, midi_->portDispose(out));
+        continue;
+    }
+    EXPECT_TRUE(arrived);
+    {
+        std::lock_guard guard(received.lock);
+        ASSERT_EQ(received.packets.size(), 3u);
+        for (size_t n = 0; n < 3; ++n) {
+            const int key = received.packets[n].second.at(1) - 60;
+            ASSERT_GE(key, 0);
+            ASSERT_LT(key, 3);
+            EXPECT_EQ(received.connections[n], &connections[key]) << "the note of source " << key;
+        }
+    }
+    ASSERT_EQ(kStatusOk, midi_->portDispose(in));
+    ASSERT_EQ(kStatusOk, midi_->portDispose(out));
+    break;
+  }
+}
+
 TEST_F(JackMidiTest, EndpointsAreOtherClientsPortsAndARegistrationPostsSetupChanged)
 {
     PortRef ownIn = 0;

@@ -145,11 +145,14 @@ TEST_F(AppJackTransport, AProjectOffTheServersRateIsSaidAndFollowsJackAtItsRateS
     });
     runSteps(*application, steps, 200000);
     application->release();
-    bool said = false;
-    for (const auto& record : host.alerts().records())
-        said = said || record.request.message ==
-                           "Samplerate could not be set. This may be due to the sampleclock being set to external sync.";
-    EXPECT_TRUE(said) << "the program says the device cannot run at the project's rate";
+    // The server's own rate is the reason, not a guess about an external clock.
+    int said = 0;
+    for (const auto& record : host.alerts().records()) {
+        said += record.request.message ==
+                "Samplerate could not be set: the JACK server runs at " + std::to_string(kRate) + " Hz.";
+        EXPECT_EQ(record.request.message.find("external sync"), std::string::npos) << record.request.message;
+    }
+    EXPECT_EQ(said, 1) << "the program says once that the server cannot run at the project's rate";
     EXPECT_EQ(engineRate, float(kRate));
     EXPECT_EQ(transportRate, float(kRate));
     for (int r = 0; r < kRounds; ++r) {

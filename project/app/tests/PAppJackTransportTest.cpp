@@ -6,6 +6,7 @@
 // the program alone, which goes idle and locks onto the rolling JACK again. On a JACK server
 // of the test's own (skipped without jackd).
 #include "project/app/tests/AppJackFixture.h"
+#include "zovhost/deck/ZOVEngineStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,118 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
     EXPECT_TRUE(idleWhileJackRolled) << "not driving JACK, the panel's Stop stopped JACK or left the program locked";
     EXPECT_TRUE(jackRolledOn);
     EXPECT_NEAR(relockedApart, 0.0, 2 * TGTransport::kStep) << "locked again off JACK's frame";
+}
+
+// The server killed while the program plays: the transport stops where the audio was last
+// heard and stays there, and one alert says what happened and where, in words (not the
+// driver's, the input's and the output's three). The server started again is found by
+// itself: the program's ports are on it, connected to the card's, and Play plays there.
+TEST_F(AppJackTransport, ALostServerStopsPlayWhereItWasLastHeardWithOneAlert)
+{
+    ASSERT_FALSE(project.empty());
+    JackTestServer server(256);
+    LUMETRA_NEED_JACK(server);
+    PApplication* application = start(server);
+    ASSERT_NE(jack_, nullptr);
+    double seenBefore = -1.0, stoppedAt = -1.0, restingAt = -1.0;
+    int32_t restingState = -1;
+    int passes = 0;
+    bool restarted = false, playedAgain = false;
+    std::chrono::steady_clock::time_point restartedAt, servedAt, foundAt;
+    jack_client_t* probe = nullptr;
+    std::vector<AppStep> steps = {
+        [&] {
+            host.key(kKeyF2);
+            return true;
+        },
+        [&] { return panelShown(); },
+        until("the engine runs on the JACK device",
+              [&] {
+                  char name[33] = {};
+                  return engineGetCurrentDriverName(name) && std::string(name) == "JACK";
+              }),
+        [&] {
+            clickOnPanel("start");
+            return true;
+        },
+        until("the transport plays past 1 s",
+              [&] {
+                  return gTransport().getPlayState() == TGTransport::kRunning && gTransport().getPositionSeconds() > 1.0;
+              }),
+        [&] {
+            seenBefore = gTransport().getPositionSeconds();
+            jack_client_close(jack_);
+            jack_ = nullptr;
+            server.kill9();
+            return true;
+        },
+        until("the transport stopped",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  return play != TGTransport::kRunning && play != TGTransport::kStarting;
+              }),
+        until("the stop's locate done", [&] { return !gTransport().isBusy(); }),
+        [&] {
+            stoppedAt = gTransport().getPositionSeconds();
+            return true;
+        },
+        // Passes of the program's loop, in which nothing starts it again or says more.
+        [&] { return ++passes >= 100; },
+        [&] {
+            restingAt = gTransport().getPositionSeconds();
+            restingState = gTransport().getPlayState();
+            restartedAt = std::chrono::steady_clock::now();
+            restarted = server.restart();
+            if (restarted)
+                probe = server.openClient("probe");
+            servedAt = std::chrono::steady_clock::now();
+            return true;
+        },
+        until("the program's ports are on the server started again, connected to the card's",
+              [&] {
+                  jack_port_t* out = probe ? jack_port_by_name(probe, "Lumetra:out_1") : nullptr;
+                  return !probe || (out && jack_port_connected_to(out, "system:playback_1"));
+              }),
+        [&] {
+            foundAt = std::chrono::steady_clock::now();
+            clickOnPanel("start");
+            return true;
+        },
+        until("the transport plays on the server started again",
+              [&] {
+                  return gTransport().getPlayState() == TGTransport::kRunning &&
+                         gTransport().getPositionSeconds() > restingAt + 0.5;
+              }),
+        [&] {
+            playedAgain = engineGetPlayPosition() > int32_t(std::lround(restingAt * kRate));
+            clickOnPanel("stop");
+            return true;
+        },
+    };
+    runSteps(*application, steps, 100000);
+    application->release();
+    std::vector<std::string> said;
+    for (const auto& record : host.alerts().records())
+        said.push_back(record.request.message);
+    std::printf("playing at %.3f s when the server stopped; stopped at %.3f s; alerts:", seenBefore, stoppedAt);
+    for (const std::string& text : said)
+        std::printf(" \"%s\"", text.c_str());
+    std::printf("\n");
+    ASSERT_EQ(said.size(), 1u) << "one alert";
+    EXPECT_EQ(said[0], "The JACK server stopped; playback stopped at " + ZOVEngineStatus::positionText(stoppedAt));
+    // Where the audio was heard last: not before the moment seen playing, nor a stretch past it.
+    EXPECT_GE(stoppedAt, seenBefore - 0.1);
+    EXPECT_LT(stoppedAt, seenBefore + 1.0);
+    EXPECT_EQ(restingAt, stoppedAt) << "the position ran on";
+    EXPECT_NE(restingState, TGTransport::kRunning);
+    EXPECT_NE(restingState, TGTransport::kStarting);
+    std::printf("the server started again in %.3f s; the program's ports were on it %.3f s after\n",
+                std::chrono::duration<double>(servedAt - restartedAt).count(),
+                std::chrono::duration<double>(foundAt - servedAt).count());
+    EXPECT_TRUE(restarted) << server.why();
+    EXPECT_TRUE(playedAgain) << "the engine does not play on the server started again";
+    if (probe)
+        jack_client_close(probe);
 }
 
 }} // namespace

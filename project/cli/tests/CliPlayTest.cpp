@@ -1010,6 +1010,140 @@ TEST_F(CliPlayTest, MidiReachesAJackClientAtTheFramesOfItsTempoMap)
 // outside client's MIDI and audio ports apart by what the server reports for the two paths:
 // the MIDI later by the audio port's playback latency less the MIDI port's (each reaches its
 // speaker that much later), read from the program's own ports as it plays.
+// MIDI clock and timecode sound with the audio of the same moment, as notes do: the clock of
+// 1 s and 2 s (at 120 BPM the 48th and 96th after the first) and the quarter frame 0 of the
+// frames there reach their ports after the clicks at 1 s and 2 s by the audio port's playback
+// latency less the MIDI port's, to the frame.
+TEST_F(CliPlayTest, ClockAndTimecodeReachTheirPortsWithTheAudioOfTheirMoment)
+{
+    constexpr int kAttempts = 4;
+    sox({"-n", "-r", "48000", "-b", "24", "-c", "1", folder / "tick.wav", "synth", "0.005", "square", "10", "vol",
+         "0.5"});
+    // Leading JACK's transport, and following it (another client rolls it from 0).
+    for (const bool follow : {false, true}) {
+    bool clean = false;
+    for (int attempt = 0; attempt < kAttempts && !clean; ++attempt) {
+        SCOPED_TRACE(::testing::Message() << (follow ? "following JACK" : "leading JACK") << ", attempt " << attempt + 1);
+        JackTestServer server(kPeriod);
+        LUMETRA_NEED_JACK(server);
+        useServer(server);
+        JackTestClient tap(server, "tap", 1, 0, size_t(kRate) * 8);
+        JackMidiListener clock(server, "clock");
+        JackMidiListener mtc(server, "mtc");
+        JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}});
+        ASSERT_TRUE(tap.ok());
+        ASSERT_TRUE(clock.ok());
+        ASSERT_TRUE(mtc.ok());
+        ASSERT_TRUE(bay.ok());
+        const std::string name = "Sync" + std::to_string(follow) + std::to_string(attempt);
+        const std::string dir = folder / name;
+        const std::string file = dir + "/" + name + ".lpr";
+        {
+            const CliRun run = made({{"new", dir, "--rate", "48000"},
+                                     {"add-track", file, "--kind", "Audio"},
+                                     {"import-audio", file, folder / "tick.wav", "--track", "1", "--at", "1"},
+                                     {"import-audio", file, folder / "tick.wav", "--track", "1", "--at", "2"}});
+            ASSERT_EQ(run.code, 0) << run.err;
+        }
+        int64_t audioLatency = -1, clockLatency = -1, mtcLatency = -1;
+        std::vector<std::string> arguments = {"--audio",       "jack",           "play",        file, "--to", "2.5",
+                                              "--send-clock",  clock.portName(), "--send-mtc", mtc.portName()};
+        if (follow)
+            arguments.insert(arguments.end(), {"--sync", "jack"});
+        const CliRun run = cli(arguments, [&](pid_t, const std::string& out) {
+            if (out.find(follow ? "Waiting for JACK" : "Playing") == std::string::npos)
+                return false;
+            tap.record();
+            if (follow) {
+                jack_transport_locate(tap.client(), 0);
+                jack_transport_start(tap.client());
+            }
+            readPlayLatencies(tap, clock, &audioLatency, &clockLatency);
+            readPlayLatencies(tap, mtc, &audioLatency, &mtcLatency);
+            return true;
+        });
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        ASSERT_GT(audioLatency, 0);
+        ASSERT_GE(clockLatency, 0);
+        ASSERT_GE(mtcLatency, 0);
+        std::vector<int64_t> clicks;
+        const std::vector<float>& heard = tap.recorded(0);
+        for (size_t n = 0; n < tap.recordedFrames() && clicks.size() < 2; ++n)
+            if (std::abs(heard[n]) > 0.1f) {
+                clicks.push_back(int64_t(tap.frameOf(n)));
+                n += 480;
+            }
+        std::vector<int64_t> clocks;
+        for (const JackMidiListener::Event& event : clock.events())
+            if (event.bytes[0] == 0xF8)
+                clocks.push_back(int64_t(event.frame));
+        // Each quarter frame 0 with the timecode it and the seven after it give, in seconds.
+        std::vector<std::pair<int64_t, double>> frames;
+        {
+            std::vector<JackMidiListener::Event> quarters;
+            for (const JackMidiListener::Event& event : mtc.events())
+                if (event.bytes[0] == 0xF1)
+                    quarters.push_back(event);
+            static constexpr double kRates[] = {24.0, 25.0, 29.97, 30.0};
+            for (size_t i = 0; i + 8 <= quarters.size(); ++i) {
+                bool whole = true;
+                int nibble[8] = {};
+                for (int k = 0; k < 8 && whole; ++k) {
+                    whole = (quarters[i + size_t(k)].bytes[1] >> 4) == k;
+                    nibble[k] = quarters[i + size_t(k)].bytes[1] & 0x0F;
+                }
+                if (!whole)
+                    continue;
+                const int f = nibble[0] | (nibble[1] << 4), sec = nibble[2] | (nibble[3] << 4);
+                const int min = nibble[4] | (nibble[5] << 4), hour = nibble[6] | ((nibble[7] & 1) << 4);
+                const double fps = kRates[(nibble[7] >> 1) & 3];
+                frames.emplace_back(int64_t(quarters[i].frame), hour * 3600.0 + min * 60.0 + sec + f / fps);
+            }
+        }
+        const int64_t dropouts = reportedDropouts(run.out);
+        const size_t breaks =
+            clock.breaks().size() + mtc.breaks().size() + size_t(tap.xruns()) + tap.leaps(kPeriod);
+        if ((clicks.size() != 2 || clocks.size() < 100 || frames.empty()) && (dropouts > 0 || breaks > 0))
+            continue;
+        ASSERT_EQ(clicks.size(), 2u);
+        ASSERT_GE(clocks.size(), 100u);
+        ASSERT_FALSE(frames.empty());
+        std::vector<int64_t> skews;
+        std::string said;
+        for (size_t i = 0; i < 2; ++i) {
+            const int64_t clockSkew = int64_t(int32_t(uint32_t(clocks[48 * (i + 1)]) - uint32_t(clicks[i])));
+            skews.push_back(clockSkew - (audioLatency - clockLatency));
+            said += " clock at " + std::to_string(i + 1) + " s: " + std::to_string(clockSkew) + " frames after its audio";
+        }
+        // The quarter frames 0 nearest 1 s and 2 s, placed by their timecode from the click.
+        for (size_t i = 0; i < 2; ++i) {
+            const double at = double(i + 1);
+            const auto nearest = std::min_element(frames.begin(), frames.end(), [&](const auto& a, const auto& b) {
+                return std::abs(a.second - at) < std::abs(b.second - at);
+            });
+            const int64_t expected = clicks[i] + std::llround((nearest->second - at) * kRate);
+            const int64_t mtcSkew = int64_t(int32_t(uint32_t(nearest->first) - uint32_t(expected)));
+            skews.push_back(mtcSkew - (audioLatency - mtcLatency));
+            said += "; quarter frame 0 of " + std::to_string(nearest->second) + " s: " + std::to_string(mtcSkew) +
+                    " frames after its audio";
+        }
+        std::printf("audio latency %lld, clock port %lld, MTC port %lld;%s; %lld dropouts, %zu breaks\n",
+                    (long long)audioLatency, (long long)clockLatency, (long long)mtcLatency, said.c_str(),
+                    (long long)dropouts, breaks);
+        bool placed = true;
+        for (const int64_t skew : skews)
+            placed = placed && std::llabs(skew) <= 1;
+        clean = placed || (dropouts == 0 && breaks == 0);
+        if (clean)
+            for (size_t i = 0; i < skews.size(); ++i)
+                EXPECT_LE(std::llabs(skews[i]), 1) << (i < 2 ? "clock " : "quarter frame ") << i % 2 + 1
+                                                    << " off by " << skews[i] << " frames";
+    }
+    EXPECT_TRUE(clean) << "clock and timecode out of place after breaks of the server's timing in each of "
+                       << kAttempts << " runs";
+    }
+}
+
 TEST_F(CliPlayTest, MidiReachesItsPortAfterTheAudioByTheDifferenceOfTheirLatencies)
 {
     // A break of the server's timing (an xrun, a late or skipped period) moves the frames
@@ -1259,6 +1393,8 @@ TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
                                    });
             ASSERT_EQ(run.code, 0) << run.out << run.err;
             EXPECT_NE(run.out.find("{\"play\":{\"state\":\"started\""), std::string::npos) << run.out;
+            // Said from the frame JACK rolled from, not from where the position was once seen.
+            EXPECT_NE(run.out.find("\"from\":0.750,"), std::string::npos) << run.out;
             EXPECT_NE(run.out.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << run.out;
             const auto stretches = rollingStretches(tap);
             const int64_t dropouts = reportedDropouts(run.out);
@@ -1409,6 +1545,145 @@ TEST_F(CliPlayTest, AsMasterThePlayWritesTheFramesJackReports)
     EXPECT_LE(from - first, size_t(0.25 * kRate));
     EXPECT_GE(tap.transportFrame(end - 1), int64_t(2.2 * kRate));
     EXPECT_EQ(lagAt(tap, mix, first + size_t(1.25 * kRate)), 0);
+}
+
+// As JACK's master the program's frames stay JACK's across xruns: the program itself is
+// stopped for six periods of 64 frames, four times (its client sleeps past its periods, as
+// one the machine's load holds up does), and plays JACK's frames again at once after each, or
+// within a few periods where a late period first showed it a period too far; it played on
+// further and further behind before (2,226 of 2,625 periods off, 1,344 frames at the end).
+TEST_F(CliPlayTest, AsMasterThePlayStaysOnJacksFramesAcrossXruns)
+{
+    constexpr uint32_t kShort = 64;
+    JackTestServer server(kShort);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = noiseProject("Xruns", 4);
+    ASSERT_FALSE(file.empty());
+    const std::vector<float> mix = floatMixdown(file, 0.0, 4.0);
+    constexpr int kXruns = 4;
+    JackTransportTap tap(server, size_t(kRate) * 8, size_t(kRate) * 8 / kShort);
+    JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
+    ASSERT_TRUE(tap.ok());
+    ASSERT_TRUE(bay.ok());
+    tap.record();
+    const CliRun run = cli({"--audio", "jack", "play", file, "--from", "0", "--to", "3.5"},
+                           [&](pid_t child, const std::string& out) {
+                               if (out.find("Playing") == std::string::npos)
+                                   return false;
+                               EXPECT_TRUE(tap.waitRolling(kRate / 2));
+                               for (int i = 0; i < kXruns; ++i) {
+                                   ::kill(child, SIGSTOP);
+                                   // The forced xrun: the program's periods pass without it.
+                                   std::this_thread::sleep_for(std::chrono::microseconds(6 * 1000000 * kShort / kRate));
+                                   ::kill(child, SIGCONT);
+                                   EXPECT_TRUE(tap.waitRolling(kRate / 2));
+                               }
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    const auto stretches = rollingStretches(tap);
+    ASSERT_FALSE(stretches.empty());
+    // The lag of each whole period JACK rolled, and how many periods after each forced xrun
+    // the program was on JACK's frame again.
+    std::vector<std::pair<size_t, int64_t>> lags;
+    for (const auto& [first, end] : stretches)
+        for (size_t n = first; n + kShort <= end; n += kShort)
+            if (const int64_t lag = lagAt(tap, mix, n); lag != INT64_MIN)
+                lags.emplace_back(n, lag);
+    ASSERT_GT(lags.size(), size_t(2 * kRate / kShort));
+    size_t off = 0;
+    int64_t worst = 0;
+    for (const auto& [n, lag] : lags) {
+        off += lag != 0;
+        worst = std::abs(lag) > std::abs(worst) ? lag : worst;
+    }
+    // Runs of whole periods in a row off JACK's frame: each xrun may put the one period after
+    // it off, no more.
+    size_t inRow = 0, longest = 0, runs = 0;
+    size_t previous = SIZE_MAX;
+    for (const auto& [n, lag] : lags) {
+        const bool next = previous != SIZE_MAX && n == previous + kShort;
+        previous = n;
+        if (lag == 0) {
+            inRow = 0;
+            continue;
+        }
+        inRow = next && inRow > 0 ? inRow + 1 : 1;
+        runs += inRow == 1;
+        longest = std::max(longest, inRow);
+    }
+    // Periods the graph skipped: the server's frame time leapt past one period.
+    size_t skipped = 0;
+    for (size_t p = 1; p < tap.recordedPeriods(); ++p)
+        skipped += tap.period(p).graphFrame - tap.period(p - 1).graphFrame > kShort;
+    std::printf("%zu xruns the tap heard, %zu periods skipped, %zu of %zu periods off JACK's frame (worst %lld "
+                "frames) in %zu runs, the longest %zu periods\n",
+                (size_t)tap.xruns(), skipped, off, lags.size(), (long long)worst, runs, longest);
+    EXPECT_GE(tap.xruns(), uint64_t(kXruns)) << "the sleeps forced no xruns";
+    // A left-out period is skipped at the next block; a period the program ran late in may
+    // look like one, and the frame a period too far is mended from the idle pass (three
+    // periods' readings, some 15 of 64 frames at most).
+    EXPECT_LE(longest, 16u) << "off JACK's frame for " << longest << " periods in a row after an xrun";
+    EXPECT_EQ(lags.back().second, 0) << "off JACK's frame at the end";
+}
+
+// The range's end is the last frame played: noise that goes on past --to reaches the ports up
+// to JACK's frame before it and not one frame from it on, nor after JACK stopped.
+TEST_F(CliPlayTest, APlayToItsEndLetsNoFramePastItReachThePorts)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = noiseProject("End", 3);
+    ASSERT_FALSE(file.empty());
+    constexpr int64_t kEnd = kRate; // --to 1
+    constexpr int kAttempts = 3;
+    bool quiet = false;
+    for (int attempt = 0; attempt < kAttempts && !quiet; ++attempt) {
+        SCOPED_TRACE(::testing::Message() << "attempt " << attempt + 1);
+        JackTransportTap tap(server, size_t(kRate) * 6, size_t(kRate) * 6 / kPeriod);
+        JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
+        ASSERT_TRUE(tap.ok());
+        ASSERT_TRUE(bay.ok());
+        tap.record();
+        const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--from", "0.5", "--to", "1"});
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        const size_t recorded = tap.recordedFrames();
+        auto sounds = [&](size_t n) { return tap.samples(0)[n] != 0.0f || tap.samples(1)[n] != 0.0f; };
+        // The program's frame of each recorded one: JACK's while it rolls, counted on from
+        // JACK's last after it stopped.
+        int64_t lastRolled = -1, firstSounding = -1, lastSounding = -1, soundingPast = 0;
+        size_t lastRollingFrame = 0;
+        for (size_t n = 0; n < recorded; ++n)
+            if (tap.transportFrame(n) >= 0) {
+                lastRolled = tap.transportFrame(n);
+                lastRollingFrame = n;
+            }
+        for (size_t n = 0; n < recorded; ++n) {
+            const int64_t at = n > lastRollingFrame && lastRolled >= 0 ? lastRolled + int64_t(n - lastRollingFrame)
+                                                                       : tap.transportFrame(n);
+            if (at >= 0 && sounds(n)) {
+                if (firstSounding < 0)
+                    firstSounding = at;
+                lastSounding = at;
+                soundingPast += at >= kEnd;
+            }
+        }
+        const int64_t dropouts = reportedDropouts(run.out) + int64_t(tap.xruns());
+        std::printf("JACK rolled to frame %lld; frames %lld to %lld sounding, %lld of them from %lld on; %lld "
+                    "dropouts\n",
+                    (long long)lastRolled, (long long)firstSounding, (long long)lastSounding, (long long)soundingPast, (long long)kEnd,
+                    (long long)dropouts);
+        if (dropouts > 0)
+            continue;
+        quiet = true;
+        EXPECT_EQ(soundingPast, 0) << "frames from the end on reached the ports";
+        // The noise plays from the first frame of the range to its last.
+        EXPECT_EQ(firstSounding, kEnd / 2);
+        EXPECT_EQ(lastSounding, kEnd - 1);
+    }
+    EXPECT_TRUE(quiet) << "dropouts in each of " << kAttempts << " runs";
 }
 
 // The program as JACK's master: its play locates and starts JACK's transport and stops it at
@@ -2682,6 +2957,9 @@ TEST_F(CliPlayTest, ARateMismatchIsSaidUnlessAllowed)
         const CliRun run = cli(c.arguments);
         EXPECT_EQ(run.code, c.code) << test::joined(c.arguments) << "\n" << run.err;
         EXPECT_NE(run.err.find(said + c.says), std::string::npos) << test::joined(c.arguments) << "\n" << run.err;
+        // Only the true reason: no alert about a sample clock before it.
+        EXPECT_EQ(run.err.find("Samplerate could not be set"), std::string::npos) << test::joined(c.arguments)
+                                                                                   << "\n" << run.err;
         EXPECT_EQ(run.out.find("\"device\":\"JACK\"") != std::string::npos ||
                       run.out.find("on \"JACK\"") != std::string::npos,
                   c.code == 0)
