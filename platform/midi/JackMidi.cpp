@@ -412,11 +412,16 @@ JackMidi& JackMidi::instance()
     return *backend;
 }
 
-JackMidi::JackMidi(std::string serverName) : server_(std::move(serverName))
+JackMidi::JackMidi(std::string serverName) : server_(std::move(serverName)) {}
+
+std::string JackMidi::serverName() const
 {
-    if (server_.empty())
-        if (const char* named = std::getenv("LUMETRA_JACK_SERVER"); named && named[0])
-            server_ = named;
+    // The backend lives as long as the process; the server it opens its clients on is the one
+    // named when a client opens, as the audio device takes it, not when the backend was made.
+    if (!server_.empty())
+        return server_;
+    const char* named = std::getenv("LUMETRA_JACK_SERVER");
+    return named && named[0] ? named : "";
 }
 
 JackMidi::~JackMidi()
@@ -441,9 +446,10 @@ void* JackMidi::openJack(const std::string& utf8Name) const
     jack_set_error_function(&quietJack);
     jack_set_info_function(&quietJack);
     jack_status_t status{};
-    const auto flags = jack_options_t(JackNoStartServer | (server_.empty() ? 0 : JackServerName));
-    return server_.empty() ? jack_client_open(utf8Name.c_str(), flags, &status)
-                           : jack_client_open(utf8Name.c_str(), flags, &status, server_.c_str());
+    const std::string server = serverName();
+    const auto flags = jack_options_t(JackNoStartServer | (server.empty() ? 0 : JackServerName));
+    return server.empty() ? jack_client_open(utf8Name.c_str(), flags, &status)
+                          : jack_client_open(utf8Name.c_str(), flags, &status, server.c_str());
 }
 
 void* JackMidi::jackClientOf(ClientRef client) const
@@ -487,7 +493,7 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
         return kStatusServerFailed;
     jack_client_t* jack = client->jack;
     client->jackName = jack_get_client_name(jack);
-    client->frameClock = &jack::JackFrameClock::forServer(server_);
+    client->frameClock = &jack::JackFrameClock::forServer(serverName());
     Client* c = client.get();
     jack_set_process_callback(jack, &Client::processCallback, c);
     jack_set_xrun_callback(

@@ -124,6 +124,9 @@ private:
     // back with its ports) made again, where the other end is there.
     void restoreConnectionsLocked(Client& client);
 
+    // The server named at construction, else the one LUMETRA_JACK_SERVER names now.
+    std::string serverName() const;
+
     std::string server_;
     mutable std::mutex stateLock_;
     ObjectRef nextRef_ = 1;
