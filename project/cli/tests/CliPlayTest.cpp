@@ -1956,18 +1956,22 @@ TEST_F(CliPlayTest, SendClockReachesAJackClientTwentyFourTimesAQuarterAtItsTempo
         ASSERT_GE(clocks.size(), 90u) << run.out << run.err;
         // In order: the song position of 1 s and Continue before the clocks, Stop after the
         // last, at the play's end.
-        // (The locate before the start may name the position once more, as a loaded machine
-        // lets it leave before the start's: the same Song Position twice is one.)
+        // (The locates before the start may each name their position, as a loaded machine lets
+        // one leave before the start's: Song Positions in a row are one, the last, which is the
+        // play's start, 1 s at 120 BPM: sixteenth 8.)
         std::vector<uint8_t> kinds;
-        const JackMidiListener::Event* position = nullptr;
+        std::vector<uint8_t> startPosition;
         for (const JackMidiListener::Event& event : clock.events()) {
-            if (event.bytes[0] == 0xF2 && position && position->bytes == event.bytes && kinds.back() == 0xF2)
-                continue;
-            if (event.bytes[0] == 0xF2)
-                position = &event;
+            if (event.bytes[0] == 0xF2) {
+                if (std::find(kinds.begin(), kinds.end(), 0xFB) == kinds.end())
+                    startPosition.assign(event.bytes.begin(), event.bytes.begin() + 3);
+                if (!kinds.empty() && kinds.back() == 0xF2)
+                    continue;
+            }
             if (event.bytes[0] != 0xF8 || kinds.empty() || kinds.back() != 0xF8)
                 kinds.push_back(event.bytes[0]);
         }
+        EXPECT_EQ(startPosition, (std::vector<uint8_t>{0xF2, 0x08, 0x00})) << "the play's start, sixteenth 8";
         ASSERT_GE(kinds.size(), 4u);
         EXPECT_EQ(std::vector<uint8_t>(kinds.begin(), kinds.begin() + 4), (std::vector<uint8_t>{0xF2, 0xFB, 0xF8, 0xFC}));
         EXPECT_EQ(std::count(kinds.begin() + 3, kinds.end(), 0xF8), 0) << "a clock after the Stop";
