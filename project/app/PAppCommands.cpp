@@ -29,6 +29,7 @@
 #include "project/trackpanels/MBeatCalculator.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "ui/panels/UThreadsPanel.h"
+#include "project/app/PLoadProgressionWindow.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 
@@ -317,6 +318,13 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
                     return 1;
                 }
             (new UThreadsPanel)->show();
+            return 1;
+        }
+        // The CPU load over time, one window at a time.
+        if (same(name, "Load Progression")) {
+            if (!perform)
+                return 1;
+            openLoadProgression();
             return 1;
         }
         // The studio's "Device Setup" dialog, one at a time.

@@ -485,6 +485,7 @@ void PApplication::rebuildDevicesMenu()
     devicesMenu_->addItem(new UMenuItem(UMenuItem::kSeparator, 0));
     appendCommandItem(devicesMenu_, "Devices", "Show Panels", menuText("Show Panels"), -1);
     appendCommandItem(devicesMenu_, "Devices", "Thread Performance", menuText("Thread Performance"), -1);
+    appendCommandItem(devicesMenu_, "Devices", "Load Progression", menuText("Load Progression"), -1);
     devicesMenu_->addItem(new UMenuItem(UMenuItem::kSeparator, 0));
     appendCommandItem(devicesMenu_, "Devices", "Setup", menuText("Device Setup..."), -1);
 }

@@ -347,6 +347,7 @@ TEST_F(AppReach, EveryMenuItemHasAHandlerUnlessTheStatusNamesTheIssueThatBringsI
         {"Devices/Show Panels", "PStudio"},
         {"Devices/Mixer", "PStudio"},
         {"Devices/Setup", "PApplication"},
+        {"Devices/Load Progression", "PApplication"},
         {"Transport/Panel", "TransportDevice"},
         {"Transport/Metronome On", "TransportDevice"},
         {"MIDI/Quantize Setup", "PMidiSetup"},
