@@ -2,7 +2,21 @@
 // menu item or the click a user would find it by, used by clicks, and looked at.
 #include "project/app/tests/AppFixture.h"
 
+#include "audio/fades/MAutoFadeSetting.h"
+#include "audio/fades/editors/PAutoFadeEditor.h"
+#include "editors/eventframework/MEventController.h"
+#include "editors/eventframework/PInspectorInfoView.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControls.h"
+#include "model/MRoot.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/Window.h"
+#include "project/document/PAddTracks.h"
+#include "project/document/PArrangement.h"
+#include "project/tracks/audio/MAudioTrackEvent.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "ui/controls/UCheckBox.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/app/PLoadProgressionWindow.h"
@@ -134,6 +148,100 @@ TEST_F(AppOpeners, LoadProgressionSamplesTheCpuLoadZoomsBySliderAndClosesByItsBo
     EXPECT_EQ(windowsAfterSecond, 1);
     EXPECT_TRUE(offAfterClose);
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "load-progression");
+}
+
+// The child of `root` (itself included) with that name; none.
+UView* namedChild(UView* root, const char* name)
+{
+    std::vector<UView*> views;
+    root->getChildren(views);
+    for (UView* view : views)
+        if (view->getName().text() && std::string(view->getName().text()) == name)
+            return view;
+    return nullptr;
+}
+
+// The audio track inspector's "Fades" switch opens the track's automatic fade settings: with
+// "Use Project Settings" switched off, the fade-in ticked and OK, the track has fades of its
+// own (the project's stay as they were) and the switch shows them on.
+TEST_F(AppOpeners, TheAudioInspectorsFadesSwitchOpensTheTracksAutomaticFades)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    PArrangeController* unit = nullptr;
+    MAudioTrackEvent* audio = nullptr;
+    UValue* fades = nullptr;
+    std::string title;
+    raster::PixelMap picture;
+    bool followedProject = false;
+    int16_t projectFlagsBefore = -1, projectFlagsAfter = -1, ownFlags = -1;
+    int32_t switchAfter = -1;
+    runSteps(*application,
+             {[&] {
+                  auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                  unit = document ? PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document)) : nullptr;
+                  if (!unit || !unit->getControlList())
+                      return false;
+                  for (MTrackEvent* each : PAddTracks::listTracks(document->getRoot()))
+                      if (!audio)
+                          audio = dynamic_cast<MAudioTrackEvent*>(each);
+                  if (!audio)
+                      return false;
+                  projectFlagsBefore = document->getRoot()->getAutoFadeSetting()->getFlags();
+                  PTrackControlList* rows = unit->getControlList();
+                  for (int32_t row = 0; row < rows->countRows(); ++row)
+                      if (PTrackControls* controls = rows->getControls(row); controls && controls->getTrackEvent() == audio)
+                          host.click(centreOf(controlOf(controls, MEventController::of(audio)->findValue("name"))));
+                  // Alt+I shows the selected track's inspector.
+                  host.hold(150).key(keyOf('i'), ui::kOption).hold(200);
+                  return true;
+              },
+              [&] {
+                  PInspectorInfoView* inspector = unit->getInspector();
+                  if (!scriptPlayed(host) || !inspector || inspector->getObject() != audio)
+                      return false;
+                  fades = MEventController::of(audio)->findValue("autofades");
+                  UControl* box = fades ? controlOf(inspector, fades) : nullptr;
+                  if (!box)
+                      return false;
+                  followedProject = fades->getValue() == 0 && !audio->getAutoFadeSetting();
+                  host.click(centreOf(box));
+                  return true;
+              },
+              [&] {
+                  auto* dialog = dynamic_cast<PAutoFadeEditor*>(UDesktop::getDesktop()->getModalDialog());
+                  if (!dialog || !dialog->isShown() || !dialog->getPanel() || !dialog->getProjectSwitch())
+                      return false;
+                  title = dialog->getName().text();
+                  picture = host.server().captureWindow(nativeOf(dialog));
+                  UCheckBox* fadeIn = dialog->getPanel()->getSwitch(PAutoFadeView::kFadeInFlag);
+                  UView* ok = namedChild(dialog->getPanel(), "OK");
+                  if (!fadeIn || !ok)
+                      return false;
+                  host.click(boxOf(*dialog->getProjectSwitch()))
+                      .hold(150)
+                      .click(boxOf(*fadeIn))
+                      .hold(150)
+                      .click(centreOf(*ok))
+                      .hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || UDesktop::getDesktop()->getModalDialog())
+                      return false;
+                  if (MAutoFadeSetting* own = audio->getAutoFadeSetting())
+                      ownFlags = own->getFlags();
+                  projectFlagsAfter = audio->getRoot()->getAutoFadeSetting()->getFlags();
+                  switchAfter = fades->getValue();
+                  return true;
+              }});
+    application->release();
+    EXPECT_TRUE(followedProject);
+    EXPECT_EQ(title.rfind("Auto Fades - Track: ", 0), 0u) << title;
+    EXPECT_EQ(ownFlags & PAutoFadeView::kFadeInFlag, PAutoFadeView::kFadeInFlag) << ownFlags;
+    EXPECT_EQ(projectFlagsAfter, projectFlagsBefore);
+    EXPECT_EQ(switchAfter, 1);
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, "track-auto-fades");
 }
 
 }} // namespace
