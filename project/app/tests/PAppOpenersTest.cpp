@@ -150,11 +150,22 @@ TEST_F(AppOpeners, LoadProgressionSamplesTheCpuLoadZoomsBySliderAndClosesByItsBo
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "load-progression");
 }
 
-// The child of `root` (itself included) with that name; none.
+// The views below `root`, in pre-order.
+void descendantsOf(UView* root, std::vector<UView*>& out)
+{
+    std::vector<UView*> children;
+    root->getChildren(children);
+    for (UView* child : children) {
+        out.push_back(child);
+        descendantsOf(child, out);
+    }
+}
+
+// The view below `root` with that name; none.
 UView* namedChild(UView* root, const char* name)
 {
     std::vector<UView*> views;
-    root->getChildren(views);
+    descendantsOf(root, views);
     for (UView* view : views)
         if (view->getName().text() && std::string(view->getName().text()) == name)
             return view;
