@@ -30,6 +30,7 @@
 #include "project/window/PProjectWindowFactories.h"
 #include "ui/panels/UThreadsPanel.h"
 #include "project/app/PLoadProgressionWindow.h"
+#include "project/app/PFileBrowserWindow.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 
@@ -257,6 +258,11 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
             if (!perform)
                 return 1;
             return cleanup();
+        }
+        if (same(name, "File Browser")) {
+            if (perform)
+                openFileBrowser(getActiveDocument());
+            return 1;
         }
         // Quit, and every other File action: the framework, then the project window.
         if (const int32_t result = frameworkAnswer(message); result != 0)

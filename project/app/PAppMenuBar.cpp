@@ -150,6 +150,7 @@ UMenuBar* PApplication::createMenuBar()
         UMenu* exportMenu = addSubMenu(file, "Export", findTitle(file, menuText("Import")));
         cmd(exportMenu, "File", "Export MIDI File", "MIDI File...");
         cmd(exportMenu, "File", "Export Audio Mixdown", "Audio Mixdown...");
+        cmd(file, "File", "File Browser", "File Browser...", behind(findTitle(file, menuText("Export"))));
         addProjectFilterItems();
     }
     sep(file, findTag(file, kRevert));

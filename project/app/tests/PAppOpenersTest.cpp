@@ -16,6 +16,12 @@
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
+#include "framework/trees/GTree.h"
+#include "framework/trees/GTreeInformer.h"
+#include "framework/treeviewers/GTreeView.h"
+#include "framework/treeviewers/GTreeViewer.h"
+#include "persistence/files/FPath.h"
+#include "project/app/PFileBrowserWindow.h"
 #include "ui/controls/UCheckBox.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
@@ -27,6 +33,12 @@
 #include "zovhost/mixer/ZOVDeviceOutputs.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
@@ -253,6 +265,127 @@ TEST_F(AppOpeners, TheAudioInspectorsFadesSwitchOpensTheTracksAutomaticFades)
     EXPECT_EQ(projectFlagsAfter, projectFlagsBefore);
     EXPECT_EQ(switchAfter, 1);
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "track-auto-fades");
+}
+
+// The rows a tree viewer shows: "name" indented by two spaces a level, "/" after a folder
+// that is open.
+std::vector<std::string> treeRows(GTreeViewer& viewer)
+{
+    std::vector<std::string> rows;
+    for (int32_t i = 0; i < viewer.getRowCount(); ++i) {
+        RowPosition position;
+        position.index = i;
+        if (!viewer.locateRow(position) || !position.entry)
+            break;
+        CmStr title;
+        viewer.getInformer()->getTitle(position.entry->getDataObject(), title);
+        rows.push_back(std::string(2 * position.depth, ' ') + (title.text() ? title.text() : "") +
+                       (position.entry->hasFlag(GTreeEntry::kExpanded) ? "/" : ""));
+    }
+    return rows;
+}
+
+// The expand box of the viewer's row that shows `name` (at any depth), on the desktop; none.
+std::optional<raster::Point> expandBoxOf(GTreeViewer& viewer, const std::string& name)
+{
+    for (int32_t i = 0; i < viewer.getRowCount(); ++i) {
+        RowPosition position;
+        position.index = i;
+        if (!viewer.locateRow(position) || !position.entry)
+            break;
+        CmStr title;
+        viewer.getInformer()->getTitle(position.entry->getDataObject(), title);
+        if (!title.text() || name != title.text())
+            continue;
+        const URect box = GTreeViewer::expandBoxRect(position.depth, viewer.getRowTop(i));
+        UPoint centre((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+        viewer.localToGlobal(centre);
+        return raster::pt(centre.x, centre.y);
+    }
+    return std::nullopt;
+}
+
+// File > File Browser... shows the project's folder open, its files and folders below it; a
+// click on a folder's box lists that folder's items below it and a second click closes it;
+// chosen again the menu brings the one browser to the front.
+TEST_F(AppOpeners, TheFileBrowserShowsTheProjectsFolderWhoseFoldersOpenAndCloseByTheirBoxes)
+{
+    namespace fs = std::filesystem;
+    fs::path folder;
+    PApplication* application = startOnTheDemo([&](const fs::path&, const std::string& project) {
+        folder = fs::path(project).parent_path();
+        fs::create_directories(folder / "Takes");
+        for (const char* take : {"take 1.wav", "take 2.wav"})
+            std::ofstream(folder / "Takes" / take) << "RIFF";
+        return true;
+    });
+    ASSERT_NE(application, nullptr);
+    std::vector<std::string> initial, deeper, closed;
+    int32_t browsers = 0;
+    raster::PixelMap picture;
+    GTreeViewer* viewer = nullptr;
+    runSteps(*application,
+             {[&] {
+                  auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                  if (!document || !projectWindowOf(document))
+                      return false;
+                  return host.scriptMenuChoice({"File", "File Browser..."});
+              },
+              [&] {
+                  UWindow* window = findFileBrowser();
+                  auto* view = window ? dynamic_cast<GTreeView*>(window->getFirstChild()) : nullptr;
+                  viewer = view ? view->getViewer() : nullptr;
+                  if (!scriptPlayed(host) || !viewer || !window->isShown())
+                      return false;
+                  initial = treeRows(*viewer);
+                  const std::optional<raster::Point> box = expandBoxOf(*viewer, "Takes");
+                  if (!box)
+                      return false;
+                  host.click(*box).hold(150);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  deeper = treeRows(*viewer);
+                  picture = host.server().captureWindow(nativeOf(findFileBrowser()));
+                  const std::optional<raster::Point> box = expandBoxOf(*viewer, "Takes");
+                  if (!box)
+                      return false;
+                  host.click(*box).hold(150);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  closed = treeRows(*viewer);
+                  return host.scriptMenuChoice({"File", "File Browser..."});
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  browsers = shownWindowsOfClass("GFileBrowserWindow");
+                  return true;
+              }});
+    application->release();
+    const std::string root = folder.filename().string();
+    // The folder's items, each once, by name, below the open root.
+    std::vector<std::string> expected;
+    for (const fs::directory_entry& item : fs::directory_iterator(folder))
+        expected.push_back("  " + item.path().filename().string());
+    std::sort(expected.begin(), expected.end());
+    expected.insert(expected.begin(), root + "/");
+    EXPECT_EQ(initial, expected);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), "  Takes"), 1);
+    std::multiset<std::string> inTakes;
+    for (const std::string& row : deeper)
+        if (row.rfind("    ", 0) == 0)
+            inTakes.insert(row);
+    EXPECT_EQ(inTakes, (std::multiset<std::string>{"    take 1.wav", "    take 2.wav"}));
+    EXPECT_EQ(std::count(deeper.begin(), deeper.end(), "  Takes/"), 1);
+    EXPECT_EQ(closed, initial);
+    EXPECT_EQ(browsers, 1);
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, "file-browser");
 }
 
 }} // namespace

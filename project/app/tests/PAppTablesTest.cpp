@@ -221,7 +221,8 @@ TEST_F(AppMenuBar, TheFileMenuEndsInItsFinalOrder)
     const std::string sep = UMenuItem::kSeparator;
     EXPECT_EQ(titles(file), (std::vector<std::string>{"New Project", "Open...", "Close", sep, "Save", "Save As...",
                                                       "Save Project to New Folder...", "Save as Template...", "Revert",
-                                                      sep, "Print...", "Page Setup...", sep, "Import", "Export", sep,
+                                                      sep, "Print...", "Page Setup...", sep, "Import", "Export",
+                                                      "File Browser...", sep,
                                                       "Recent Projects", "Cleanup...", "Key Commands..."}));
     std::vector<std::string> bars;
     for (int32_t m = 0; m < bar->countMenus(); ++m)
