@@ -22,7 +22,15 @@
 #include "framework/treeviewers/GTreeViewer.h"
 #include "persistence/files/FPath.h"
 #include "project/app/PFileBrowserWindow.h"
+#include "project/tracks/audio/MAudioEvent.h"
+#include "editors/tracklist/PTrackViewList.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
 #include "ui/controls/UCheckBox.h"
+#include "ui/windows/UMenu.h"
+#include "zovhost/plugins/AFxManager.h"
+#include "audio/processing/PAudioProcessDialogModel.h"
+#include "audio/processing/views/PAudioProcessDialog.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/app/PLoadProgressionWindow.h"
@@ -386,6 +394,154 @@ TEST_F(AppOpeners, TheFileBrowserShowsTheProjectsFolderWhoseFoldersOpenAndCloseB
     EXPECT_EQ(closed, initial);
     EXPECT_EQ(browsers, 1);
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "file-browser");
+}
+
+// The titles of a menu's items.
+std::vector<std::string> itemTitles(UMenu& menu)
+{
+    std::vector<std::string> titles;
+    for (int32_t i = 0; i < menu.countItems(); ++i)
+        titles.push_back(menu.getItem(i)->getTitle());
+    return titles;
+}
+
+// The program's plug-in folders: the build's bundles and an LV2 folder of its own with an
+// effect (the amplifier of Debian's swh-lv2) and an instrument (Calf's Monosynth, as a bundle
+// of its own); the scanner is the program. Skips without the two plug-ins.
+class AppPlugInMenu : public AppOpeners {
+protected:
+    AppPlugInMenu()
+    {
+        namespace fs = std::filesystem;
+        for (const char* name : {"LUMETRA_ZOV_PATH", "LV2_PATH", "XDG_CACHE_HOME"})
+            if (const char* value = std::getenv(name))
+                saved_.emplace_back(name, value);
+            else
+                saved_.emplace_back(name, std::nullopt);
+        const fs::path lv2 = folders.root() / "lv2";
+        const fs::path system = "/usr/lib/lv2", calf = system / "calf.lv2";
+        installed_ = fs::exists(system / "amp-swh.lv2" / "manifest.ttl") && fs::exists(calf / "calf.so") &&
+                     fs::exists(calf / "Monosynth.ttl");
+        if (installed_) {
+            fs::create_directories(lv2 / "monosynth.lv2");
+            fs::create_directory_symlink(system / "amp-swh.lv2", lv2 / "amp-swh.lv2");
+            std::ofstream(lv2 / "monosynth.lv2" / "manifest.ttl")
+                << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                   "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                   "<http://calf.sourceforge.net/plugins/Monosynth> a lv2:Plugin ;\n    lv2:binary <file://"
+                << (calf / "calf.so").string() << "> ;\n    rdfs:seeAlso <file://" << (calf / "Monosynth.ttl").string()
+                << "> .\n";
+        }
+        ::setenv("LUMETRA_ZOV_PATH", LUMETRA_BUILD_BUNDLES, 1);
+        ::setenv("LV2_PATH", lv2.c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (folders.root() / "cache").c_str(), 1);
+        AFxManager::setScanProgram(LUMETRA_PROGRAM);
+        // The processing dialog as the program shows it on a display.
+        installToolkitProcessDialogs();
+    }
+    ~AppPlugInMenu() override
+    {
+        PAudioProcessDialogModel::installFace(nullptr);
+        AFxManager::setScanProgram("");
+        for (const auto& [name, value] : saved_)
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+    }
+    bool installed_ = false;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Audio > Plug-ins lists the installed effects by name, the program's own bundles and the LV2
+// ones alike, and no instrument; with the demo's audio event selected by a click, choosing
+// the LV2 amplifier opens its processing dialog, whose Process button processes the event as
+// one undo step named after the plug-in.
+TEST_F(AppPlugInMenu, AudioPlugInsListsTheInstalledEffectsAndProcessesTheSelectedEventWithOne)
+{
+    if (!installed_) {
+        if (const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE"); v && *v && std::string(v) != "0")
+            FAIL() << "swh-lv2's amplifier and calf-plugins' Monosynth are required";
+        GTEST_SKIP() << "swh-lv2's amplifier or calf-plugins' Monosynth is not installed";
+    }
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    std::vector<std::string> listed;
+    std::string dialogTitle, undoCategory, undoName;
+    raster::PixelMap picture;
+    GActionProcessor* processor = nullptr;
+    int32_t undoBefore = -1, undoAfter = -1;
+    bool instrumentListed = false;
+    runSteps(*application,
+             {[&] {
+                  auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                  PArrangeController* unit =
+                      document ? PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document)) : nullptr;
+                  PTrackViewList* list = unit ? unit->getTrackViewList() : nullptr;
+                  if (!list)
+                      return false;
+                  UMenuBar* bar = application->getController()->getMenuBar();
+                  for (int32_t m = 0; m < bar->countMenus(); ++m)
+                      if (bar->getMenu(m)->getTitle() == "Audio")
+                          for (int32_t i = 0; i < bar->getMenu(m)->countItems(); ++i)
+                              if (UMenu* sub = bar->getMenu(m)->getItem(i)->getSubMenu();
+                                  sub && bar->getMenu(m)->getItem(i)->getTitle() == "Plug-ins")
+                                  listed = itemTitles(*sub);
+                  MAudioEvent* sine = nullptr;
+                  for (MTrackEvent* track : PAddTracks::listTracks(document->getRoot()))
+                      if (auto* audio = dynamic_cast<MAudioTrackEvent*>(track); audio && !sine)
+                          for (int32_t e = 0; e < audio->getNode()->getEventCount() && !sine; ++e)
+                              sine = dynamic_cast<MAudioEvent*>(audio->getNode()->getEvent(e));
+                  const URect at = sine ? onDesktop(list, sine) : URect();
+                  if (at.isEmpty())
+                      return false;
+                  processor = document->getRoot()->getActionProcessor();
+                  undoBefore = processor->countUndoActions();
+                  instrumentListed = AFxManager::get() && AFxManager::get()->findPlugIn("Calf Monosynth", -1) >= 0;
+                  host.click(raster::pt(at.left + at.getWidth() / 2, at.top + at.getHeight() / 2)).hold(200);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  return host.scriptMenuChoice({"Audio", "Plug-ins", "Simple amplifier"});
+              },
+              [&] {
+                  UWindow* dialog = UDesktop::getDesktop()->getModalDialog();
+                  if (!dialog || !dialog->isShown())
+                      return false;
+                  UView* process = namedChild(dialog, " Process ");
+                  if (!process)
+                      return false;
+                  dialogTitle = dialog->getName().text();
+                  picture = host.server().captureWindow(nativeOf(dialog));
+                  host.click(centreOf(*process)).hold(200);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || UDesktop::getDesktop()->getModalDialog() ||
+                      processor->countUndoActions() == undoBefore)
+                      return false;
+                  undoAfter = processor->countUndoActions();
+                  if (GAction* done = processor->getUndoAction()) {
+                      undoCategory = done->getCategory().text();
+                      undoName = done->getName().text();
+                  }
+                  return true;
+              }});
+    application->release();
+    for (const char* effect : {"Overdrive", "Simple amplifier"})
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), effect), 1) << effect;
+    EXPECT_TRUE(instrumentListed) << "the plug-in manager lists the instrument";
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "Calf Monosynth"), 0) << "an instrument processes no audio";
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+    EXPECT_FALSE(dialogTitle.empty());
+    EXPECT_EQ(undoAfter, undoBefore + 1);
+    EXPECT_EQ(undoCategory, "Process Plugin");
+    EXPECT_EQ(undoName, "Simple amplifier");
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, "plug-in-process-dialog");
 }
 
 }} // namespace
