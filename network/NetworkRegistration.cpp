@@ -12,6 +12,7 @@ void registerHttpHandlerClasses();
 void registerWebServerClasses();
 void registerPeerMessengerClasses();
 void registerFtpClasses();
+void registerFtpHandlerClasses();
 
 RegistrationTable& networkRegistrationTable()
 {
@@ -22,6 +23,7 @@ RegistrationTable& networkRegistrationTable()
                                        &registerWebServerClasses,
                                        &registerPeerMessengerClasses,
                                        &registerFtpClasses,
+                                       &registerFtpHandlerClasses,
                                    });
     return table;
 }

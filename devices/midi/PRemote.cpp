@@ -44,6 +44,8 @@ PRemote::PageMaker gPageMaker = nullptr;
 
 void PRemote::setPageMaker(PageMaker maker) { gPageMaker = maker; }
 
+PRemote::PageMaker PRemote::getPageMaker() { return gPageMaker; }
+
 UView* PRemote::createView(int32_t kind)
 {
     return kind == kSetupPageKind && gPageMaker ? gPageMaker(this) : nullptr;

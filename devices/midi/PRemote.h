@@ -46,6 +46,7 @@ public:
     static constexpr int32_t kSetupPageKind = 101;
     using PageMaker = UView* (*)(PRemote* remote);
     static void setPageMaker(PageMaker maker);
+    static PageMaker getPageMaker();
     UView* createView(int32_t kind) override;
 
     // Reads every button's assignment from the settings; a button without one stores its own.

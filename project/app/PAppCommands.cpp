@@ -29,6 +29,8 @@
 #include "project/trackpanels/MBeatCalculator.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "ui/panels/UThreadsPanel.h"
+#include "project/app/PLoadProgressionWindow.h"
+#include "project/app/PFileBrowserWindow.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 
@@ -257,6 +259,11 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
                 return 1;
             return cleanup();
         }
+        if (same(name, "File Browser")) {
+            if (perform)
+                openFileBrowser(getActiveDocument());
+            return 1;
+        }
         // Quit, and every other File action: the framework, then the project window.
         if (const int32_t result = frameworkAnswer(message); result != 0)
             return result;
@@ -317,6 +324,13 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
                     return 1;
                 }
             (new UThreadsPanel)->show();
+            return 1;
+        }
+        // The CPU load over time, one window at a time.
+        if (same(name, "Load Progression")) {
+            if (!perform)
+                return 1;
+            openLoadProgression();
             return 1;
         }
         // The studio's "Device Setup" dialog, one at a time.

@@ -14,9 +14,15 @@
 #include "score/ui/ScoreFilters.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/ui/ScoreMenu.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
+#include "include/zov2/zov2.h"
+#include "zovhost/plugins/AFxEntry.h"
+#include "zovhost/plugins/AFxManager.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 
@@ -74,6 +80,45 @@ void addComponentItems(PApplication& app, UMenu* menu, const char* componentCate
 } // namespace
 
 void setAppMenuSources(const PAppMenuSources& sources) { gSources = sources; }
+
+void PApplication::addPlugInProcessItems()
+{
+    UMenuBar* bar = getController() ? getController()->getMenuBar() : nullptr;
+    AFxManager* manager = AFxManager::get();
+    UMenu* audio = nullptr;
+    for (int32_t m = 0; bar && m < bar->countMenus() && !audio; ++m)
+        if (bar->getMenu(m)->getTitle() == menuText("Audio"))
+            audio = bar->getMenu(m);
+    if (!audio || !manager || findTitle(audio, menuText("Plug-ins")) >= 0)
+        return;
+    // The effects the manager lists as available, its own folders' and the shells' (LV2)
+    // alike, by name; an instrument processes no audio.
+    std::vector<std::string> effects;
+    for (uint32_t kind : {kFxKindFolder, kFxKindShell}) {
+        std::string name;
+        for (int32_t n = 0; manager->getPlugInOfKind(n, kind, nullptr, &name, nullptr, nullptr, true); ++n) {
+            AFxPlugInDetails details;
+            if (manager->getPlugInDetails(n, kind, details, true) &&
+                (details.category == kPlugCategSynth || details.category == kPlugCategShell || details.inputs < 1))
+                continue;
+            if (!name.empty() && std::find(effects.begin(), effects.end(), name) == effects.end())
+                effects.push_back(name);
+        }
+    }
+    if (effects.empty())
+        return;
+    std::sort(effects.begin(), effects.end());
+    // Behind Process; without processes the plug-ins open the menu.
+    const int32_t process = findTitle(audio, menuText("Process"));
+    // Filled before it goes in: the server takes a submenu's items as it is inserted.
+    auto* plugIns = new UMenu(menuText("Plug-ins"));
+    for (const std::string& name : effects)
+        appendCommandItem(plugIns, "Process Plugin", name.c_str(), name.c_str(), -1);
+    auto* holder = new UMenuItem(menuText("Plug-ins"), 0);
+    holder->setSubMenu(plugIns);
+    plugIns->release();
+    audio->insertItem(holder, process >= 0 ? process + 2 : 1);
+}
 
 void PApplication::addProjectFilterItems()
 {
@@ -152,6 +197,7 @@ UMenuBar* PApplication::createMenuBar()
         cmd(exportMenu, "File", "Export Audio Mixdown", "Audio Mixdown...");
         // The score window in front: its pages as pictures or a PDF file.
         cmd(exportMenu, "File", "Export Score", "Score...");
+        cmd(file, "File", "File Browser", "File Browser...", behind(findTitle(file, menuText("Export"))));
         addProjectFilterItems();
     }
     sep(file, findTag(file, kRevert));
@@ -487,6 +533,7 @@ void PApplication::rebuildDevicesMenu()
     devicesMenu_->addItem(new UMenuItem(UMenuItem::kSeparator, 0));
     appendCommandItem(devicesMenu_, "Devices", "Show Panels", menuText("Show Panels"), -1);
     appendCommandItem(devicesMenu_, "Devices", "Thread Performance", menuText("Thread Performance"), -1);
+    appendCommandItem(devicesMenu_, "Devices", "Load Progression", menuText("Load Progression"), -1);
     devicesMenu_->addItem(new UMenuItem(UMenuItem::kSeparator, 0));
     appendCommandItem(devicesMenu_, "Devices", "Setup", menuText("Device Setup..."), -1);
 }

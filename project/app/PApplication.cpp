@@ -649,6 +649,7 @@ void PApplication::processStartupEvents()
         if (PDevice* device = studio_->getDevice(i))
             showStartupMessage(device->getName().text());
     studio_->activate();
+    addPlugInProcessItems();
     followAudioWithMidi();
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->dispatch();

@@ -80,6 +80,9 @@ public:
     UMenuBar* createMenuBar() override;
     // The project filters' items in the File menu's Import and Export submenus.
     void addProjectFilterItems();
+    // Audio > Plug-ins: the installed effects for offline processing, once the devices
+    // started the plug-in manager.
+    void addPlugInProcessItems();
     bool createScheme() override;
     bool canQuit() override;
     // A termination signal arrived.

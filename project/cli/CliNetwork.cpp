@@ -56,7 +56,7 @@ int commandFetch(const CliOptions& options, CliSession& session)
         return failWith(kExitBadInput, "\"" + text + "\" is no URL that can be fetched: " + url.getFault());
     if (!url.findHandler())
         return failWith(kExitBadInput, "URLs of the protocol \"" + std::string(url.getProtocol().text()) +
-                                           "\" cannot be fetched (file, http and https can)");
+                                           "\" cannot be fetched (file, ftp, http and https can)");
     FUrlHandler& handler = *url.getHandler();
     if (!handler.open())
         return failWith(kExitExportFailed, "the transfer of \"" + text + "\" failed: " +

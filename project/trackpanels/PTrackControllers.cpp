@@ -4,6 +4,8 @@
 #include <string>
 
 #include "audio/editing/MAudioEventCommands.h"
+#include "audio/fades/editors/PAutoFadeEditor.h"
+#include "project/tracks/audio/MAudioTrackEvent.h"
 #include "devices/core/PDeviceNode.h"
 #include "devices/core/PStudio.h"
 #include "devices/core/SoloMuteSwitch.h"
@@ -448,10 +450,11 @@ UValue* PAudioTrackController::getValue(const char* name)
     if (named(name, "timeType"))
         return timeTypeValue(kTimeTypeTag);
     if (named(name, "autofades")) {
-        // An audio track answers no automatic fades: the switch stays off.
+        // On while the track has automatic fade settings of its own; a push opens them.
         if (!autofades_) {
             autofades_ = new UValue;
             autofades_->setOwner(this, 0);
+            showOwnAutoFades();
         }
         return autofades_;
     }
@@ -568,11 +571,31 @@ void PAudioTrackController::update(CmObject* sender, int32_t hint)
         return;
     }
     if (sender && sender == autofades_) {
-        if (autofades_->getValue() != 0)
-            autofades_->setValue(0);
+        if (hint != UValue::kHintChanged || openingAutoFades_)
+            return;
+        openingAutoFades_ = true;
+        showOwnAutoFades();
+        if (auto* track = dynamic_cast<MAudioTrackEvent*>(getTrackEvent())) {
+            auto* editor = new PAutoFadeEditor(track);
+            editor->runModal();
+            editor->release();
+        }
+        showOwnAutoFades();
+        openingAutoFades_ = false;
         return;
     }
     PTrackController::update(sender, hint);
+}
+
+void PAudioTrackController::showOwnAutoFades()
+{
+    auto* track = dynamic_cast<MAudioTrackEvent*>(getTrackEvent());
+    const bool own = track && track->getAutoFadeSetting();
+    const bool wasOpening = openingAutoFades_;
+    openingAutoFades_ = true;
+    if (autofades_ && (autofades_->getValue() != 0) != own)
+        autofades_->setValue(own ? 1 : 0);
+    openingAutoFades_ = wasOpening;
 }
 
 void PAudioTrackController::resetState(CmObject* parent)

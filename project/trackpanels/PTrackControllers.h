@@ -180,10 +180,13 @@ protected:
 
 private:
     UValueProxy* channelProxy(int32_t tag);
+    // "autofades" brought in line with whether the track has settings of its own.
+    void showOwnAutoFades();
     std::map<int32_t, UValueProxy*> proxies_; // owned, by the channel value's tag
     UView* meter_ = nullptr;                  // the panel's
     UValue* panels_ = nullptr;
     UValue* autofades_ = nullptr;
+    bool openingAutoFades_ = false;
 };
 
 void registerTrackControllerClasses();

@@ -138,6 +138,10 @@ bool UPopupTracker::track(const UPoint& position, int32_t& row, int32_t& column)
         }
     }
 
+    // The loop judged the presses and releases by the mouse's state: their events must not
+    // reach the windows below once the pop-up is gone (a click that picked a cell would
+    // land on whatever lies under it).
+    ui::FlushEvents(ui::mDownMask | ui::mUpMask, 0);
     window->close();
     if (result == 1 && currentRow >= 0) {
         row = currentRow;

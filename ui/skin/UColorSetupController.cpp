@@ -1,5 +1,6 @@
 #include "ui/skin/UColorSetupController.h"
 
+
 #include <cstring>
 
 #include "foundation/messaging/FMessage.h"
@@ -7,6 +8,7 @@
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
+#include "ui/controls/UColorSelector.h"
 #include "ui/controls/UColorValue.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/URoundSelector.h"
@@ -15,6 +17,7 @@
 #include "ui/draw/UColorSet.h"
 #include "ui/skin/UColorSetController.h"
 #include "ui/skin/UIDescription.h"
+#include "ui/windows/UController.h"
 #include "ui/skin/UIViewElement.h"
 
 namespace lumetra {
@@ -256,6 +259,20 @@ void UColorSetupController::apply()
     workingSet_->setColorAt(index, color);
 }
 
+void UColorSetupController::selectColor(int32_t index)
+{
+    auto* model = new UColorSelector;
+    const UColor before = workingSet_->getColor(index);
+    model->setColor(before);
+    UColorSelectorDialog::run(model);
+    const UColor chosen = model->getColor();
+    model->release();
+    if (chosen.getRGB() == before.getRGB() || index >= workingSet_->getCount())
+        return;
+    workingSet_->setColorAt(index, chosen);
+    showColor(chosen);
+}
+
 void UColorSetupController::reselect(int32_t index)
 {
     const int32_t count = workingSet_->getCount();
@@ -357,8 +374,14 @@ bool UColorSetupController::handleMessage(FMessage* message)
     if (message->is("ColorCell Selected")) {
         auto* set = dynamic_cast<UColorSet*>(message->getObject("ColorSet"));
         const int32_t index = message->getInt("Index");
-        if (set && index >= 0 && index < set->getCount())
+        if (set && index >= 0 && index < set->getCount()) {
             showColor(set->getColor(index));
+            // A double click on a colour of the edited set opens the colour selector on it;
+            // what it applies becomes that colour.
+            UController* controller = UController::getController();
+            if (set == workingSet_ && controller && controller->isDoubleClick())
+                selectColor(index);
+        }
         return true;
     }
     if (message->is("HLS Change")) {

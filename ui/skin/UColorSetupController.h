@@ -83,6 +83,8 @@ private:
     // The index brought within the working set; shown when selecting it changed the
     // selection.
     void reselect(int32_t index);
+    // The colour selector on the edited set's colour at the index.
+    void selectColor(int32_t index);
     void setRgbValues(uint32_t rgb);
     void showHls(int32_t hue, int32_t lum, int32_t sat);
 

@@ -86,8 +86,10 @@ void ZOVDeviceOutputs::idle(bool loadDisplay)
 
 void ZOVDeviceOutputs::setLoadDisplay(bool on)
 {
-    device_.setLoadDisplay(on);
-    outputs_.setLoadDisplay(on);
+    // Each window that shows the load holds it on: one closing leaves it on for the others.
+    loadDisplayHolders_ = on ? loadDisplayHolders_ + 1 : std::max(loadDisplayHolders_ - 1, 0);
+    device_.setLoadDisplay(loadDisplayHolders_ > 0);
+    outputs_.setLoadDisplay(loadDisplayHolders_ > 0);
 }
 
 UValue* ZOVDeviceOutputs::findLoadValue(const char* name)

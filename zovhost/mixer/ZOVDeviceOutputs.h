@@ -37,10 +37,12 @@ public:
     bool outputValueChanged(UValue& value, double time, uint32_t modifiers) override;
     void idle(bool loadDisplay) override;
 
+    // Counted: on while any window that asked for it is open.
     void setLoadDisplay(bool on) override;
     bool isLoadDisplayOn() const override { return outputs_.isLoadDisplayOn(); }
 
 private:
+    int32_t loadDisplayHolders_ = 0;
     ZOVOutputValues deviceValues();
     int32_t getOutputCount() override;
     bool isOutputActive(int32_t output) override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
@@ -14,6 +16,11 @@
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiRomBank.h"
 #include "ui/controls/UMatrixView.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/controls/UMatrixDef.h"
+#include "ui/draw/UScheme.h"
+#include "ui/panels/UPopupTracker.h"
+#include "devices/midi/views/PCommandListView.h"
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIElement.h"
 #include "ui/skin/UIViewElement.h"
@@ -213,27 +220,69 @@ std::string PAddMidiPresetsController::getRangeText(int32_t row) const
     return text;
 }
 
-MidiMessageFilter* choosePresetMessageFilter(UMatrixView* view, const URect& cell, CmObject* sink)
+namespace {
+
+// The message kinds as the pop-up table shows them: one row each, its name.
+class MessageKindsDef : public UMatrixDef {
+public:
+    explicit MessageKindsDef(std::vector<std::string> names) : names_(std::move(names)) {}
+    bool drawCell(UDrawPort* port, const URect& cell, int32_t, int32_t row) override
+    {
+        if (row >= 0 && row < int32_t(names_.size()))
+            drawTableCellText(port, CmStr(names_[size_t(row)].c_str()), cell);
+        return true;
+    }
+    const char* getRowText(int32_t row) override
+    {
+        return row >= 0 && row < int32_t(names_.size()) ? names_[size_t(row)].c_str() : nullptr;
+    }
+
+private:
+    std::vector<std::string> names_;
+};
+
+// At most this many rows show at once; the table scrolls through the rest.
+constexpr int32_t kKindRowsShown = 16;
+constexpr int32_t kKindTableWidth = 200;
+
+} // namespace
+
+MidiMessageFilter* choosePresetMessageFilter(UMatrixView* view, const URect& cell, CmObject*)
 {
     PMidiDeviceManager* manager = PMidiDeviceManager::get();
     if (!manager || !view)
         return nullptr;
     UPoint where(cell.left, cell.bottom);
     (view->getMatrixClient() ? static_cast<UView*>(view->getMatrixClient()) : view)->localToGlobal(where);
-    auto* menu = new UMenu("Messages");
     std::vector<MidiMessageFilter*> offered;
+    std::vector<std::string> names;
     for (int32_t i = 0; i < manager->getFilterCount(); ++i) {
         MidiStandardMessageFilter* filter = manager->getFilter(i);
         if (!offeredInTemplate(filter))
             continue;
         offered.push_back(filter);
         const CmStr& name = filter->getName();
-        menu->appendItem(name.length() > 0 ? name.text() : nonameText.getText(), int32_t(offered.size()), sink);
+        names.emplace_back(name.length() > 0 ? name.text() : nonameText.getText());
     }
-    int32_t tag = 0;
-    const int32_t chosen = menu->popUp(where, -1, &tag);
-    menu->release();
-    return chosen >= 0 && tag >= 1 && tag <= int32_t(offered.size()) ? offered[size_t(tag - 1)] : nullptr;
+    if (offered.empty())
+        return nullptr;
+    // The kinds as a table at the cell's foot, picked by the pop-up cell tracker.
+    const int32_t rows = int32_t(offered.size());
+    auto* columns = new UColumnList();
+    columns->addColumn(kKindTableWidth, "Messages", kKindTableWidth, 0);
+    auto* table = new UMatrixView(URect(0, 0, kKindTableWidth + 16, 0),
+                                  UMatrixView::kRowSelection | UMatrixView::kSingleSelection | UScrollView::kVerticalBar,
+                                  new MessageKindsDef(std::move(names)), columns, 0);
+    const int32_t rowHeight = table->getScheme() ? table->getScheme()->getMetric(7) : 16;
+    table->setFrame(URect(0, 0, kKindTableWidth + 16, std::min(rows, kKindRowsShown) * rowHeight), false);
+    table->setRowCount(rows);
+    table->setScrollUnits(1, 1);
+    int32_t row = -1, column = -1;
+    UMatrixPopupTracker tracker(table);
+    const bool picked = tracker.track(where, row, column);
+    // The pop-up window let go of the table as it closed.
+    table->release();
+    return picked && row >= 0 && row < rows ? offered[size_t(row)] : nullptr;
 }
 
 bool PAddMidiPresetsController::chooseRowMessage(UMatrixView* view, const URect& cell, int32_t row)

@@ -2,6 +2,7 @@
 
 #include "devices/midi/views/MidiViewsRegistration.h"
 #include "devices/remote/DevicesRemoteRegistration.h"
+#include "devices/remote/views/PJoystickSetupView.h"
 #include "devices/remote/views/PUniBankEntryListView.h"
 #include "devices/remote/views/PUniCtrlEntryListView.h"
 #include "devices/remote/views/PUniRemoteContainerView.h"
@@ -19,6 +20,8 @@ RegistrationTable& devicesRemoteViewsRegistrationTable()
                                        &registerUniRemoteContainerClasses,
                                        &registerUniRemoteWindowClasses,
                                        &installUniRemoteViewMaker,
+                                       &registerJoystickSetupClasses,
+                                       &installJoystickPageMaker,
                                    });
     return table;
 }

@@ -17,14 +17,18 @@
 // a scripted surface turns dial 1 (the audio track's pan in the first bank) and presses "#1"
 // in "Jump" mode, which goes to the left locator; the display shows the value row, and the
 // transport panel shows the position.
-// A joystick: the "Joystick" class and Add, OK; with the audio track's volume and pan
-// assigned, an SDL virtual stick moves both on the program's own idle passes, and unplugged
-// it leaves them where they are.
+// A joystick: the "Joystick" class and Add; on its page the X axis given the audio track's
+// volume and the Y axis its pan by clicks on the menus its cells pop up, then OK; an SDL
+// virtual stick moves both on the program's own idle passes, and unplugged it leaves them
+// where they are.
 #include "project/app/tests/AppFixture.h"
+
+#include <functional>
 #include "project/app/tests/TransportPanelScenes.h"
 
 #include "devices/core/PStudio.h"
 #include "devices/remote/PJoystickDevice.h"
+#include "devices/remote/views/PJoystickSetupView.h"
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/remote/PUniRemote.h"
 #include "devices/remote/PUniRemoteControlMap.h"
@@ -834,6 +838,31 @@ TEST_F(AppTest, TheMakersControllerAddedInTheDeviceSetupTurnsPanAndJumpsToTheLef
     expectGolden(transportPicture, LUMETRA_APP_TEST_DATA, "kestrane-remote-transport");
 }
 
+// A press at `pressAt` that pops the menu up at `at` and a release over its entry, where the
+// server shows the menu: one taller than the screen goes up against the menu bar.
+bool scriptTallPopUpChoice(ui::UiTestHost& host, const UPoint& pressAt, const UPoint& at, UMenu* menu, int32_t entry)
+{
+    if (!menu || entry < 0)
+        return false;
+    menu->install(-1);
+    ui::MenuPane pane;
+    if (const ui::Menu* shown = host.server().menu(menu->getIdentity())) {
+        const ui::MenuPane measured = host.server().menuPane(*shown, raster::pt(at.x, at.y));
+        URect screen;
+        UDesktop::getDesktop()->getScreenRect(UDesktop::getDesktop()->getScreenIndexAt(at), screen);
+        const UPoint top = UMenu::placePopUp(at, screen, measured.frame.bottom - measured.frame.top);
+        pane = host.server().menuPane(*shown, raster::pt(at.x, top.y));
+    }
+    menu->remove();
+    if (size_t(entry) >= pane.items.size())
+        return false;
+    const ui::Rect& item = pane.items[size_t(entry)];
+    // The server shows the pane a pixel above the point.
+    const raster::Point point = raster::pt(at.x + 20, (item.top + item.bottom) / 2 - 1);
+    host.press(raster::pt(pressAt.x, pressAt.y)).moveTo(point, 100).hold(50).release();
+    return true;
+}
+
 TEST_F(AppTest, AJoystickAddedInTheDeviceSetupMovesTheAudioTracksVolumeAndPan)
 {
     folders.installProgramSkin();
@@ -860,16 +889,95 @@ TEST_F(AppTest, AJoystickAddedInTheDeviceSetupMovesTheAudioTracksVolumeAndPan)
     std::pair<int32_t, int32_t> leftAfterUnplug;
     std::vector<Step> steps;
     addThroughDeviceSetup(host, steps, PJoystickDevice::kDeviceClass, setup, device);
+    // The "Devices" tab and the joystick's row show its page.
+    PJoystickSetupView* page = nullptr;
+    raster::PixelMap pagePicture;
+    steps.insert(steps.end(), {
+        [&] {
+            host.click(centreOfFramed(*setup->getPanes(), setup->getPanes()->getTabRect(0)));
+            return true;
+        },
+        [&] {
+            if (setup->getPanes()->getActivePane() != 0)
+                return false;
+            const int32_t row = rowOf(setup->getDeviceList(), device->getName().text());
+            raster::Point at;
+            if (row < 0 || !rowPoint(setup->getDeviceList(), row, at))
+                return false;
+            host.click(at).hold(200);
+            return true;
+        },
+        [&] {
+            page = dynamic_cast<PJoystickSetupView*>(setup->getPage());
+            // The demo's audio track in the mixer (the project may still be opening).
+            volume = audioTrackParameter(1025);
+            pan = audioTrackParameter(1026);
+            return scriptPlayed(host) && page && volume && pan;
+        },
+    });
+    // Each axis's device, channel and value chosen from the menus its cells pop up: the
+    // mixer, the audio track's channel, and its volume (X) or pan (Y).
+    const auto choose = [&](int32_t row, int32_t column, const std::function<int32_t(UMenu&)>& entryOf) {
+        steps.push_back([&, row, column, entryOf] {
+            if (!scriptPlayed(host))
+                return false;
+            UMatrixView* table = page->getTable();
+            auto* targets = static_cast<PJoystickTargetsDef*>(table->getMatrixDef());
+            URect cell;
+            UMenu* menu = targets->makeMenu(column, row);
+            if (!menu || !table->getCellRect(column, row, cell)) {
+                if (menu)
+                    menu->release();
+                return false;
+            }
+            const int32_t entry = entryOf(*menu);
+            UPoint corner(cell.left, cell.top), centre((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+            table->getMatrixClient()->localToGlobal(corner);
+            table->getMatrixClient()->localToGlobal(centre);
+            EXPECT_GE(entry, 0) << "row " << row << " column " << column;
+            const bool scripted = entry >= 0 && scriptTallPopUpChoice(host, centre, corner, menu, entry);
+            menu->release();
+            host.hold(200);
+            return scripted;
+        });
+    };
+    const auto titled = [](const std::string& title) {
+        return [title](UMenu& menu) {
+            for (int32_t i = 0; i < menu.countItems(); ++i)
+                if (menu.getItem(i)->getTitle() == title)
+                    return i;
+            return -1;
+        };
+    };
+    // A parameter's entry by the name its channel gives it.
+    const auto parameter = [titled](int32_t tag) {
+        return [titled, tag](UMenu& menu) {
+            PDeviceNode* channel = ZOVMixerDevice::get() ? ZOVMixerDevice::get()->getChannel(0) : nullptr;
+            CmStr name;
+            if (!channel || !channel->getParameterName(tag, name))
+                return -1;
+            return titled(name.text())(menu);
+        };
+    };
+    for (int32_t row : {0, 1}) {
+        choose(row, PJoystickTargetsDef::kDevice, [&](UMenu& menu) {
+            return titled(ZOVMixerDevice::get() ? ZOVMixerDevice::get()->getName().text() : "")(menu);
+        });
+        // The channels follow "Device": the audio track's is the mixer's first.
+        choose(row, PJoystickTargetsDef::kChannel, [](UMenu&) { return 1; });
+        choose(row, PJoystickTargetsDef::kValue, parameter(row == 0 ? 1025 : 1026));
+    }
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || device->getXFader().getValue() != volume || device->getYFader().getValue() != pan)
+            return false;
+        host.server().flush();
+        pagePicture = host.server().captureWindow(static_cast<ui::Window*>(setup->getWindowRef()));
+        return true;
+    });
     confirmDeviceSetup(host, steps, setup);
     steps.insert(steps.end(), {
         [&] {
             wasActive = device->isActive();
-            // The demo's audio track in the mixer (the project may still be opening).
-            volume = audioTrackParameter(1025);
-            pan = audioTrackParameter(1026);
-            if (!volume || !pan)
-                return false;
-            device->assignTargets(volume, pan);
             stick.emplace();
             EXPECT_TRUE(stick->isPluggedIn()) << SDL_GetError();
             return true;
@@ -927,6 +1035,7 @@ TEST_F(AppTest, AJoystickAddedInTheDeviceSetupMovesTheAudioTracksVolumeAndPan)
     EXPECT_FALSE(statusWithStick.empty());
     EXPECT_EQ(statusUnplugged, PJoystickDevice::kStatusNoJoystick);
     EXPECT_EQ(leftAfterUnplug, expected.back()) << "unplugged, the stick moves nothing";
+    expectGolden(pagePicture, LUMETRA_APP_TEST_DATA, "joystick-setup-page");
 }
 
 TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader)

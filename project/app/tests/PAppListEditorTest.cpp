@@ -52,6 +52,13 @@
 #include "ui/controls/UScrollBar.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/windows/UWindow.h"
+#include "platform/ui/Window.h"
+#include "editors/eventframework/MEventViewer.h"
+#include "ui/windows/UMenu.h"
+#include "ui/draw/UColorSet.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UColorValue.h"
+#include "ui/controls/UColorSelector.h"
 
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScaleView.h"
@@ -1823,6 +1830,145 @@ TEST_F(ListEditorInTheProgram, ASavedProjectReopensItsListEditorOnThePartWithIts
     ASSERT_EQ(reopened.size(), 1u);
     EXPECT_EQ(std::string(title.text()), "List Editor - [Midi Part] " + partName);
     EXPECT_TRUE(filterShown) << "the layout's \"FilterView\"";
+}
+
+ui::Window* nativeOf(UWindow* window) { return static_cast<ui::Window*>(window->getWindowRef()); }
+
+// The views below `root`, in pre-order.
+void descendantsOf(UView* root, std::vector<UView*>& out)
+{
+    std::vector<UView*> children;
+    root->getChildren(children);
+    for (UView* child : children) {
+        out.push_back(child);
+        descendantsOf(child, out);
+    }
+}
+
+// The view below `root` with that name; none.
+UView* namedChild(UView* root, const char* name)
+{
+    std::vector<UView*> views;
+    descendantsOf(root, views);
+    for (UView* view : views)
+        if (view->getName().text() && std::string(view->getName().text()) == name)
+            return view;
+    return nullptr;
+}
+
+// The colour cells of a window in the order the window holds them, grouped by the grid (the
+// value's owner) each belongs to.
+std::vector<std::vector<UColorCell*>> colourGridsOf(UView* window)
+{
+    std::vector<UView*> views;
+    descendantsOf(window, views);
+    std::vector<CmObject*> owners;
+    std::vector<std::vector<UColorCell*>> grids;
+    for (UView* view : views)
+        if (auto* cell = dynamic_cast<UColorCell*>(view); cell && cell->getValue() && cell->getValue()->getOwner()) {
+            CmObject* owner = cell->getValue()->getOwner();
+            auto at = std::find(owners.begin(), owners.end(), owner);
+            if (at == owners.end()) {
+                owners.push_back(owner);
+                grids.emplace_back();
+                at = owners.end() - 1;
+            }
+            grids[at - owners.begin()].push_back(cell);
+        }
+    return grids;
+}
+
+// Colorize > Select Colors... on the general tool bar opens the project's event colour set's
+// editor; a double click on a colour of the project's set opens the colour selector on it,
+// where a click on the standard colour "Red" and OK make that colour red; the editor's OK
+// puts it into the project's set.
+TEST_F(ListEditorInTheProgram, SelectColorsEditsTheProjectsColoursAndADoubleClickedCellOpensTheColourSelector)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    constexpr int32_t kEdited = 2, kRed = 12;
+    OpenListEditor list;
+    UColorSet* projectColours = nullptr;
+    UWindow* editor = nullptr;
+    raster::PixelMap editorPicture, selectorPicture;
+    std::string editorTitle, selectorTitle;
+    uint32_t before = 0, inEditor = 0, after = 0;
+    int32_t gridCount = 0;
+    runSteps(*application,
+             {[&] { return openOnTheImportedPart(host, *application); },
+              [&] {
+                  if (!shownListEditor(host, list))
+                      return false;
+                  auto* colorize = dynamic_cast<UMenuValue*>(list.unit->getValue("eventColor"));
+                  UControl* control = colorize ? controlOf(list.window, colorize) : nullptr;
+                  CmObject* first = list.unit->getOwnContexts().getCount() > 0 ? list.unit->getOwnContexts().at(0) : nullptr;
+                  projectColours = MEventViewer::eventColorSetOf(dynamic_cast<MEditContext*>(first));
+                  EXPECT_NE(control, nullptr) << "the colour menu is on the general tool bar";
+                  EXPECT_NE(projectColours, nullptr);
+                  if (!projectColours || !control || !colorize->getMenu())
+                      return true;
+                  before = projectColours->getColor(kEdited).getRGB();
+                  UMenu* menu = colorize->getMenu();
+                  // "Select Colors..." ends the menu.
+                  return scriptOptionMenuChoice(host, control, menu, menu->countItems() - 1);
+              },
+              [&] {
+                  editor = UDesktop::getDesktop()->getModalDialog();
+                  if (!scriptPlayed(host) || !editor || !editor->isShown())
+                      return false;
+                  const std::vector<std::vector<UColorCell*>> grids = colourGridsOf(editor);
+                  gridCount = int32_t(grids.size());
+                  if (grids.size() != 2 || int32_t(grids[1].size()) <= kEdited)
+                      return false;
+                  editorTitle = editor->getName().text();
+                  editorPicture = host.server().captureWindow(nativeOf(editor));
+                  host.doubleClick(centreOf(*grids[1][kEdited]));
+                  return true;
+              },
+              [&] {
+                  auto* selector = dynamic_cast<UColorSelectorDialog*>(UDesktop::getDesktop()->getModalDialog());
+                  if (!selector || !selector->isShown())
+                      return false;
+                  selectorTitle = selector->getName().text();
+                  selectorPicture = host.server().captureWindow(nativeOf(selector));
+                  auto* standard = dynamic_cast<UColorCellArray*>(controlOf(selector, selector->getStandardColor()));
+                  UControl* ok = selector->getButton(UColorSelectorDialog::kOk);
+                  if (!standard || !ok || standard->getCellWidth() <= 0)
+                      return false;
+                  const URect r = lumetra::testing::onDesktop(static_cast<const UView&>(*standard));
+                  const int32_t w = standard->getCellWidth();
+                  host.click(raster::pt(r.left + kRed * w + w / 2, r.top + r.getHeight() / 4)).hold(150);
+                  host.click(centreOf(*ok)).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || UDesktop::getDesktop()->getModalDialog() != editor)
+                      return false;
+                  const std::vector<std::vector<UColorCell*>> grids = colourGridsOf(editor);
+                  UColor shown;
+                  grids[1][kEdited]->getColor(shown);
+                  inEditor = shown.getRGB();
+                  UView* ok = namedChild(editor, "OK");
+                  if (!ok)
+                      return false;
+                  host.click(centreOf(*ok)).hold(100);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || UDesktop::getDesktop()->getModalDialog())
+                      return false;
+                  after = projectColours->getColor(kEdited).getRGB();
+                  return true;
+              }});
+    application->release();
+    EXPECT_EQ(gridCount, 2);
+    EXPECT_NE(before, UColor::getNamedRGB(kRed));
+    EXPECT_EQ(selectorTitle, "Color Selector");
+    EXPECT_EQ(inEditor, UColor::getNamedRGB(kRed));
+    EXPECT_EQ(after, UColor::getNamedRGB(kRed));
+    EXPECT_FALSE(editorTitle.empty());
+    expectGolden(editorPicture, LUMETRA_APP_TEST_DATA, "color-setup-dialog");
+    expectGolden(selectorPicture, LUMETRA_APP_TEST_DATA, "color-selector-dialog");
 }
 
 }} // namespace LUMETRA_UNIT

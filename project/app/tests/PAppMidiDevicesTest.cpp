@@ -32,12 +32,15 @@
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
 #include "ui/controls/UMatrixView.h"
+#include "ui/controls/UMatrixDef.h"
+#include "ui/draw/UScheme.h"
 #include "ui/controls/UStringList.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
+#include "midi/devicemanager/MidiMessageFilter.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "devices/midi/views/PMidiDeviceSetupWindow.h"
 #include "devices/midi/editors/PAddMidiPresets.h"
@@ -1026,6 +1029,114 @@ TEST_F(AppMidiDevices, ThePatchBankEditorAddsPresetsThroughTheDialogAndABankBrin
     EXPECT_EQ(assignmentViews, 16) << "one bank menu per channel";
     EXPECT_TRUE(patchBanksGone);
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "midi-patch-bank-editor");
+}
+
+// In the "Add Multiple Presets" dialog a click on a row's message cell pops up the table of
+// message kinds at the cell's foot, which tracks the mouse by itself; the mouse moved onto
+// the third kind and a click there make that kind the row's message.
+TEST_F(AppMidiDevices, AMessageCellPopsUpTheTableOfMessageKindsAndAClickedKindIsTheRowsMessage)
+{
+    folders.installProgramSkin();
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    prompts.type("Module");
+    auto* application = new PApplication();
+    PMidiDeviceSetupController* controller = nullptr;
+    PPresetBankEditController* editor = nullptr;
+    GTreeViewer* viewer = nullptr;
+    PAddMidiPresetsDialog* dialog = nullptr;
+    std::string before, after, third;
+    int32_t popUpsLeft = 0;
+    raster::PixelMap picture;
+    // The first row's message, as its cell shows it.
+    const auto messageOf = [](PAddMidiPresetsDialog* shown) {
+        return static_cast<PAddMidiPresetsDef*>(shown->getController()->getMatrixView()->getMatrixDef())->getCellText(0, 0);
+    };
+    runSteps(*application,
+             {[&] {
+                  if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                      return false;
+                  return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
+              },
+              [&] { return clickAddDevice(host, controller); },
+              [&] { return chooseInAddDialog(host, "Define New..."); },
+              [&] {
+                  editor = bankEditorOf(controller);
+                  if (UDesktop::getDesktop()->getModalDialog() || !editor)
+                      return false;
+                  auto* tree = dynamic_cast<GTreeView*>(editor->getInformer()->getTreeView());
+                  viewer = tree ? tree->getViewer() : nullptr;
+                  if (!viewer)
+                      return false;
+                  GTree* bankTree = viewer->getTree();
+                  bankTree->setExpanded(bankTree->getRoot(), true);
+                  viewer->invalidateAll();
+                  host.hold(200).click(centreOfTreeRow(viewer, 1)).hold(300);
+                  return true;
+              },
+              [&] {
+                  auto* commands = dynamic_cast<UOptionMenu*>(editor->getCommandsMenu());
+                  auto* value = commands ? dynamic_cast<UMenuValue*>(commands->getValue()) : nullptr;
+                  return value && scriptOptionMenuChoice(host, commands, value->getMenu(), 4);
+              },
+              [&] {
+                  dialog = dynamic_cast<PAddMidiPresetsDialog*>(UDesktop::getDesktop()->getModalDialog());
+                  if (!dialog || !dialog->isShown() || !dialog->getController()->getMatrixView())
+                      return false;
+                  UMatrixView* matrix = dialog->getController()->getMatrixView();
+                  URect cell;
+                  if (!matrix->getCellRect(0, 0, cell))
+                      return false;
+                  before = messageOf(dialog);
+                  // The kinds the table offers, in its order: those of at most one main value
+                  // and two values.
+                  std::vector<std::string> kinds;
+                  PMidiDeviceManager* manager = PMidiDeviceManager::get();
+                  for (int32_t i = 0; manager && i < manager->getFilterCount(); ++i)
+                      if (MidiStandardMessageFilter* filter = manager->getFilter(i);
+                          filter && filter->getMainValueCount() < 2 && filter->getValueCount() < 3)
+                          kinds.emplace_back(filter->getName().text());
+                  if (kinds.size() < 3)
+                      return false;
+                  third = kinds[2];
+                  UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+                  UPoint foot(cell.left, cell.bottom);
+                  UView* client = matrix->getMatrixClient() ? static_cast<UView*>(matrix->getMatrixClient()) : matrix;
+                  client->localToGlobal(at);
+                  client->localToGlobal(foot);
+                  // The table's rows under the pop-up's top left corner, as tall as the scheme's.
+                  const int32_t rowHeight = matrix->getScheme()->getMetric(7);
+                  const raster::Point kind = raster::pt(foot.x + 50, foot.y + 2 * rowHeight + rowHeight / 2);
+                  // The press opens the pop-up and ends above it before any kind lit; the
+                  // tracking goes on until the click on a kind.
+                  host.click(raster::pt(at.x, at.y)).hold(200).moveTo(kind, 200).hold(200).click(kind).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || messageOf(dialog) == before)
+                      return false;
+                  after = messageOf(dialog);
+                  return true;
+              },
+              [&] {
+                  // The dialog drawn again where the pop-up was, and no pop-up left.
+                  if (!dialog->getInvalidArea().isEmpty())
+                      return false;
+                  for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+                      if (info.visible && info.title.empty())
+                          ++popUpsLeft;
+                  host.server().flush();
+                  picture = host.server().captureWindow(static_cast<ui::Window*>(dialog->getWindowRef()));
+                  host.click(centreOf(controlOf(dialog, dialog->getController()->getValue("ok")))).hold(300);
+                  return true;
+              }});
+    application->release();
+    dialogs::setTextPromptBackend(nullptr);
+    EXPECT_FALSE(third.empty());
+    EXPECT_NE(before, third);
+    EXPECT_EQ(after, third);
+    EXPECT_EQ(popUpsLeft, 0) << "the click that picked the kind reached the table below and opened it again";
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, "preset-message-kind-chosen");
 }
 
 }} // namespace ::LUMETRA_UNIT

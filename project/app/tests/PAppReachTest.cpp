@@ -348,6 +348,8 @@ TEST_F(AppReach, EveryMenuItemHasAHandlerUnlessTheStatusNamesTheIssueThatBringsI
         {"Devices/Show Panels", "PStudio"},
         {"Devices/Mixer", "PStudio"},
         {"Devices/Setup", "PApplication"},
+        {"Devices/Load Progression", "PApplication"},
+        {"File/File Browser", "PApplication"},
         {"Transport/Panel", "TransportDevice"},
         {"Transport/Metronome On", "TransportDevice"},
         {"MIDI/Quantize Setup", "PMidiSetup"},

@@ -57,6 +57,7 @@ const std::vector<Wanted> kWanted = {
     {"MidiControls", "the MIDI editors' controls"},
     {"ControllerLaneControls", "the MIDI editors' controller lanes"},
     {"MidiColorDialog", "the MIDI editors' colour set dialog"},
+    {"ColorSetupDialog", "Colorize > Select Colors..., the event colour set's editor"},
     // The pool, the project browser, the dialogs.
     {"PoolToolBar", "the pool window's tool bar"},
     {"BrowserToolbarLeft", "the project browser's tool bar, left"},

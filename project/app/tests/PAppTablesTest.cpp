@@ -224,7 +224,8 @@ TEST_F(AppMenuBar, TheFileMenuEndsInItsFinalOrder)
     const std::string sep = UMenuItem::kSeparator;
     EXPECT_EQ(titles(file), (std::vector<std::string>{"New Project", "Open...", "Close", sep, "Save", "Save As...",
                                                       "Save Project to New Folder...", "Save as Template...", "Revert",
-                                                      sep, "Print...", "Page Setup...", sep, "Import", "Export", sep,
+                                                      sep, "Print...", "Page Setup...", sep, "Import", "Export",
+                                                      "File Browser...", sep,
                                                       "Recent Projects", "Cleanup...", "Key Commands..."}));
     std::vector<std::string> bars;
     for (int32_t m = 0; m < bar->countMenus(); ++m)
@@ -250,7 +251,8 @@ TEST_F(AppMenuBar, TheFileMenuEndsInItsFinalOrder)
                                 "International Music Software Trade Association [1012]\n");
     EXPECT_EQ(menus.at("Upgrades"), "\nSpecial Offers... [1015]\n");
     EXPECT_EQ(menus.at("Devices"), "\n~-~\nShow Panels (Devices/Show Panels)\nThread Performance (Devices/Thread "
-                                   "Performance)\n~-~\nDevice Setup... (Devices/Setup)\n");
+                                   "Performance)\nLoad Progression (Devices/Load Progression)\n~-~\n"
+                                   "Device Setup... (Devices/Setup)\n");
     EXPECT_NE(menus.at("MIDI").find("  Delete Notes... (MIDI/Delete Notes)"), std::string::npos);
     EXPECT_NE(menus.at("Project").find("Tempo Track <84,0,4> (Project/Open MasterTrack)"), std::string::npos);
     bar->release();
@@ -306,11 +308,12 @@ TEST_F(AppMenuBar, WithoutASourceTheDevicesMenuListsTheStudiosPanelMakers)
     UMenu* devices = application->getDevicesMenu();
     ASSERT_NE(devices, nullptr);
     EXPECT_EQ(titles(devices), (std::vector<std::string>{"Inputs", "Mixer", UMenuItem::kSeparator, "Show Panels",
-                                                         "Thread Performance", UMenuItem::kSeparator, "Device Setup..."}));
+                                                         "Thread Performance", "Load Progression", UMenuItem::kSeparator,
+                                                         "Device Setup..."}));
     studio->removePanelMaker("Inputs", 2);
     application->update(studio, 103);
     EXPECT_EQ(titles(devices).front(), "Mixer");
-    EXPECT_EQ(devices->countItems(), 6);
+    EXPECT_EQ(devices->countItems(), 7);
     bar->release();
     application->release();
 }
@@ -327,14 +330,15 @@ TEST_F(AppMenuBar, TheDevicesMenuIsRebuiltOnlyWhenTheStudiosPanelsChange)
     panels = {"Mixer", "ZOV Connections"};
     for (int32_t hint : {101, 104, 0}) {
         application->update(application->getStudio(), hint);
-        EXPECT_EQ(devices->countItems(), 6) << hint;
+        EXPECT_EQ(devices->countItems(), 7) << hint;
     }
     application->update(application->getStudio(), 102);
     EXPECT_EQ(titles(devices)[1], "ZOV Connections");
     panels = {"Video"};
     application->update(application->getStudio(), 103);
     EXPECT_EQ(titles(devices), (std::vector<std::string>{"Video", UMenuItem::kSeparator, "Show Panels",
-                                                         "Thread Performance", UMenuItem::kSeparator, "Device Setup..."}));
+                                                         "Thread Performance", "Load Progression", UMenuItem::kSeparator,
+                                                         "Device Setup..."}));
     // Another sender's hint is not the studio's.
     panels = {};
     application->update(application, 103);

@@ -307,16 +307,14 @@ TEST_F(AppTrackInspector, AltIShowsTheSelectedMidiTracksInspectorWhoseControlsRo
         host.server().flush();
         audioShown = croppedPicture(host.server().composite(), corner.x, corner.y, inspector->getWidth(), 172);
 
-        // The time base shows the track's; "Fades" stays off (an audio track
-        // answers no automatic fades); "Auto" shows the track's lanes; "Edit" opens the
-        // channel's settings window and springs back.
+        // The time base shows the track's; "Fades" is off (the track follows the project's
+        // automatic fades; AppOpeners opens them by it); "Auto" shows the track's lanes;
+        // "Edit" opens the channel's settings window and springs back.
         EXPECT_EQ(audioController->getValue("timeType")->getValue(),
                   audio->getNode()->getDomain().getId() == kDomainMusical ? 1 : 0);
         UValue* fades = audioController->getValue("autofades");
         UControl* fadesBox = controlOf(panel, fades);
         ASSERT_NE(fadesBox, nullptr) << "the audio inspector's fades switch";
-        host.click(centreOf(fadesBox));
-        ASSERT_TRUE(host.runUntilIdle());
         EXPECT_EQ(fades->getValue(), 0);
         if (MAutomationNode* lanes = audio->getAutomation()) {
             const bool before = lanes->isExpanded();

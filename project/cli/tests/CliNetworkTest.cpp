@@ -1,4 +1,5 @@
 // fetch and web-serve of the built lumetra-cli, against servers of this test on 127.0.0.1.
+#include "network/tests/FtpTestServer.h"
 #include "network/tests/TestServer.h"
 #include "project/cli/tests/CliFixture.h"
 
@@ -74,6 +75,40 @@ TEST_F(CliNetwork, FetchCopiesTheResourceOrExitsFiveWithTheCause)
         EXPECT_EQ(run.code, c.code) << joined(c.line) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(readFile(folder / "kept.txt"), "kept") << joined(c.line);
+    }
+}
+
+// An "ftp" URL: the file arrives whole, as the URL's user or anonymously; a refusal exits
+// five with the server's words and leaves OUT as it was.
+TEST_F(CliNetwork, FetchTakesAFileFromAnFtpServer)
+{
+    lumetra::testing::FtpTestServer server;
+    const std::string song(70000, 's');
+    server.folders.insert("/songs");
+    server.files["/songs/demo.lpr"] = song;
+    server.files["/songs/a b.txt"] = "spaced";
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    const CliRun user = cli({"fetch", "ftp://alice:secret@" + host + "/songs/demo.lpr", folder / "demo.lpr"});
+    ASSERT_EQ(user.code, 0) << user.err;
+    EXPECT_TRUE(readFile(folder / "demo.lpr") == song);
+    EXPECT_EQ(user.out, "Fetched 70000 bytes into " + (folder / "demo.lpr") + "\n");
+    const CliRun anonymous = cli({"fetch", "FTP://" + host + "/songs/a%20b.txt", folder / "ab.txt"});
+    ASSERT_EQ(anonymous.code, 0) << anonymous.err;
+    EXPECT_EQ(readFile(folder / "ab.txt"), "spaced");
+
+    std::ofstream(folder / "kept.txt") << "kept";
+    struct Case {
+        std::string url;
+        std::string message;
+    } cases[] = {
+        {"ftp://alice:wrong@" + host + "/songs/demo.lpr", "the FTP server answers \"Login incorrect !\""},
+        {"ftp://" + host + "/songs/none.lpr", "the FTP server answers \"File not found !\""},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = cli({"fetch", c.url, folder / "kept.txt"});
+        EXPECT_EQ(run.code, 5) << c.url << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(readFile(folder / "kept.txt"), "kept") << c.url;
     }
 }
 

@@ -1,5 +1,8 @@
 #include "ui/skin/tools/DefaultSkinArt.h"
 
+#include "ui/controls/URoundSelector.h"
+#include "ui/draw/UColor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -46,6 +49,22 @@ uint32_t sliding(int x, int y)
     if ((y % 20) >= 3 && (y % 20) < 17 && x >= knobLeft && x < knobLeft + 16)
         return opaque(236, 236, 236);
     return on ? opaque(64, 160, 96) : opaque(96, 96, 104);
+}
+
+// The colour set editor's hue wheel: each point has the hue and saturation the wheel reads
+// there (URoundSelector::hueSatAt) at half lightness; outside the circle it is clear.
+constexpr int kColorCircleSize = 128;
+uint32_t colorCircle(int x, int y)
+{
+    const int32_t centre = kColorCircleSize / 2;
+    double angle = 0.0, distance = 0.0;
+    URoundSelector::polar(centre - x, centre - y, angle, distance);
+    if (distance > centre)
+        return 0;
+    UColor color;
+    color.setHLS(int32_t(angle / URoundSelector::kFull * 255.0), 127, int32_t(distance / centre * 255.0));
+    const uint32_t rgb = color.getRGB();
+    return opaque(rgb >> 16, rgb >> 8, rgb);
 }
 
 uint32_t radio(int x, int y)
@@ -403,6 +422,7 @@ const std::vector<Picture>& pictures()
         {"images/lamp.png", 16, 16, lamp},
         {"images/switch.png", 40, 40, sliding},
         {"images/radio.png", 18, 36, radio},
+        {"images/color-circle.png", kColorCircleSize, kColorCircleSize, colorCircle},
         {"images/preview.png", 64, 32, preview},
         {"images/surround.png", 322, 282, [](int x, int y) { return surroundField(x, y, 322, 282); }},
         {"images/surround-dot.png", 12, 12, [](int x, int y) { return surroundDot(x, y, 12); }},
