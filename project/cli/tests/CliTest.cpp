@@ -329,9 +329,10 @@ TEST_F(CliTest, OnlyACommandThatReadsAMovieLoadsTheMediaLibraries)
                 account += testing::readFile(entry.path().string());
         ASSERT_NE(account.find("calling init:"), std::string::npos) << "the loader gave no account";
         EXPECT_EQ(account.find("libavformat.so.") != std::string::npos, row.loads);
-        if (!row.loads)
+        if (!row.loads) {
             for (const char* library : {"libavcodec.so.", "libswscale.so.", "libx264", "libhwy"})
                 EXPECT_EQ(account.find(library), std::string::npos) << library;
+        }
     }
 }
 
