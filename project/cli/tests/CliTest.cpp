@@ -292,9 +292,10 @@ TEST_F(CliTest, MoviesGoOntoTheOneVideoTrack)
 
 // The media libraries bring some hundred and thirty libraries of their own (encoders, GPU
 // loaders, static initialisers that time the processor): a command that touches no movie
-// loads none of them, one that reads a movie loads them then. The dynamic loader's own
-// account of what each run loaded is read.
-TEST_F(CliTest, OnlyACommandThatReadsAMovieLoadsTheMediaLibraries)
+// loads none of them, one that reads a movie loads them then. No command has a window, so
+// none loads SDL (and the display and sound servers' libraries it brings). The dynamic
+// loader's own account of what each run loaded is read.
+TEST_F(CliTest, ACommandLoadsOnlyTheLibrariesItUses)
 {
     const std::string project = newProject();
     ASSERT_EQ(cli({"add-track", project, "--kind", "Audio"}).code, 0);
@@ -329,6 +330,7 @@ TEST_F(CliTest, OnlyACommandThatReadsAMovieLoadsTheMediaLibraries)
                 account += testing::readFile(entry.path().string());
         ASSERT_NE(account.find("calling init:"), std::string::npos) << "the loader gave no account";
         EXPECT_EQ(account.find("libavformat.so.") != std::string::npos, row.loads);
+        EXPECT_EQ(account.find("libSDL2"), std::string::npos);
         if (!row.loads) {
             for (const char* library : {"libavcodec.so.", "libswscale.so.", "libx264", "libhwy"})
                 EXPECT_EQ(account.find(library), std::string::npos) << library;
