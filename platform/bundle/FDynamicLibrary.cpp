@@ -42,6 +42,15 @@ FDynamicLibrary::FDynamicLibrary(const char* name)
         loadedFrom_ = file;
 }
 
+FDynamicLibrary::FDynamicLibrary(SystemName, const char* fileName)
+{
+    if (!fileName || !*fileName || std::strchr(fileName, '/'))
+        return;
+    image_ = ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+    if (image_)
+        loadedFrom_ = fileName;
+}
+
 FDynamicLibrary::FDynamicLibrary(AtPath, const std::string& path)
 {
     if (path.empty() || path[0] != '/')

@@ -22,6 +22,11 @@ public:
     // links, neither group- nor world-writable).
     struct AtPath {};
     FDynamicLibrary(AtPath, const std::string& path);
+    // A library of the system by its exact file name, version included ("libz.so.1"), as
+    // the system's own search finds it: never the two fixed folders, so that nothing placed
+    // there stands in for it. A name with a path separator is refused.
+    struct SystemName {};
+    FDynamicLibrary(SystemName, const char* fileName);
     FDynamicLibrary(const FDynamicLibrary&) = delete;
     FDynamicLibrary& operator=(const FDynamicLibrary&) = delete;
     // Forgets the handle; the library stays loaded.

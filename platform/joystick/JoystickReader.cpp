@@ -1,6 +1,6 @@
 #include "platform/joystick/JoystickReader.h"
 
-#include <SDL.h>
+#include "platform/ui/SdlLibrary.h"
 
 #include <algorithm>
 
@@ -16,9 +16,13 @@ bool JoystickReader::start()
 {
     if (started_)
         return true;
+    if (!sdl::available()) {
+        status_ = Status::kNoSupport;
+        return false;
+    }
     // The program's windows need not have the focus for the stick to move its targets.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+    sdl::api().SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (sdl::api().SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
         status_ = Status::kNoSupport;
         return false;
     }
@@ -32,7 +36,7 @@ void JoystickReader::stop()
     if (!started_)
         return;
     close();
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    sdl::api().SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     started_ = false;
     status_ = Status::kNoSupport;
 }
@@ -40,7 +44,7 @@ void JoystickReader::stop()
 void JoystickReader::close()
 {
     if (joystick_)
-        SDL_JoystickClose(handle(joystick_));
+        sdl::api().SDL_JoystickClose(handle(joystick_));
     joystick_ = nullptr;
     name_.clear();
 }
@@ -50,30 +54,30 @@ Reading JoystickReader::poll()
     Reading reading;
     if (!started_)
         return reading;
-    SDL_JoystickUpdate();
-    if (joystick_ && !SDL_JoystickGetAttached(handle(joystick_))) {
+    sdl::api().SDL_JoystickUpdate();
+    if (joystick_ && !sdl::api().SDL_JoystickGetAttached(handle(joystick_))) {
         close();
         status_ = Status::kNoJoystick;
     }
-    if (!joystick_ && SDL_NumJoysticks() > 0) {
-        if (SDL_Joystick* opened = SDL_JoystickOpen(0)) {
+    if (!joystick_ && sdl::api().SDL_NumJoysticks() > 0) {
+        if (SDL_Joystick* opened = sdl::api().SDL_JoystickOpen(0)) {
             joystick_ = opened;
-            const char* name = SDL_JoystickName(opened);
+            const char* name = sdl::api().SDL_JoystickName(opened);
             name_ = name ? name : "";
             status_ = Status::kReading;
             // The values of a joystick just opened are read on the next update.
-            SDL_JoystickUpdate();
+            sdl::api().SDL_JoystickUpdate();
         }
     }
     // Nobody else may take the joystick events SDL queues; they must not pile up.
-    SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED);
+    sdl::api().SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED);
     if (!joystick_)
         return reading;
     SDL_Joystick* stick = handle(joystick_);
     reading.attached = true;
-    reading.x = SDL_JoystickNumAxes(stick) > 0 ? SDL_JoystickGetAxis(stick, 0) : 0;
-    reading.y = SDL_JoystickNumAxes(stick) > 1 ? SDL_JoystickGetAxis(stick, 1) : 0;
-    reading.button = SDL_JoystickNumButtons(stick) > 0 && SDL_JoystickGetButton(stick, 0) != 0;
+    reading.x = sdl::api().SDL_JoystickNumAxes(stick) > 0 ? sdl::api().SDL_JoystickGetAxis(stick, 0) : 0;
+    reading.y = sdl::api().SDL_JoystickNumAxes(stick) > 1 ? sdl::api().SDL_JoystickGetAxis(stick, 1) : 0;
+    reading.button = sdl::api().SDL_JoystickNumButtons(stick) > 0 && sdl::api().SDL_JoystickGetButton(stick, 0) != 0;
     return reading;
 }
 

@@ -8,15 +8,169 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
+#include <libswscale/version.h>
+#include <libavformat/version.h>
+#include <libavcodec/version.h>
+#include <libavutil/version.h>
 }
+
+#include "platform/bundle/FDynamicLibrary.h"
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace lumetra::movie {
 
 namespace {
+
+// The media libraries, opened by their exact file names (the major versions compiled against,
+// so that the structures read here are laid out as the headers say) when the first movie is.
+constexpr const char* kFormatLibrary = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
+constexpr const char* kCodecLibrary = "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR);
+constexpr const char* kUtilLibrary = "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR);
+constexpr const char* kScaleLibrary = "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR);
+
+#define LUMETRA_MOVIE_FORMAT_FUNCTIONS(X) \
+    X(avformat_version) \
+    X(avformat_alloc_context) \
+    X(avformat_open_input) \
+    X(avformat_find_stream_info) \
+    X(avformat_close_input) \
+    X(avformat_index_get_entry_from_timestamp) \
+    X(avformat_seek_file) \
+    X(av_seek_frame) \
+    X(av_read_frame) \
+    X(avformat_alloc_output_context2) \
+    X(avformat_new_stream) \
+    X(avformat_write_header) \
+    X(av_interleaved_write_frame) \
+    X(av_write_trailer) \
+    X(avformat_free_context) \
+    X(avio_open2) \
+    X(avio_closep)
+#define LUMETRA_MOVIE_CODEC_FUNCTIONS(X) \
+    X(avcodec_version) \
+    X(avcodec_find_decoder) \
+    X(avcodec_alloc_context3) \
+    X(avcodec_free_context) \
+    X(avcodec_parameters_to_context) \
+    X(avcodec_parameters_copy) \
+    X(avcodec_open2) \
+    X(avcodec_send_packet) \
+    X(avcodec_receive_frame) \
+    X(avcodec_flush_buffers) \
+    X(av_packet_alloc) \
+    X(av_packet_free) \
+    X(av_packet_unref) \
+    X(av_new_packet) \
+    X(av_packet_rescale_ts)
+#define LUMETRA_MOVIE_UTIL_FUNCTIONS(X) \
+    X(av_log_set_level) \
+    X(av_strerror) \
+    X(av_strdup) \
+    X(av_dict_set) \
+    X(av_dict_free) \
+    X(av_frame_alloc) \
+    X(av_frame_free) \
+    X(av_frame_unref) \
+    X(av_rescale_q) \
+    X(av_channel_layout_default) \
+    X(av_sample_fmt_is_planar) \
+    X(av_get_packed_sample_fmt)
+#define LUMETRA_MOVIE_SCALE_FUNCTIONS(X) \
+    X(sws_getContext) \
+    X(sws_freeContext) \
+    X(sws_scale)
+
+// Every function of the libraries that the movie layer calls.
+struct Functions {
+#define LUMETRA_MOVIE_SLOT(name) decltype(&::name) name = nullptr;
+    LUMETRA_MOVIE_FORMAT_FUNCTIONS(LUMETRA_MOVIE_SLOT)
+    LUMETRA_MOVIE_CODEC_FUNCTIONS(LUMETRA_MOVIE_SLOT)
+    LUMETRA_MOVIE_UTIL_FUNCTIONS(LUMETRA_MOVIE_SLOT)
+    LUMETRA_MOVIE_SCALE_FUNCTIONS(LUMETRA_MOVIE_SLOT)
+#undef LUMETRA_MOVIE_SLOT
+};
+
+struct Loaded {
+    Functions functions;
+    std::string error; // why the libraries cannot be used; "" when they can
+};
+
+// What is loaded, guarded by its lock; the names may change in tests until the first load.
+struct Libraries {
+    std::mutex lock;
+    bool tried = false;
+    LibraryNames names{kFormatLibrary, kCodecLibrary, kUtilLibrary, kScaleLibrary};
+    Loaded result;
+    std::atomic<const Functions*> usable{nullptr};
+};
+
+Libraries& libraries()
+{
+    static Libraries* process = new Libraries; // never destroyed: movies may close at exit
+    return *process;
+}
+
+// Opens the four libraries and finds every function, once for the process; the libraries stay
+// loaded, so the functions stay callable to the end.
+const Loaded& loaded()
+{
+    Libraries& all = libraries();
+    std::lock_guard lock(all.lock);
+    if (all.tried)
+        return all.result;
+    all.tried = true;
+    Loaded& result = all.result;
+    [&] {
+        const LibraryNames& names = all.names;
+        std::string missing;
+        FDynamicLibrary format(FDynamicLibrary::SystemName{}, names.format);
+        FDynamicLibrary codec(FDynamicLibrary::SystemName{}, names.codec);
+        FDynamicLibrary util(FDynamicLibrary::SystemName{}, names.util);
+        FDynamicLibrary scale(FDynamicLibrary::SystemName{}, names.scale);
+        for (const auto& [library, name] : {std::pair<const FDynamicLibrary*, const char*>{&format, names.format},
+                                            {&codec, names.codec}, {&util, names.util}, {&scale, names.scale}})
+            if (!library->isLoaded())
+                missing += std::string(missing.empty() ? "" : ", ") + (name ? name : "(none)");
+        if (!missing.empty()) {
+            result.error = "the media libraries are not installed (" + missing + " not found)";
+            return;
+        }
+        std::string absent;
+        Functions& table = result.functions;
+#define LUMETRA_MOVIE_FIND(library, name)                                                                   \
+    table.name = reinterpret_cast<decltype(&::name)>(library.getSymbol(#name));                             \
+    if (!table.name)                                                                                        \
+        absent += std::string(absent.empty() ? "" : ", ") + #name;
+#define LUMETRA_MOVIE_FIND_FORMAT(name) LUMETRA_MOVIE_FIND(format, name)
+#define LUMETRA_MOVIE_FIND_CODEC(name) LUMETRA_MOVIE_FIND(codec, name)
+#define LUMETRA_MOVIE_FIND_UTIL(name) LUMETRA_MOVIE_FIND(util, name)
+#define LUMETRA_MOVIE_FIND_SCALE(name) LUMETRA_MOVIE_FIND(scale, name)
+        LUMETRA_MOVIE_FORMAT_FUNCTIONS(LUMETRA_MOVIE_FIND_FORMAT)
+        LUMETRA_MOVIE_CODEC_FUNCTIONS(LUMETRA_MOVIE_FIND_CODEC)
+        LUMETRA_MOVIE_UTIL_FUNCTIONS(LUMETRA_MOVIE_FIND_UTIL)
+        LUMETRA_MOVIE_SCALE_FUNCTIONS(LUMETRA_MOVIE_FIND_SCALE)
+#undef LUMETRA_MOVIE_FIND_FORMAT
+#undef LUMETRA_MOVIE_FIND_CODEC
+#undef LUMETRA_MOVIE_FIND_UTIL
+#undef LUMETRA_MOVIE_FIND_SCALE
+#undef LUMETRA_MOVIE_FIND
+        if (!absent.empty()) {
+            result.error = "the media libraries installed lack " + absent;
+            return;
+        }
+        table.av_log_set_level(AV_LOG_QUIET);
+        all.usable.store(&table, std::memory_order_release);
+    }();
+    return result;
+}
+
+// The functions; only called once loaded() said they are usable (every movie is opened so).
+const Functions& av() { return *libraries().usable.load(std::memory_order_acquire); }
 
 // The container readers the movie types need (the four kinds, MPEG-4, Matroska); nothing that follows
 // references to other files (concat, playlists, image sequences).
@@ -25,21 +179,21 @@ constexpr const char* kFormats = "mov,mp4,m4a,3gp,3g2,mj2,dv,avi,mpeg,mpegts,mpe
 std::string avText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av().av_strerror(code, text, sizeof text);
     return text;
 }
 
 struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const { av().avformat_close_input(&context); }
 };
 struct CodecCloser {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+    void operator()(AVCodecContext* context) const { av().avcodec_free_context(&context); }
 };
 struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const { av().av_packet_free(&packet); }
 };
 struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const { av().av_frame_free(&frame); }
 };
 
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
@@ -51,10 +205,10 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 int16_t sampleAt(const AVFrame& frame, int channel, int index, int channels)
 {
     const auto format = AVSampleFormat(frame.format);
-    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const bool planar = av().av_sample_fmt_is_planar(format) != 0;
     const uint8_t* base = planar ? frame.extended_data[channel] : frame.extended_data[0];
     const int at = planar ? index : index * channels + channel;
-    switch (av_get_packed_sample_fmt(format)) {
+    switch (av().av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8:
         return int16_t((int(base[at]) - 0x80) * 256);
     case AV_SAMPLE_FMT_S16:
@@ -91,15 +245,15 @@ namespace {
 // The movie opened with the local file protocol and the plain container readers only.
 FormatPtr openFormat(const std::string& path, std::string& error)
 {
-    AVFormatContext* raw = avformat_alloc_context();
+    AVFormatContext* raw = av().avformat_alloc_context();
     if (!raw) {
         error = "out of memory";
         return nullptr;
     }
-    raw->protocol_whitelist = av_strdup("file");
-    raw->format_whitelist = av_strdup(kFormats);
+    raw->protocol_whitelist = av().av_strdup("file");
+    raw->format_whitelist = av().av_strdup(kFormats);
     const std::string url = "file:" + path;
-    const int result = avformat_open_input(&raw, url.c_str(), nullptr, nullptr);
+    const int result = av().avformat_open_input(&raw, url.c_str(), nullptr, nullptr);
     if (result < 0) {
         error = "not a readable movie (" + avText(result) + ")";
         return nullptr; // avformat_open_input frees the context on failure
@@ -115,17 +269,28 @@ bool cameShort(AVStream* stream, const AVPacket& packet)
         return true;
     if (packet.pos < 0 || packet.dts == AV_NOPTS_VALUE)
         return false;
-    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(stream, packet.dts, AVSEEK_FLAG_ANY);
+    const AVIndexEntry* entry = av().avformat_index_get_entry_from_timestamp(stream, packet.dts, AVSEEK_FLAG_ANY);
     return entry && entry->pos == packet.pos && entry->timestamp == packet.dts && entry->size > packet.size;
 }
 
 } // namespace
 
-bool startMovies()
+bool startMovies(std::string* error)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-    return avformat_version() != 0 && avcodec_version() != 0;
+    const Loaded& libraries = loaded();
+    if (error)
+        *error = libraries.error;
+    return libraries.error.empty();
+}
+
+bool setLibraryNamesForTesting(const LibraryNames& names)
+{
+    Libraries& all = libraries();
+    std::lock_guard lock(all.lock);
+    if (all.tried)
+        return false;
+    all.names = names;
+    return true;
 }
 
 Movie::Movie(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -133,11 +298,12 @@ Movie::~Movie() = default;
 
 std::unique_ptr<Movie> Movie::open(const std::string& path, std::string& error)
 {
-    startMovies();
+    if (!startMovies(&error))
+        return nullptr;
     FormatPtr format = openFormat(path, error);
     if (!format)
         return nullptr;
-    int result = avformat_find_stream_info(format.get(), nullptr);
+    int result = av().avformat_find_stream_info(format.get(), nullptr);
     if (result < 0) {
         error = "the movie's streams cannot be read (" + avText(result) + ")";
         return nullptr;
@@ -188,12 +354,12 @@ std::unique_ptr<Movie> Movie::open(const std::string& path, std::string& error)
     // A picture whose packet came short (a file cut off) does not decode: the pictures from
     // the earliest such one on are not counted.
     std::vector<int64_t> cutFrom(movie->video_.size(), INT64_MAX);
-    PacketPtr packet(av_packet_alloc());
+    PacketPtr packet(av().av_packet_alloc());
     if (!packet) {
         error = "out of memory";
         return nullptr;
     }
-    while ((result = av_read_frame(format.get(), packet.get())) >= 0) {
+    while ((result = av().av_read_frame(format.get(), packet.get())) >= 0) {
         const int index = packet->stream_index;
         // A stream that appears while reading (one a transport stream's tables never named) is not in
         // the table made from the streams found at open: it is passed over.
@@ -216,7 +382,7 @@ std::unique_ptr<Movie> Movie::open(const std::string& path, std::string& error)
             }
             track.frames.push_back(entry);
         }
-        av_packet_unref(packet.get());
+        av().av_packet_unref(packet.get());
     }
     if (result != AVERROR_EOF) {
         error = "the movie is damaged (" + avText(result) + ")";
@@ -302,16 +468,16 @@ bool Movie::decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t hei
     std::lock_guard<std::mutex> hold(state_->decoding);
     AVFormatContext* format = state_->format.get();
     AVStream* stream = format->streams[info->streamIndex];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = av().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         error = "no decoder for the movie's pictures";
         return false;
     }
-    CodecPtr decoder(avcodec_alloc_context3(codec));
+    CodecPtr decoder(av().avcodec_alloc_context3(codec));
     if (decoder)
         decoder->flags |= AV_CODEC_FLAG_BITEXACT; // the same inverse transforms on every processor
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
-        avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+    if (!decoder || av().avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
+        av().avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         error = "the movie's decoder cannot start";
         return false;
     }
@@ -324,8 +490,8 @@ bool Movie::decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t hei
     for (int64_t i = key; i <= frame; ++i)
         seekTo = std::min(seekTo, info->frames[size_t(i)].dts);
 
-    PacketPtr packet(av_packet_alloc());
-    FramePtr picture(av_frame_alloc());
+    PacketPtr packet(av().av_packet_alloc());
+    FramePtr picture(av().av_frame_alloc());
     if (!packet || !picture) {
         error = "out of memory";
         return false;
@@ -333,9 +499,9 @@ bool Movie::decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t hei
     bool found = false;
     // A seek that lands after the sync frame is retried from the file's start.
     for (int attempt = 0; attempt < 2 && !found; ++attempt) {
-        avcodec_flush_buffers(decoder.get());
-        const int seek = attempt == 0 ? av_seek_frame(format, info->streamIndex, seekTo / info->timeUnit, AVSEEK_FLAG_BACKWARD)
-                                      : avformat_seek_file(format, -1, INT64_MIN, 0, 0, 0);
+        av().avcodec_flush_buffers(decoder.get());
+        const int seek = attempt == 0 ? av().av_seek_frame(format, info->streamIndex, seekTo / info->timeUnit, AVSEEK_FLAG_BACKWARD)
+                                      : av().avformat_seek_file(format, -1, INT64_MIN, 0, 0, 0);
         if (seek < 0 && attempt == 1) {
             error = "the movie cannot be positioned (" + avText(seek) + ")";
             return false;
@@ -345,19 +511,19 @@ bool Movie::decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t hei
         while (!found && !tooLate) {
             int result = 0;
             if (!draining) {
-                result = av_read_frame(format, packet.get());
+                result = av().av_read_frame(format, packet.get());
                 if (result == AVERROR_EOF) {
                     draining = true;
-                    avcodec_send_packet(decoder.get(), nullptr);
+                    av().avcodec_send_packet(decoder.get(), nullptr);
                 } else if (result < 0) {
                     error = "the movie is damaged (" + avText(result) + ")";
                     return false;
                 } else if (packet->stream_index != info->streamIndex) {
-                    av_packet_unref(packet.get());
+                    av().av_packet_unref(packet.get());
                     continue;
                 } else {
-                    result = avcodec_send_packet(decoder.get(), packet.get());
-                    av_packet_unref(packet.get());
+                    result = av().avcodec_send_packet(decoder.get(), packet.get());
+                    av().av_packet_unref(packet.get());
                     if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA) {
                         error = "the movie's picture cannot be decoded (" + avText(result) + ")";
                         return false;
@@ -365,7 +531,7 @@ bool Movie::decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t hei
                 }
             }
             while (!found) {
-                result = avcodec_receive_frame(decoder.get(), picture.get());
+                result = av().avcodec_receive_frame(decoder.get(), picture.get());
                 if (result == AVERROR(EAGAIN))
                     break;
                 if (result == AVERROR_EOF) {
@@ -387,7 +553,7 @@ bool Movie::decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t hei
                     tooLate = true;
                 }
                 if (!found)
-                    av_frame_unref(picture.get());
+                    av().av_frame_unref(picture.get());
             }
         }
     }
@@ -399,7 +565,7 @@ bool Movie::decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t hei
         error = "the decoded picture has an invalid size";
         return false;
     }
-    SwsContext* scaler = sws_getContext(picture->width, picture->height, AVPixelFormat(picture->format), width,
+    SwsContext* scaler = av().sws_getContext(picture->width, picture->height, AVPixelFormat(picture->format), width,
                                         height, AV_PIX_FMT_RGBA,
                                         // Without the exact flags the scaler takes a path of the
                                         // processor's own, whose rounding differs by a step.
@@ -414,8 +580,8 @@ bool Movie::decodeFrame(int32_t track, int64_t frame, int32_t width, int32_t hei
     out.rgba.assign(size_t(width) * size_t(height) * 4, 0);
     uint8_t* planes[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
     int strides[4] = {width * 4, 0, 0, 0};
-    const int rows = sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, planes, strides);
-    sws_freeContext(scaler);
+    const int rows = av().sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, planes, strides);
+    av().sws_freeContext(scaler);
     if (rows != height) {
         out = Picture{};
         error = "the picture cannot be scaled";
@@ -443,7 +609,7 @@ bool Movie::decodeSound(int32_t track, int64_t chunkFrames, SoundSink sink, void
     // Read by a context of its own from the very start, as a player would, so that the
     // first packet keeps the container's note of the encoder's leading samples.
     FormatPtr own = openFormat(state_->path, error);
-    if (!own || avformat_find_stream_info(own.get(), nullptr) < 0 ||
+    if (!own || av().avformat_find_stream_info(own.get(), nullptr) < 0 ||
         unsigned(info->streamIndex) >= own->nb_streams) {
         if (error.empty())
             error = "the movie's streams cannot be read";
@@ -451,19 +617,19 @@ bool Movie::decodeSound(int32_t track, int64_t chunkFrames, SoundSink sink, void
     }
     AVFormatContext* format = own.get();
     AVStream* stream = format->streams[info->streamIndex];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = av().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         error = "no decoder for the movie's sound";
         return false;
     }
-    CodecPtr decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
-        avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+    CodecPtr decoder(av().avcodec_alloc_context3(codec));
+    if (!decoder || av().avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
+        av().avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         error = "the movie's sound decoder cannot start";
         return false;
     }
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
+    PacketPtr packet(av().av_packet_alloc());
+    FramePtr frame(av().av_frame_alloc());
     if (!packet || !frame) {
         error = "out of memory";
         return false;
@@ -481,7 +647,7 @@ bool Movie::decodeSound(int32_t track, int64_t chunkFrames, SoundSink sink, void
     };
     const auto receive = [&]() -> bool {
         for (;;) {
-            const int result = avcodec_receive_frame(decoder.get(), frame.get());
+            const int result = av().avcodec_receive_frame(decoder.get(), frame.get());
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
                 return true;
             if (result < 0) {
@@ -495,17 +661,17 @@ bool Movie::decodeSound(int32_t track, int64_t chunkFrames, SoundSink sink, void
             for (int i = 0; i < frame->nb_samples; ++i)
                 for (int c = 0; c < channels; ++c)
                     chunk.push_back(sampleAt(*frame, c, i, channels));
-            av_frame_unref(frame.get());
+            av().av_frame_unref(frame.get());
             flush(false);
             if (stopped)
                 return true;
         }
     };
     int result = 0;
-    while (!stopped && (result = av_read_frame(format, packet.get())) >= 0) {
+    while (!stopped && (result = av().av_read_frame(format, packet.get())) >= 0) {
         if (packet->stream_index == info->streamIndex) {
-            const int sent = avcodec_send_packet(decoder.get(), packet.get());
-            av_packet_unref(packet.get());
+            const int sent = av().avcodec_send_packet(decoder.get(), packet.get());
+            av().av_packet_unref(packet.get());
             if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
                 error = "the movie's sound cannot be decoded (" + avText(sent) + ")";
                 return false;
@@ -513,7 +679,7 @@ bool Movie::decodeSound(int32_t track, int64_t chunkFrames, SoundSink sink, void
             if (!receive())
                 return false;
         } else {
-            av_packet_unref(packet.get());
+            av().av_packet_unref(packet.get());
         }
     }
     if (!stopped && result != AVERROR_EOF) {
@@ -521,7 +687,7 @@ bool Movie::decodeSound(int32_t track, int64_t chunkFrames, SoundSink sink, void
         return false;
     }
     if (!stopped) {
-        avcodec_send_packet(decoder.get(), nullptr);
+        av().avcodec_send_packet(decoder.get(), nullptr);
         if (!receive())
             return false;
         flush(true);
@@ -535,8 +701,8 @@ struct OutputCloser {
     void operator()(AVFormatContext* context) const
     {
         if (context->pb)
-            avio_closep(&context->pb);
-        avformat_free_context(context);
+            av().avio_closep(&context->pb);
+        av().avformat_free_context(context);
     }
 };
 
@@ -551,7 +717,7 @@ bool Movie::writeWithSound(const std::string& outPath, int32_t replaced, int32_t
         return false;
     }
     FormatPtr in = openFormat(state_->path, error);
-    if (!in || avformat_find_stream_info(in.get(), nullptr) < 0) {
+    if (!in || av().avformat_find_stream_info(in.get(), nullptr) < 0) {
         if (error.empty())
             error = "the movie's streams cannot be read";
         return false;
@@ -560,7 +726,7 @@ bool Movie::writeWithSound(const std::string& outPath, int32_t replaced, int32_t
     const int oldStream = old ? old->streamIndex : -1;
 
     AVFormatContext* raw = nullptr;
-    if (avformat_alloc_output_context2(&raw, nullptr, "mov", nullptr) < 0 || !raw) {
+    if (av().avformat_alloc_output_context2(&raw, nullptr, "mov", nullptr) < 0 || !raw) {
         error = "no movie writer";
         return false;
     }
@@ -571,8 +737,8 @@ bool Movie::writeWithSound(const std::string& outPath, int32_t replaced, int32_t
         const auto type = from->codecpar->codec_type;
         if (int(i) == oldStream || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO))
             continue;
-        AVStream* to = avformat_new_stream(out.get(), nullptr);
-        if (!to || avcodec_parameters_copy(to->codecpar, from->codecpar) < 0) {
+        AVStream* to = av().avformat_new_stream(out.get(), nullptr);
+        if (!to || av().avcodec_parameters_copy(to->codecpar, from->codecpar) < 0) {
             error = "the movie's streams cannot be copied";
             return false;
         }
@@ -580,34 +746,34 @@ bool Movie::writeWithSound(const std::string& outPath, int32_t replaced, int32_t
         to->time_base = from->time_base;
         mapped[i] = to->index;
     }
-    AVStream* sound = avformat_new_stream(out.get(), nullptr);
+    AVStream* sound = av().avformat_new_stream(out.get(), nullptr);
     if (!sound) {
         error = "out of memory";
         return false;
     }
     sound->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
     sound->codecpar->codec_id = AV_CODEC_ID_PCM_S16BE;
-    av_channel_layout_default(&sound->codecpar->ch_layout, channels);
+    av().av_channel_layout_default(&sound->codecpar->ch_layout, channels);
     sound->codecpar->sample_rate = rate;
     sound->codecpar->bits_per_coded_sample = 16;
     sound->codecpar->block_align = 2 * channels;
     sound->time_base = AVRational{1, rate};
 
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av().av_dict_set(&options, "protocol_whitelist", "file", 0);
     const std::string url = "file:" + outPath;
-    int result = avio_open2(&out->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
-    av_dict_free(&options);
+    int result = av().avio_open2(&out->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
+    av().av_dict_free(&options);
     if (result < 0) {
         error = "the new movie cannot be written (" + avText(result) + ")";
         return false;
     }
-    if ((result = avformat_write_header(out.get(), nullptr)) < 0) {
+    if ((result = av().avformat_write_header(out.get(), nullptr)) < 0) {
         error = "the new movie cannot be written (" + avText(result) + ")";
         return false;
     }
 
-    PacketPtr packet(av_packet_alloc());
+    PacketPtr packet(av().av_packet_alloc());
     if (!packet) {
         error = "out of memory";
         return false;
@@ -629,9 +795,9 @@ bool Movie::writeWithSound(const std::string& outPath, int32_t replaced, int32_t
                 soundDone = true;
                 break;
             }
-            AVPacket* piece = av_packet_alloc();
-            if (!piece || av_new_packet(piece, int(got * channels * 2)) < 0) {
-                av_packet_free(&piece);
+            AVPacket* piece = av().av_packet_alloc();
+            if (!piece || av().av_new_packet(piece, int(got * channels * 2)) < 0) {
+                av().av_packet_free(&piece);
                 error = "out of memory";
                 return false;
             }
@@ -641,11 +807,11 @@ bool Movie::writeWithSound(const std::string& outPath, int32_t replaced, int32_t
                 piece->data[2 * k + 1] = uint8_t(value);
             }
             piece->stream_index = sound->index;
-            piece->pts = piece->dts = av_rescale_q(soundFrames, AVRational{1, rate}, sound->time_base);
-            piece->duration = av_rescale_q(got, AVRational{1, rate}, sound->time_base);
+            piece->pts = piece->dts = av().av_rescale_q(soundFrames, AVRational{1, rate}, sound->time_base);
+            piece->duration = av().av_rescale_q(got, AVRational{1, rate}, sound->time_base);
             soundFrames += got;
-            result = av_interleaved_write_frame(out.get(), piece);
-            av_packet_free(&piece);
+            result = av().av_interleaved_write_frame(out.get(), piece);
+            av().av_packet_free(&piece);
             if (result < 0) {
                 error = "the new movie cannot be written (" + avText(result) + ")";
                 return false;
@@ -658,26 +824,26 @@ bool Movie::writeWithSound(const std::string& outPath, int32_t replaced, int32_t
         }
         return true;
     };
-    while ((result = av_read_frame(in.get(), packet.get())) >= 0) {
+    while ((result = av().av_read_frame(in.get(), packet.get())) >= 0) {
         const int index = packet->stream_index;
         if (index < 0 || size_t(index) >= mapped.size() || mapped[size_t(index)] < 0) {
-            av_packet_unref(packet.get());
+            av().av_packet_unref(packet.get());
             continue;
         }
         const AVStream* from = in->streams[index];
         const int64_t when = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
         if (when != AV_NOPTS_VALUE && !writeSound(double(when) * av_q2d(from->time_base))) {
-            av_packet_unref(packet.get());
+            av().av_packet_unref(packet.get());
             if (stopped)
                 error = "stopped";
             return false;
         }
         AVStream* to = out->streams[mapped[size_t(index)]];
-        av_packet_rescale_ts(packet.get(), from->time_base, to->time_base);
+        av().av_packet_rescale_ts(packet.get(), from->time_base, to->time_base);
         packet->stream_index = to->index;
         packet->pos = -1;
-        result = av_interleaved_write_frame(out.get(), packet.get());
-        av_packet_unref(packet.get());
+        result = av().av_interleaved_write_frame(out.get(), packet.get());
+        av().av_packet_unref(packet.get());
         if (result < 0) {
             error = "the new movie cannot be written (" + avText(result) + ")";
             return false;
@@ -692,7 +858,7 @@ bool Movie::writeWithSound(const std::string& outPath, int32_t replaced, int32_t
             error = "stopped";
         return false;
     }
-    if ((result = av_write_trailer(out.get())) < 0) {
+    if ((result = av().av_write_trailer(out.get())) < 0) {
         error = "the new movie cannot be written (" + avText(result) + ")";
         return false;
     }

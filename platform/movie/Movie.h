@@ -15,8 +15,21 @@
 
 namespace lumetra::movie {
 
-// Quietens the libraries' own logging; answers whether they are usable. Idempotent.
-bool startMovies();
+// Opens the system's media libraries when first called (quietening their own logging) and
+// answers whether they are usable; when not, `error` (if given) says which are missing.
+// Every movie opened calls it; nothing else need.
+bool startMovies(std::string* error = nullptr);
+
+// The file names of the four media libraries (format, codec, utilities, scaling).
+struct LibraryNames {
+    const char* format = nullptr;
+    const char* codec = nullptr;
+    const char* util = nullptr;
+    const char* scale = nullptr;
+};
+// Tests: the libraries the first load opens in place of the system's; false (nothing
+// changed) once a load has run in this process.
+bool setLibraryNamesForTesting(const LibraryNames& names);
 
 // The largest picture side a movie may declare.
 inline constexpr int32_t kMaxSide = 16384;

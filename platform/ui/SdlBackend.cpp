@@ -4,7 +4,7 @@
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowServer.h"
 
-#include <SDL.h>
+#include "platform/ui/SdlLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,45 +42,47 @@ int buttonOf(uint8_t sdlButton)
 
 std::unique_ptr<SdlBackend> SdlBackend::create(int width, int height, std::string* error)
 {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (!sdl::available(error))
+        return nullptr;
+    if (sdl::api().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error)
-            *error = SDL_GetError();
+            *error = sdl::api().SDL_GetError();
         return nullptr;
     }
     // SDL falls back to drivers that show nothing; those are no display for a user.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* driver = sdl::api().SDL_GetCurrentVideoDriver();
+    const char* asked = sdl::api().SDL_getenv("SDL_VIDEODRIVER");
     if (driver && (!asked || !*asked) && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
         if (error)
             *error = std::string("only the \"") + driver + "\" video driver is available";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        sdl::api().SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    if (sdl::api().SDL_GetDisplayUsableBounds(0, &usable) == 0) {
         width = std::min(width, usable.w);
         height = std::min(height, usable.h);
     }
     auto impl = std::make_unique<Impl>();
     impl->width = width;
     impl->height = height;
-    impl->window = SDL_CreateWindow("Lumetra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    impl->window = sdl::api().SDL_CreateWindow("Lumetra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                     SDL_WINDOW_RESIZABLE);
     if (impl->window)
-        impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+        impl->renderer = sdl::api().SDL_CreateRenderer(impl->window, -1, 0);
     if (impl->window && !impl->renderer)
-        impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+        impl->renderer = sdl::api().SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->renderer) {
         if (error)
-            *error = SDL_GetError();
+            *error = sdl::api().SDL_GetError();
         if (impl->window)
-            SDL_DestroyWindow(impl->window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            sdl::api().SDL_DestroyWindow(impl->window);
+        sdl::api().SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    impl->wakeEvent = SDL_RegisterEvents(1);
-    SDL_StartTextInput();
-    SDL_ShowCursor(SDL_ENABLE);
+    impl->wakeEvent = sdl::api().SDL_RegisterEvents(1);
+    sdl::api().SDL_StartTextInput();
+    sdl::api().SDL_ShowCursor(SDL_ENABLE);
     return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
 }
 
@@ -89,12 +91,12 @@ SdlBackend::SdlBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SdlBackend::~SdlBackend()
 {
     if (impl_->cursor)
-        SDL_FreeCursor(impl_->cursor);
+        sdl::api().SDL_FreeCursor(impl_->cursor);
     if (impl_->texture)
-        SDL_DestroyTexture(impl_->texture);
-    SDL_DestroyRenderer(impl_->renderer);
-    SDL_DestroyWindow(impl_->window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        sdl::api().SDL_DestroyTexture(impl_->texture);
+    sdl::api().SDL_DestroyRenderer(impl_->renderer);
+    sdl::api().SDL_DestroyWindow(impl_->window);
+    sdl::api().SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 TickClock& SdlBackend::clock()
@@ -108,7 +110,7 @@ void SdlBackend::useClock(VirtualTickClock* clock) { impl_->clock = clock; }
 
 const char* SdlBackend::videoDriver() const
 {
-    const char* d = SDL_GetCurrentVideoDriver();
+    const char* d = sdl::api().SDL_GetCurrentVideoDriver();
     return d ? d : "";
 }
 
@@ -213,8 +215,8 @@ bool SdlKeyInput::translate(const SDL_Event& e, raster::Point where, uint32_t wh
 void SdlBackend::pump(WindowServer& server)
 {
     SDL_Event e;
-    SDL_PumpEvents();
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    sdl::api().SDL_PumpEvents();
+    while (sdl::api().SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         HostInput in;
         in.when = clock().ticks();
         if (e.type != SDL_TEXTINPUT)
@@ -240,7 +242,7 @@ void SdlBackend::pump(WindowServer& server)
                 y = -y;
             }
             int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
+            sdl::api().SDL_GetMouseState(&mx, &my);
             in.kind = HostInput::Kind::wheel;
             in.where = raster::pt(mx, my);
             if (y) {
@@ -259,7 +261,7 @@ void SdlBackend::pump(WindowServer& server)
         case SDL_KEYUP:
         case SDL_TEXTINPUT: {
             int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
+            sdl::api().SDL_GetMouseState(&mx, &my);
             impl_->keys.translate(e, raster::pt(mx, my), in.when, [&server](const HostInput& key) { server.deliver(key); });
             break;
         }
@@ -268,7 +270,7 @@ void SdlBackend::pump(WindowServer& server)
             server.deliver(in);
             break;
         case SDL_DROPTEXT:
-            SDL_free(e.drop.file); // text from other programs does not reach the program
+            sdl::api().SDL_free(e.drop.file); // text from other programs does not reach the program
             break;
         case SDL_DROPBEGIN:
             impl_->dropping = true;
@@ -280,7 +282,7 @@ void SdlBackend::pump(WindowServer& server)
             // without a begin (older video drivers) is a drop of its own.
             if (e.type == SDL_DROPFILE && e.drop.file) {
                 impl_->dropped.emplace_back(e.drop.file);
-                SDL_free(e.drop.file);
+                sdl::api().SDL_free(e.drop.file);
             }
             if (e.type == SDL_DROPFILE && impl_->dropping)
                 break;
@@ -288,7 +290,7 @@ void SdlBackend::pump(WindowServer& server)
             if (impl_->dropped.empty())
                 break;
             int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
+            sdl::api().SDL_GetMouseState(&mx, &my);
             in.kind = HostInput::Kind::drop;
             in.where = raster::pt(mx, my);
             in.paths = std::exchange(impl_->dropped, {});
@@ -301,7 +303,7 @@ void SdlBackend::pump(WindowServer& server)
                 impl_->width = std::clamp(e.window.data1, 1, int(raster::PixelMap::kMaxExtent));
                 impl_->height = std::clamp(e.window.data2, 1, int(raster::PixelMap::kMaxExtent));
                 if (impl_->texture) {
-                    SDL_DestroyTexture(impl_->texture);
+                    sdl::api().SDL_DestroyTexture(impl_->texture);
                     impl_->texture = nullptr;
                 }
                 in.kind = HostInput::Kind::displayChanged;
@@ -309,9 +311,9 @@ void SdlBackend::pump(WindowServer& server)
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
                 if (impl_->texture) {
-                    SDL_RenderClear(impl_->renderer);
-                    SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
-                    SDL_RenderPresent(impl_->renderer);
+                    sdl::api().SDL_RenderClear(impl_->renderer);
+                    sdl::api().SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
+                    sdl::api().SDL_RenderPresent(impl_->renderer);
                 }
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -342,7 +344,7 @@ void SdlBackend::waitUntil(WindowServer& server, uint32_t tick)
     }
     const int32_t ticksLeft = int32_t(tick - hostTickClock().ticks());
     if (ticksLeft > 0)
-        SDL_WaitEventTimeout(nullptr, int(int64_t(ticksLeft) * 1000 / 60) + 1);
+        sdl::api().SDL_WaitEventTimeout(nullptr, int(int64_t(ticksLeft) * 1000 / 60) + 1);
     pump(server);
 }
 
@@ -351,7 +353,7 @@ void SdlBackend::wake()
     SDL_Event e;
     std::memset(&e, 0, sizeof e);
     e.type = impl_->wakeEvent;
-    SDL_PushEvent(&e);
+    sdl::api().SDL_PushEvent(&e);
 }
 
 void SdlBackend::poll(WindowServer& server, bool)
@@ -364,30 +366,30 @@ void SdlBackend::poll(WindowServer& server, bool)
     }
     pump(server);
     // A tracking loop polls continuously: wait a little for input instead of spinning.
-    SDL_WaitEventTimeout(nullptr, 5);
+    sdl::api().SDL_WaitEventTimeout(nullptr, 5);
     pump(server);
 }
 
 void SdlBackend::present(const raster::PixelMap& desktop, const raster::Region& changed)
 {
     if (!impl_->texture) {
-        impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB32, SDL_TEXTUREACCESS_STREAMING,
+        impl_->texture = sdl::api().SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB32, SDL_TEXTUREACCESS_STREAMING,
                                            desktop.width(), desktop.height());
         if (!impl_->texture)
             return;
-        SDL_UpdateTexture(impl_->texture, nullptr, desktop.base(), desktop.rowBytes());
+        sdl::api().SDL_UpdateTexture(impl_->texture, nullptr, desktop.base(), desktop.rowBytes());
     } else {
         int tw = 0, th = 0;
-        SDL_QueryTexture(impl_->texture, nullptr, nullptr, &tw, &th);
+        sdl::api().SDL_QueryTexture(impl_->texture, nullptr, nullptr, &tw, &th);
         const raster::Rect area = raster::sect(changed.bounds(), raster::rect(0, 0, tw, th));
         if (!area.isEmpty()) {
             const SDL_Rect r{area.left, area.top, area.width(), area.height()};
-            SDL_UpdateTexture(impl_->texture, &r, desktop.row(area.top) + area.left * 4, desktop.rowBytes());
+            sdl::api().SDL_UpdateTexture(impl_->texture, &r, desktop.row(area.top) + area.left * 4, desktop.rowBytes());
         }
     }
-    SDL_RenderClear(impl_->renderer);
-    SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
-    SDL_RenderPresent(impl_->renderer);
+    sdl::api().SDL_RenderClear(impl_->renderer);
+    sdl::api().SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
+    sdl::api().SDL_RenderPresent(impl_->renderer);
 }
 
 void SdlBackend::setCursor(const Cursor& cursor)
@@ -402,53 +404,53 @@ void SdlBackend::setCursor(const Cursor& cursor)
         mask[2 * i] = uint8_t(cursor.mask[size_t(i)] >> 8);
         mask[2 * i + 1] = uint8_t(cursor.mask[size_t(i)]);
     }
-    SDL_Cursor* made = SDL_CreateCursor(data, mask, 16, 16, std::clamp<int>(cursor.hotSpot.h, 0, 15),
+    SDL_Cursor* made = sdl::api().SDL_CreateCursor(data, mask, 16, 16, std::clamp<int>(cursor.hotSpot.h, 0, 15),
                                         std::clamp<int>(cursor.hotSpot.v, 0, 15));
     if (!made)
         return;
-    SDL_SetCursor(made);
+    sdl::api().SDL_SetCursor(made);
     if (impl_->cursor)
-        SDL_FreeCursor(impl_->cursor);
+        sdl::api().SDL_FreeCursor(impl_->cursor);
     impl_->cursor = made;
 }
 
-void SdlBackend::showCursor(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+void SdlBackend::showCursor(bool shown) { sdl::api().SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
 
 bool SdlBackend::warpMouse(raster::Point where)
 {
     // Wayland does not let a program move the pointer.
     if (std::strcmp(videoDriver(), "wayland") == 0)
         return false;
-    SDL_WarpMouseInWindow(impl_->window, where.h, where.v);
+    sdl::api().SDL_WarpMouseInWindow(impl_->window, where.h, where.v);
     return true;
 }
 
-void SdlBackend::setClipboardText(const std::string& utf8) { SDL_SetClipboardText(utf8.c_str()); }
+void SdlBackend::setClipboardText(const std::string& utf8) { sdl::api().SDL_SetClipboardText(utf8.c_str()); }
 
 std::string SdlBackend::clipboardText()
 {
-    char* text = SDL_GetClipboardText();
+    char* text = sdl::api().SDL_GetClipboardText();
     std::string out = text ? text : "";
-    SDL_free(text);
+    sdl::api().SDL_free(text);
     return out;
 }
 
-void SdlBackend::setTitle(const std::string& utf8) { SDL_SetWindowTitle(impl_->window, utf8.c_str()); }
+void SdlBackend::setTitle(const std::string& utf8) { sdl::api().SDL_SetWindowTitle(impl_->window, utf8.c_str()); }
 
 std::string SdlBackend::title() const
 {
-    const char* text = SDL_GetWindowTitle(impl_->window);
+    const char* text = sdl::api().SDL_GetWindowTitle(impl_->window);
     return text ? text : "";
 }
 
 bool SdlBackend::readBack(raster::PixelMap& out)
 {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+    sdl::api().SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
     if (w <= 0 || h <= 0)
         return false;
     raster::PixelMap map(w, h, 32);
-    if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB32, map.base(), map.rowBytes()) != 0)
+    if (sdl::api().SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB32, map.base(), map.rowBytes()) != 0)
         return false;
     out = std::move(map);
     return true;

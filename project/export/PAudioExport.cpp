@@ -491,7 +491,9 @@ MixdownExportResult PAudioExport::runHeadless(const MixdownExportOptions& option
             continue;
         engine->setMaxChannels(speakers);
         const FFileType* type = engine->getFileType();
-        if (!engine->initDefaults() || !type || options.fileType != type->getDescription()) {
+        // Only the engine of the type asked for prepares itself: the others' codec modules
+        // (and the libraries they bring) stay unloaded.
+        if (!type || options.fileType != type->getDescription() || !engine->initDefaults()) {
             engine->release();
             continue;
         }

@@ -29,7 +29,9 @@ QuickTimeFileHandler::~QuickTimeFileHandler() = default;
 
 bool QuickTimeFileHandler::startUp()
 {
-    present_ = movie::startMovies();
+    // The media libraries are opened by the first movie opened, not at start: a machine
+    // without them learns it from that movie's open.
+    present_ = true;
     return true;
 }
 

@@ -43,7 +43,7 @@ public:
     // Why the last open failed ("" after a success).
     const std::string& getLastError() const { return lastError_; }
 
-    // Whether the media libraries are usable; set by the start-up hook.
+    // Whether the handler serves movies; set by the start-up hook.
     static bool isPresent() { return present_; }
     static bool startUp();
     // Tests: what start-up would have found.

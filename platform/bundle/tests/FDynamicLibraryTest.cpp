@@ -67,6 +67,26 @@ TEST(DynamicLibrary, TheProgramsFolderComesFirstThenTheDataFolderThenTheSystem)
     EXPECT_EQ(system.getSymbol("_zlibVersion"), nullptr); // no decoration is added
 }
 
+// A system library by its exact file name: only the system's search, never the fixed folders, no
+// ".so" added, no path.
+TEST(DynamicLibrary, ASystemNameIsFoundByTheSystemsSearchOnly)
+{
+    DataFolder data;
+    data.place(LIBRARY_COPY_3, "lumetra_bundle_fixture_system");
+    FDynamicLibrary zlib(FDynamicLibrary::SystemName{}, "libz.so.1");
+    ASSERT_TRUE(zlib.isLoaded());
+    EXPECT_EQ(zlib.getLoadedFrom(), "libz.so.1");
+    EXPECT_NE(zlib.getSymbol("zlibVersion"), nullptr);
+    for (const char* name : {"lumetra_bundle_fixture_system.so", "lumetra_bundle_fixture_system", "libz.so.0",
+                             "", "/lib/x86_64-linux-gnu/libz.so.1", "./libz.so.1"}) {
+        FDynamicLibrary refused(FDynamicLibrary::SystemName{}, name);
+        EXPECT_FALSE(refused.isLoaded()) << name;
+        EXPECT_EQ(refused.getLoadedFrom(), "") << name;
+    }
+    FDynamicLibrary none(FDynamicLibrary::SystemName{}, nullptr);
+    EXPECT_FALSE(none.isLoaded());
+}
+
 TEST(DynamicLibrary, AMissingLibraryOrSymbolIsNoFailure)
 {
     DataFolder data;

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <libavformat/version.h>
 #include <libavutil/cpu.h>
+#include <libavutil/macros.h>
+#include <libavutil/version.h>
 }
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -59,6 +64,35 @@ protected:
     static inline std::filesystem::path folder;
     static inline std::vector<std::string> paths;
 };
+
+// A machine without the media libraries: opening a movie says which are missing and crashes
+// nothing. In a fresh process, since this one has loaded them by now.
+TEST(MovieLibrariesDeathTest, AMachineWithoutThemIsToldSoWhenAMovieIsOpened)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool named = setLibraryNamesForTesting(
+                {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), "lumetra-no-codec.so.1",
+                 "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), "lumetra-no-scale.so.1"});
+            std::string error;
+            const bool opened = Movie::open("/nonexistent/movie.mov", error) != nullptr;
+            std::string again;
+            const bool usable = startMovies(&again);
+            std::fprintf(stderr, "named %d opened %d usable %d same %d [%s]\n", named, opened, usable,
+                         again == error, error.c_str());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "named 1 opened 0 usable 0 same 1 \\[the media libraries are not installed \\(lumetra-no-codec.so.1, "
+        "lumetra-no-scale.so.1 not found\\)\\]");
+    // Here they are loaded: the names no longer change.
+    ASSERT_TRUE(startMovies());
+    EXPECT_FALSE(setLibraryNamesForTesting({"a", "b", "c", "d"}));
+    std::string error;
+    EXPECT_TRUE(startMovies(&error));
+    EXPECT_EQ(error, "");
+}
 
 TEST_F(MovieTest, CountRateSizeAndSyncFramesAgreeWithTheProbe)
 {

@@ -339,6 +339,54 @@ TEST_F(CliTest, MoviesGoOntoTheOneVideoTrack)
         << gone.out << gone.err;
 }
 
+// The media libraries bring some hundred and thirty libraries of their own (encoders, GPU
+// loaders, static initialisers that time the processor): a command that touches no movie
+// loads none of them, one that reads a movie loads them then. No command has a window, so
+// none loads SDL (and the display and sound servers' libraries it brings). The dynamic
+// loader's own account of what each run loaded is read.
+TEST_F(CliTest, ACommandLoadsOnlyTheLibrariesItUses)
+{
+    const std::string project = newProject();
+    ASSERT_EQ(cli({"add-track", project, "--kind", "Audio"}).code, 0);
+    ASSERT_EQ(cli({"import-audio", project, sine(), "--track", "1", "--at", "0"}).code, 0);
+    const std::string movie = folder / "Clouds.mov";
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -nostdin -f lavfi -i testsrc2=size=160x120:rate=25:duration=1 "
+                           "-c:v libx264 -pix_fmt yuv420p '" + movie + "' >/dev/null 2>&1").c_str()),
+              0);
+    struct Row {
+        std::vector<std::string> arguments;
+        bool loads;
+    };
+    const Row rows[] = {
+        {{"--help"}, false},
+        {{"info", project}, false},
+        {{"export-mixdown", project, folder / "mixdown.wav"}, false},
+        {{"import-video", project, movie}, true},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(test::joined(row.arguments));
+        const std::string prefix = "loaded-" + std::to_string(index++);
+        ::setenv("LD_DEBUG", "libs", 1);
+        ::setenv("LD_DEBUG_OUTPUT", (folder / prefix).c_str(), 1);
+        const CliRun run = cli(row.arguments);
+        ::unsetenv("LD_DEBUG");
+        ::unsetenv("LD_DEBUG_OUTPUT");
+        EXPECT_EQ(run.code, 0) << run.err;
+        std::string account; // the loader writes PREFIX.PID
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            if (entry.path().filename().string().rfind(prefix + ".", 0) == 0)
+                account += testing::readFile(entry.path().string());
+        ASSERT_NE(account.find("calling init:"), std::string::npos) << "the loader gave no account";
+        EXPECT_EQ(account.find("libavformat.so.") != std::string::npos, row.loads);
+        EXPECT_EQ(account.find("libSDL2"), std::string::npos);
+        if (!row.loads) {
+            for (const char* library : {"libavcodec.so.", "libswscale.so.", "libx264", "libhwy"})
+                EXPECT_EQ(account.find(library), std::string::npos) << library;
+        }
+    }
+}
+
 // The promised 48 audio tracks, stereo ones too: each stereo track takes a pair of the
 // deck's 96 track channels, and the preview pair lies beyond them. The 47th, the 48th
 // (which also turns stereo) and the 49th, refused with the project as it was.
