@@ -29,50 +29,70 @@ namespace { namespace LUMETRA_UNIT {
 
 using midi::testing::JackKeyboard;
 
-// With the audio on JACK and no MIDI backend named, the program's MIDI ports are on the same
-// server, and a keyboard there is merged into the track's input ("All MIDI Inputs") by
-// itself. Armed by its row's record button, the track takes what the keyboard plays once
-// Record on the panel rolls the transport, until Stop: each note where it was played as the
-// program's audio was heard, its frame of JACK's transport less the capture latency the
-// server reports for the program's MIDI input and the playback latency of its audio output,
-// within a tick.
-TEST_F(AppJackTransport, WithTheAudioOnJackAKeyboardOnJackRecordsIntoTheArmedMidiTrack)
-{
-    const std::filesystem::path folder = folders.root() / "jack";
-    const std::string file = projectAt("Keys", kRate);
-    ASSERT_FALSE(file.empty());
-    ASSERT_EQ(runCommand(demoCliCommand(folder) + "add-track " + quoted(std::filesystem::path(file)) + " --kind MIDI >/dev/null 2>&1"), 0);
-    JackTestServer server(256);
-    LUMETRA_NEED_JACK(server);
-    const char* named = std::getenv("LUMETRA_MIDI_BACKEND");
-    const std::string was = named ? named : "";
-    ::unsetenv("LUMETRA_MIDI_BACKEND");
-    constexpr jack_nframes_t kLatency = 64;
-    const std::vector<jack_nframes_t> frames = {kRate / 2 + 17, kRate + 255, kRate * 3 / 2 + 1, 2 * kRate + 129};
-    std::vector<JackKeyboard::Message> messages;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        messages.push_back({frames[i], 0x90, uint8_t(60 + i), 100});
-        messages.push_back({frames[i] + kRate / 10, 0x80, uint8_t(60 + i), 0});
-    }
-    JackKeyboard keys(server, messages, kLatency);
-    ASSERT_TRUE(keys.ok());
-    PApplication* application = start(server, file);
-    ASSERT_NE(jack_, nullptr);
-
-    std::vector<std::string> midiPorts;
-    MMidiTrackEvent* track = nullptr;
-    PTrackControls* row = nullptr;
-    UControl* recordButton = nullptr;
-    auto clickAt = [&](UControl* control) {
-        if (!control)
-            return;
-        const UPoint at = centreOnDesktop(control);
-        host.click(raster::pt(at.x, at.y));
+// What both recording cases share: the project with its one MIDI track, the keyboard's notes
+// and, by clicks and keys, the steps from the engine on JACK to the transport recording from
+// the armed track (its record button clicked off and on again).
+class AppJackMidiRecording : public AppJackTransport {
+protected:
+    struct Take {
+        std::vector<std::string> midiPorts;
+        MMidiTrackEvent* track = nullptr;
+        UControl* recordButton = nullptr;
+        int64_t capture = -1, playback = -1;
+        bool armed = false;
+        std::vector<std::pair<double, int32_t>> notes; // global seconds, key
     };
-    int64_t capture = -1, playback = -1;
-    bool armed = false;
-    std::vector<std::pair<double, int32_t>> notes; // global seconds, key
-    const std::vector<AppStep> steps = {
+    static constexpr jack_nframes_t kLatency = 64;
+
+    // The project "NAME" with a MIDI track added by the command line; empty on failure.
+    std::string projectWithAMidiTrack(const char* name)
+    {
+        const std::filesystem::path folder = folders.root() / "jack";
+        const std::string file = projectAt(name, kRate);
+        if (file.empty() ||
+            runCommand(demoCliCommand(folder) + "add-track " + quoted(std::filesystem::path(file)) +
+                       " --kind MIDI >/dev/null 2>&1") != 0)
+            return std::string();
+        return file;
+    }
+    // A note of a tenth of a second at each frame, keys 60 and up.
+    static std::vector<JackKeyboard::Message> notesAt(const std::vector<jack_nframes_t>& frames)
+    {
+        std::vector<JackKeyboard::Message> messages;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            messages.push_back({frames[i], 0x90, uint8_t(60 + i), 100});
+            messages.push_back({frames[i] + kRate / 10, 0x80, uint8_t(60 + i), 0});
+        }
+        return messages;
+    }
+    // The notes of the track's parts, at their global seconds, into the take.
+    static AppStep takeNotes(Take& take)
+    {
+        return [&take] {
+            MMidiTrackEvent* track = take.track;
+            MContext top(track->getRoot());
+            MPlayContext trackContext(top, track);
+            for (int32_t e = 0; e < track->getNode()->getEventCount(); ++e) {
+                auto* part = dynamic_cast<MMidiPartEvent*>(track->getNode()->getEvent(e));
+                if (!part)
+                    continue;
+                MPlayContext partContext(trackContext, part);
+                for (int32_t n = 0; n < part->getNode()->getEventCount(); ++n)
+                    if (auto* note = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(n)))
+                        take.notes.emplace_back(partContext.eventStartToGlobal(note), note->getKey());
+            }
+            return true;
+        };
+    }
+    std::vector<AppStep> stepsUntilRecording(PApplication* application, JackKeyboard& keys, Take& take)
+    {
+        auto clickAt = [this](UControl* control) {
+            if (!control)
+                return;
+            const UPoint at = centreOnDesktop(control);
+            host.click(raster::pt(at.x, at.y));
+        };
+        return {
         until("the engine runs on the JACK device",
               [&] {
                   char name[33] = {};
@@ -80,41 +100,41 @@ TEST_F(AppJackTransport, WithTheAudioOnJackAKeyboardOnJackRecordsIntoTheArmedMid
               }),
         until("the program's MIDI ports are on the server",
               [&] {
-                  midiPorts.clear();
+                  take.midiPorts.clear();
                   if (const char** ports = jack_get_ports(jack_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0)) {
                       for (const char** port = ports; *port; ++port)
                           if (std::string(*port).rfind("starter:", 0) != 0 && std::string(*port).rfind("keys:", 0) != 0)
-                              midiPorts.push_back(*port);
+                              take.midiPorts.push_back(*port);
                       jack_free(ports);
                   }
-                  return !midiPorts.empty();
+                  return !take.midiPorts.empty();
               }),
         until("the keyboard feeds the program's MIDI input", [&] { return keys.fedCaptureLatency() >= 0; }),
-        [&] {
+        [&, application] {
             // The MIDI track's record button in its row.
             auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
             PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
-            row = unit && unit->getControlList() ? unit->getControlList()->getControls(0) : nullptr;
-            track = row ? dynamic_cast<MMidiTrackEvent*>(row->getTrackEvent()) : nullptr;
-            MEventController* controller = track ? MEventController::of(track) : nullptr;
-            recordButton = controller ? controlBoundTo(row, controller->findValue("recordEnable")) : nullptr;
-            EXPECT_NE(recordButton, nullptr) << "the MIDI track's row has no record button";
+            PTrackControls* row = unit && unit->getControlList() ? unit->getControlList()->getControls(0) : nullptr;
+            take.track = row ? dynamic_cast<MMidiTrackEvent*>(row->getTrackEvent()) : nullptr;
+            MEventController* controller = take.track ? MEventController::of(take.track) : nullptr;
+            take.recordButton = controller ? controlBoundTo(row, controller->findValue("recordEnable")) : nullptr;
+            EXPECT_NE(take.recordButton, nullptr) << "the MIDI track's row has no record button";
             return true;
         },
         // The one track, selected, comes armed: a click disarms it, the next one arms it again.
-        until("the track is armed as it is selected", [&] { return track && track->getMidiTrack()->isRecordEnabled(); }),
-        [&] {
-            clickAt(recordButton);
+        until("the track is armed as it is selected", [&] { return take.track && take.track->getMidiTrack()->isRecordEnabled(); }),
+        [&, clickAt] {
+            clickAt(take.recordButton);
             return true;
         },
-        until("a click disarms it", [&] { return !track->getMidiTrack()->isRecordEnabled(); }),
-        [&] {
-            clickAt(recordButton);
+        until("a click disarms it", [&] { return !take.track->getMidiTrack()->isRecordEnabled(); }),
+        [&, clickAt] {
+            clickAt(take.recordButton);
             return true;
         },
-        until("a click arms it", [&] { return track->getMidiTrack()->isRecordEnabled(); }),
+        until("a click arms it", [&] { return take.track->getMidiTrack()->isRecordEnabled(); }),
         [&] {
-            armed = true;
+            take.armed = true;
             host.key(kKeyF2);
             return true;
         },
@@ -125,13 +145,45 @@ TEST_F(AppJackTransport, WithTheAudioOnJackAKeyboardOnJackRecordsIntoTheArmedMid
         },
         until("the transport records", [&] { return device().isRecording() && device().isRunning(); }),
         [&] {
-            capture = keys.fedCaptureLatency();
+            take.capture = keys.fedCaptureLatency();
             jack_latency_range_t range{0, 0};
             if (jack_port_t* out = jack_port_by_name(jack_, "Lumetra:out_1"))
                 jack_port_get_latency_range(out, JackPlaybackLatency, &range);
-            playback = int64_t(range.max);
+            take.playback = int64_t(range.max);
             return true;
         },
+        };
+    }
+};
+
+// With the audio on JACK and no MIDI backend named, the program's MIDI ports are on the same
+// server, and a keyboard there is merged into the track's input ("All MIDI Inputs") by
+// itself. Armed by its row's record button, the track takes what the keyboard plays once
+// Record on the panel rolls the transport, until Stop: each note where it was played as the
+// program's audio was heard, its frame of JACK's transport less the capture latency the
+// server reports for the program's MIDI input and the playback latency of its audio output,
+// within a tick.
+TEST_F(AppJackMidiRecording, WithTheAudioOnJackAKeyboardOnJackRecordsIntoTheArmedMidiTrack)
+{
+    const std::string file = projectWithAMidiTrack("Keys");
+    ASSERT_FALSE(file.empty());
+    JackTestServer server(256);
+    LUMETRA_NEED_JACK(server);
+    const char* named = std::getenv("LUMETRA_MIDI_BACKEND");
+    const std::string was = named ? named : "";
+    ::unsetenv("LUMETRA_MIDI_BACKEND");
+    const std::vector<jack_nframes_t> frames = {kRate / 2 + 17, kRate + 255, kRate * 3 / 2 + 1, 2 * kRate + 129};
+    const std::vector<JackKeyboard::Message> messages = notesAt(frames);
+    JackKeyboard keys(server, messages, kLatency);
+    ASSERT_TRUE(keys.ok());
+    PApplication* application = start(server, file);
+    ASSERT_NE(jack_, nullptr);
+
+    Take take;
+    MMidiTrackEvent*& track = take.track;
+    std::vector<std::pair<double, int32_t>>& notes = take.notes;
+    std::vector<AppStep> steps = stepsUntilRecording(application, keys, take);
+    steps.insert(steps.end(), {
         until("the keyboard played its part", [&] { return keys.sent() == messages.size(); }),
         until("the transport passed the last note's end", [&] { return gTransport().getPositionSeconds() > 2.5; }),
         [&] {
@@ -144,139 +196,51 @@ TEST_F(AppJackTransport, WithTheAudioOnJackAKeyboardOnJackRecordsIntoTheArmedMid
                   return play != TGTransport::kRunning && play != TGTransport::kStarting &&
                          !track->getMidiTrack()->isRecording();
               }),
-        [&] {
-            MContext top(track->getRoot());
-            MPlayContext trackContext(top, track);
-            for (int32_t e = 0; e < track->getNode()->getEventCount(); ++e) {
-                auto* part = dynamic_cast<MMidiPartEvent*>(track->getNode()->getEvent(e));
-                if (!part)
-                    continue;
-                MPlayContext partContext(trackContext, part);
-                for (int32_t n = 0; n < part->getNode()->getEventCount(); ++n)
-                    if (auto* note = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(n)))
-                        notes.emplace_back(partContext.eventStartToGlobal(note), note->getKey());
-            }
-            return true;
-        },
-    };
+        takeNotes(take),
+    });
     runSteps(*application, steps, 200000);
     application->release();
     if (!was.empty())
         ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
-    EXPECT_FALSE(midiPorts.empty());
-    EXPECT_TRUE(armed);
-    EXPECT_EQ(capture, int64_t(kLatency));
-    ASSERT_GT(playback, 0);
+    EXPECT_FALSE(take.midiPorts.empty());
+    EXPECT_TRUE(take.armed);
+    EXPECT_EQ(take.capture, int64_t(kLatency));
+    ASSERT_GT(take.playback, 0);
     ASSERT_EQ(notes.size(), frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
-        const double expected = double(int64_t(frames[i]) - capture - playback) / kRate;
+        const double expected = double(int64_t(frames[i]) - take.capture - take.playback) / kRate;
         EXPECT_EQ(notes[i].second, int32_t(60 + i));
         // A tick at 120 BPM and 480 a quarter: 1/960 s.
         EXPECT_NEAR(notes[i].first, expected, 1.0 / 960) << "note " << i;
         std::printf("note %zu at %.5f s, the frame less the latencies (%lld, %lld) gives %.5f s\n", i, notes[i].first,
-                    (long long)capture, (long long)playback, expected);
+                    (long long)take.capture, (long long)take.playback, expected);
     }
 }
 
 // The server killed while an armed MIDI track records what a keyboard plays: the take so far
 // is kept, its notes where they were played, and one alert says that recording stopped.
-TEST_F(AppJackTransport, AServerKilledWhileAMidiTrackRecordsKeepsTheTakeSoFarWithOneAlert)
+TEST_F(AppJackMidiRecording, AServerKilledWhileAMidiTrackRecordsKeepsTheTakeSoFarWithOneAlert)
 {
-    const std::filesystem::path folder = folders.root() / "jack";
-    const std::string file = projectAt("Lost", kRate);
+    const std::string file = projectWithAMidiTrack("Lost");
     ASSERT_FALSE(file.empty());
-    ASSERT_EQ(runCommand(demoCliCommand(folder) + "add-track " + quoted(std::filesystem::path(file)) + " --kind MIDI >/dev/null 2>&1"), 0);
     JackTestServer server(256);
     LUMETRA_NEED_JACK(server);
     const char* named = std::getenv("LUMETRA_MIDI_BACKEND");
     const std::string was = named ? named : "";
     ::unsetenv("LUMETRA_MIDI_BACKEND");
-    constexpr jack_nframes_t kLatency = 64;
     // Two notes before the server goes at 1.5 s.
     const std::vector<jack_nframes_t> frames = {kRate / 2 + 17, kRate + 255};
-    std::vector<JackKeyboard::Message> messages;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        messages.push_back({frames[i], 0x90, uint8_t(60 + i), 100});
-        messages.push_back({frames[i] + kRate / 10, 0x80, uint8_t(60 + i), 0});
-    }
+    const std::vector<JackKeyboard::Message> messages = notesAt(frames);
     JackKeyboard keys(server, messages, kLatency);
     ASSERT_TRUE(keys.ok());
     PApplication* application = start(server, file);
     ASSERT_NE(jack_, nullptr);
 
-    std::vector<std::string> midiPorts;
-    MMidiTrackEvent* track = nullptr;
-    PTrackControls* row = nullptr;
-    UControl* recordButton = nullptr;
-    auto clickAt = [&](UControl* control) {
-        if (!control)
-            return;
-        const UPoint at = centreOnDesktop(control);
-        host.click(raster::pt(at.x, at.y));
-    };
-    int64_t capture = -1, playback = -1;
-    bool armed = false;
-    std::vector<std::pair<double, int32_t>> notes; // global seconds, key
-    const std::vector<AppStep> steps = {
-        until("the engine runs on the JACK device",
-              [&] {
-                  char name[33] = {};
-                  return engineGetCurrentDriverName(name) && std::string(name) == "JACK";
-              }),
-        until("the program's MIDI ports are on the server",
-              [&] {
-                  midiPorts.clear();
-                  if (const char** ports = jack_get_ports(jack_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0)) {
-                      for (const char** port = ports; *port; ++port)
-                          if (std::string(*port).rfind("starter:", 0) != 0 && std::string(*port).rfind("keys:", 0) != 0)
-                              midiPorts.push_back(*port);
-                      jack_free(ports);
-                  }
-                  return !midiPorts.empty();
-              }),
-        until("the keyboard feeds the program's MIDI input", [&] { return keys.fedCaptureLatency() >= 0; }),
-        [&] {
-            // The MIDI track's record button in its row.
-            auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
-            PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
-            row = unit && unit->getControlList() ? unit->getControlList()->getControls(0) : nullptr;
-            track = row ? dynamic_cast<MMidiTrackEvent*>(row->getTrackEvent()) : nullptr;
-            MEventController* controller = track ? MEventController::of(track) : nullptr;
-            recordButton = controller ? controlBoundTo(row, controller->findValue("recordEnable")) : nullptr;
-            EXPECT_NE(recordButton, nullptr) << "the MIDI track's row has no record button";
-            return true;
-        },
-        // The one track, selected, comes armed: a click disarms it, the next one arms it again.
-        until("the track is armed as it is selected", [&] { return track && track->getMidiTrack()->isRecordEnabled(); }),
-        [&] {
-            clickAt(recordButton);
-            return true;
-        },
-        until("a click disarms it", [&] { return !track->getMidiTrack()->isRecordEnabled(); }),
-        [&] {
-            clickAt(recordButton);
-            return true;
-        },
-        until("a click arms it", [&] { return track->getMidiTrack()->isRecordEnabled(); }),
-        [&] {
-            armed = true;
-            host.key(kKeyF2);
-            return true;
-        },
-        [&] { return panelShown(); },
-        [&] {
-            clickOnPanel("record");
-            return true;
-        },
-        until("the transport records", [&] { return device().isRecording() && device().isRunning(); }),
-        [&] {
-            capture = keys.fedCaptureLatency();
-            jack_latency_range_t range{0, 0};
-            if (jack_port_t* out = jack_port_by_name(jack_, "Lumetra:out_1"))
-                jack_port_get_latency_range(out, JackPlaybackLatency, &range);
-            playback = int64_t(range.max);
-            return true;
-        },
+    Take take;
+    MMidiTrackEvent*& track = take.track;
+    std::vector<std::pair<double, int32_t>>& notes = take.notes;
+    std::vector<AppStep> steps = stepsUntilRecording(application, keys, take);
+    steps.insert(steps.end(), {
         until("the keyboard played its part", [&] { return keys.sent() == messages.size(); }),
         until("the transport passed the last note's end", [&] { return gTransport().getPositionSeconds() > 1.5; }),
         [&] {
@@ -292,21 +256,8 @@ TEST_F(AppJackTransport, AServerKilledWhileAMidiTrackRecordsKeepsTheTakeSoFarWit
                   return play != TGTransport::kRunning && play != TGTransport::kStarting &&
                          !track->getMidiTrack()->isRecording();
               }),
-        [&] {
-            MContext top(track->getRoot());
-            MPlayContext trackContext(top, track);
-            for (int32_t e = 0; e < track->getNode()->getEventCount(); ++e) {
-                auto* part = dynamic_cast<MMidiPartEvent*>(track->getNode()->getEvent(e));
-                if (!part)
-                    continue;
-                MPlayContext partContext(trackContext, part);
-                for (int32_t n = 0; n < part->getNode()->getEventCount(); ++n)
-                    if (auto* note = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(n)))
-                        notes.emplace_back(partContext.eventStartToGlobal(note), note->getKey());
-            }
-            return true;
-        },
-    };
+        takeNotes(take),
+    });
     runSteps(*application, steps, 200000);
     application->release();
     std::vector<std::string> said;
@@ -316,11 +267,11 @@ TEST_F(AppJackTransport, AServerKilledWhileAMidiTrackRecordsKeepsTheTakeSoFarWit
     EXPECT_EQ(said[0].rfind("The JACK server stopped; recording stopped at ", 0), 0u) << said[0];
     if (!was.empty())
         ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
-    EXPECT_TRUE(armed);
-    ASSERT_GT(playback, 0);
+    EXPECT_TRUE(take.armed);
+    ASSERT_GT(take.playback, 0);
     ASSERT_EQ(notes.size(), frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
-        const double expected = double(int64_t(frames[i]) - capture - playback) / kRate;
+        const double expected = double(int64_t(frames[i]) - take.capture - take.playback) / kRate;
         EXPECT_EQ(notes[i].second, int32_t(60 + i));
         // A tick at 120 BPM and 480 a quarter: 1/960 s.
         EXPECT_NEAR(notes[i].first, expected, 1.0 / 960) << "note " << i;
