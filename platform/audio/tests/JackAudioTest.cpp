@@ -621,7 +621,9 @@ TEST_F(JackAudioTest, EachInputChannelHasTheLatencyOfItsOwnSource) {
         SCOPED_TRACE(::testing::Message() << (c.input ? "input " : "output ") << c.channel);
         uint32_t value = 12345;
         EXPECT_EQ(latencyOf(c.channel, c.input, value), c.status);
-        if (c.status == kNoError) EXPECT_EQ(value, c.latency);
+        if (c.status == kNoError) {
+            EXPECT_EQ(value, c.latency);
+        }
         uint32_t size = 0;
         bool writable = true;
         EXPECT_EQ(jack->deviceGetPropertyInfo(d, c.channel, c.input, kDeviceLatency, &size, &writable), c.status);
