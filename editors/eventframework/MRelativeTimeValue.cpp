@@ -131,6 +131,12 @@ void musicalDifference(TSignatureMap* signature, double a, double b, bool negati
 
 } // namespace
 
+double MRelativeTimeValue::referenceSeconds() const
+{
+    return mode_ == kFromStart || mode_ == kBeforeStart ? context_->eventStartToGlobal(event_)
+                                                        : context_->eventEndToGlobal(event_);
+}
+
 void MRelativeTimeValue::getString(CmStr& text) const
 {
     text = "";
@@ -140,8 +146,7 @@ void MRelativeTimeValue::getString(CmStr& text) const
     TTempoMap* tempo = root ? root->getTempoMap() : nullptr;
     TSignatureMap* signature = root ? root->getSignatureMap() : nullptr;
     const TTimeDomain& eventDomain = context_->eventDomain(event_);
-    const double reference = mode_ == kFromStart || mode_ == kBeforeStart ? context_->eventStartToGlobal(event_)
-                                                                          : context_->eventEndToGlobal(event_);
+    const double reference = referenceSeconds();
     const double signedValue = mode_ == kFromStart ? value_ : -value_;
     if (display_.isMusical()) {
         if (!tempo || !signature)
@@ -224,8 +229,7 @@ bool MRelativeTimeValue::parseDistance(const char* text, double& value) const
     TTempoMap* tempo = root ? root->getTempoMap() : nullptr;
     TSignatureMap* signature = root ? root->getSignatureMap() : nullptr;
     const TTimeDomain& eventDomain = context_->eventDomain(event_);
-    const double reference = mode_ == kFromStart || mode_ == kBeforeStart ? context_->eventStartToGlobal(event_)
-                                                                          : context_->eventEndToGlobal(event_);
+    const double reference = referenceSeconds();
     // The distance's direction from the reference: forward for a positive length, backward
     // for a positive offset before the start or end.
     const double sign = mode_ == kFromStart ? 1.0 : -1.0;

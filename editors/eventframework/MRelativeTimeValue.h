@@ -63,6 +63,9 @@ public:
     bool parseDistance(const char* text, double& value) const;
 
 private:
+    // The global time the distance counts from: the event's start, or its end (a context and
+    // an event are there).
+    double referenceSeconds() const;
     void step(double direction);
     void releaseContext();
 
