@@ -326,6 +326,13 @@ TEST_F(AppReach, EveryMenuItemHasAHandlerUnlessTheStatusNamesTheIssueThatBringsI
         {"File/Print", "the track sheet window in front"},
         {"MIDI/ONote Conversion", "a selected MIDI part on a track that uses a drum map"},
         {"Scores/auto layout", "a score window in page mode in front"},
+        {"Score Functions/flip", "a score window in front (its frame answers the score functions)"},
+        {"Score Functions/1 to voice", "a score window in front"},
+        {"Score Functions/2 to voice", "a score window in front"},
+        {"Score Functions/3 to voice", "a score window in front"},
+        {"Score Functions/4 to voice", "a score window in front"},
+        {"Scores/staff set", "a score window in front"},
+        {"Scores/set font", "a score window in front"},
     };
     const std::set<std::string> leftOut = commandsStatusLeavesOut();
     std::vector<std::string> unhandled, handledThoughLeftOut;
