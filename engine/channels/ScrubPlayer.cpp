@@ -307,11 +307,11 @@ float ScrubPlayer::sampleAt(const Cluster& c, int32_t frame) const {
     }
     switch (bytes) {
     case 1: {
-        if (c.sampleType == 0) {
-            const uint32_t l = p[0], r = two ? p[1] : p[0];
-            return static_cast<float>(two ? l / 2 + r / 2 : l) * (1.0f / 255.0f);
-        }
-        const int32_t l = static_cast<int8_t>(p[0]), r = two ? static_cast<int8_t>(p[1]) : l;
+        // Unsigned samples are centred on 128, as every other reader of the engine takes them,
+        // so that silence scrubs as silence rather than as half the full scale.
+        const int32_t offset = c.sampleType == 0 ? 128 : 0;
+        const auto value = [&](uint8_t b) { return c.sampleType == 0 ? int32_t(b) - offset : int32_t(int8_t(b)); };
+        const int32_t l = value(p[0]), r = two ? value(p[1]) : l;
         return static_cast<float>(two ? l / 2 + r / 2 : l) * (1.0f / 128.0f);
     }
     case 2: {

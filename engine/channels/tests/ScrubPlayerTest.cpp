@@ -160,7 +160,9 @@ TEST_F(Scrub, SamplesOfEveryWidthAreMixedToMono) {
          (4194304 / 8388608.0f + 2097152 / 8388608.0f) * 0.5f},
         {"24-bit mono", 2, 24, 1, 0, {0x40, 0x00, 0x00}, 4194304 / 8388608.0f},
         {"8-bit signed stereo", 3, 8, 1, 0, {0x41, 0x21}, float(65 / 2 + 33 / 2) / 128.0f},
-        {"8-bit unsigned stereo", 3, 8, 0, 0, {0xFF, 0x81}, float(255 / 2 + 129 / 2) / 255.0f},
+        {"8-bit unsigned stereo", 3, 8, 0, 0, {0xFF, 0x81}, float(127 / 2 + 1 / 2) / 128.0f},
+        {"8-bit unsigned silence", 3, 8, 0, 0, {0x80, 0x80}, 0.0f},
+        {"8-bit unsigned lowest", 3, 8, 0, 0, {0x00, 0x00}, -1.0f},
         {"float stereo", 3, 32, 2, 0, {0x3F, 0x00, 0x00, 0x00, 0x3E, 0x80, 0x00, 0x00}, (0.5f + 0.25f) * 0.5f},
     };
     for (const Case& c : cases) {
