@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 
@@ -495,7 +496,22 @@ bool FDefaultPool::saveSectionCache(const std::string& path, const char* prefix)
         FBinaryArchive archive(&body, true);
         ok = cache.write(archive);
     }
-    return ok && saveSettingsFile(path, [&](FStream& stream) {
+    if (!ok)
+        return false;
+    // A cache that already holds these sections stays as it is: a run that found nothing
+    // new writes nothing, and a program beside it keeps the file it wrote later.
+    bool same = false;
+    loadSettingsFile(path, [&](FStream& stream) {
+        int32_t magic = 0;
+        int32_t version = 0;
+        if (!stream.readInt32(magic) || magic != kMagic || !stream.readInt32(version) || version != kCacheVersion)
+            return false;
+        std::vector<uint8_t> held(size_t(body.getSize()) + 1);
+        const int64_t got = stream.read(held.data(), int64_t(held.size()));
+        same = got == body.getSize() && std::memcmp(held.data(), body.getBuffer(), size_t(got)) == 0;
+        return true;
+    });
+    return same || saveSettingsFile(path, [&](FStream& stream) {
                return stream.writeInt32(kMagic) && stream.writeInt32(kCacheVersion) &&
                       stream.write(body.getBuffer(), body.getSize()) == body.getSize();
            });

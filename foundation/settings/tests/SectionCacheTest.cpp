@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -53,6 +55,42 @@ TEST_F(SectionCache, OnlyTheSectionsOfThePrefixAreWrittenAndTheSettingsOwnSectio
     EXPECT_EQ(FDefaultPool::loadSectionCache(cache, "P "), 0);
     EXPECT_EQ(FDefaultPool::loadSectionCache(cache, "Other"), 0);
     EXPECT_EQ(FDefaultPool::getPool().getSectionCount(), 2);
+}
+
+TEST_F(SectionCache, ACacheThatHoldsTheSameSectionsIsNotWrittenAgain)
+{
+    const std::string cache = dir / "cache/scan";
+    ASSERT_TRUE(loadAndApply());
+    FDefaultPool::setInt("P a", "n", 1);
+    ASSERT_TRUE(FDefaultPool::saveSectionCache(cache, "P "));
+    struct stat first {};
+    ASSERT_EQ(::stat(cache.c_str(), &first), 0);
+
+    // Saved again unchanged: the same file (a rewrite renames a new one over it).
+    ASSERT_TRUE(FDefaultPool::saveSectionCache(cache, "P "));
+    struct stat again {};
+    ASSERT_EQ(::stat(cache.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, first.st_ino);
+
+    // A change, a file cut short by one byte or one with a byte more is written anew.
+    const std::string whole = readFile(cache);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool change;
+    } cases[] = {
+        {"a changed value", whole, true},
+        {"cut short", whole.substr(0, whole.size() - 1), false},
+        {"a byte more", whole + "x", false},
+    };
+    for (const auto& c : cases) {
+        writeFile(cache, c.bytes);
+        if (c.change)
+            FDefaultPool::setInt("P a", "n", 2);
+        ASSERT_TRUE(FDefaultPool::saveSectionCache(cache, "P ")) << c.what;
+        EXPECT_NE(readFile(cache), c.bytes) << c.what;
+        EXPECT_EQ(readFile(cache).size(), whole.size()) << c.what;
+    }
 }
 
 TEST_F(SectionCache, AMissingRefusedOrDamagedCacheAddsNothing)
