@@ -962,8 +962,12 @@ float engineGetChannelMeter(int16_t index)
 {
     if (!pool())
         return 0.0f;
-    if (index < 0)
-        return engineGetBusStripLevel(-(index + 1));
+    // A negative index reads output -(index + 1): the peak the output conversion raised since
+    // the last read (an atomic exchange, which the render thread's raises never wait on).
+    if (index < 0) {
+        BusEngine* engine = state().running ? busEngine() : nullptr;
+        return engine ? engine->takePeak(-(int32_t(index) + 1)) : 0.0f;
+    }
     InputMonitor* monitor = inputMonitor();
     if (monitor && monitor->inputMetering(index))
         return monitor->inputPeakOf(index);

@@ -181,6 +181,7 @@ void engineSetScrubDamping(double damping);
 int32_t engineSetChannelMonitor(int32_t flag, int32_t channel);
 void engineSetInputMetering(int32_t channel, int32_t flag);
 void engineClearMeters();
+// A channel's level; a negative index -(k + 1) takes output k's peak since the last read.
 float engineGetChannelMeter(int16_t index);
 
 // ---- mixer parameters, bus strips, busses ----

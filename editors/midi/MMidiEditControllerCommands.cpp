@@ -152,6 +152,11 @@ UValue* MMidiEditController::getValue(const char* name)
     }
     if (is("stepInput") || is("selChanger"))
         return inputs_.getValue(name);
+    // The window's standard switches, which the editor's own tool bar shows too.
+    if (is("soloButton") || is("infoButton") || is("autoScrollButton")) {
+        auto* editor = dynamic_cast<MTimeEditController*>(getController());
+        return editor ? editor->getValue(name) : nullptr;
+    }
     if (is("lockLanes") || is("applyLanes")) {
         const bool lock = is("lockLanes");
         if (!(lock ? lockLanes_ : applyLanes_)) {

@@ -2,6 +2,7 @@
 #include "engine/automation/AutomationQueue.h"
 #include "engine/builtin/TimeCodeTracker.h"
 #include "engine/click/ClickPlayer.h"
+#include "engine/bus/BusEngine.h"
 #include "engine/bus/tests/EngineFixture.h"
 #include "engine/channels/InputMonitor.h"
 #include "engine/channels/Recorder.h"
@@ -810,6 +811,29 @@ TEST_F(Calls, ChannelMetersShowTheInputOfMeteredChannels)
     EXPECT_TRUE(inputMonitor()->inputMetering(1));
     EXPECT_EQ(engineGetChannelMeter(1), 0.0f);
     engineClearMeters();
+}
+
+// A negative meter index -(k + 1) takes output k's peak, as the output conversion raised it:
+// read once, then gone; outputs past the last and a closed engine read nothing.
+TEST_F(Calls, OutputMetersTakeTheOutputConversionsPeaks)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    BusEngine* engine = busEngine();
+    ASSERT_NE(engine, nullptr);
+    for (int32_t output : {0, 1, 3, BusEngine::kOutputs - 1}) {
+        SCOPED_TRACE(output);
+        engine->gains().peaks[output].store(0.5f * 32768.0f);
+        const float shown = engineGetChannelMeter(int16_t(-(output + 1)));
+        engine->gains().peaks[output].store(0.5f * 32768.0f);
+        EXPECT_EQ(shown, engine->takePeak(output)) << "the output's own peak, on its own scale";
+        EXPECT_GT(shown, 0.0f);
+        EXPECT_EQ(engineGetChannelMeter(int16_t(-(output + 1))), 0.0f) << "taken by the first read";
+    }
+    engine->gains().peaks[0].store(16384.0f);
+    EXPECT_EQ(engineGetChannelMeter(int16_t(-(BusEngine::kOutputs + 1))), 0.0f) << "past the last output";
+    EXPECT_GT(engine->gains().peaks[0].load(), 0.0f) << "another output's read leaves it";
+    engineClose();
+    EXPECT_EQ(engineGetChannelMeter(-1), 0.0f) << "a closed engine";
 }
 
 TEST_F(Calls, TimeCodeReadingGoesThroughTheDriverAndLocksOnThe47thContinuingBuffer)

@@ -70,15 +70,15 @@ UFont displayFont()
     return font;
 }
 
-// An icon switch on the tool face with the named icon, bound to the value (an own on/off
+// The editors' standard button on the tool face with the named icon, bound to the value (an own on/off
 // value without one).
 UIconSwitch* faceSwitch(int32_t x, int32_t top, const char* icon, const char* tip, UValue* value)
 {
     UBitmap* face = findEditorBitmap("bmOnOffButton");
     const int32_t w = ScToolbar::buttonWidth(), b = ScToolbar::buttonHeight();
     auto* own = value ? nullptr : new UIntValue(0, 1);
-    auto* button = new UIconSwitch(URect(x, top, x + w, top + b), face, findEditorBitmap(icon), USwitchBase::kToggle,
-                                   value ? value : own);
+    auto* button = new PStdButton(URect(x, top, x + w, top + b), face, findEditorBitmap(icon), value ? value : own,
+                                  nullptr);
     if (own)
         own->release();
     button->setToolTip(UTranslator::instance().translate(tip));

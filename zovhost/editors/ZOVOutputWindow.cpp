@@ -109,11 +109,28 @@ UView* ZOVOutputWindowStrip::createCustomView(UIElement* element, UIDescription*
     if (element == nullptr)
         return nullptr;
     const std::string_view name(element->getName().text());
+    if (name == ZOVMultiOutputStrip::kTemplate)
+        return makeBusStrip(element);
     if (name != "labelL" && name != "labelR")
         return nullptr;
     ULabel* label = stripLabel(element, "", 1);
     (name == "labelL" ? left_ : right_) = label;
     return label;
+}
+
+// The pair's left bus (data "L") or right bus (data "R"), labelled by its side; the window's
+// very first bus strip carries the first-strip flag.
+UView* ZOVOutputWindowStrip::makeBusStrip(UIElement* element)
+{
+    const std::string_view side(element->getData().text() != nullptr ? element->getData().text() : "");
+    if (side != "L" && side != "R")
+        return nullptr;
+    const int32_t bus = firstBus_ + (side == "R" ? 1 : 0);
+    auto* place = dynamic_cast<UIViewElement*>(element);
+    const URect rect = place != nullptr ? getSkinViewRect(place) : URect();
+    auto* strip = new ZOVMultiOutputStrip(rect, device_, side == "L" ? "L" : "R", bus, bus == 0);
+    (side == "L" ? busL_ : busR_) = strip;
+    return strip;
 }
 
 // --- ZOVOutputWindow
@@ -273,8 +290,32 @@ bool ZOVMasterWindow::handleMessage(FMessage* message)
 
 ZOVMultiOutputStrip::ZOVMultiOutputStrip(const URect& frame, ZOVMixerDevice* device, const char* label, int32_t bus,
                                          bool firstStrip)
+    : ZOVMultiOutputStrip(Unbuilt{}, frame, device, label, bus, firstStrip)
+{
+    build(kTemplate);
+}
+
+ZOVMultiOutputStrip::ZOVMultiOutputStrip(Unbuilt, const URect& frame, ZOVMixerDevice* device, const char* label,
+                                         int32_t bus, bool firstStrip)
     : UBaseView(frame, 0, "ZOVMultiOutputStrip"), device_(device), label_(label != nullptr ? label : ""), bus_(bus),
       firstStrip_(firstStrip)
+{
+}
+
+void ZOVMultiOutputStrip::build(const char* templateName)
+{
+    const URect frame = getFrame();
+    UIWizard::instance().createView(templateName, this, this);
+    // The template sizes the strip; the frame's place stays.
+    if (getWidth() > 0 && getHeight() > 0)
+        setFrame(URect(frame.left, frame.top, frame.left + getWidth(), frame.top + getHeight()), false);
+    else
+        setFrame(frame, false);
+}
+
+ZOVSmallOutputMultiVu::ZOVSmallOutputMultiVu(const URect& frame, ZOVMixerDevice* device, const char* label,
+                                             int32_t bus, bool firstStrip)
+    : ZOVMultiOutputStrip(Unbuilt{}, frame, device, label, bus, firstStrip)
 {
 }
 

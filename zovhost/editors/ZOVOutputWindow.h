@@ -14,6 +14,7 @@ namespace lumetra {
 
 class ULabel;
 class ZOVMixerDevice;
+class ZOVMultiOutputStrip;
 
 class ZOVOutputWindowStrip : public UBaseView, public UDescriptionClient {
     LUMETRA_DECLARE_CLASS(ZOVOutputWindowStrip, UBaseView)
@@ -26,6 +27,9 @@ public:
     int32_t getFirstBus() const { return firstBus_; }
     ULabel* getLeftLabel() const { return left_; }
     ULabel* getRightLabel() const { return right_; }
+    // The strip of each bus of the pair, where the skin places them (elements
+    // "ZOVMultiOutputStrip" with the data "L" and "R"); null where it does not.
+    ZOVMultiOutputStrip* getBusStrip(int32_t side) const { return side == 0 ? busL_ : side == 1 ? busR_ : nullptr; }
 
     // Both bases count through the view.
     void retain() override { UBaseView::retain(); }
@@ -37,10 +41,14 @@ public:
     bool handleMessage(FMessage* message) override { return UBaseView::handleMessage(message); }
 
 private:
+    UView* makeBusStrip(UIElement* element);
+
     ZOVMixerDevice* device_ = nullptr;
     int32_t firstBus_ = 0;
     ULabel* left_ = nullptr;
     ULabel* right_ = nullptr;
+    ZOVMultiOutputStrip* busL_ = nullptr;
+    ZOVMultiOutputStrip* busR_ = nullptr;
 };
 
 class ZOVOutputWindow : public UBaseView {
@@ -111,12 +119,16 @@ private:
 };
 
 // Strips for skins that show each output bus on its own: a bus's fader and meters
-// (ZOVMultiOutputStrip), its meters alone (ZOVSmallOutputMultiVu) and a labelled fader frame
-// (ZOVSmallOutputMultiFader). Names they do not know are the mixer's.
+// (ZOVMultiOutputStrip, built from the skin's "ZOVMultiOutputStrip"; the outputs window's strips
+// hold one for each bus of their pair), its meters alone (ZOVSmallOutputMultiVu) and a labelled
+// fader frame (ZOVSmallOutputMultiFader). Names they do not know are the mixer's.
 class ZOVMultiOutputStrip : public UBaseView, public UDescriptionClient {
     LUMETRA_DECLARE_CLASS(ZOVMultiOutputStrip, UBaseView)
 public:
+    static constexpr const char* kTemplate = "ZOVMultiOutputStrip";
+
     ZOVMultiOutputStrip() = default;
+    // Built from kTemplate with the strip as client, at the frame's place.
     ZOVMultiOutputStrip(const URect& frame, ZOVMixerDevice* device, const char* label, int32_t bus, bool firstStrip);
     CmObject* clone() const override
     {
@@ -132,8 +144,16 @@ public:
     bool testCondition(const char* name) override;
     // "label": the strip's label text.
     UView* createCustomView(UIElement* element, UIDescription* description) override;
+    int32_t getBus() const { return bus_; }
+    const CmStr& getLabel() const { return label_; }
 
 protected:
+    struct Unbuilt {};
+    // The values only, no template built.
+    ZOVMultiOutputStrip(Unbuilt, const URect& frame, ZOVMixerDevice* device, const char* label, int32_t bus,
+                        bool firstStrip);
+    void build(const char* templateName);
+
     ZOVMixerDevice* device_ = nullptr;
     CmStr label_;
     int32_t bus_ = 0;
@@ -144,7 +164,8 @@ class ZOVSmallOutputMultiVu : public ZOVMultiOutputStrip {
     LUMETRA_DECLARE_CLASS(ZOVSmallOutputMultiVu, ZOVMultiOutputStrip)
 public:
     ZOVSmallOutputMultiVu() = default;
-    using ZOVMultiOutputStrip::ZOVMultiOutputStrip;
+    // The values only: no skin places it.
+    ZOVSmallOutputMultiVu(const URect& frame, ZOVMixerDevice* device, const char* label, int32_t bus, bool firstStrip);
     CmObject* clone() const override
     {
         return new ZOVSmallOutputMultiVu(getFrame(), device_, label_.text(), bus_, firstStrip_);

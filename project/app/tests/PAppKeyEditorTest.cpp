@@ -7,6 +7,7 @@
 #include "editors/eventframework/MEventController.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/PEventInfoView.h"
+#include "editors/timeview/PStdButton.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/midi/MKeyEditController.h"
 #include "editors/midi/PKeyEditViewer.h"
@@ -52,6 +53,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -408,6 +410,112 @@ TEST_F(KeyEditorInTheProgram, TheToolKeysChooseTheToolsOfTheProjectWindowAndTheK
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+// The key editor's tool bar shows the editors' standard buttons (Solo Editor, Show Info,
+// Autoscroll) on the tool face beside its tools: a click on Show Info shows the info line and a
+// second hides it, a click on Solo Editor solos the editor, and a click on the glue tool's button
+// between them still chooses that tool.
+TEST_F(KeyEditorInTheProgram, TheStandardButtonsShowTheInfoLineAndSoloTheEditorBesideTheToolsButtons)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    UWindow* window = nullptr;
+    MTimeEditController* editor = nullptr;
+    std::vector<PStdButton*> buttons;
+    std::vector<std::string> names;
+    std::vector<bool> bound;
+    const auto button = [&](const char* name) -> PStdButton* {
+        for (PStdButton* b : buttons)
+            if (b->getName().compare(name) == 0)
+                return b;
+        return nullptr;
+    };
+    const auto clickOn = [&](UView* view) {
+        if (view)
+            host.click(centreOf(*view)).hold(300);
+    };
+    int32_t infoAfterFirst = -1, infoAfterSecond = -1, soloAfter = -1;
+    bool infoShownAfterFirst = false, infoShownAfterSecond = true;
+    std::string toolAfter;
+    std::optional<raster::PixelMap> bar;
+    runSteps(*application,
+             {
+                 [&] { return doubleClickImportedPart(host) != nullptr; },
+                 [&] {
+                     std::vector<OpenKeyEditor> editors = openKeyEditors();
+                     if (!scriptPlayed(host) || editors.empty())
+                         return false;
+                     window = editors.front().window;
+                     editor = dynamic_cast<MTimeEditController*>(editors.front().unit->getController());
+                     CmLinkedList found;
+                     window->collectViews("PStdButton", found);
+                     for (int32_t i = 0; i < found.getCount(); ++i)
+                         buttons.push_back(static_cast<PStdButton*>(found.at(i)));
+                     found.removeAll();
+                     for (PStdButton* b : buttons)
+                         names.push_back(b->getName().text());
+                     if (!editor)
+                         return true;
+                     for (auto [name, value] : {std::pair{"Solo Editor", editor->getSoloValue()},
+                                                std::pair{"Show Info", editor->getShowInfoValue()},
+                                                std::pair{"Autoscroll", editor->getAutoscrollValue()}})
+                         bound.push_back(button(name) && value && button(name)->getValue() == value);
+                     EXPECT_EQ(editor->getShowInfoValue()->getValue(), 0);
+                     clickOn(button("Show Info"));
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || !editor)
+                         return scriptPlayed(host);
+                     infoAfterFirst = editor->getShowInfoValue()->getValue();
+                     infoShownAfterFirst = editor->getInfoView() && editor->getInfoView()->isShown();
+                     clickOn(button("Solo Editor"));
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || !editor)
+                         return scriptPlayed(host);
+                     soloAfter = editor->getSoloValue()->getValue();
+                     clickOn(toolButtonOf(window, "PGlueTool"));
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || !editor)
+                         return scriptPlayed(host);
+                     toolAfter = chosenTool(window);
+                     // The tool bar with both buttons on and the glue tool chosen, the pointer away.
+                     host.moveTo(raster::pt(1200, 780));
+                     host.server().flush();
+                     if (button("Solo Editor") && button("Autoscroll")) {
+                         URect strip = onDesktop(*button("Solo Editor"));
+                         strip.right = onDesktop(*button("Autoscroll")).right;
+                         bar = cropped(host.server().composite(), strip);
+                     }
+                     clickOn(button("Show Info"));
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host) || !editor)
+                         return scriptPlayed(host);
+                     infoAfterSecond = editor->getShowInfoValue()->getValue();
+                     infoShownAfterSecond = editor->getInfoView() && editor->getInfoView()->isShown();
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(names, (std::vector<std::string>{"Solo Editor", "Show Info", "Autoscroll"}));
+    EXPECT_EQ(bound, (std::vector<bool>{true, true, true})) << "a button shows another value than its switch";
+    EXPECT_EQ(infoAfterFirst, 1);
+    EXPECT_TRUE(infoShownAfterFirst) << "the click on Show Info showed no info line";
+    EXPECT_EQ(soloAfter, 1) << "the click on Solo Editor left the editor unsoloed";
+    EXPECT_EQ(toolAfter, "Glue Tool");
+    EXPECT_EQ(infoAfterSecond, 0);
+    EXPECT_FALSE(infoShownAfterSecond) << "the second click on Show Info left the info line";
+    ASSERT_TRUE(bar.has_value());
+    expectGolden(*bar, LUMETRA_APP_TEST_DATA, "key-editor-standard-buttons");
 }
 
 // The tool bar's quantize pop-up takes a user's two clicks: a quick one on it leaves its menu

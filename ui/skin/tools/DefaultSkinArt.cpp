@@ -369,14 +369,30 @@ uint32_t rewireSwitch(int x, int y)
     return toggleStrip(x, frame * 14 + fy, 58, 14, 0x40C060, powerMark);
 }
 
-// An output strip: the two fader wells on a grey strip, dark at the right edge.
+// An output strip: a fader well in each bus's half (its strip lies at 0 and 60) on a grey strip,
+// a groove between the halves, dark at the right edge.
 uint32_t outputStrip(int x, int y, int w, int h)
 {
-    if (y >= 60 && y <= 214 && ((x >= 20 && x <= 37) || (x >= 82 && x <= 99)))
+    if (y >= 60 && y <= 214 && ((x >= 20 && x <= 37) || (x >= 80 && x <= 97)))
         return opaque(52, 56, 64);
     if (x == w - 1)
         return opaque(40, 42, 48);
+    if (x == w / 2 - 1 && y >= 44 && y < 256)
+        return opaque(112, 118, 128);
     return strip(x, y, h, 132, 138, 150);
+}
+
+// An output bus's level meter: lit green, amber in the top quarter, red in the top tenth; unlit, the same bands dimmed in a dark groove. A dark row every fifth marks the steps.
+uint32_t outputMeter(int x, int y, int w, int h, bool lit)
+{
+    if (x == 0 || x == w - 1)
+        return opaque(28, 30, 34);
+    if (y % 5 == 4)
+        return lit ? opaque(30, 34, 30) : opaque(24, 26, 30);
+    const bool red = y < h / 10, amber = !red && y < h / 4;
+    if (!lit)
+        return red ? opaque(70, 36, 36) : amber ? opaque(70, 62, 34) : opaque(36, 58, 40);
+    return red ? opaque(236, 64, 52) : amber ? opaque(240, 196, 60) : opaque(92, 208, 106);
 }
 
 // The effect row's background: the name field's and program field's wells on a grey strip.
@@ -521,6 +537,8 @@ const std::vector<Picture>& pictures()
         {"images/rewire-active.png", 58, 4 * 58, [](int x, int y) { return rewireSwitch(x, y); }},
         {"images/rewire-title.png", 340, 28, [](int x, int y) { return strip(x, y, 28, 96, 104, 124); }},
         {"images/output-window-strip.png", 120, 300, [](int x, int y) { return outputStrip(x, y, 120, 300); }},
+        {"images/output-meter-lit.png", 8, 150, [](int x, int y) { return outputMeter(x, y, 8, 150, true); }},
+        {"images/output-meter-dark.png", 8, 150, [](int x, int y) { return outputMeter(x, y, 8, 150, false); }},
     };
     appendToolBarPictures(pictures);
     appendTransportPanelPictures(pictures);

@@ -601,6 +601,29 @@ Sketch textIcon()
     return s;
 }
 
+// A wave through the centre line, a dot where it crosses: snapping to zero crossings.
+Sketch zeroCrossingIcon()
+{
+    Sketch s(opaque(220, 60, 50), kInk);
+    s.line(1, 10, 18, 10, 1, '+');
+    s.graph([](double t) { return 0.5 + 0.42 * std::sin(2 * M_PI * t); }, '#');
+    s.disk(10, 10, 2.2, 'o');
+    return s;
+}
+
+// An audio event: its frame with a wave inside, the event's own look in the sample editor.
+Sketch showEventIcon()
+{
+    Sketch s(opaque(150, 188, 238), kInk);
+    s.box(2, 4, 17, 15, 'o');
+    s.frame(2, 4, 17, 15, '#');
+    for (int x = 4; x <= 15; ++x) {
+        const int h = int(std::lround(3.5 * std::fabs(std::sin(x * 0.9))));
+        s.box(x, 10 - h, x, 9 + h, '#');
+    }
+    return s;
+}
+
 // The background of the tool bar: a light grey that darkens towards the foot.
 uint32_t toolbarBackground(int, int y)
 {
@@ -669,6 +692,8 @@ void appendToolBarPictures(std::vector<Picture>& out)
     out.push_back(iconPicture("images/score-iconbar.png", iconBarIcon()));
     out.push_back(iconPicture("images/score-solo.png", soloIcon()));
     out.push_back(iconPicture("images/score-autoscroll.png", autoscrollIcon()));
+    out.push_back(iconPicture("images/tool-zero-crossing.png", zeroCrossingIcon()));
+    out.push_back(iconPicture("images/tool-show-event.png", showEventIcon()));
     out.push_back(iconPicture("images/score-step-input.png", keysIcon(false)));
     out.push_back(iconPicture("images/score-selection-changer.png", keysIcon(true)));
     out.push_back(iconPicture("images/score-move-insert.png", moveInsertIcon()));

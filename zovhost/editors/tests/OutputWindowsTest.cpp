@@ -154,6 +154,41 @@ TEST_F(OutputWindowsTest, OutputStripsLabelsAreTheirLeftAndRightLabelsOnly)
     strip->release();
 }
 
+// The pair strip's "ZOVMultiOutputStrip" elements: data "L" is its first bus, "R" its second;
+// only the window's very first bus carries the first-strip flag; other data make nothing.
+TEST_F(OutputWindowsTest, OutputStripsMakeABusStripForEachSideOfTheirPair)
+{
+    start(16);
+    struct Case {
+        int32_t firstBus;
+        const char* data;
+        int32_t bus; // -1: no strip
+    };
+    const Case cases[] = {{0, "L", 0}, {0, "R", 1}, {2, "L", 2}, {2, "R", 3}, {6, "R", 7},
+                          {0, "", -1}, {0, "LR", -1}, {0, "l", -1}, {0, "2", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.firstBus) + " " + c.data);
+        auto* strip = new ZOVOutputWindowStrip(URect(0, 0, 120, 300), &mixer(), c.firstBus);
+        UIViewElement* element = viewElement(ZOVMultiOutputStrip::kTemplate, c.data);
+        UView* view = strip->createCustomView(element, nullptr);
+        delete element;
+        auto* made = dynamic_cast<ZOVMultiOutputStrip*>(view);
+        EXPECT_EQ(view != nullptr, c.bus >= 0);
+        if (made != nullptr) {
+            EXPECT_EQ(made->getBus(), c.bus);
+            EXPECT_EQ(made->getFrame(), URect(3, 4, 53, 18)) << "at the element's place";
+            EXPECT_STREQ(made->getLabel().text(), c.bus % 2 == 0 ? "L" : "R");
+            // Only the window's first bus strip is the first strip.
+            EXPECT_EQ(made->testCondition("stripL"), c.bus != 0);
+            EXPECT_EQ(strip->getBusStrip(c.bus % 2), made);
+            EXPECT_EQ(made->getValue("masterVolume"), mixer().queryParameterKind5(D::kTagOutputVolume0 + c.bus));
+        }
+        if (view != nullptr)
+            view->release();
+        strip->release();
+    }
+}
+
 TEST_F(OutputWindowsTest, TheOutputWindowHasAStripPerPairUpToFourThatScroll)
 {
     struct Case {
