@@ -54,6 +54,11 @@ public:
     // Closes the clients whose server went away (their ports stay, doing nothing): until they
     // are, no client of this process may open on any server.
     void releaseLostClients();
+    // Opens each client closed that way again, on the server there now (the same name's),
+    // with its ports and lanes under their names; the connections the program had come back
+    // in the next notification pass, where the other end is there. False while a client does
+    // not open (no server answers); true when none was lost.
+    bool rejoinLostClients();
     // `serverName` empty: LUMETRA_JACK_SERVER, else JACK's default server.
     explicit JackMidi(std::string serverName = {});
     ~JackMidi() override;
@@ -106,6 +111,10 @@ private:
     };
 
     void* openJack(const std::string& utf8Name) const;
+    // The client's JACK callbacks, on its (newly opened) JACK client.
+    void installCallbacks(Client& client);
+    // The state lock is held.
+    bool rejoinLocked(Client& client);
     Status createPort(ClientRef client, const char* name, bool isInput, ReadProc read, void* refCon, PortRef* out);
     static int freeSlot(const Client& client);
     // The port that carries `port`'s sends to `destination`, made and connected at the first
