@@ -489,11 +489,15 @@ void ZOVDeckEngineStatus::releaseLostDevice()
 
 bool ZOVDeckEngineStatus::rejoinAudioDevice()
 {
-    if (!audio::rejoinJackServer())
-        return false;
-    // Found once: a driver that does not load on it says so itself, once.
-    deck_.reloadDriver();
-    return true;
+    audio::JackAudio* jack = audio::systemJack();
+    if (!jack || !jack->present()) {
+        if (!audio::rejoinJackServer())
+            return false;
+        // Found once: a driver that does not load on it says so itself, once.
+        deck_.reloadDriver();
+    }
+    // The MIDI ports on that server come back with it (looked for again while they do not).
+    return midi::JackMidi::instance().rejoinLostClients();
 }
 
 bool ZOVDeckEngineStatus::isTransportRecording() { return deck_.isRecording() || TGTransport::instance().isPunchedIn(); }

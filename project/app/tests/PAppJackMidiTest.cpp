@@ -14,7 +14,9 @@
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MPlayer.h"
+#include "platform/jack/JackClients.h"
 #include "platform/midi/tests/JackKeyboard.h"
+#include "platform/midi/tests/JackMidiListener.h"
 #include "project/document/PArrangement.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
@@ -22,12 +24,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
 using midi::testing::JackKeyboard;
+using midi::testing::JackMidiListener;
 
 // What both recording cases share: the project with its one MIDI track, the keyboard's notes
 // and, by clicks and keys, the steps from the engine on JACK to the transport recording from
@@ -103,7 +107,7 @@ protected:
                   take.midiPorts.clear();
                   if (const char** ports = jack_get_ports(jack_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0)) {
                       for (const char** port = ports; *port; ++port)
-                          if (std::string(*port).rfind("starter:", 0) != 0 && std::string(*port).rfind("keys:", 0) != 0)
+                          if (std::string(*port).rfind("Lumetra", 0) == 0)
                               take.midiPorts.push_back(*port);
                       jack_free(ports);
                   }
@@ -277,6 +281,144 @@ TEST_F(AppJackMidiRecording, AServerKilledWhileAMidiTrackRecordsKeepsTheTakeSoFa
         EXPECT_NEAR(notes[i].first, expected, 1.0 / 960) << "note " << i;
         std::printf("kept note %zu at %.5f s (%.5f s expected)\n", i, notes[i].first, expected);
     }
+}
+
+// The other ends of a JACK port, as a client of the test's sees them.
+std::vector<std::string> connectionsOf(jack_client_t* client, const std::string& port)
+{
+    std::vector<std::string> ends;
+    if (const char** names = jack_port_get_all_connections(client, jack_port_by_name(client, port.c_str()))) {
+        for (const char** name = names; *name; ++name)
+            ends.emplace_back(*name);
+        jack_free(names);
+    }
+    std::sort(ends.begin(), ends.end());
+    return ends;
+}
+
+// The server killed while the program plays, a keyboard feeding its MIDI input: once the
+// server runs again, the program's MIDI ports are on it under their names, the keyboard is
+// connected to them as before when it is back, and what it plays is recorded again, by the
+// panel's Record into the armed track.
+TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnectedAsBefore)
+{
+    const std::string file = projectWithAMidiTrack("Back");
+    ASSERT_FALSE(file.empty());
+    JackTestServer server(256);
+    LUMETRA_NEED_JACK(server);
+    const char* named = std::getenv("LUMETRA_MIDI_BACKEND");
+    const std::string was = named ? named : "";
+    ::unsetenv("LUMETRA_MIDI_BACKEND");
+    auto keys = std::make_unique<JackKeyboard>(server, std::vector<JackKeyboard::Message>{}, kLatency);
+    ASSERT_TRUE(keys->ok());
+    PApplication* application = start(server, file);
+    ASSERT_NE(jack_, nullptr);
+
+    Take take;
+    std::vector<std::string> keysBefore, keysAfter, portsAfter;
+    bool restarted = false;
+    double restingAt = -1.0;
+    std::vector<JackKeyboard::Message> played;
+    std::chrono::steady_clock::time_point servedAt, portsAt;
+    jack_client_t* probe = nullptr;
+    const auto programsPorts = [&](const std::vector<std::string>& ends) {
+        return !ends.empty() && std::all_of(ends.begin(), ends.end(), [&](const std::string& end) {
+            return std::find(take.midiPorts.begin(), take.midiPorts.end(), end) != take.midiPorts.end();
+        });
+    };
+    std::vector<AppStep> steps = stepsUntilRecording(application, *keys, take);
+    // Played before the loss, not recorded: the panel's Start in place of its Record.
+    steps.erase(steps.end() - 3, steps.end());
+    steps.insert(steps.end(), {
+        [&] {
+            clickOnPanel("start");
+            return true;
+        },
+        until("the transport plays past 1 s",
+              [&] {
+                  return gTransport().getPlayState() == TGTransport::kRunning && gTransport().getPositionSeconds() > 1.0;
+              }),
+        [&] {
+            keysBefore = connectionsOf(jack_, keys->portName());
+            jack_client_close(jack_);
+            jack_ = nullptr;
+            keys.reset();
+            server.kill9();
+            return true;
+        },
+        until("the transport stopped",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  return play != TGTransport::kRunning && play != TGTransport::kStarting && !gTransport().isBusy();
+              }),
+        until("the lost clients are closed", [&] { return jack::mayOpenClient(); }),
+        [&] {
+            restingAt = gTransport().getPositionSeconds();
+            restarted = server.restart();
+            servedAt = std::chrono::steady_clock::now();
+            probe = restarted ? server.openClient("probe") : nullptr;
+            return true;
+        },
+        until("the program's MIDI ports are on the server started again",
+              [&] {
+                  if (!probe)
+                      return true;
+                  for (const std::string& port : take.midiPorts)
+                      if (!jack_port_by_name(probe, port.c_str()))
+                          return false;
+                  return true;
+              }),
+        [&] {
+            portsAt = std::chrono::steady_clock::now();
+            // The keyboard comes back after the program, and plays a note half a second into the take.
+            const auto from = jack_nframes_t(std::lround(restingAt * kRate));
+            played = {{from + kRate / 2, 0x90, 64, 100}, {from + kRate / 2 + kRate / 10, 0x80, 64, 0}};
+            keys = std::make_unique<JackKeyboard>(server, played, kLatency);
+            return true;
+        },
+        until("the keyboard is connected to the program's input again",
+              [&] { return !probe || programsPorts(connectionsOf(probe, keys->portName())); }),
+        [&] {
+            keysAfter = connectionsOf(probe, keys->portName());
+            if (const char** ports = jack_get_ports(probe, "^Lumetra", JACK_DEFAULT_MIDI_TYPE, 0)) {
+                for (const char** port = ports; *port; ++port)
+                    portsAfter.emplace_back(*port);
+                jack_free(ports);
+            }
+            clickOnPanel("record");
+            return true;
+        },
+        until("the transport records", [&] { return device().isRecording() && device().isRunning(); }),
+        until("the keyboard played its note", [&] { return keys->sent() == played.size(); }),
+        until("the transport passed the note's end", [&] { return gTransport().getPositionSeconds() > restingAt + 0.8; }),
+        [&] {
+            clickOnPanel("stop");
+            return true;
+        },
+        until("the transport stopped and the take is in",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  return play != TGTransport::kRunning && play != TGTransport::kStarting &&
+                         !take.track->getMidiTrack()->isRecording();
+              }),
+        takeNotes(take),
+    });
+    runSteps(*application, steps, 200000);
+    application->release();
+    if (probe)
+        jack_client_close(probe);
+    if (!was.empty())
+        ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
+    ASSERT_TRUE(restarted) << server.why();
+    std::printf("the program's MIDI ports were on the server %.3f s after it started again\n",
+                std::chrono::duration<double>(portsAt - servedAt).count());
+    std::sort(take.midiPorts.begin(), take.midiPorts.end());
+    std::sort(portsAfter.begin(), portsAfter.end());
+    EXPECT_EQ(portsAfter, take.midiPorts) << "the program's MIDI ports, by their names";
+    ASSERT_FALSE(keysBefore.empty());
+    EXPECT_EQ(keysAfter, keysBefore) << "the keyboard's connections";
+    ASSERT_EQ(take.notes.size(), 1u) << "the note played after the return";
+    EXPECT_EQ(take.notes[0].second, 64);
 }
 
 }} // namespace
