@@ -284,6 +284,8 @@ public:
             cancelModalDialog(application->getController());
         if (!terminating && startupDone && !application->screenshotPath_.empty() && !screenshotTaken)
             application->takeScreenshotWhenDrawn();
+        if (startupDone)
+            application->followAudioWithMidi();
         return false;
     }
     static void cancelModalDialog(UController* controller)
@@ -412,7 +414,12 @@ void PApplication::followAudioWithMidi()
     // chose otherwise; the MIDI system, opened on the other backend while the deck found its
     // driver, opens again on JACK's.
     char driver[33] = {};
-    const bool onJack = engineGetCurrentDriverName(driver) && std::strcmp(driver, "JACK") == 0;
+    if (!engineGetCurrentDriverName(driver))
+        driver[0] = '\0';
+    if (midiFollowsDriver_ == driver)
+        return;
+    midiFollowsDriver_ = driver;
+    const bool onJack = std::strcmp(driver, "JACK") == 0;
     midi::Backend* before = midi::currentBackend();
     midi::setImpliedBackendName(onJack ? "jack" : "");
     POSXMidi* system = POSXMidi::getGlobal();

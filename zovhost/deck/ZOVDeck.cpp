@@ -1090,6 +1090,8 @@ void ZOVDeck::setPortCount(int32_t count)
 
 // ---------------------------------------------------------------- driver
 
+std::string ZOVDeck::storedDriverName() { return readTextSetting("BsioDriver"); }
+
 bool ZOVDeck::changeDriver(const char* name)
 {
     if (!engineOpen_.load())

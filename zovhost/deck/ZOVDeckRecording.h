@@ -164,6 +164,7 @@ private:
     bool isTransportRecording() override;
     void releaseLostDevice() override;
     bool rejoinAudioDevice() override;
+    bool awaitsAudioDevice() override;
 
     ZOVDeck& deck_;
     ZOVEngineStatus status_;

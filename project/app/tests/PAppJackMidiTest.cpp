@@ -421,5 +421,89 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
     EXPECT_EQ(take.notes[0].second, 64);
 }
 
+// The program started while no JACK server runs, the JACK driver stored: it plays on what
+// else there is, and a server started meanwhile is found by itself and taken, as the setup
+// says: the engine on the JACK device, its audio ports on the server connected to the card's,
+// its MIDI ports there too, and Play plays there.
+TEST_F(AppJackMidiRecording, AServerFirstStartedWhileTheProgramRunsIsFoundAndTaken)
+{
+    const std::string file = projectWithAMidiTrack("Later");
+    ASSERT_FALSE(file.empty());
+    JackTestServer server(256);
+    LUMETRA_NEED_JACK(server);
+    server.stop();
+    const char* named = std::getenv("LUMETRA_MIDI_BACKEND");
+    const std::string was = named ? named : "";
+    ::unsetenv("LUMETRA_MIDI_BACKEND");
+    PApplication* application = start(server, file);
+    std::string driverBefore;
+    bool restarted = false, played = false;
+    int passes = 0;
+    int32_t playedFrom = 0;
+    std::chrono::steady_clock::time_point servedAt, foundAt;
+    jack_client_t* probe = nullptr;
+    const auto driver = [] {
+        char name[33] = {};
+        return engineGetCurrentDriverName(name) ? std::string(name) : std::string();
+    };
+    std::vector<AppStep> steps = {
+        // Passes of the program's loop with no server.
+        [&] { return ++passes >= 100; },
+        [&] {
+            driverBefore = driver();
+            restarted = server.restart();
+            servedAt = std::chrono::steady_clock::now();
+            probe = restarted ? server.openClient("probe") : nullptr;
+            return true;
+        },
+        until("the engine runs on the JACK device", [&] { return !probe || driver() == "JACK"; }),
+        until("the program's audio ports are on the server, connected to the card's",
+              [&] {
+                  jack_port_t* out = probe ? jack_port_by_name(probe, "Lumetra:out_1") : nullptr;
+                  return !probe || (out && jack_port_connected_to(out, "system:playback_1"));
+              }),
+        until("the program's MIDI ports are on the server",
+              [&] {
+                  const char** ports = probe ? jack_get_ports(probe, "^Lumetra", JACK_DEFAULT_MIDI_TYPE, 0) : nullptr;
+                  const bool there = ports && ports[0];
+                  if (ports)
+                      jack_free(ports);
+                  return !probe || there;
+              }),
+        [&] {
+            foundAt = std::chrono::steady_clock::now();
+            host.key(kKeyF2);
+            return true;
+        },
+        [&] { return panelShown(); },
+        [&] {
+            playedFrom = engineGetPlayPosition();
+            clickOnPanel("start");
+            return true;
+        },
+        until("the transport plays on the server",
+              [&] { return gTransport().getPlayState() == TGTransport::kRunning && gTransport().getPositionSeconds() > 0.5; }),
+        [&] {
+            played = engineGetPlayPosition() > playedFrom;
+            clickOnPanel("stop");
+            return true;
+        },
+    };
+    runSteps(*application, steps, 200000);
+    application->release();
+    if (probe)
+        jack_client_close(probe);
+    if (!was.empty())
+        ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
+    ASSERT_TRUE(restarted) << server.why();
+    std::printf("with no server the engine ran on \"%s\"; the server was found %.3f s after it started\n",
+                driverBefore.c_str(), std::chrono::duration<double>(foundAt - servedAt).count());
+    EXPECT_NE(driverBefore, "JACK");
+    EXPECT_TRUE(played) << "the engine does not play on the server";
+    // Neither the missing server at the start nor the one found is a fault to be told of.
+    for (const auto& record : host.alerts().records())
+        ADD_FAILURE() << "alert: " << record.request.message;
+}
+
 }} // namespace
 } // namespace lumetra::testing
