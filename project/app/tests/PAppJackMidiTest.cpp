@@ -296,10 +296,11 @@ std::vector<std::string> connectionsOf(jack_client_t* client, const std::string&
     return ends;
 }
 
-// The server killed while the program plays, a keyboard feeding its MIDI input: once the
-// server runs again, the program's MIDI ports are on it under their names, the keyboard is
-// connected to them as before when it is back, and what it plays is recorded again, by the
-// panel's Record into the armed track.
+// The server killed while the program plays, a keyboard feeding its MIDI input and an effect
+// client fed by its first audio output (a patch bay's connection): once the server runs
+// again, the program's MIDI ports are on it under their names, the keyboard and the effect
+// are connected as before when they are back, and what the keyboard plays is recorded
+// again, by the panel's Record into the armed track.
 TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnectedAsBefore)
 {
     const std::string file = projectWithAMidiTrack("Back");
@@ -311,11 +312,13 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
     ::unsetenv("LUMETRA_MIDI_BACKEND");
     auto keys = std::make_unique<JackKeyboard>(server, std::vector<JackKeyboard::Message>{}, kLatency);
     ASSERT_TRUE(keys->ok());
+    auto effect = std::make_unique<audio::testing::JackTestClient>(server, "reverb", 1, 0, 0);
+    ASSERT_TRUE(effect->ok());
     PApplication* application = start(server, file);
     ASSERT_NE(jack_, nullptr);
 
     Take take;
-    std::vector<std::string> keysBefore, keysAfter, portsAfter;
+    std::vector<std::string> keysBefore, keysAfter, portsAfter, outBefore, outAfter;
     bool restarted = false;
     double restingAt = -1.0;
     std::vector<JackKeyboard::Message> played;
@@ -331,6 +334,8 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
     steps.erase(steps.end() - 3, steps.end());
     steps.insert(steps.end(), {
         [&] {
+            // A patch bay feeds the effect from the program's first output, beside the card.
+            EXPECT_EQ(0, jack_connect(jack_, "Lumetra:out_1", "reverb:in_1"));
             clickOnPanel("start");
             return true;
         },
@@ -340,9 +345,11 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
               }),
         [&] {
             keysBefore = connectionsOf(jack_, keys->portName());
+            outBefore = connectionsOf(jack_, "Lumetra:out_1");
             jack_client_close(jack_);
             jack_ = nullptr;
             keys.reset();
+            effect.reset();
             server.kill9();
             return true;
         },
@@ -374,12 +381,16 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
             const auto from = jack_nframes_t(std::lround(restingAt * kRate));
             played = {{from + kRate / 2, 0x90, 64, 100}, {from + kRate / 2 + kRate / 10, 0x80, 64, 0}};
             keys = std::make_unique<JackKeyboard>(server, played, kLatency);
+            effect = std::make_unique<audio::testing::JackTestClient>(server, "reverb", 1, 0, 0);
             return true;
         },
         until("the keyboard is connected to the program's input again",
               [&] { return !probe || programsPorts(connectionsOf(probe, keys->portName())); }),
+        until("the effect is fed from the program's first output again",
+              [&] { return !probe || connectionsOf(probe, "Lumetra:out_1") == outBefore; }),
         [&] {
             keysAfter = connectionsOf(probe, keys->portName());
+            outAfter = connectionsOf(probe, "Lumetra:out_1");
             if (const char** ports = jack_get_ports(probe, "^Lumetra", JACK_DEFAULT_MIDI_TYPE, 0)) {
                 for (const char** port = ports; *port; ++port)
                     portsAfter.emplace_back(*port);
@@ -417,6 +428,8 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
     EXPECT_EQ(portsAfter, take.midiPorts) << "the program's MIDI ports, by their names";
     ASSERT_FALSE(keysBefore.empty());
     EXPECT_EQ(keysAfter, keysBefore) << "the keyboard's connections";
+    EXPECT_EQ(outBefore, (std::vector<std::string>{"reverb:in_1", "system:playback_1"}));
+    EXPECT_EQ(outAfter, outBefore) << "the first output's connections";
     ASSERT_EQ(take.notes.size(), 1u) << "the note played after the return";
     EXPECT_EQ(take.notes[0].second, 64);
 }
