@@ -5,6 +5,12 @@
 #include "project/app/tests/AppJackFixture.h"
 
 #include "editors/eventframework/MEventController.h"
+#include "devices/ui/PPortValue.h"
+#include "editors/eventframework/PInspectorInfoView.h"
+#include "framework/UValueProxy.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "platform/ui/KeyCodes.h"
+#include "project/trackpanels/PMidiTrackController.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
 #include "editors/tracklist/rows/PTrackControls.h"
 #include "midi/data/MMidiEvent.h"
@@ -432,6 +438,138 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
     EXPECT_EQ(outAfter, outBefore) << "the first output's connections";
     ASSERT_EQ(take.notes.size(), 1u) << "the note played after the return";
     EXPECT_EQ(take.notes[0].second, 64);
+}
+
+// The track's output chosen in its inspector (Alt+I) is a synthesizer on JACK, which hears
+// the keyboard's notes through the program as the track is armed. The server killed while
+// the program plays and started again, the two clients back: the synthesizer is connected
+// to the program's output as before and hears the keyboard through the program again.
+TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheTracksOutputReachesItsSynthesizerAgain)
+{
+    const std::string file = projectWithAMidiTrack("Thru");
+    ASSERT_FALSE(file.empty());
+    JackTestServer server(256);
+    LUMETRA_NEED_JACK(server);
+    const char* named = std::getenv("LUMETRA_MIDI_BACKEND");
+    const std::string was = named ? named : "";
+    ::unsetenv("LUMETRA_MIDI_BACKEND");
+    // A note as soon as the transport rolls (a frame passed goes at the period's start).
+    const std::vector<JackKeyboard::Message> note = {{1, 0x90, 64, 100}, {2, 0x80, 64, 0}};
+    auto keys = std::make_unique<JackKeyboard>(server, note, kLatency);
+    auto synth = std::make_unique<JackMidiListener>(server, "synth");
+    ASSERT_TRUE(keys->ok());
+    ASSERT_TRUE(synth->ok());
+    PApplication* application = start(server, file);
+    ASSERT_NE(jack_, nullptr);
+
+    Take take;
+    std::vector<std::string> synthBefore, synthAfter;
+    bool heardBefore = false, heardAfter = false, restarted = false, chosen = false;
+    jack_client_t* probe = nullptr;
+    PArrangeController* unit = nullptr;
+    const auto heardKey = [](const JackMidiListener& listener) {
+        for (const JackMidiListener::Event& event : listener.events())
+            if (event.size >= 3 && (event.bytes[0] & 0xF0) == 0x90 && event.bytes[1] == 64 && event.bytes[2] > 0)
+                return true;
+        return false;
+    };
+    const auto outputNamesSynth = [&] {
+        PPort* out = take.track->getMidiTrack()->getOutputPort();
+        for (int32_t i = 0; out && out->getConnection(i); ++i)
+            if (PPort* to = out->getConnection(i); to->getOwner() && std::string(to->getPortName().text()).find("synth") != std::string::npos)
+                return true;
+        return false;
+    };
+    const auto stopped = [] {
+        const int32_t play = gTransport().getPlayState();
+        return play != TGTransport::kRunning && play != TGTransport::kStarting && !gTransport().isBusy();
+    };
+    std::vector<AppStep> steps = stepsUntilRecording(application, *keys, take);
+    // Played, not recorded: the panel's Start in place of its Record.
+    steps.erase(steps.end() - 3, steps.end());
+    steps.insert(steps.end(), {
+        [&, application] {
+            auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+            unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+            host.key(keyOf('i'), ui::kOption).hold(200);
+            return true;
+        },
+        until("Alt+I shows the track's inspector",
+              [&] { return unit && unit->getInspector() && unit->getInspector()->getObject() == take.track; }),
+        [&] {
+            auto* controller = dynamic_cast<PMidiTrackController*>(MEventController::of(take.track));
+            PMidiChannel* channel = take.track->getMidiTrack()->getChannel();
+            auto* ports = channel ? dynamic_cast<PPortValue*>(channel->getOutputValue().getTarget()) : nullptr;
+            UControl* menu = controller ? controlOf(unit->getInspector(), controller->getValue("output")) : nullptr;
+            int32_t entry = -1;
+            for (int32_t v = ports ? ports->getMin() : 0; ports && v <= ports->getMax() && entry < 0; ++v) {
+                CmStr shown;
+                ports->getStringForValue(v, shown);
+                if (std::string(shown.text()).find("synth") != std::string::npos)
+                    entry = v - ports->getMin();
+            }
+            EXPECT_GE(entry, 0) << "the output menu lists the synthesizer";
+            chosen = menu && entry >= 0 && scriptOptionMenuChoice(host, menu, controller->getValue("output"), entry);
+            EXPECT_TRUE(chosen) << "the inspector's output menu";
+            return true;
+        },
+        until("the track's output is the synthesizer", [&] { return !chosen || outputNamesSynth(); }),
+        [&] {
+            clickOnPanel("start");
+            return true;
+        },
+        until("the synthesizer hears the keyboard through the program", [&] { return heardKey(*synth); }),
+        [&] {
+            heardBefore = true;
+            synthBefore = connectionsOf(jack_, synth->portName());
+            jack_client_close(jack_);
+            jack_ = nullptr;
+            keys.reset();
+            synth.reset();
+            server.kill9();
+            return true;
+        },
+        until("the transport stopped", stopped),
+        until("the lost clients are closed", [&] { return jack::mayOpenClient(); }),
+        [&] {
+            restarted = server.restart();
+            probe = restarted ? server.openClient("probe") : nullptr;
+            if (restarted) {
+                keys = std::make_unique<JackKeyboard>(server, note, kLatency);
+                synth = std::make_unique<JackMidiListener>(server, "synth");
+            }
+            return true;
+        },
+        until("the synthesizer is connected to the program's output again",
+              [&] { return !probe || connectionsOf(probe, synth->portName()) == synthBefore; }),
+        until("the keyboard is connected to the program's input again",
+              [&] { return !probe || !connectionsOf(probe, keys->portName()).empty(); }),
+        [&] {
+            synthAfter = connectionsOf(probe, synth->portName());
+            clickOnPanel("start");
+            return true;
+        },
+        until("the synthesizer hears the keyboard through the program again",
+              [&] { return !probe || heardKey(*synth); }),
+        [&] {
+            heardAfter = probe && heardKey(*synth);
+            clickOnPanel("stop");
+            return true;
+        },
+        until("the transport stopped at the end", stopped),
+    });
+    runSteps(*application, steps, 200000);
+    application->release();
+    if (probe)
+        jack_client_close(probe);
+    if (!was.empty())
+        ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
+    ASSERT_TRUE(restarted) << server.why();
+    EXPECT_TRUE(heardBefore);
+    ASSERT_FALSE(synthBefore.empty());
+    EXPECT_EQ(synthBefore[0].rfind("Lumetra", 0), 0u) << synthBefore[0];
+    EXPECT_EQ(synthAfter, synthBefore) << "the synthesizer's connections";
+    EXPECT_TRUE(heardAfter);
 }
 
 // The program started while no JACK server runs, the JACK driver stored: it plays on what
