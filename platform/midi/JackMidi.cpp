@@ -149,6 +149,15 @@ struct JackMidi::Port {
     EndpointRef source = 0;
     std::atomic<bool> connected{false};
     std::atomic<void*> connectionRefCon{nullptr};
+
+    // Under the state lock: the other ends ("client:port") of every connection the port had,
+    // the program's and a patch bay's, as last seen (one whose client left is kept, to be made
+    // again when it is back); those to be made again; and those found missing while their
+    // other end stays, since when (a client that closes loses its connections a moment
+    // before its ports).
+    std::vector<std::string> seenEnds;
+    std::vector<std::string> wantedEnds;
+    std::map<std::string, std::chrono::steady_clock::time_point> doubtfulEnds;
 };
 
 struct JackMidi::Client {
@@ -172,6 +181,8 @@ struct JackMidi::Client {
     std::atomic<bool> latencyChanged{false};
     // A connection of one of our ports came or went (from JACK's notification thread).
     std::atomic<bool> connectionsChanged{false};
+    // A port has connections found missing (under the state lock).
+    bool doubtful = false;
 
     // The reader: woken by the process callback, it holds the delivery lock while it calls
     // read procedures.
@@ -468,6 +479,18 @@ std::string JackMidi::jackPortName(PortRef port) const
     return found == ports_.end() ? std::string() : found->second->fullName;
 }
 
+std::vector<std::string> JackMidi::rememberedConnections(PortRef port) const
+{
+    std::lock_guard state(stateLock_);
+    auto found = ports_.find(port);
+    if (found == ports_.end())
+        return {};
+    std::vector<std::string> ends = found->second->seenEnds;
+    for (const auto& lane : found->second->lanes)
+        ends.insert(ends.end(), lane->seenEnds.begin(), lane->seenEnds.end());
+    return ends;
+}
+
 uint64_t JackMidi::droppedInput(PortRef port) const
 {
     std::lock_guard state(stateLock_);
@@ -639,6 +662,11 @@ bool JackMidi::rejoinLocked(Client& client)
         if (!port.jack)
             return; // left doing nothing, as a lost one
         port.fullName = jack_port_name(port.jack);
+        // Connected as it was, once the other ends are there.
+        for (const std::string& other : port.seenEnds)
+            if (std::find(port.wantedEnds.begin(), port.wantedEnds.end(), other) == port.wantedEnds.end())
+                port.wantedEnds.push_back(other);
+        port.doubtfulEnds.clear();
         port.ring.skip(port.ring.readable());
         port.inPacket = false;
         port.headLeft = 0;
@@ -1145,9 +1173,11 @@ void JackMidi::deliverNotifications()
         std::lock_guard state(stateLock_);
         for (auto& [ref, client] : clients_) {
             const bool setup = client->setupChanged.exchange(false, std::memory_order_acq_rel);
-            if ((client->connectionsChanged.exchange(false, std::memory_order_acq_rel) || setup) &&
-                client->alive.load(std::memory_order_acquire))
+            const bool changed = client->connectionsChanged.exchange(false, std::memory_order_acq_rel);
+            if ((changed || setup || client->doubtful) && client->alive.load(std::memory_order_acquire)) {
                 restoreConnectionsLocked(*client);
+                rememberConnectionsLocked(*client);
+            }
             if (setup && client->notify)
                 calls.push_back({client->notify, client->refCon, kNotifySetupChanged});
             if (client->latencyChanged.exchange(false, std::memory_order_acq_rel) && client->notify)
@@ -1180,10 +1210,94 @@ void JackMidi::restoreConnectionsLocked(Client& client)
                 lane.awaited.store(before + 1, std::memory_order_release);
         }
     };
+    // The connections it had from elsewhere (a patch bay's), once their other end is there.
+    auto restoreWanted = [&](Port& lane) {
+        if (!lane.jack)
+            return;
+        for (auto other = lane.wantedEnds.begin(); other != lane.wantedEnds.end();) {
+            bool made = jack_port_connected_to(lane.jack, other->c_str()) != 0;
+            if (!made && jack_port_by_name(client.jack, other->c_str())) {
+                const int result = lane.isInput ? jack_connect(client.jack, other->c_str(), lane.fullName.c_str())
+                                                : jack_connect(client.jack, lane.fullName.c_str(), other->c_str());
+                made = result == 0 || result == EEXIST;
+            }
+            other = made ? lane.wantedEnds.erase(other) : other + 1;
+        }
+    };
     for (auto& port : client.owned) {
         restore(*port);
-        for (auto& lane : port->lanes)
+        restoreWanted(*port);
+        for (auto& lane : port->lanes) {
             restore(*lane);
+            restoreWanted(*lane);
+        }
+    }
+}
+
+void JackMidi::rememberConnectionsLocked(Client& client)
+{
+    constexpr auto kTakenAway = std::chrono::milliseconds(500);
+    const auto now = std::chrono::steady_clock::now();
+    client.doubtful = false;
+    // The connection the program makes itself (its source or destination) is made again as
+    // the setup says, above: only the others are remembered here.
+    auto programsEnd = [&](const Port& lane) {
+        const EndpointRef wanted = lane.isInput ? (lane.connected.load(std::memory_order_acquire) ? lane.source : 0)
+                                                : lane.destination;
+        for (const auto& [name, ref] : byJackName_)
+            if (wanted != 0 && ref == wanted)
+                return name.substr(2); // past "o " or "i "
+        return std::string();
+    };
+    auto remember = [&](Port& lane) {
+        if (!lane.jack)
+            return;
+        const std::string own = programsEnd(lane);
+        std::vector<std::string> current;
+        if (const char** ends = jack_port_get_all_connections(client.jack, lane.jack)) {
+            for (const char** end = ends; *end; ++end)
+                if (own != *end)
+                    current.emplace_back(*end);
+            jack_free(ends);
+        }
+        lane.wantedEnds.erase(std::remove(lane.wantedEnds.begin(), lane.wantedEnds.end(), own), lane.wantedEnds.end());
+        lane.seenEnds.erase(std::remove(lane.seenEnds.begin(), lane.seenEnds.end(), own), lane.seenEnds.end());
+        std::vector<std::string> next = current;
+        auto keep = [&](const std::string& other) {
+            if (std::find(next.begin(), next.end(), other) == next.end())
+                next.push_back(other);
+        };
+        for (const std::string& other : current)
+            lane.doubtfulEnds.erase(other);
+        // Those still to be made stay: a server lost again before their client came back
+        // hands them on too.
+        for (const std::string& other : lane.wantedEnds)
+            keep(other);
+        for (const std::string& other : lane.seenEnds) {
+            if (std::find(current.begin(), current.end(), other) != current.end())
+                continue;
+            if (!jack_port_by_name(client.jack, other.c_str())) {
+                // Gone with its client: made again when that client is back.
+                lane.doubtfulEnds.erase(other);
+                if (std::find(lane.wantedEnds.begin(), lane.wantedEnds.end(), other) == lane.wantedEnds.end())
+                    lane.wantedEnds.push_back(other);
+                keep(other);
+                continue;
+            }
+            const auto since = lane.doubtfulEnds.try_emplace(other, now).first;
+            if (now - since->second < kTakenAway) {
+                keep(other);
+                client.doubtful = true;
+            } else {
+                lane.doubtfulEnds.erase(since); // taken away
+            }
+        }
+        lane.seenEnds = std::move(next);
+    };
+    for (auto& port : client.owned) {
+        remember(*port);
+        for (auto& lane : port->lanes)
+            remember(*lane);
     }
 }
 

@@ -1096,9 +1096,10 @@ TEST_F(JackMidiTest, ConnectionsTakenAwayOrLostWithTheirClientAreMadeAgain)
 }
 
 // The server killed under a client whose input takes two sources and whose output sends to
-// two destinations: released, the client opens again on the server started again, its ports
-// and lanes under their names, and once the other clients are back each connection is as it
-// was and carries its own source's notes in and each destination's out.
+// two destinations, a patch bay having connected a monitor to both ports as well: released,
+// the client opens again on the server started again, its ports and lanes under their names,
+// and once the other clients are back each connection is as it was (the patch bay's too) and
+// carries its own source's notes in and each destination's out.
 TEST_F(JackMidiTest, AClientLostWithItsServerComesBackWithItsPortsAndConnections)
 {
     const std::string names[2] = {"keys", "synth"};
@@ -1144,6 +1145,25 @@ TEST_F(JackMidiTest, AClientLostWithItsServerComesBackWithItsPortsAndConnections
         });
     };
     ASSERT_TRUE(restored([&] { return !feeding(0, true).empty() && !feeding(1, true).empty(); }));
+    // The patch bay's: the monitor hears the program's output and feeds its input.
+    auto monitor = std::make_unique<MidiProbe>(server_, "monitor");
+    ASSERT_TRUE(monitor->ok());
+    ASSERT_EQ(0, jack_connect(monitor->client(), "Lumetra:Out", monitor->inName().c_str()));
+    ASSERT_EQ(0, jack_connect(monitor->client(), monitor->outName().c_str(), "Lumetra:In"));
+    const auto monitored = [&] {
+        jack_client_t* c = monitor->client();
+        return jack_port_connected_to(jack_port_by_name(c, monitor->inName().c_str()), "Lumetra:Out") &&
+               jack_port_connected_to(jack_port_by_name(c, monitor->outName().c_str()), "Lumetra:In");
+    };
+    // Seen by the notification passes before the test's clients leave.
+    const auto has = [](const std::vector<std::string>& ends, const std::string& end) {
+        return std::find(ends.begin(), ends.end(), end) != ends.end();
+    };
+    ASSERT_TRUE(monitored());
+    ASSERT_TRUE(restored([&] {
+        return has(midi_->rememberedConnections(out), monitor->inName()) &&
+               has(midi_->rememberedConnections(in), monitor->outName());
+    }));
     std::string before[2][2];
     for (int i = 0; i < 2; ++i)
         for (int input = 0; input < 2; ++input)
@@ -1154,6 +1174,7 @@ TEST_F(JackMidiTest, AClientLostWithItsServerComesBackWithItsPortsAndConnections
     // The test's clients leave first (a client of a dead server must be closed before any other opens).
     probes[0].reset();
     probes[1].reset();
+    monitor.reset();
     server_.kill9();
     ASSERT_TRUE(waitFor([] { return !jack::mayOpenClient(); })) << "the client never heard its server go";
     EXPECT_EQ(kStatusServerFailed, sendNote(0, 50));
@@ -1172,6 +1193,9 @@ TEST_F(JackMidiTest, AClientLostWithItsServerComesBackWithItsPortsAndConnections
         probes[i] = std::make_unique<MidiProbe>(server_, names[i].c_str());
         ASSERT_TRUE(probes[i]->ok());
     }
+    monitor = std::make_unique<MidiProbe>(server_, "monitor");
+    ASSERT_TRUE(monitor->ok());
+    EXPECT_TRUE(restored([&] { return monitored(); })) << "the patch bay's connections";
     EXPECT_TRUE(restored([&] {
         for (int i = 0; i < 2; ++i)
             for (int input = 0; input < 2; ++input)
