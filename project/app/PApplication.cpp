@@ -14,6 +14,7 @@
 #include "engine/EngineCalls.h"
 #include "platform/midi/MidiServices.h"
 #include "devices/transport/TransportDevice.h"
+#include "zovhost/deck/ZOVDeckRecording.h"
 #include "zovhost/deck/ZOVJackTransport.h"
 #include "zovhost/rewire/ZOVReWireDevice.h"
 #include "foundation/components/FComponentScanner.h"
@@ -656,6 +657,9 @@ void PApplication::processStartupEvents()
         if (PDevice* device = studio_->getDevice(i))
             showStartupMessage(device->getName().text());
     studio_->activate();
+    // A JACK server the setup names, not running yet, is taken once it answers.
+    if (ZOVDeckEngineStatus* status = ZOVDeckEngineStatus::get())
+        status->findStoredDevice(true);
     addPlugInProcessItems();
     followAudioWithMidi();
     if (FMessenger* messenger = FMessenger::getMessenger())

@@ -520,7 +520,7 @@ bool ZOVDeckEngineStatus::awaitsAudioDevice()
 {
     // Only while no server answers: one that answers but whose driver did not load said why.
     audio::JackAudio* jack = audio::systemJack();
-    return deck_.storedDriverName() == "JACK" && !onJackDriver() && (!jack || !jack->present());
+    return findsStoredDevice_ && deck_.storedDriverName() == "JACK" && !onJackDriver() && (!jack || !jack->present());
 }
 
 bool ZOVDeckEngineStatus::isTransportRecording() { return deck_.isRecording() || TGTransport::instance().isPunchedIn(); }
