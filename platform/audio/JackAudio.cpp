@@ -5,6 +5,7 @@
 #include <jack/transport.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,9 @@ namespace lumetra::audio {
 namespace {
 
 constexpr auto kWatchPeriod = std::chrono::milliseconds(20);
+// A connection of the device's missing this long while its other end stays was taken away
+// (not lost with a client that closes).
+constexpr auto kTakenAway = std::chrono::milliseconds(500);
 
 jack_client_t* jackClient(void* client) { return static_cast<jack_client_t*>(client); }
 
@@ -131,6 +135,20 @@ JackAudio::JackAudio(JackAudioOptions options)
         this);
     jack_set_latency_callback(
         client, [](jack_latency_callback_mode_t mode, void* arg) { static_cast<JackAudio*>(arg)->reportLatency(mode == JackCaptureLatency); },
+        this);
+    // A connection of one of ours changed, or another client's port came: the watcher takes
+    // note of the connections and makes the adopted ones whose other end is back.
+    jack_set_port_connect_callback(
+        client,
+        [](jack_port_id_t, jack_port_id_t, int, void* arg) {
+            static_cast<JackAudio*>(arg)->graphChanged_.store(true, std::memory_order_release);
+        },
+        this);
+    jack_set_port_registration_callback(
+        client,
+        [](jack_port_id_t, int, void* arg) {
+            static_cast<JackAudio*>(arg)->graphChanged_.store(true, std::memory_order_release);
+        },
         this);
     jack_on_info_shutdown(
         client,
@@ -565,6 +583,7 @@ Status JackAudio::startLocked() {
             const std::vector<jack_port_t*>& own = isInput ? ports_->inputs : ports_->outputs;
             for (size_t c = 0; c < own.size() && physical[c]; ++c) {
                 if (std::find(fresh.begin(), fresh.end(), own[c]) == fresh.end()) continue;
+                if (adoptedPorts_.count(jack_port_short_name(own[c]))) continue;  // connected as it was
                 if (isInput)
                     jack_connect(client, physical[c], jack_port_name(own[c]));
                 else
@@ -575,6 +594,7 @@ Status JackAudio::startLocked() {
         connect(true);
         connect(false);
     }
+    restoreConnectionsLocked();
     ports_->inputLatency.store(latencyOf(true));
     ports_->outputLatency.store(latencyOf(false));
     running_ = true;
@@ -686,12 +706,101 @@ void JackAudio::watch() {
             notify(false, kDeviceStreamFormat, lock);
             notify(true, kDeviceStreamFormat, lock);
         }
+        if ((graphChanged_.exchange(false) || !doubtful_.empty()) && alive_.load(std::memory_order_acquire)) {
+            restoreConnectionsLocked();
+            rememberConnectionsLocked();
+        }
         // Connections made since the start change the latency the procedures are told.
         if (ports_) {
             ports_->inputLatency.store(latencyOf(true), std::memory_order_relaxed);
             ports_->outputLatency.store(latencyOf(false), std::memory_order_relaxed);
         }
     }
+}
+
+JackAudio::Connections JackAudio::connections() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+}
+
+void JackAudio::adoptConnections(const Connections& connections) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [own, others] : connections) {
+        adoptedPorts_.insert(own);
+        if (!others.empty()) pending_[own] = others;
+    }
+    seen_ = connections;
+    graphChanged_.store(true, std::memory_order_release);
+}
+
+void JackAudio::restoreConnectionsLocked() {
+    if (pending_.empty() || !client_ || !alive_.load(std::memory_order_acquire)) return;
+    jack_client_t* client = jackClient(client_);
+    for (const bool isInput : {true, false})
+        for (jack_port_t* port : registered_->ports[isInput ? 1 : 0]) {
+            const auto wanted = pending_.find(jack_port_short_name(port));
+            if (wanted == pending_.end()) continue;
+            std::vector<std::string>& others = wanted->second;
+            for (auto other = others.begin(); other != others.end();) {
+                // Not there (yet): its client's registration brings the watcher here again.
+                bool made = jack_port_connected_to(port, other->c_str()) != 0;
+                if (!made && jack_port_by_name(client, other->c_str())) {
+                    const int result = isInput ? jack_connect(client, other->c_str(), jack_port_name(port))
+                                               : jack_connect(client, jack_port_name(port), other->c_str());
+                    made = result == 0 || result == EEXIST;
+                }
+                other = made ? others.erase(other) : other + 1;
+            }
+            if (others.empty()) pending_.erase(wanted);
+        }
+}
+
+void JackAudio::rememberConnectionsLocked() {
+    if (!client_) return;
+    jack_client_t* client = jackClient(client_);
+    const auto now = std::chrono::steady_clock::now();
+    // Those still to be made stay remembered: a server lost again before their client came
+    // back hands them on as well.
+    Connections next = pending_;
+    for (const std::string& own : adoptedPorts_) next.try_emplace(own);
+    for (const bool isInput : {true, false})
+        for (jack_port_t* port : registered_->ports[isInput ? 1 : 0]) {
+            const std::string own = jack_port_short_name(port);
+            std::vector<std::string>& others = next[own];
+            auto keep = [&](const std::string& other) {
+                if (std::find(others.begin(), others.end(), other) == others.end()) others.push_back(other);
+            };
+            std::vector<std::string> current;
+            if (const char** ends = jack_port_get_all_connections(client, port)) {
+                for (const char** end = ends; *end; ++end) current.emplace_back(*end);
+                jack_free(ends);
+            }
+            for (const std::string& other : current) {
+                keep(other);
+                doubtful_.erase({own, other});
+            }
+            const auto before = seen_.find(own);
+            if (before == seen_.end()) continue;
+            for (const std::string& other : before->second) {
+                if (std::find(current.begin(), current.end(), other) != current.end()) continue;
+                if (!jack_port_by_name(client, other.c_str())) {
+                    // Gone with its client: made again when that client is back.
+                    doubtful_.erase({own, other});
+                    std::vector<std::string>& wanted = pending_[own];
+                    if (std::find(wanted.begin(), wanted.end(), other) == wanted.end()) wanted.push_back(other);
+                    keep(other);
+                    continue;
+                }
+                // A client that closes loses its connections a moment before its ports: only a
+                // connection still missing while the other port stays was taken away.
+                const auto since = doubtful_.try_emplace({own, other}, now).first;
+                if (now - since->second < kTakenAway)
+                    keep(other);
+                else
+                    doubtful_.erase(since);
+            }
+        }
+    seen_ = std::move(next);
 }
 
 // Calls the listeners without the lock, so that they may call back into the backend.

@@ -33,9 +33,12 @@
 // the device plays silence and calls no procedure.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -108,6 +111,14 @@ public:
     DeviceID device() const { return present() ? kDevice : 0; }
     // The name the server gave the client (it may add a suffix when the name is taken).
     std::string clientName() const;
+    // The other ends of each of the device's ports ("client:port"), by the port's own short
+    // name ("out_1"), as the server last showed them (a port without any is listed with none).
+    using Connections = std::map<std::string, std::vector<std::string>>;
+    Connections connections();
+    // A backend made for a server that came back takes the lost one's connections: each is
+    // made again once both ends are there (its port registered, the other client back, now or
+    // later), and a port listed is not connected to the physical ports by itself.
+    void adoptConnections(const Connections& connections);
     // What the server says of its real-time priorities; while the device runs, the program's
     // threads follow it (platform/posix/PosixPriorities.h).
     posix::AudioServerPriorities serverPriorities() const;
@@ -242,6 +253,10 @@ private:
     void reportLatency(bool capture);
     uint32_t& channelsOf(bool isInput) { return isInput ? inputChannels_ : outputChannels_; }
     void watch();
+    // The adopted connections whose ends are both there made (the lock is held).
+    void restoreConnectionsLocked();
+    // The registered ports' connections as the server shows them, with those still to be made.
+    void rememberConnectionsLocked();
     void notify(bool isInput, PropertyID property, std::unique_lock<std::mutex>& lock);
 
     JackAudioOptions options_;
@@ -275,6 +290,15 @@ private:
     std::mutex latencyLock_;
     std::atomic<uint32_t> outputDelay_{0};
     bool active_ = false;
+    // Under mutex_: the connections last seen, the adopted ones not made yet, and the ports
+    // adopted (connected as they were, not to the physical ports).
+    Connections seen_;
+    Connections pending_;
+    std::set<std::string> adoptedPorts_;
+    // Connections found missing while their other end is there, and since when.
+    std::map<std::pair<std::string, std::string>, std::chrono::steady_clock::time_point> doubtful_;
+    // A connection of ours or another client's port came or went (from JACK's threads).
+    std::atomic<bool> graphChanged_{true};
 
     // Set by JACK's threads, read by the watcher.
     std::atomic<bool> alive_{true};

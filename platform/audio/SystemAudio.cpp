@@ -74,6 +74,8 @@ bool rejoinJackServer() {
     auto fresh = std::make_unique<JackAudio>(options);
     if (!fresh->present()) return false;
     fresh->setOutputDelay(jackOutputDelay());
+    // The ports come back connected as they were.
+    if (old) fresh->adoptConnections(old->connections());
     replaceBackend(old, fresh.get());
     if (installedJack()) retiredJacks().push_back(std::move(installedJack()));
     installedJack() = std::move(fresh);

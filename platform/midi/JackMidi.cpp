@@ -108,6 +108,7 @@ struct JackMidi::Port {
     Client* client = nullptr;
     bool isInput = false;
     jack_port_t* jack = nullptr;
+    std::string shortName; // as registered, UTF-8: a client that opens again registers it again
     std::string fullName;  // "client:port"
     ReadProc read = nullptr;
     void* readRefCon = nullptr;
@@ -148,6 +149,15 @@ struct JackMidi::Port {
     EndpointRef source = 0;
     std::atomic<bool> connected{false};
     std::atomic<void*> connectionRefCon{nullptr};
+
+    // Under the state lock: the other ends ("client:port") of every connection the port had,
+    // the program's and a patch bay's, as last seen (one whose client left is kept, to be made
+    // again when it is back); those to be made again; and those found missing while their
+    // other end stays, since when (a client that closes loses its connections a moment
+    // before its ports).
+    std::vector<std::string> seenEnds;
+    std::vector<std::string> wantedEnds;
+    std::map<std::string, std::chrono::steady_clock::time_point> doubtfulEnds;
 };
 
 struct JackMidi::Client {
@@ -155,6 +165,7 @@ struct JackMidi::Client {
     JackMidi* backend = nullptr;
     jack_client_t* jack = nullptr;
     jack::JackFrameClock* frameClock = nullptr;  // the server's
+    std::string requestedName; // UTF-8, as asked for: the name it opens again under
     std::string jackName;
     NotifyProc notify = nullptr;
     void* refCon = nullptr;
@@ -170,6 +181,8 @@ struct JackMidi::Client {
     std::atomic<bool> latencyChanged{false};
     // A connection of one of our ports came or went (from JACK's notification thread).
     std::atomic<bool> connectionsChanged{false};
+    // A port has connections found missing (under the state lock).
+    bool doubtful = false;
 
     // The reader: woken by the process callback, it holds the delivery lock while it calls
     // read procedures.
@@ -466,6 +479,18 @@ std::string JackMidi::jackPortName(PortRef port) const
     return found == ports_.end() ? std::string() : found->second->fullName;
 }
 
+std::vector<std::string> JackMidi::rememberedConnections(PortRef port) const
+{
+    std::lock_guard state(stateLock_);
+    auto found = ports_.find(port);
+    if (found == ports_.end())
+        return {};
+    std::vector<std::string> ends = found->second->seenEnds;
+    for (const auto& lane : found->second->lanes)
+        ends.insert(ends.end(), lane->seenEnds.begin(), lane->seenEnds.end());
+    return ends;
+}
+
 uint64_t JackMidi::droppedInput(PortRef port) const
 {
     std::lock_guard state(stateLock_);
@@ -488,13 +513,33 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
     client->backend = this;
     client->notify = notify;
     client->refCon = refCon;
-    client->jack = jackOf(openJack(sequencerNameOf(name)));
+    client->requestedName = sequencerNameOf(name);
+    client->jack = jackOf(openJack(client->requestedName));
     if (!client->jack)
         return kStatusServerFailed;
-    jack_client_t* jack = client->jack;
-    client->jackName = jack_get_client_name(jack);
-    client->frameClock = &jack::JackFrameClock::forServer(serverName());
+    installCallbacks(*client);
     Client* c = client.get();
+    sem_init(&c->wake, 0, 0);
+    if (jack_activate(c->jack) != 0) {
+        jack_client_close(c->jack);
+        sem_destroy(&c->wake);
+        return kStatusServerFailed;
+    }
+    c->reader = std::thread([c] { c->readLoop(); });
+    std::lock_guard state(stateLock_);
+    c->ref = nextRef_++;
+    *out = c->ref;
+    clients_.emplace(c->ref, std::move(client));
+    stale_.store(true, std::memory_order_release);
+    return kStatusOk;
+}
+
+void JackMidi::installCallbacks(Client& client)
+{
+    jack_client_t* jack = client.jack;
+    client.jackName = jack_get_client_name(jack);
+    client.frameClock = &jack::JackFrameClock::forServer(serverName());
+    Client* c = &client;
     jack_set_process_callback(jack, &Client::processCallback, c);
     jack_set_xrun_callback(
         jack,
@@ -566,19 +611,6 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
             Client::changed(arg);
         },
         c);
-    sem_init(&c->wake, 0, 0);
-    if (jack_activate(jack) != 0) {
-        jack_client_close(jack);
-        sem_destroy(&c->wake);
-        return kStatusServerFailed;
-    }
-    c->reader = std::thread([c] { c->readLoop(); });
-    std::lock_guard state(stateLock_);
-    c->ref = nextRef_++;
-    *out = c->ref;
-    clients_.emplace(c->ref, std::move(client));
-    stale_.store(true, std::memory_order_release);
-    return kStatusOk;
 }
 
 void JackMidi::releaseLostClients()
@@ -592,8 +624,86 @@ void JackMidi::releaseLostClients()
     }
     for (Client* client : lost) {
         stopClient(*client);
+        std::lock_guard state(stateLock_);
         client->jack = nullptr;
+        // The ports went with the client; theirs are made again when it opens again.
+        for (auto& port : client->owned) {
+            port->jack = nullptr;
+            for (auto& lane : port->lanes)
+                lane->jack = nullptr;
+        }
     }
+}
+
+bool JackMidi::rejoinLostClients()
+{
+    std::lock_guard state(stateLock_);
+    bool all = true;
+    for (auto& [ref, client] : clients_)
+        if (!client->jack && !client->alive.load(std::memory_order_acquire))
+            all = rejoinLocked(*client) && all;
+    return all;
+}
+
+bool JackMidi::rejoinLocked(Client& client)
+{
+    client.jack = jackOf(openJack(client.requestedName));
+    if (!client.jack)
+        return false;
+    client.alive.store(true, std::memory_order_release);
+    client.stopping.store(false, std::memory_order_release);
+    installCallbacks(client);
+    // Every port and lane under its name again, each in a slot of its own. What one held for
+    // the server that went is dropped: it was due there, not now.
+    int slot = 0;
+    auto registerAgain = [&](Port& port) {
+        port.jack = jack_port_register(client.jack, port.shortName.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                       port.isInput ? JackPortIsInput : JackPortIsOutput, 0);
+        if (!port.jack)
+            return; // left doing nothing, as a lost one
+        port.fullName = jack_port_name(port.jack);
+        // Connected as it was, once the other ends are there.
+        for (const std::string& other : port.seenEnds)
+            if (std::find(port.wantedEnds.begin(), port.wantedEnds.end(), other) == port.wantedEnds.end())
+                port.wantedEnds.push_back(other);
+        port.doubtfulEnds.clear();
+        port.ring.skip(port.ring.readable());
+        port.inPacket = false;
+        port.headLeft = 0;
+        port.awaited.store(0, std::memory_order_relaxed);
+        port.awaitedFor = 0;
+        port.flushing.store(false, std::memory_order_relaxed);
+        port.latency.store(0, std::memory_order_relaxed);
+        client.slots[slot++].store(&port, std::memory_order_seq_cst);
+    };
+    for (auto& port : client.owned) {
+        registerAgain(*port);
+        for (auto& lane : port->lanes)
+            registerAgain(*lane);
+    }
+    sem_init(&client.wake, 0, 0);
+    if (jack_activate(client.jack) != 0) {
+        for (std::atomic<Port*>& each : client.slots)
+            each.store(nullptr, std::memory_order_seq_cst);
+        jack_client_close(client.jack);
+        sem_destroy(&client.wake);
+        client.jack = nullptr;
+        client.alive.store(false, std::memory_order_release);
+        for (auto& port : client.owned) {
+            port->jack = nullptr;
+            for (auto& lane : port->lanes)
+                lane->jack = nullptr;
+        }
+        return false;
+    }
+    Client* c = &client;
+    c->reader = std::thread([c] { c->readLoop(); });
+    // The endpoints are the new server's; the connections the program had are made again
+    // in the next notification pass, and the owner hears that the setup changed.
+    stale_.store(true, std::memory_order_release);
+    client.connectionsChanged.store(true, std::memory_order_release);
+    client.setupChanged.store(true, std::memory_order_release);
+    return true;
 }
 
 void JackMidi::stopClient(Client& client)
@@ -668,6 +778,7 @@ Status JackMidi::createPort(ClientRef clientRef, const char* name, bool isInput,
                                     isInput ? JackPortIsInput : JackPortIsOutput, 0);
     if (!port->jack)
         return kStatusServerFailed;
+    port->shortName = jack_port_short_name(port->jack);
     port->fullName = jack_port_name(port->jack);
     port->ref = nextRef_++;
     *out = port->ref;
@@ -724,10 +835,10 @@ Status JackMidi::portDispose(PortRef ref)
     port->sendLock.lock();
     for (auto& lane : port->lanes) {
         std::lock_guard sendingOnLane(lane->sendLock);
-        if (client->alive.load(std::memory_order_acquire))
+        if (client->alive.load(std::memory_order_acquire) && lane->jack)
             jack_port_unregister(client->jack, lane->jack);
     }
-    if (client->alive.load(std::memory_order_acquire))
+    if (client->alive.load(std::memory_order_acquire) && port->jack)
         jack_port_unregister(client->jack, port->jack);
     auto owned = std::find_if(client->owned.begin(), client->owned.end(),
                               [port](const std::unique_ptr<Port>& p) { return p.get() == port; });
@@ -865,12 +976,15 @@ Status JackMidi::getIntegerProperty(ObjectRef object, Property property, int32_t
 
 JackMidi::Port* JackMidi::inputLaneLocked(Port& port, EndpointRef source)
 {
+    // A port the server refused when its client opened again carries nothing.
     if (Port* known = inputLaneCarrying(port, source))
-        return known;
-    if (Port* free = inputLaneCarrying(port, 0))
+        return known->jack ? known : nullptr;
+    if (Port* free = inputLaneCarrying(port, 0); free && free->jack)
         return free;
     // A further source: a port of its own, named after the input with a number.
     Client& client = *port.client;
+    if (!port.jack)
+        return nullptr;
     const int slot = freeSlot(client);
     if (slot < 0)
         return nullptr;
@@ -886,6 +1000,7 @@ JackMidi::Port* JackMidi::inputLaneLocked(Port& port, EndpointRef source)
                                         JackPortIsInput, 0);
     if (!made->jack)
         return nullptr;
+    made->shortName = jack_port_short_name(made->jack);
     made->fullName = jack_port_name(made->jack);
     Port* lane = made.get();
     port.lanes.push_back(std::move(made));
@@ -959,16 +1074,19 @@ int JackMidi::freeSlot(const Client& client)
 
 JackMidi::Port* JackMidi::laneLocked(Port& port, EndpointRef destination, const std::string& jackName)
 {
+    // A port the server refused when its client opened again carries nothing.
     if (port.destination == destination)
-        return &port;
-    Port* lane = port.destination == 0 ? &port : nullptr;
+        return port.jack ? &port : nullptr;
+    Port* lane = port.destination == 0 && port.jack ? &port : nullptr;
     for (auto& each : port.lanes) {
         if (each->destination == destination)
-            return each.get();
-        if (!lane && each->destination == 0)
+            return each->jack ? each.get() : nullptr;
+        if (!lane && each->destination == 0 && each->jack)
             lane = each.get();  // one whose connection failed carries the next destination
     }
     Client& client = *port.client;
+    if (!lane && !port.jack)
+        return nullptr;
     if (!lane) {
         // A further destination: a port of its own, named after the output with a number.
         const int slot = freeSlot(client);
@@ -983,6 +1101,7 @@ JackMidi::Port* JackMidi::laneLocked(Port& port, EndpointRef destination, const 
                                             JackPortIsOutput, 0);
         if (!made->jack)
             return nullptr;
+        made->shortName = jack_port_short_name(made->jack);
         made->fullName = jack_port_name(made->jack);
         lane = made.get();
         port.lanes.push_back(std::move(made));
@@ -1054,9 +1173,11 @@ void JackMidi::deliverNotifications()
         std::lock_guard state(stateLock_);
         for (auto& [ref, client] : clients_) {
             const bool setup = client->setupChanged.exchange(false, std::memory_order_acq_rel);
-            if ((client->connectionsChanged.exchange(false, std::memory_order_acq_rel) || setup) &&
-                client->alive.load(std::memory_order_acquire))
+            const bool changed = client->connectionsChanged.exchange(false, std::memory_order_acq_rel);
+            if ((changed || setup || client->doubtful) && client->alive.load(std::memory_order_acquire)) {
                 restoreConnectionsLocked(*client);
+                rememberConnectionsLocked(*client);
+            }
             if (setup && client->notify)
                 calls.push_back({client->notify, client->refCon, kNotifySetupChanged});
             if (client->latencyChanged.exchange(false, std::memory_order_acq_rel) && client->notify)
@@ -1089,10 +1210,94 @@ void JackMidi::restoreConnectionsLocked(Client& client)
                 lane.awaited.store(before + 1, std::memory_order_release);
         }
     };
+    // The connections it had from elsewhere (a patch bay's), once their other end is there.
+    auto restoreWanted = [&](Port& lane) {
+        if (!lane.jack)
+            return;
+        for (auto other = lane.wantedEnds.begin(); other != lane.wantedEnds.end();) {
+            bool made = jack_port_connected_to(lane.jack, other->c_str()) != 0;
+            if (!made && jack_port_by_name(client.jack, other->c_str())) {
+                const int result = lane.isInput ? jack_connect(client.jack, other->c_str(), lane.fullName.c_str())
+                                                : jack_connect(client.jack, lane.fullName.c_str(), other->c_str());
+                made = result == 0 || result == EEXIST;
+            }
+            other = made ? lane.wantedEnds.erase(other) : other + 1;
+        }
+    };
     for (auto& port : client.owned) {
         restore(*port);
-        for (auto& lane : port->lanes)
+        restoreWanted(*port);
+        for (auto& lane : port->lanes) {
             restore(*lane);
+            restoreWanted(*lane);
+        }
+    }
+}
+
+void JackMidi::rememberConnectionsLocked(Client& client)
+{
+    constexpr auto kTakenAway = std::chrono::milliseconds(500);
+    const auto now = std::chrono::steady_clock::now();
+    client.doubtful = false;
+    // The connection the program makes itself (its source or destination) is made again as
+    // the setup says, above: only the others are remembered here.
+    auto programsEnd = [&](const Port& lane) {
+        const EndpointRef wanted = lane.isInput ? (lane.connected.load(std::memory_order_acquire) ? lane.source : 0)
+                                                : lane.destination;
+        for (const auto& [name, ref] : byJackName_)
+            if (wanted != 0 && ref == wanted)
+                return name.substr(2); // past "o " or "i "
+        return std::string();
+    };
+    auto remember = [&](Port& lane) {
+        if (!lane.jack)
+            return;
+        const std::string own = programsEnd(lane);
+        std::vector<std::string> current;
+        if (const char** ends = jack_port_get_all_connections(client.jack, lane.jack)) {
+            for (const char** end = ends; *end; ++end)
+                if (own != *end)
+                    current.emplace_back(*end);
+            jack_free(ends);
+        }
+        lane.wantedEnds.erase(std::remove(lane.wantedEnds.begin(), lane.wantedEnds.end(), own), lane.wantedEnds.end());
+        lane.seenEnds.erase(std::remove(lane.seenEnds.begin(), lane.seenEnds.end(), own), lane.seenEnds.end());
+        std::vector<std::string> next = current;
+        auto keep = [&](const std::string& other) {
+            if (std::find(next.begin(), next.end(), other) == next.end())
+                next.push_back(other);
+        };
+        for (const std::string& other : current)
+            lane.doubtfulEnds.erase(other);
+        // Those still to be made stay: a server lost again before their client came back
+        // hands them on too.
+        for (const std::string& other : lane.wantedEnds)
+            keep(other);
+        for (const std::string& other : lane.seenEnds) {
+            if (std::find(current.begin(), current.end(), other) != current.end())
+                continue;
+            if (!jack_port_by_name(client.jack, other.c_str())) {
+                // Gone with its client: made again when that client is back.
+                lane.doubtfulEnds.erase(other);
+                if (std::find(lane.wantedEnds.begin(), lane.wantedEnds.end(), other) == lane.wantedEnds.end())
+                    lane.wantedEnds.push_back(other);
+                keep(other);
+                continue;
+            }
+            const auto since = lane.doubtfulEnds.try_emplace(other, now).first;
+            if (now - since->second < kTakenAway) {
+                keep(other);
+                client.doubtful = true;
+            } else {
+                lane.doubtfulEnds.erase(since); // taken away
+            }
+        }
+        lane.seenEnds = std::move(next);
+    };
+    for (auto& port : client.owned) {
+        remember(*port);
+        for (auto& lane : port->lanes)
+            remember(*lane);
     }
 }
 

@@ -31,6 +31,13 @@
 // JACK port of its own (the input's own port for the first, a lane named after it with a
 // number for each further one), and the read procedure gets that source's connection refCon.
 //
+// A client whose server went away is closed (`releaseLostClients`) and opens again on the
+// server when it returns (`rejoinLostClients`), with its ports under their names. The
+// connections of its ports come back as they were, once their other ends are there: the
+// program's own as the setup says, and a patch bay's, which are remembered as last seen
+// (one lost with its client as well, until that client is back; one a patch bay took away
+// is forgotten).
+//
 // Host time is the monotonic clock that the JACK audio device stamps its periods with, and
 // it reaches frames (and frames reach it) through the same server's frame clock as the
 // device's stamps (`jack::JackFrameClock`): MIDI timed from the audio's samples lands on them.
@@ -54,6 +61,11 @@ public:
     // Closes the clients whose server went away (their ports stay, doing nothing): until they
     // are, no client of this process may open on any server.
     void releaseLostClients();
+    // Opens each client closed that way again, on the server there now (the same name's),
+    // with its ports and lanes under their names; the connections the program had come back
+    // in the next notification pass, where the other end is there. False while a client does
+    // not open (no server answers); true when none was lost.
+    bool rejoinLostClients();
     // `serverName` empty: LUMETRA_JACK_SERVER, else JACK's default server.
     explicit JackMidi(std::string serverName = {});
     ~JackMidi() override;
@@ -71,6 +83,9 @@ public:
     // of our ports; null and empty for other handles.
     void* jackClientOf(ClientRef client) const;
     std::string jackPortName(PortRef port) const;
+    // The other ends of the connections not the program's own (a patch bay's) that the port
+    // and its lanes are made again with after their server or client came back, as last seen.
+    std::vector<std::string> rememberedConnections(PortRef port) const;
     // Events an input port had to drop because its reader fell a ring behind.
     uint64_t droppedInput(PortRef port) const;
 
@@ -106,6 +121,10 @@ private:
     };
 
     void* openJack(const std::string& utf8Name) const;
+    // The client's JACK callbacks, on its (newly opened) JACK client.
+    void installCallbacks(Client& client);
+    // The state lock is held.
+    bool rejoinLocked(Client& client);
     Status createPort(ClientRef client, const char* name, bool isInput, ReadProc read, void* refCon, PortRef* out);
     static int freeSlot(const Client& client);
     // The port that carries `port`'s sends to `destination`, made and connected at the first
@@ -121,8 +140,11 @@ private:
     // The state lock is held.
     void refreshLocked();
     // Connections the program made that are gone (a patch bay took one away, a client came
-    // back with its ports) made again, where the other end is there.
+    // back with its ports) made again, where the other end is there; and the patch bay's own
+    // that were lost with their client or the server, once that is back.
     void restoreConnectionsLocked(Client& client);
+    // Each port's connections as the server shows them, with those still to be made again.
+    void rememberConnectionsLocked(Client& client);
 
     // The server named at construction, else the one LUMETRA_JACK_SERVER names now.
     std::string serverName() const;

@@ -14,6 +14,7 @@
 #include "engine/EngineCalls.h"
 #include "platform/midi/MidiServices.h"
 #include "devices/transport/TransportDevice.h"
+#include "zovhost/deck/ZOVDeckRecording.h"
 #include "zovhost/deck/ZOVJackTransport.h"
 #include "zovhost/rewire/ZOVReWireDevice.h"
 #include "foundation/components/FComponentScanner.h"
@@ -284,6 +285,8 @@ public:
             cancelModalDialog(application->getController());
         if (!terminating && startupDone && !application->screenshotPath_.empty() && !screenshotTaken)
             application->takeScreenshotWhenDrawn();
+        if (startupDone)
+            application->followAudioWithMidi();
         return false;
     }
     static void cancelModalDialog(UController* controller)
@@ -412,7 +415,12 @@ void PApplication::followAudioWithMidi()
     // chose otherwise; the MIDI system, opened on the other backend while the deck found its
     // driver, opens again on JACK's.
     char driver[33] = {};
-    const bool onJack = engineGetCurrentDriverName(driver) && std::strcmp(driver, "JACK") == 0;
+    if (!engineGetCurrentDriverName(driver))
+        driver[0] = '\0';
+    if (midiFollowsDriver_ == driver)
+        return;
+    midiFollowsDriver_ = driver;
+    const bool onJack = std::strcmp(driver, "JACK") == 0;
     midi::Backend* before = midi::currentBackend();
     midi::setImpliedBackendName(onJack ? "jack" : "");
     POSXMidi* system = POSXMidi::getGlobal();
@@ -649,6 +657,9 @@ void PApplication::processStartupEvents()
         if (PDevice* device = studio_->getDevice(i))
             showStartupMessage(device->getName().text());
     studio_->activate();
+    // A JACK server the setup names, not running yet, is taken once it answers.
+    if (ZOVDeckEngineStatus* status = ZOVDeckEngineStatus::get())
+        status->findStoredDevice(true);
     addPlugInProcessItems();
     followAudioWithMidi();
     if (FMessenger* messenger = FMessenger::getMessenger())

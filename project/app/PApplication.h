@@ -158,7 +158,8 @@ private:
     bool importMixerMapFile(const std::string& file);
     int32_t cleanup();
     void openStartupProjects();
-    // MIDI on the backend the audio device implies (JACK's beside JACK's audio).
+    // MIDI on the backend the audio device implies (JACK's beside JACK's audio), looked at
+    // again whenever the engine's driver changed (a server found while the program runs).
     void followAudioWithMidi();
     void takeScreenshotWhenDrawn();
     void runAboutBox();
@@ -174,6 +175,7 @@ private:
     UWindow* aboutBox_ = nullptr; // while its modal run lasts
     CmObject* aboutStatus_ = nullptr; // the splash's status label
     CmObject* idleWatch_ = nullptr;
+    std::string midiFollowsDriver_; // the driver the MIDI backend was last chosen for
     std::vector<std::string> startupProjects_;
     std::string screenshotPath_;
     std::string startupStatus_;

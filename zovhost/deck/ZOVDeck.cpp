@@ -301,6 +301,8 @@ int32_t ZOVDeck::deckShutdown()
         // A studio that holds the deck keeps it; it only loses its process-wide role.
         deck->release();
     }
+    // The JACK device it held goes with the program's audio: nothing may reach it after.
+    ZOVJackTransport::instance().forget();
     engineOpen_.store(false);
     channelsChanged_.store(false);
     recordEnabledMask().clearAll();
@@ -1087,6 +1089,8 @@ void ZOVDeck::setPortCount(int32_t count)
 }
 
 // ---------------------------------------------------------------- driver
+
+std::string ZOVDeck::storedDriverName() { return readTextSetting("BsioDriver"); }
 
 bool ZOVDeck::changeDriver(const char* name)
 {

@@ -236,6 +236,8 @@ public:
     // No name reloads the stored driver. A failed load puts everything back as it was.
     bool changeDriver(const char* name);
     bool reloadDriver() { return changeDriver(nullptr); }
+    // The driver the setup names ("BsioDriver"); empty when it names none.
+    static std::string storedDriverName();
     void haltPlayback();
     void resumePlayback();
     // A change of the driver's channels makes the engine's channels anew, cued nowhere: the

@@ -6,6 +6,7 @@
 #include "audio/images/AudioImageWriter.h"
 #include "devices/audio/RecordChannelSet.h"
 #include "engine/EngineCalls.h"
+#include "engine/builtin/CADeviceList.h"
 #include "platform/audio/AudioHardware.h"
 #include "platform/audio/JackAudio.h"
 #include "platform/audio/SystemAudio.h"
@@ -487,13 +488,39 @@ void ZOVDeckEngineStatus::releaseLostDevice()
         jack->releaseLostClient();
 }
 
+namespace {
+bool onJackDriver()
+{
+    char name[33] = {};
+    return engineGetCurrentDriverName(name) && std::string(name) == "JACK";
+}
+} // namespace
+
 bool ZOVDeckEngineStatus::rejoinAudioDevice()
 {
-    if (!audio::rejoinJackServer())
-        return false;
-    // Found once: a driver that does not load on it says so itself, once.
-    deck_.reloadDriver();
-    return true;
+    audio::JackAudio* jack = audio::systemJack();
+    if (!jack || !jack->present()) {
+        if (!audio::rejoinJackServer())
+            return false;
+        // Found once: a driver that does not load on it says so itself, once. A program that
+        // started without the server takes it now, as its setup says.
+        if (onJackDriver()) {
+            deck_.reloadDriver();
+        } else {
+            // The engine's list of devices has not seen it yet.
+            CADeviceList::instance().markStale();
+            deck_.changeDriver("JACK");
+        }
+    }
+    // The MIDI ports on that server come back with it (looked for again while they do not).
+    return midi::JackMidi::instance().rejoinLostClients();
+}
+
+bool ZOVDeckEngineStatus::awaitsAudioDevice()
+{
+    // Only while no server answers: one that answers but whose driver did not load said why.
+    audio::JackAudio* jack = audio::systemJack();
+    return findsStoredDevice_ && deck_.storedDriverName() == "JACK" && !onJackDriver() && (!jack || !jack->present());
 }
 
 bool ZOVDeckEngineStatus::isTransportRecording() { return deck_.isRecording() || TGTransport::instance().isPunchedIn(); }

@@ -123,6 +123,9 @@ public:
     static void setLinkQuery(LinkQuery query);
 
     ZOVEngineStatus& status() { return status_; }
+    // The window program takes the stored JACK device as soon as a server answers, when none
+    // did at its start; a command line run keeps the device it was given.
+    void findStoredDevice(bool on) { findsStoredDevice_ = on; }
 
     void idle(ZOVDeck& deck) override;
     bool handleSyncMessage(ZOVDeck& deck, FMessage* message) override;
@@ -164,9 +167,11 @@ private:
     bool isTransportRecording() override;
     void releaseLostDevice() override;
     bool rejoinAudioDevice() override;
+    bool awaitsAudioDevice() override;
 
     ZOVDeck& deck_;
     ZOVEngineStatus status_;
+    bool findsStoredDevice_ = false;
 };
 
 } // namespace lumetra

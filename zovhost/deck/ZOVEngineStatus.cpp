@@ -23,15 +23,13 @@ void ZOVEngineStatus::idle()
         recordWriteError_ = diskCode != 0 ? diskCode : -1;
     if (flags != 0)
         handleErrorWord(flags, diskCode);
-    if (deviceLost_) {
-        // A server started again is found by itself: the user need not open the device setup.
-        const double now =
-            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        if (now - lookedAt_ >= kRejoinInterval) {
-            lookedAt_ = now;
-            if (host_.rejoinAudioDevice())
-                deviceLost_ = false;
-        }
+    // A server started again, or first started while the program runs, is found by itself:
+    // the user need not open the device setup.
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (now - lookedAt_ >= kRejoinInterval) {
+        lookedAt_ = now;
+        if ((deviceLost_ || host_.awaitsAudioDevice()) && host_.rejoinAudioDevice())
+            deviceLost_ = false;
     }
 }
 

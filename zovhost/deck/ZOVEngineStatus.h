@@ -71,6 +71,9 @@ public:
     virtual void releaseLostDevice() {}
     // The lost device, there again, made anew and the driver loaded on it; false while not.
     virtual bool rejoinAudioDevice() { return false; }
+    // The stored device was not there when the program started (a JACK server not running
+    // yet) and the engine runs on another: it is looked for as a lost one is, and taken.
+    virtual bool awaitsAudioDevice() { return false; }
 
 protected:
     ~ZOVStatusHost() = default;

@@ -749,6 +749,75 @@ TEST_F(JackAudioTest, TheServerStoppingUnderARunningDeviceIsReportedAndNothingHa
     jack.reset();  // closes the client of a server that is gone, without hanging
 }
 
+// The server killed under a running device whose ports a patch bay had rewired: one output
+// to another client's input as well, another taken off the card. A backend made on the
+// server started again takes the lost one's connections: its ports come back connected as
+// they were, not as a first start connects them, and the one to the other client is made
+// when that client is back.
+TEST_F(JackAudioTest, APortsConnectionsComeBackWithTheServerAndTheOtherClients) {
+    ProcLog log;
+    auto lost = started(log);
+    ASSERT_NE(lost, nullptr);
+    const std::string self = lost->clientName();
+    {
+        auto bay = std::make_unique<TestClient>(server_, "reverb", 2, 0, 0);
+        ASSERT_TRUE(bay->ok());
+        ASSERT_EQ(0, jack_connect(bay->client(), (self + ":out_1").c_str(), "reverb:in_1"));
+        ASSERT_EQ(0, jack_disconnect(bay->client(), (self + ":out_2").c_str(), "system:playback_2"));
+        const JackAudio::Connections rewired = {{"in_1", {"system:capture_1"}},
+                                                {"in_2", {"system:capture_2"}},
+                                                {"out_1", {"reverb:in_1", "system:playback_1"}},
+                                                {"out_2", {}}};
+        const auto sorted = [](JackAudio::Connections c) {
+            for (auto& [own, others] : c) std::sort(others.begin(), others.end());
+            return c;
+        };
+        ASSERT_TRUE(waitFor([&] { return sorted(lost->connections()) == rewired; }))
+            << "the device takes note of the patch bay's connections";
+    }  // the test's clients leave before the server goes
+    server_.kill9();
+    ASSERT_TRUE(waitFor([&] {
+        uint32_t alive = 1, size = 4;
+        return lost->deviceGetProperty(lost->device(), 0, false, kDeviceIsAlive, &size, &alive) == kNoError && alive == 0;
+    }));
+    lost->releaseLostClient();
+    ASSERT_TRUE(server_.restart()) << server_.why();
+
+    ProcLog again;
+    auto fresh = open();
+    ASSERT_TRUE(fresh->present());
+    fresh->adoptConnections(lost->connections());
+    ASSERT_EQ(fresh->deviceAddIOProc(fresh->device(), &codeProc, &again), kNoError);
+    ASSERT_EQ(fresh->deviceStart(fresh->device(), &codeProc), kNoError);
+    TestClient probe(server_, "probe", 0, 0, 0);
+    const auto ends = [&](const char* port) {
+        std::vector<std::string> found;
+        if (const char** names = jack_port_get_all_connections(
+                probe.client(), jack_port_by_name(probe.client(), (fresh->clientName() + ":" + port).c_str()))) {
+            for (const char** n = names; *n; ++n) found.emplace_back(*n);
+            jack_free(names);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    using Names = std::vector<std::string>;
+    // The card's as they were, at the start; the other client's is not there yet.
+    EXPECT_EQ(ends("out_1"), Names{"system:playback_1"});
+    EXPECT_EQ(ends("out_2"), Names{}) << "taken off the card, it stays off";
+    EXPECT_EQ(ends("in_1"), Names{"system:capture_1"});
+    EXPECT_EQ(ends("in_2"), Names{"system:capture_2"});
+    TestClient back(server_, "reverb", 2, 0, 0);
+    ASSERT_TRUE(back.ok());
+    EXPECT_TRUE(waitFor([&] { return ends("out_1") == Names{"reverb:in_1", "system:playback_1"}; }))
+        << "connected to the other client once it is back";
+    EXPECT_EQ(ends("out_2"), Names{});
+    // Taken away by a patch bay after that, it stays away.
+    ASSERT_EQ(0, jack_disconnect(probe.client(), (fresh->clientName() + ":out_1").c_str(), "reverb:in_1"));
+    EXPECT_TRUE(waitFor([&] { return fresh->connections()["out_1"] == Names{"system:playback_1"}; }));
+    EXPECT_EQ(ends("out_1"), Names{"system:playback_1"});
+    EXPECT_EQ(fresh->deviceStop(fresh->device(), &codeProc), kNoError);
+}
+
 // A held start: JACK stays in "Starting" until the period held for and rolls from it, so a
 // master that starts its own play there plays on JACK's frames. A hold whose period has
 // passed, or comes before the server could roll anyway, lets the start go as no hold does

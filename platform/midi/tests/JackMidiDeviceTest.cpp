@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/audio/tests/JackTestServer.h"
+#include "platform/jack/JackClients.h"
 #include "platform/jack/JackFrameClock.h"
 #include "platform/midi/JackMidi.h"
 
@@ -1092,6 +1093,158 @@ TEST_F(JackMidiTest, ConnectionsTakenAwayOrLostWithTheirClientAreMadeAgain)
     ASSERT_EQ(kStatusOk, midi_->portDispose(out));
     break;
   }
+}
+
+// The server killed under a client whose input takes two sources and whose output sends to
+// two destinations, a patch bay having connected a monitor to both ports as well: released,
+// the client opens again on the server started again, its ports and lanes under their names,
+// and once the other clients are back each connection is as it was (the patch bay's too) and
+// carries its own source's notes in and each destination's out.
+TEST_F(JackMidiTest, AClientLostWithItsServerComesBackWithItsPortsAndConnections)
+{
+    const std::string names[2] = {"keys", "synth"};
+    std::unique_ptr<MidiProbe> probes[2];
+    for (int i = 0; i < 2; ++i) {
+        probes[i] = std::make_unique<MidiProbe>(server_, names[i].c_str());
+        ASSERT_TRUE(probes[i]->ok());
+    }
+    Received& received = receiver();
+    PortRef in = 0, out = 0;
+    ASSERT_EQ(kStatusOk, midi_->inputPortCreate(client_, "In", &Received::read, &received, &in));
+    ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, "Out", &out));
+    int connections[2] = {};
+    EndpointRef sources[2] = {}, destinations[2] = {};
+    const auto sendNote = [&](int i, uint8_t key) {
+        Packets packets;
+        packets.add(0, {0x90, key, 0x40});
+        return midi_->send(out, destinations[i], packets.list());
+    };
+    for (int i = 0; i < 2; ++i) {
+        sources[i] = endpointNamed(*midi_, true, probes[i]->outName());
+        destinations[i] = endpointNamed(*midi_, false, probes[i]->inName());
+        ASSERT_TRUE(sources[i] && destinations[i]);
+        ASSERT_EQ(kStatusOk, midi_->portConnectSource(in, sources[i], &connections[i]));
+        ASSERT_EQ(kStatusOk, sendNote(i, uint8_t(40 + i)));
+    }
+    // The program's port at the other end of a probe's, as the probe sees it.
+    const auto feeding = [&](int i, bool probeInput) {
+        std::string to;
+        jack_client_t* probe = probes[i]->client();
+        const std::string own = probeInput ? probes[i]->inName() : probes[i]->outName();
+        if (const char** ends = jack_port_get_all_connections(probe, jack_port_by_name(probe, own.c_str()))) {
+            to = ends[0] ? ends[0] : "";
+            jack_free(ends);
+        }
+        return to;
+    };
+    const auto restored = [&](auto condition) {
+        return waitFor([&] {
+            midi_->deliverNotifications();
+            midi_->getNumberOfSources();
+            return condition();
+        });
+    };
+    ASSERT_TRUE(restored([&] { return !feeding(0, true).empty() && !feeding(1, true).empty(); }));
+    // The patch bay's: the monitor hears the program's output and feeds its input.
+    auto monitor = std::make_unique<MidiProbe>(server_, "monitor");
+    ASSERT_TRUE(monitor->ok());
+    ASSERT_EQ(0, jack_connect(monitor->client(), "Lumetra:Out", monitor->inName().c_str()));
+    ASSERT_EQ(0, jack_connect(monitor->client(), monitor->outName().c_str(), "Lumetra:In"));
+    const auto monitored = [&] {
+        jack_client_t* c = monitor->client();
+        return jack_port_connected_to(jack_port_by_name(c, monitor->inName().c_str()), "Lumetra:Out") &&
+               jack_port_connected_to(jack_port_by_name(c, monitor->outName().c_str()), "Lumetra:In");
+    };
+    // Seen by the notification passes before the test's clients leave.
+    const auto has = [](const std::vector<std::string>& ends, const std::string& end) {
+        return std::find(ends.begin(), ends.end(), end) != ends.end();
+    };
+    ASSERT_TRUE(monitored());
+    ASSERT_TRUE(restored([&] {
+        return has(midi_->rememberedConnections(out), monitor->inName()) &&
+               has(midi_->rememberedConnections(in), monitor->outName());
+    }));
+    std::string before[2][2];
+    for (int i = 0; i < 2; ++i)
+        for (int input = 0; input < 2; ++input)
+            before[i][input] = feeding(i, input != 0);
+    EXPECT_NE(before[0][0], before[1][0]) << "each source on a port of its own";
+    EXPECT_NE(before[0][1], before[1][1]) << "each destination on a port of its own";
+
+    // The test's clients leave first (a client of a dead server must be closed before any other opens).
+    probes[0].reset();
+    probes[1].reset();
+    monitor.reset();
+    server_.kill9();
+    ASSERT_TRUE(waitFor([] { return !jack::mayOpenClient(); })) << "the client never heard its server go";
+    EXPECT_EQ(kStatusServerFailed, sendNote(0, 50));
+    midi_->releaseLostClients();
+    EXPECT_TRUE(jack::mayOpenClient());
+    EXPECT_FALSE(midi_->rejoinLostClients()) << "no server answers yet";
+    EXPECT_EQ(midi_->jackClientOf(client_), nullptr);
+
+    ASSERT_TRUE(server_.restart()) << server_.why();
+    ASSERT_TRUE(midi_->rejoinLostClients());
+    EXPECT_TRUE(midi_->rejoinLostClients()) << "none is lost any more";
+    EXPECT_NE(midi_->jackClientOf(client_), nullptr);
+    EXPECT_EQ(midi_->jackPortName(in), "Lumetra:In");
+    EXPECT_EQ(midi_->jackPortName(out), "Lumetra:Out");
+    for (int i = 0; i < 2; ++i) {
+        probes[i] = std::make_unique<MidiProbe>(server_, names[i].c_str());
+        ASSERT_TRUE(probes[i]->ok());
+    }
+    monitor = std::make_unique<MidiProbe>(server_, "monitor");
+    ASSERT_TRUE(monitor->ok());
+    EXPECT_TRUE(restored([&] { return monitored(); })) << "the patch bay's connections";
+    EXPECT_TRUE(restored([&] {
+        for (int i = 0; i < 2; ++i)
+            for (int input = 0; input < 2; ++input)
+                if (feeding(i, input != 0) != before[i][input])
+                    return false;
+        return true;
+    })) << "the connections as before the loss";
+    for (int i = 0; i < 2; ++i)
+        for (int input = 0; input < 2; ++input)
+            EXPECT_EQ(feeding(i, input != 0), before[i][input]) << names[i] << (input ? " in" : " out");
+    // The sources and destinations are the same endpoints as before.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(endpointNamed(*midi_, true, probes[i]->outName()), sources[i]);
+        EXPECT_EQ(endpointNamed(*midi_, false, probes[i]->inName()), destinations[i]);
+    }
+
+    // Each plays a note and hears one, on its own connection.
+    bool arrived = false;
+    for (int attempt = 0; attempt < kAttempts && !arrived; ++attempt) {
+        {
+            std::lock_guard guard(received.lock);
+            received.packets.clear();
+            received.connections.clear();
+        }
+        for (int i = 0; i < 2; ++i) {
+            probes[i]->play({{0, uint32_t(10 * i), {0x90, uint8_t(60 + i), 0x7F}}});
+            ASSERT_EQ(kStatusOk, sendNote(i, uint8_t(70 + i)));
+        }
+        const auto heard = [&] {
+            for (int i = 0; i < 2; ++i) {
+                bool got = false;
+                for (size_t n = 0; n < probes[i]->heardCount(); ++n)
+                    got = got || probes[i]->bytesOf(probes[i]->heard(n)).at(1) == 70 + i;
+                if (!got)
+                    return false;
+            }
+            return true;
+        };
+        arrived = received.waitFor(2) && waitFor(heard);
+    }
+    ASSERT_TRUE(arrived);
+    std::lock_guard guard(received.lock);
+    ASSERT_GE(received.packets.size(), 2u);
+    for (size_t n = 0; n < 2; ++n) {
+        const int key = received.packets[n].second.at(1) - 60;
+        ASSERT_GE(key, 0);
+        ASSERT_LT(key, 2);
+        EXPECT_EQ(received.connections[n], &connections[key]) << "the note of source " << key;
+    }
 }
 
 TEST_F(JackMidiTest, EndpointsAreOtherClientsPortsAndARegistrationPostsSetupChanged)

@@ -5,6 +5,12 @@
 #include "project/app/tests/AppJackFixture.h"
 
 #include "editors/eventframework/MEventController.h"
+#include "devices/ui/PPortValue.h"
+#include "editors/eventframework/PInspectorInfoView.h"
+#include "framework/UValueProxy.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "platform/ui/KeyCodes.h"
+#include "project/trackpanels/PMidiTrackController.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
 #include "editors/tracklist/rows/PTrackControls.h"
 #include "midi/data/MMidiEvent.h"
@@ -14,7 +20,9 @@
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MPlayer.h"
+#include "platform/jack/JackClients.h"
 #include "platform/midi/tests/JackKeyboard.h"
+#include "platform/midi/tests/JackMidiListener.h"
 #include "project/document/PArrangement.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
@@ -22,12 +30,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
 using midi::testing::JackKeyboard;
+using midi::testing::JackMidiListener;
 
 // What both recording cases share: the project with its one MIDI track, the keyboard's notes
 // and, by clicks and keys, the steps from the engine on JACK to the transport recording from
@@ -103,7 +113,7 @@ protected:
                   take.midiPorts.clear();
                   if (const char** ports = jack_get_ports(jack_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0)) {
                       for (const char** port = ports; *port; ++port)
-                          if (std::string(*port).rfind("starter:", 0) != 0 && std::string(*port).rfind("keys:", 0) != 0)
+                          if (std::string(*port).rfind("Lumetra", 0) == 0)
                               take.midiPorts.push_back(*port);
                       jack_free(ports);
                   }
@@ -277,6 +287,373 @@ TEST_F(AppJackMidiRecording, AServerKilledWhileAMidiTrackRecordsKeepsTheTakeSoFa
         EXPECT_NEAR(notes[i].first, expected, 1.0 / 960) << "note " << i;
         std::printf("kept note %zu at %.5f s (%.5f s expected)\n", i, notes[i].first, expected);
     }
+}
+
+// The other ends of a JACK port, as a client of the test's sees them.
+std::vector<std::string> connectionsOf(jack_client_t* client, const std::string& port)
+{
+    std::vector<std::string> ends;
+    if (const char** names = jack_port_get_all_connections(client, jack_port_by_name(client, port.c_str()))) {
+        for (const char** name = names; *name; ++name)
+            ends.emplace_back(*name);
+        jack_free(names);
+    }
+    std::sort(ends.begin(), ends.end());
+    return ends;
+}
+
+// The server killed while the program plays, a keyboard feeding its MIDI input and an effect
+// client fed by its first audio output (a patch bay's connection): once the server runs
+// again, the program's MIDI ports are on it under their names, the keyboard and the effect
+// are connected as before when they are back, and what the keyboard plays is recorded
+// again, by the panel's Record into the armed track.
+TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnectedAsBefore)
+{
+    const std::string file = projectWithAMidiTrack("Back");
+    ASSERT_FALSE(file.empty());
+    JackTestServer server(256);
+    LUMETRA_NEED_JACK(server);
+    const char* named = std::getenv("LUMETRA_MIDI_BACKEND");
+    const std::string was = named ? named : "";
+    ::unsetenv("LUMETRA_MIDI_BACKEND");
+    auto keys = std::make_unique<JackKeyboard>(server, std::vector<JackKeyboard::Message>{}, kLatency);
+    ASSERT_TRUE(keys->ok());
+    auto effect = std::make_unique<audio::testing::JackTestClient>(server, "reverb", 1, 0, 0);
+    ASSERT_TRUE(effect->ok());
+    PApplication* application = start(server, file);
+    ASSERT_NE(jack_, nullptr);
+
+    Take take;
+    std::vector<std::string> keysBefore, keysAfter, portsAfter, outBefore, outAfter;
+    bool restarted = false;
+    double restingAt = -1.0;
+    std::vector<JackKeyboard::Message> played;
+    std::chrono::steady_clock::time_point servedAt, portsAt;
+    jack_client_t* probe = nullptr;
+    const auto programsPorts = [&](const std::vector<std::string>& ends) {
+        return !ends.empty() && std::all_of(ends.begin(), ends.end(), [&](const std::string& end) {
+            return std::find(take.midiPorts.begin(), take.midiPorts.end(), end) != take.midiPorts.end();
+        });
+    };
+    std::vector<AppStep> steps = stepsUntilRecording(application, *keys, take);
+    // Played before the loss, not recorded: the panel's Start in place of its Record.
+    steps.erase(steps.end() - 3, steps.end());
+    steps.insert(steps.end(), {
+        [&] {
+            // A patch bay feeds the effect from the program's first output, beside the card.
+            EXPECT_EQ(0, jack_connect(jack_, "Lumetra:out_1", "reverb:in_1"));
+            clickOnPanel("start");
+            return true;
+        },
+        until("the transport plays past 1 s",
+              [&] {
+                  return gTransport().getPlayState() == TGTransport::kRunning && gTransport().getPositionSeconds() > 1.0;
+              }),
+        [&] {
+            keysBefore = connectionsOf(jack_, keys->portName());
+            outBefore = connectionsOf(jack_, "Lumetra:out_1");
+            jack_client_close(jack_);
+            jack_ = nullptr;
+            keys.reset();
+            effect.reset();
+            server.kill9();
+            return true;
+        },
+        until("the transport stopped",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  return play != TGTransport::kRunning && play != TGTransport::kStarting && !gTransport().isBusy();
+              }),
+        until("the lost clients are closed", [&] { return jack::mayOpenClient(); }),
+        [&] {
+            restingAt = gTransport().getPositionSeconds();
+            restarted = server.restart();
+            servedAt = std::chrono::steady_clock::now();
+            probe = restarted ? server.openClient("probe") : nullptr;
+            return true;
+        },
+        until("the program's MIDI ports are on the server started again",
+              [&] {
+                  if (!probe)
+                      return true;
+                  for (const std::string& port : take.midiPorts)
+                      if (!jack_port_by_name(probe, port.c_str()))
+                          return false;
+                  return true;
+              }),
+        [&] {
+            portsAt = std::chrono::steady_clock::now();
+            // The keyboard comes back after the program, and plays a note half a second into the take.
+            const auto from = jack_nframes_t(std::lround(restingAt * kRate));
+            played = {{from + kRate / 2, 0x90, 64, 100}, {from + kRate / 2 + kRate / 10, 0x80, 64, 0}};
+            keys = std::make_unique<JackKeyboard>(server, played, kLatency);
+            effect = std::make_unique<audio::testing::JackTestClient>(server, "reverb", 1, 0, 0);
+            return true;
+        },
+        until("the keyboard is connected to the program's input again",
+              [&] { return !probe || programsPorts(connectionsOf(probe, keys->portName())); }),
+        until("the effect is fed from the program's first output again",
+              [&] { return !probe || connectionsOf(probe, "Lumetra:out_1") == outBefore; }),
+        [&] {
+            keysAfter = connectionsOf(probe, keys->portName());
+            outAfter = connectionsOf(probe, "Lumetra:out_1");
+            if (const char** ports = jack_get_ports(probe, "^Lumetra", JACK_DEFAULT_MIDI_TYPE, 0)) {
+                for (const char** port = ports; *port; ++port)
+                    portsAfter.emplace_back(*port);
+                jack_free(ports);
+            }
+            clickOnPanel("record");
+            return true;
+        },
+        until("the transport records", [&] { return device().isRecording() && device().isRunning(); }),
+        until("the keyboard played its note", [&] { return keys->sent() == played.size(); }),
+        until("the transport passed the note's end", [&] { return gTransport().getPositionSeconds() > restingAt + 0.8; }),
+        [&] {
+            clickOnPanel("stop");
+            return true;
+        },
+        until("the transport stopped and the take is in",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  return play != TGTransport::kRunning && play != TGTransport::kStarting &&
+                         !take.track->getMidiTrack()->isRecording();
+              }),
+        takeNotes(take),
+    });
+    runSteps(*application, steps, 200000);
+    application->release();
+    if (probe)
+        jack_client_close(probe);
+    if (!was.empty())
+        ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
+    ASSERT_TRUE(restarted) << server.why();
+    std::printf("the program's MIDI ports were on the server %.3f s after it started again\n",
+                std::chrono::duration<double>(portsAt - servedAt).count());
+    std::sort(take.midiPorts.begin(), take.midiPorts.end());
+    std::sort(portsAfter.begin(), portsAfter.end());
+    EXPECT_EQ(portsAfter, take.midiPorts) << "the program's MIDI ports, by their names";
+    ASSERT_FALSE(keysBefore.empty());
+    EXPECT_EQ(keysAfter, keysBefore) << "the keyboard's connections";
+    EXPECT_EQ(outBefore, (std::vector<std::string>{"reverb:in_1", "system:playback_1"}));
+    EXPECT_EQ(outAfter, outBefore) << "the first output's connections";
+    ASSERT_EQ(take.notes.size(), 1u) << "the note played after the return";
+    EXPECT_EQ(take.notes[0].second, 64);
+}
+
+// The track's output chosen in its inspector (Alt+I) is a synthesizer on JACK, which hears
+// the keyboard's notes through the program as the track is armed. The server killed while
+// the program plays and started again, the two clients back: the synthesizer is connected
+// to the program's output as before and hears the keyboard through the program again.
+TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheTracksOutputReachesItsSynthesizerAgain)
+{
+    const std::string file = projectWithAMidiTrack("Thru");
+    ASSERT_FALSE(file.empty());
+    JackTestServer server(256);
+    LUMETRA_NEED_JACK(server);
+    const char* named = std::getenv("LUMETRA_MIDI_BACKEND");
+    const std::string was = named ? named : "";
+    ::unsetenv("LUMETRA_MIDI_BACKEND");
+    // A note as soon as the transport rolls (a frame passed goes at the period's start).
+    const std::vector<JackKeyboard::Message> note = {{1, 0x90, 64, 100}, {2, 0x80, 64, 0}};
+    auto keys = std::make_unique<JackKeyboard>(server, note, kLatency);
+    auto synth = std::make_unique<JackMidiListener>(server, "synth");
+    ASSERT_TRUE(keys->ok());
+    ASSERT_TRUE(synth->ok());
+    PApplication* application = start(server, file);
+    ASSERT_NE(jack_, nullptr);
+
+    Take take;
+    std::vector<std::string> synthBefore, synthAfter;
+    bool heardBefore = false, heardAfter = false, restarted = false, chosen = false;
+    jack_client_t* probe = nullptr;
+    PArrangeController* unit = nullptr;
+    const auto heardKey = [](const JackMidiListener& listener) {
+        for (const JackMidiListener::Event& event : listener.events())
+            if (event.size >= 3 && (event.bytes[0] & 0xF0) == 0x90 && event.bytes[1] == 64 && event.bytes[2] > 0)
+                return true;
+        return false;
+    };
+    const auto outputNamesSynth = [&] {
+        PPort* out = take.track->getMidiTrack()->getOutputPort();
+        for (int32_t i = 0; out && out->getConnection(i); ++i)
+            if (PPort* to = out->getConnection(i); to->getOwner() && std::string(to->getPortName().text()).find("synth") != std::string::npos)
+                return true;
+        return false;
+    };
+    const auto stopped = [] {
+        const int32_t play = gTransport().getPlayState();
+        return play != TGTransport::kRunning && play != TGTransport::kStarting && !gTransport().isBusy();
+    };
+    std::vector<AppStep> steps = stepsUntilRecording(application, *keys, take);
+    // Played, not recorded: the panel's Start in place of its Record.
+    steps.erase(steps.end() - 3, steps.end());
+    steps.insert(steps.end(), {
+        [&, application] {
+            auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+            unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+            host.key(keyOf('i'), ui::kOption).hold(200);
+            return true;
+        },
+        until("Alt+I shows the track's inspector",
+              [&] { return unit && unit->getInspector() && unit->getInspector()->getObject() == take.track; }),
+        [&] {
+            auto* controller = dynamic_cast<PMidiTrackController*>(MEventController::of(take.track));
+            PMidiChannel* channel = take.track->getMidiTrack()->getChannel();
+            auto* ports = channel ? dynamic_cast<PPortValue*>(channel->getOutputValue().getTarget()) : nullptr;
+            UControl* menu = controller ? controlOf(unit->getInspector(), controller->getValue("output")) : nullptr;
+            int32_t entry = -1;
+            for (int32_t v = ports ? ports->getMin() : 0; ports && v <= ports->getMax() && entry < 0; ++v) {
+                CmStr shown;
+                ports->getStringForValue(v, shown);
+                if (std::string(shown.text()).find("synth") != std::string::npos)
+                    entry = v - ports->getMin();
+            }
+            EXPECT_GE(entry, 0) << "the output menu lists the synthesizer";
+            chosen = menu && entry >= 0 && scriptOptionMenuChoice(host, menu, controller->getValue("output"), entry);
+            EXPECT_TRUE(chosen) << "the inspector's output menu";
+            return true;
+        },
+        until("the track's output is the synthesizer", [&] { return !chosen || outputNamesSynth(); }),
+        [&] {
+            clickOnPanel("start");
+            return true;
+        },
+        until("the synthesizer hears the keyboard through the program", [&] { return heardKey(*synth); }),
+        [&] {
+            heardBefore = true;
+            synthBefore = connectionsOf(jack_, synth->portName());
+            jack_client_close(jack_);
+            jack_ = nullptr;
+            keys.reset();
+            synth.reset();
+            server.kill9();
+            return true;
+        },
+        until("the transport stopped", stopped),
+        until("the lost clients are closed", [&] { return jack::mayOpenClient(); }),
+        [&] {
+            restarted = server.restart();
+            probe = restarted ? server.openClient("probe") : nullptr;
+            if (restarted) {
+                keys = std::make_unique<JackKeyboard>(server, note, kLatency);
+                synth = std::make_unique<JackMidiListener>(server, "synth");
+            }
+            return true;
+        },
+        until("the synthesizer is connected to the program's output again",
+              [&] { return !probe || connectionsOf(probe, synth->portName()) == synthBefore; }),
+        until("the keyboard is connected to the program's input again",
+              [&] { return !probe || !connectionsOf(probe, keys->portName()).empty(); }),
+        [&] {
+            synthAfter = connectionsOf(probe, synth->portName());
+            clickOnPanel("start");
+            return true;
+        },
+        until("the synthesizer hears the keyboard through the program again",
+              [&] { return !probe || heardKey(*synth); }),
+        [&] {
+            heardAfter = probe && heardKey(*synth);
+            clickOnPanel("stop");
+            return true;
+        },
+        until("the transport stopped at the end", stopped),
+    });
+    runSteps(*application, steps, 200000);
+    application->release();
+    if (probe)
+        jack_client_close(probe);
+    if (!was.empty())
+        ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
+    ASSERT_TRUE(restarted) << server.why();
+    EXPECT_TRUE(heardBefore);
+    ASSERT_FALSE(synthBefore.empty());
+    EXPECT_EQ(synthBefore[0].rfind("Lumetra", 0), 0u) << synthBefore[0];
+    EXPECT_EQ(synthAfter, synthBefore) << "the synthesizer's connections";
+    EXPECT_TRUE(heardAfter);
+}
+
+// The program started while no JACK server runs, the JACK driver stored: it plays on what
+// else there is, and a server started meanwhile is found by itself and taken, as the setup
+// says: the engine on the JACK device, its audio ports on the server connected to the card's,
+// its MIDI ports there too, and Play plays there.
+TEST_F(AppJackMidiRecording, AServerFirstStartedWhileTheProgramRunsIsFoundAndTaken)
+{
+    const std::string file = projectWithAMidiTrack("Later");
+    ASSERT_FALSE(file.empty());
+    JackTestServer server(256);
+    LUMETRA_NEED_JACK(server);
+    server.stop();
+    const char* named = std::getenv("LUMETRA_MIDI_BACKEND");
+    const std::string was = named ? named : "";
+    ::unsetenv("LUMETRA_MIDI_BACKEND");
+    PApplication* application = start(server, file);
+    std::string driverBefore;
+    bool restarted = false, played = false;
+    int passes = 0;
+    int32_t playedFrom = 0;
+    std::chrono::steady_clock::time_point servedAt, foundAt;
+    jack_client_t* probe = nullptr;
+    const auto driver = [] {
+        char name[33] = {};
+        return engineGetCurrentDriverName(name) ? std::string(name) : std::string();
+    };
+    std::vector<AppStep> steps = {
+        // Passes of the program's loop with no server.
+        [&] { return ++passes >= 100; },
+        [&] {
+            driverBefore = driver();
+            restarted = server.restart();
+            servedAt = std::chrono::steady_clock::now();
+            probe = restarted ? server.openClient("probe") : nullptr;
+            return true;
+        },
+        until("the engine runs on the JACK device", [&] { return !probe || driver() == "JACK"; }),
+        until("the program's audio ports are on the server, connected to the card's",
+              [&] {
+                  jack_port_t* out = probe ? jack_port_by_name(probe, "Lumetra:out_1") : nullptr;
+                  return !probe || (out && jack_port_connected_to(out, "system:playback_1"));
+              }),
+        until("the program's MIDI ports are on the server",
+              [&] {
+                  const char** ports = probe ? jack_get_ports(probe, "^Lumetra", JACK_DEFAULT_MIDI_TYPE, 0) : nullptr;
+                  const bool there = ports && ports[0];
+                  if (ports)
+                      jack_free(ports);
+                  return !probe || there;
+              }),
+        [&] {
+            foundAt = std::chrono::steady_clock::now();
+            host.key(kKeyF2);
+            return true;
+        },
+        [&] { return panelShown(); },
+        [&] {
+            playedFrom = engineGetPlayPosition();
+            clickOnPanel("start");
+            return true;
+        },
+        until("the transport plays on the server",
+              [&] { return gTransport().getPlayState() == TGTransport::kRunning && gTransport().getPositionSeconds() > 0.5; }),
+        [&] {
+            played = engineGetPlayPosition() > playedFrom;
+            clickOnPanel("stop");
+            return true;
+        },
+    };
+    runSteps(*application, steps, 200000);
+    application->release();
+    if (probe)
+        jack_client_close(probe);
+    if (!was.empty())
+        ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
+    ASSERT_TRUE(restarted) << server.why();
+    std::printf("with no server the engine ran on \"%s\"; the server was found %.3f s after it started\n",
+                driverBefore.c_str(), std::chrono::duration<double>(foundAt - servedAt).count());
+    EXPECT_NE(driverBefore, "JACK");
+    EXPECT_TRUE(played) << "the engine does not play on the server";
+    // Neither the missing server at the start nor the one found is a fault to be told of.
+    for (const auto& record : host.alerts().records())
+        ADD_FAILURE() << "alert: " << record.request.message;
 }
 
 }} // namespace
