@@ -159,6 +159,19 @@ std::string staffSettingsLine(Voice& staff, int32_t staffNumber)
     return line;
 }
 
+// The voice a header of a polyphonic staff shows: its number (from 1, as the polyphonic page
+// counts), its channel (from 1), and whether it heads its staff's lines or shares them.
+std::string voiceText(Voice& staff)
+{
+    if (!ScoreStaffAccess(staff).polyphonic().on)
+        return {};
+    std::string text = ", voice " + std::to_string(staff.voiceIndex + 1) + ", channel " +
+                       std::to_string(staff.channel + 1);
+    if (staff.voiceFlags & kVoiceFurther)
+        text += ", on the staff above";
+    return text;
+}
+
 // A staff's built list, element by element: its start (quantize, clef, key), bar lines with
 // their kinds, chords with their notes or rest, and the ties the builder made; the staff's
 // name where the layout names it.
@@ -166,6 +179,7 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
 {
     std::string text, made;
     const std::string prefix = "Staff " + std::to_string(staffNumber) + " ";
+    const bool voiced = ScoreStaffAccess(*staff).polyphonic().on != 0;
     for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
         const std::string tick = "tick " + std::to_string(e->time);
         std::string line;
@@ -256,6 +270,10 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
             line = "rest: " + tick;
             if (rest->flags & Rest::kWholeBar)
                 line += ", whole bar";
+            // A voice's rests stand above or below the middle line, or are not drawn.
+            if (voiced)
+                line += (rest->isHidden() ? std::string(", hidden") : "") + ", position " +
+                        std::to_string(rest->position);
         } else {
             continue;
         }
@@ -455,7 +473,7 @@ int commandScore(const CliOptions& options, CliSession& session)
             ++system;
         text += "Staff " + std::to_string(++staffNumber) + ": track index " + std::to_string(staff->trackIndex) +
                 ", rows " + std::to_string(score->stavesOfTrack(staff->trackIndex)) + ", system " +
-                std::to_string(system) + "\n";
+                std::to_string(system) + voiceText(*staff) + "\n";
     }
     int32_t bar = 0;
     for (int32_t t = score->rangeStart; t < score->rangeEnd;) {

@@ -100,12 +100,11 @@ bool ScoreBuilder::build()
         if (flags & kFromScoreStart)
             insertOpeningBar();
         // The lower half of a split staff is a staff of its own: its notes become chords,
-        // rests and bars, and it opens with its own bar line, as the upper half does.
+        // rests and bars, and it opens with its own bar line, as the upper half does. So is
+        // every further voice of a polyphonic staff, whose bar lines are not drawn.
         if (fedFromTrack())
             for (int16_t slot = 1; slot < voiceCount; ++slot) {
                 Voice* half = voiceHead[slot];
-                if (half->voiceFlags & Voice::kFurtherVoice)
-                    continue;
                 ScoreBuilder lower(score, half, from, to, flags);
                 lower.voiceCount = voiceCount;
                 lower.runPasses();
@@ -135,7 +134,10 @@ int16_t ScoreBuilder::voiceHeadsOf(Voice* firstVoice, Voice* out[kMaxVoices])
 
 int16_t ScoreBuilder::voiceSlotOf(const ScEventRef& ref) const
 {
-    const int16_t slot = ref.getSplitStaff(polyphonicOf(*firstVoice));
+    const int16_t slot = ref.getVoiceSlot(polyphonicOf(*firstVoice));
+    // A note that no voice takes stays out of the score (the voice check offers to move it).
+    if (slot < 0)
+        return -1;
     return slot < voiceCount ? slot : int16_t(0);
 }
 
@@ -192,6 +194,8 @@ bool ScoreBuilder::readEvents()
         const bool rebuilding = (flags & (kFullRebuild | kEventsChanged)) != 0;
         for (ScEventRef& ref : carriedNotes) {
             voiceSlot = voiceSlotOf(ref);
+            if (voiceSlot < 0)
+                continue;
             pendingRef = &ref;
             pendingTime = from;
             Note* note = makeNote();
@@ -232,6 +236,8 @@ bool ScoreBuilder::readEvents()
         if (!showsMarked && ref.getFlag1())
             continue;
         voiceSlot = voiceSlotOf(ref);
+        if (voiceSlot < 0)
+            continue;
         pendingRef = &ref;
         pendingTime = std::clamp(ref.getStartTicks(), score->shownStart, std::max(score->shownStart, score->shownEnd - 1));
         Note* note = makeNote();

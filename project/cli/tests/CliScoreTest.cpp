@@ -172,6 +172,13 @@ protected:
                 lines.push_back(line);
         return lines;
     }
+    // The program itself (`lumetra --cli`), which draws scores.
+    CliRun drawing(std::vector<std::string> arguments)
+    {
+        arguments = withHomes(folder.path(), std::move(arguments));
+        arguments.insert(arguments.begin(), "--cli");
+        return runProgram(LUMETRA_APP, arguments);
+    }
     // A new project named `name` with the MIDI file that csvmidi makes of `csv`.
     std::string importedFrom(const std::string& name, const std::string& csv)
     {
@@ -845,6 +852,130 @@ TEST_F(CliScoreTest, ATrackSplitByItsSettingsShowsItsLowNotesOnALowerStaffWithTh
         EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
 }
 
+// Two voices on one staff, each by its MIDI channel, and a piano part shown as two voices of
+// one staff, parted at middle C: each voice its own chords, rests and stems.
+TEST_F(CliScoreTest, VoicesOfAPolyphonicStaffKeepTheirOwnNotesRestsAndStems)
+{
+    // The choir's channel 1: E5 D5 C5 and a rest; channel 2: C4 as a half, a rest and G4,
+    // then B3 in bar 2; one note on channel 3, which no voice has. The piano plays E5 over C3,
+    // then C5 over G3, on one channel.
+    const std::string csv = folder / "voices.csv";
+    std::ofstream(csv) << "0, 0, Header, 1, 3, 480\n"
+                          "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+                          "1, 3840, End_track\n"
+                          "2, 0, Start_track\n2, 0, Title_t, \"Choir\"\n"
+                          "2, 0, Note_on_c, 0, 76, 90\n2, 0, Note_on_c, 1, 60, 90\n"
+                          "2, 480, Note_off_c, 0, 76, 0\n2, 480, Note_on_c, 0, 74, 90\n"
+                          "2, 960, Note_off_c, 0, 74, 0\n2, 960, Note_off_c, 1, 60, 0\n2, 960, Note_on_c, 0, 72, 90\n"
+                          "2, 1440, Note_off_c, 0, 72, 0\n2, 1440, Note_on_c, 1, 67, 90\n"
+                          "2, 1920, Note_off_c, 1, 67, 0\n2, 1920, Note_on_c, 1, 59, 90\n"
+                          "2, 2880, Note_on_c, 2, 79, 90\n2, 3360, Note_off_c, 2, 79, 0\n"
+                          "2, 3840, Note_off_c, 1, 59, 0\n2, 3840, End_track\n"
+                          "3, 0, Start_track\n3, 0, Title_t, \"Piano\"\n"
+                          "3, 0, Note_on_c, 2, 76, 90\n3, 0, Note_on_c, 2, 48, 90\n"
+                          "3, 960, Note_off_c, 2, 76, 0\n3, 960, Note_off_c, 2, 48, 0\n"
+                          "3, 960, Note_on_c, 2, 72, 90\n3, 960, Note_on_c, 2, 55, 90\n"
+                          "3, 1920, Note_off_c, 2, 72, 0\n3, 1920, Note_off_c, 2, 55, 0\n3, 3840, End_track\n"
+                          "0, 0, End_of_file\n";
+    const std::string project = importedFrom("Voices", csv);
+    {
+        ProjectInSession open(folder.path(), project);
+        ASSERT_NE(open.document(), nullptr) << open.error;
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+        ASSERT_EQ(tracks.size(), 2u);
+        // As the polyphonic page makes them: Staff Mode "Polyphonic" and the preset "Optimize
+        // Two Voices" (voice 1 on channel 1, stems auto; voice 2 on channel 2, stems down); the
+        // piano first "Split" at its default, then "Polyphonic".
+        Polyphonic byChannel;
+        byChannel.setMode(Polyphonic::kPolyphonic);
+        byChannel.applyPreset(1);
+        Polyphonic bySplit;
+        bySplit.setMode(Polyphonic::kSplit);
+        bySplit.setMode(Polyphonic::kPolyphonic);
+        bySplit.applyPreset(1);
+        for (MSetStaffParam* command : {StaffAttributeAccess(tracks[0]).setPolyphonic(byChannel),
+                                        StaffAttributeAccess(tracks[1]).setPolyphonic(bySplit)}) {
+            ASSERT_NE(command, nullptr);
+            command->execute();
+            command->release();
+        }
+        ASSERT_TRUE(open.save());
+    }
+    // Read back from the saved project, which keeps both staves polyphonic.
+    const CliRun run = cli({"score", project, "--tracks", "1,2", "--dump"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto voice = [](int32_t number, bool upper, const std::vector<std::string>& music) {
+        const std::string prefix = "Staff " + std::to_string(number) + " ";
+        std::vector<std::string> lines = {"quantize: tick 0, notes 120, rests 120, flags 0x400F",
+                                          "measure: tick 0, barline 0", "clef: tick 0, kind 0 \"Treble\"",
+                                          "key: tick 0, code 0 \"C maj/A min\""};
+        // The second voice shares the first one's lines: no signature or name of its own.
+        lines.push_back(upper ? "time: tick 0, 4/4" : "time: tick 0, 4/4, hidden");
+        if (upper)
+            lines.push_back("name: tick 0");
+        lines.insert(lines.end(), music.begin(), music.end());
+        lines.push_back("measure: tick 5760, barline 2");
+        for (std::string& line : lines)
+            line = prefix + line;
+        return lines;
+    };
+    std::vector<std::string> expected = {
+        "Score: tracks 2, parts 2", "Track index 0: track 1 \"Choir\"", "Track index 1: track 2 \"Piano\"",
+        "Part 1: track index 0, ticks 0 to 5760", "Part 2: track index 1, ticks 0 to 3840",
+        "Range: ticks 0 to 5760, shown ticks 0 to 5760",
+        // A header a voice, on one staff.
+        "Staff 1: track index 0, rows 1, system 1, voice 1, channel 1",
+        "Staff 2: track index 0, rows 1, system 1, voice 2, channel 2, on the staff above",
+        "Staff 3: track index 1, rows 1, system 1, voice 1, channel 1",
+        "Staff 4: track index 1, rows 1, system 1, voice 2, channel 2, on the staff above",
+        "Bar 1: start 0, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+        "Bar 2: start 1920, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+        "Bar 3: start 3840, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+    };
+    for (const std::vector<std::string>& lines : {
+             // Channel 1's notes, stems up; its rests above the middle line, and where both
+             // voices rest a whole bar, one rest in the middle.
+             voice(1, true,
+                   {"chord: tick 0, length 480, group head, stem up 68", "note: tick 0, pitch 76, head 2, length 480, step 1",
+                    "chord: tick 480, length 480, group head, stem up 68",
+                    "note: tick 480, pitch 74, head 2, length 480, step 2",
+                    "chord: tick 960, length 480, group head, stem up 68",
+                    "note: tick 960, pitch 72, head 2, length 480, step 3", "rest chord: tick 1440, length 480",
+                    "rest: tick 1440, position 0", "measure: tick 1920, barline 0", "rest chord: tick 1920, length 1920",
+                    "rest: tick 1920, whole bar, position -1", "measure: tick 3840, barline 0",
+                    "rest chord: tick 3840, length 1920", "rest: tick 3840, whole bar, position 3"}),
+             // Channel 2's, stems down, its rest low, the shared whole-bar rest not drawn; the
+             // G5 on channel 3 is in neither voice.
+             voice(2, false,
+                   {"chord: tick 0, length 960, group head, stem down 68",
+                    "note: tick 0, pitch 60, head 1, length 960, step 10", "rest chord: tick 960, length 480",
+                    "rest: tick 960, position 8", "chord: tick 1440, length 480, group head, stem down 68",
+                    "note: tick 1440, pitch 67, head 2, length 480, step 6", "measure: tick 1920, barline 0",
+                    "chord: tick 1920, length 1920, group head", "note: tick 1920, pitch 59, head 0, length 1920, step 11",
+                    "measure: tick 3840, barline 0", "rest chord: tick 3840, length 1920",
+                    "rest: tick 3840, whole bar, hidden, position 7"}),
+             // The piano's notes from middle C up, stems up: not one chord from E5 to C3.
+             voice(3, true,
+                   {"chord: tick 0, length 960, group head, stem up 68", "note: tick 0, pitch 76, head 1, length 960, step 1",
+                    "chord: tick 960, length 960, group head, stem up 68",
+                    "note: tick 960, pitch 72, head 1, length 960, step 3", "measure: tick 1920, barline 0",
+                    "rest chord: tick 1920, length 1920", "rest: tick 1920, whole bar, position 3",
+                    "measure: tick 3840, barline 0", "rest chord: tick 3840, length 1920",
+                    "rest: tick 3840, whole bar, position 3"}),
+             // Below it, stems down, on the same treble staff.
+             voice(4, false,
+                   {"chord: tick 0, length 960, group head, stem down 68",
+                    "note: tick 0, pitch 48, head 1, length 960, step 17",
+                    "chord: tick 960, length 960, group head, stem down 68",
+                    "note: tick 960, pitch 55, head 1, length 960, step 13", "measure: tick 1920, barline 0",
+                    "rest chord: tick 1920, length 1920", "rest: tick 1920, whole bar, hidden, position 7",
+                    "measure: tick 3840, barline 0", "rest chord: tick 3840, length 1920",
+                    "rest: tick 3840, whole bar, hidden, position 7"})})
+        expected.insert(expected.end(), lines.begin(), lines.end());
+    const std::vector<std::string> lines = withoutLayout(linesOf(run.out));
+    for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
+}
 
 struct DumpedSystem {
     int page = 0, first = 0, last = 0, from = 0, to = 0, y = 0;

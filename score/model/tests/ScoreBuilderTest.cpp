@@ -953,6 +953,7 @@ TEST_F(ScoreBuilding, AnOctaveLineIsHeldHiddenByTheFurtherVoicesOfItsStaff)
     open({{0, 480, 72}, {480, 480, 64}}, 3840);
     Polyphonic voices;
     voices.setMode(Polyphonic::kPolyphonic);
+    voices.voices[4] = voices.voices[5] = {}; // the upper staff's two voices alone
     perform(staffAccess().setPolyphonic(voices));
     auto addLine = [this](uint8_t kind) {
         auto* event = new MLineEvent();
