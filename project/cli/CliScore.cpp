@@ -8,6 +8,7 @@
 #include "model/commands/MCommand.h"
 #include "project/cli/CliProject.h"
 #include "project/cli/CliSession.h"
+#include "midi/setup/PDrumMap.h"
 #include "project/document/PAddTracks.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Clef.h"
@@ -157,6 +158,26 @@ std::string staffSettingsLine(Voice& staff, int32_t staffNumber)
     }
     line += '\n';
     return line;
+}
+
+// A drum staff's settings: the drum map it shows its notes by, the single line and its pitch
+// range, no accidentals, the fixed stem ends; nothing for a staff of pitches.
+std::string drumSettingsLine(Voice& staff, int32_t staffNumber)
+{
+    const ScoreStaffAccess access(staff);
+    const StaffDrumAttrib& drum = access.drum();
+    if (!(drum.flags & 0x1))
+        return {};
+    const PDrumMap* map = access.drumMap();
+    std::string line = "Staff " + std::to_string(staffNumber) + " drums: map \"" +
+                       (map && map->getName() ? map->getName() : "") + "\"";
+    if (drum.flags & 0x2)
+        line += ", single line " + std::to_string(drum.singleLowerPitch) + " to " + std::to_string(drum.singleUpperPitch);
+    if (drum.flags & 0x4)
+        line += ", no accidentals";
+    if (drum.flags & 0x8)
+        line += ", fixed stems " + std::to_string(drum.fixedUp) + " and " + std::to_string(drum.fixedDown);
+    return line + "\n";
 }
 
 // The voice a header of a polyphonic staff shows: its number (from 1, as the polyphonic page
@@ -494,8 +515,10 @@ int commandScore(const CliOptions& options, CliSession& session)
     for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
         text += elementLines(staff, ++staffNumber);
     staffNumber = 0;
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
         text += staffSettingsLine(*staff, ++staffNumber);
+        text += drumSettingsLine(*staff, staffNumber);
+    }
     score->release();
     text = options.dump ? text + printed : printed;
     // A new page layout is the project's from now on (not one laid out from a broken build).
