@@ -4,6 +4,7 @@
 
 #include "foundation/containers/CmContainer.h"
 #include "midi/data/MSmfEvent.h"
+#include "midi/setup/PDrumMap.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScNoteAttrib.h"
 #include "score/data/ScAttribCommands.h"
@@ -990,6 +991,47 @@ TEST_F(ScoreBuilding, AnOctaveLineIsHeldHiddenByTheFurtherVoicesOfItsStaff)
         if (e->isKindOf(kElOctaveSym)) {
             EXPECT_EQ(e->getEventRef()->getEvent(), octave);
         }
+}
+
+// On a staff that uses the drum map (here the program's default map) each sound stands at its
+// display note with its head: 0 keeps the note's own pitch, the plain heads 0 to 2 follow the
+// note's length, the shaped heads 3 to 30 are kept, anything else is not a head. A staff that
+// does not use the map shows the played pitch and the plain head.
+TEST_F(ScoreBuilding, ADrumStaffShowsEachSoundAtItsDisplayNoteWithItsHead)
+{
+    PDrumMap* map = PDrumMap::getDefaultMap();
+    ASSERT_NE(map, nullptr);
+    constexpr int32_t kSound = 50;
+    const PDrumMapEntry before = *map->getSoundForNote(kSound, PDrumMap::kModePitch);
+    struct Case {
+        int8_t display, head;
+        bool drums;
+        int32_t length;
+        uint8_t shown;
+        int8_t shownHead;
+    } cases[] = {
+        {72, 0, true, 480, 72, 2},     {0, 0, true, 480, kSound, 2}, {1, 0, true, 480, 1, 2},
+        {127, 0, true, 480, 127, 2},   {-1, 0, true, 480, kSound, 2}, {72, 2, true, 960, 72, 1},
+        {72, 1, true, 480, 72, 2},     {72, 3, true, 960, 72, 3},    {72, 30, true, 480, 72, 30},
+        {72, 31, true, 480, 72, 2},    {72, -1, true, 480, 72, 2},   {72, 14, false, 480, kSound, 2},
+    };
+    for (const Case& c : cases) {
+        freshTrack();
+        open({{0, c.length, kSound}}, 1920);
+        PDrumMapEntry sound = before;
+        sound.displayNote = c.display;
+        sound.headSymbol = c.head;
+        map->setSound(kSound, sound);
+        StaffDrumAttrib drum;
+        drum.flags = c.drums ? 0x1 : 0x0;
+        perform(staffAccess().setDrum(drum));
+        const std::vector<Note*> notes = notesOf(build());
+        ASSERT_EQ(notes.size(), 1u) << int(c.display) << "/" << int(c.head);
+        EXPECT_EQ(notes[0]->displayPitch, c.shown) << int(c.display) << "/" << int(c.head);
+        EXPECT_EQ(notes[0]->getHeadSymbol(), c.shownHead) << int(c.display) << "/" << int(c.head);
+        EXPECT_EQ(notes[0]->pitch(), kSound);
+    }
+    map->setSound(kSound, before);
 }
 
 TEST_F(ScoreBuilding, ATupletEventAcrossABarLineGoesWithItsEventAsOneUndoableStep)
