@@ -441,6 +441,113 @@ TEST_F(StaffSettingsInTheProgram, StaffModePolyphonicShowsTheChordsAsTwoVoicesOn
     application->release();
 }
 
+// "Use Drum Map" and "Single Line" on the options page of the bass's staff settings and "OK":
+// the bass's notes are drums of the default map (toms, with their slashed heads), on one line,
+// the high floor tom above it.
+TEST_F(StaffSettingsInTheProgram, UseDrumMapAndSingleLineShowTheBassAsTomsOnOneLine)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    ScorePanel* panel = nullptr;
+    ScStaffSettingsHolder* holder = nullptr;
+    int16_t bassTrack = -1;
+    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    const auto drumFlags = [&] { return holder->common()->settings().drum.flags; };
+    std::vector<AppStep> steps = {
+        [&] {
+            parts = threeTrackParts(activeProjectOf(*application));
+            return scriptSelectThreeParts(host, activeProjectOf(*application));
+        },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
+            Note* first = settled() ? shownNoteOf(frame, parts[2], 0) : nullptr;
+            if (!scriptPlayed(host) || !first)
+                return false;
+            bassTrack = first->getStaff()->trackIndex;
+            const URect head = UScoreView::noteRect(first);
+            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+            frame->getView()->localToGlobal(at);
+            host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(onScreen(at)).hold(100);
+            host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(200);
+            return true;
+        },
+        [&] {
+            Voice* current = frame->getScore()->currentStaff;
+            if (!scriptPlayed(host) || !current || current->trackIndex != bassTrack)
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Staff Settings..."});
+        },
+        [&] {
+            panel = findOpenScorePanel(CreateStaffSettingsPanel::kNumber);
+            holder = openHolder();
+            if (!scriptPlayed(host) || !holder || !panel->isShown() || !holder->common()->working().staff ||
+                holder->common()->working().staff->trackIndex != bassTrack)
+                return false;
+            UControl* single = controlOf(panel, holder->options()->findValue("SingleLineDrumStaff", 0));
+            EXPECT_TRUE(single && !single->isEnabled()) << "no single line before the drum map";
+            UControl* byMap = controlOf(panel, holder->options()->findValue("UseScoreDrumMap", 0));
+            EXPECT_NE(byMap, nullptr);
+            if (!byMap)
+                return true;
+            host.click(boxOf(*byMap)).hold(200);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !(drumFlags() & 0x1))
+                return false;
+            UControl* single = controlOf(panel, holder->options()->findValue("SingleLineDrumStaff", 0));
+            EXPECT_TRUE(single && single->isEnabled());
+            if (!single)
+                return true;
+            host.click(boxOf(*single)).hold(200);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !(drumFlags() & 0x2))
+                return false;
+            EXPECT_EQ(holder->common()->settings().size.numLines, 1);
+            ScoreSetup::global().options |= kCloseAfterApply;
+            host.click(centreOf(controlOf(panel, holder->common()->okValue()))).hold(200);
+            return true;
+        },
+        [&] {
+            const ScoreStaffAccess stored(frame->getScore()->context, bassTrack);
+            if (!scriptPlayed(host) || (stored.drum().flags & 0x3) != 0x3 || !settled() ||
+                findOpenScorePanel(CreateStaffSettingsPanel::kNumber))
+                return false;
+            EXPECT_EQ(stored.size().numLines, 1);
+            // The bass's notes on the first line: played pitch, shown pitch, head and step.
+            std::vector<std::string> shown;
+            for (Voice* staff = frame->getScore()->firstStaff; staff; staff = staff->nextStaff)
+                if (staff->trackIndex == bassTrack)
+                    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+                        if (e->getKind() == kElNote) {
+                            auto* note = static_cast<Note*>(e);
+                            shown.push_back(std::to_string(note->pitch()) + " as " + std::to_string(note->displayPitch) +
+                                            ", head " + std::to_string(note->getHeadSymbol()) + ", step " +
+                                            std::to_string(note->step));
+                        }
+            const std::vector<std::string> expected = {"48 as 69, head 14, step 4", "43 as 74, head 14, step 3",
+                                                       "43 as 74, head 14, step 3", "41 as 71, head 14, step 4",
+                                                       "48 as 69, head 14, step 4"};
+            EXPECT_EQ(shown, expected);
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            if (!windows.empty())
+                expectGolden(cropped(host.server().composite(), windows.front().window->getFrame()),
+                             LUMETRA_APP_TEST_DATA, "score-staff-settings-drum-window");
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    ScoreSetup::global().options &= ~kCloseAfterApply;
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
 // The header left of a staff's lines stands inside the view, and a double-click there opens
 // that staff's settings.
 TEST_F(StaffSettingsInTheProgram, ADoubleClickOnAStaffsHeaderOpensItsSettings)
