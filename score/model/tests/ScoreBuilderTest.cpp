@@ -993,6 +993,39 @@ TEST_F(ScoreBuilding, AnOctaveLineIsHeldHiddenByTheFurtherVoicesOfItsStaff)
         }
 }
 
+// Two voices of one staff parted at middle C: each voice's notes, chords and rests in its own
+// list, and a range built again (as an edit rebuilds it) gives both lists as they were.
+TEST_F(ScoreBuilding, EachVoiceOfAPolyphonicStaffIsBuiltAndRebuiltInItsOwnList)
+{
+    open({{0, 960, 72}, {0, 480, 55}, {960, 960, 76}, {1920, 480, 74}, {1920, 1920, 52}, {2400, 480, 77},
+          {3360, 480, 59}},
+         3840);
+    Polyphonic voices;
+    voices.setMode(Polyphonic::kSplit);
+    voices.setMode(Polyphonic::kPolyphonic);
+    voices.applyPreset(1);
+    perform(staffAccess().setPolyphonic(voices));
+    Voice* first = build();
+    ASSERT_NE(first->nextStaff, nullptr);
+    Voice* second = first->nextStaff;
+    ASSERT_TRUE(second->voiceFlags & Voice::kFurtherVoice);
+    // The lower voice's E3 overlaps the B3 and is tied across it.
+    const std::string upper = "Q 0/120 | 0 C 0/960 n72 0/960 C 960/960 n76 960/960 | 1920 C 1920/480 n74 1920/480 "
+                              "C 2400/480 n77 2400/480 R 2880/960 | 3840";
+    EXPECT_EQ(listing(first), upper);
+    EXPECT_EQ(listing(second), "Q 0/120 | 0 C 0/480 n55 0/480 R 480/480 R 960/960 | 1920 C 1920/1440 n52 1920/1440~ "
+                               "C 3360/480 n59 3360/480 n52 3360/480< | 3840");
+    // The second bar again, its events changed: another B3 joins the lower voice.
+    addNote(part, 2880, 480, 59);
+    constexpr uint16_t kRange = ScoreBuilder::kCarryIn | ScoreBuilder::kFullRebuild | ScoreBuilder::kEventsChanged;
+    prepareStaffRange(score, first, 1920, 3840, kRange);
+    ScoreBuilder range(score, first, 1920, 3840, kRange);
+    EXPECT_TRUE(range.build()) << "Score Error " << range.errorCode;
+    EXPECT_EQ(listing(first), upper);
+    EXPECT_EQ(listing(second), "Q 0/120 | 0 C 0/480 n55 0/480 R 480/480 R 960/960 | 1920 C 1920/960 n52 1920/960~ "
+                               "C 2880/480 n59 2880/480 n52 2880/480<~ C 3360/480 n59 3360/480 n52 3360/480< | 3840");
+}
+
 // On a staff that uses the drum map (here the program's default map) each sound stands at its
 // display note with its head: 0 keeps the note's own pitch, the plain heads 0 to 2 follow the
 // note's length, the shaped heads 3 to 30 are kept, anything else is not a head. A staff that
