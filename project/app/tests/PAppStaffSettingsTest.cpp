@@ -9,7 +9,9 @@
 // that a change to it builds the test again.
 #include "score/editor/ScoreFrame.h"
 
+#include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "model/MDataNode.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
@@ -431,6 +433,126 @@ TEST_F(StaffSettingsInTheProgram, StaffModePolyphonicShowsTheChordsAsTwoVoicesOn
             if (!windows.empty())
                 expectGolden(cropped(host.server().composite(), windows.front().window->getFrame()),
                              LUMETRA_APP_TEST_DATA, "score-staff-settings-polyphonic-window");
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    ScoreSetup::global().options &= ~kCloseAfterApply;
+    dialogs::setAlertBackend(nullptr);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The MIDI channels of a part's notes, in order.
+std::vector<int32_t> channelsOf(MMidiPartEvent* part)
+{
+    std::vector<int32_t> channels;
+    MDataNode* node = part ? part->getNode() : nullptr;
+    for (int32_t i = 0; node && i < node->getEventCount(); ++i)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(i)))
+            channels.push_back(note->getChannel());
+    return channels;
+}
+
+// Staff Mode "Polyphonic" straight from "Single" takes the voices by their channels: with the
+// voice of the chords' channel (2) and the lower staff's switched off, "OK" asks whether the
+// notes that no voice takes are to be corrected; "Correct" gives them voice 1's channel, and
+// the staff shows them.
+TEST_F(StaffSettingsInTheProgram, NotesThatNoVoiceTakesAreCorrectedToTheFirstVoicesChannel)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    ScorePanel* panel = nullptr;
+    ScStaffSettingsHolder* holder = nullptr;
+    UMatrixView* voices = nullptr;
+    int16_t chordsTrack = -1;
+    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    std::vector<AppStep> steps = {
+        [&] {
+            parts = threeTrackParts(activeProjectOf(*application));
+            return scriptSelectThreeParts(host, activeProjectOf(*application));
+        },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
+            Note* first = settled() ? shownNoteOf(frame, parts[1], 0) : nullptr;
+            if (!scriptPlayed(host) || !first)
+                return false;
+            EXPECT_EQ(channelsOf(parts[1]), std::vector<int32_t>(12, 1));
+            chordsTrack = first->getStaff()->trackIndex;
+            const URect head = UScoreView::noteRect(first);
+            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+            frame->getView()->localToGlobal(at);
+            host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(onScreen(at)).hold(100);
+            host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(200);
+            return true;
+        },
+        [&] {
+            Voice* current = frame->getScore()->currentStaff;
+            if (!scriptPlayed(host) || !current || current->trackIndex != chordsTrack)
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Staff Settings..."});
+        },
+        [&] {
+            panel = findOpenScorePanel(CreateStaffSettingsPanel::kNumber);
+            holder = openHolder();
+            if (!scriptPlayed(host) || !holder || !panel->isShown() || !holder->common()->working().staff ||
+                holder->common()->working().staff->trackIndex != chordsTrack)
+                return false;
+            UValue* staffMode = holder->poly()->findValue("staffMode", 0);
+            return scriptOptionMenuChoice(host, controlOf(panel, staffMode), staffMode, 2);
+        },
+        [&] {
+            if (!scriptPlayed(host) || holder->common()->settings().polyphonic.getMode() != Polyphonic::kPolyphonic)
+                return false;
+            EXPECT_EQ(holder->common()->settings().polyphonic.splitNote, 0);
+            auto* list = static_cast<ScVoiceListView*>(viewOfClass(panel, "ScVoiceListView"));
+            voices = list ? list->getMatrix() : nullptr;
+            EXPECT_NE(voices, nullptr);
+            if (!voices)
+                return true;
+            // Voice 2 (channel 2, the chords'), voices 5 and 6.
+            for (int32_t row : {1, 4, 5})
+                host.click(cellCentre(voices, ScVoiceListDef::kOn, row)).hold(200);
+            return true;
+        },
+        [&] {
+            const Polyphonic& working = holder->common()->settings().polyphonic;
+            if (!scriptPlayed(host) || working.countVoices() != 1)
+                return false;
+            EXPECT_EQ(working.voices[0].channel, 0);
+            alerts.press("Correct");
+            ScoreSetup::global().options |= kCloseAfterApply;
+            host.click(centreOf(controlOf(panel, holder->common()->okValue()))).hold(200);
+            return true;
+        },
+        [&] {
+            const ScoreStaffAccess stored(frame->getScore()->context, chordsTrack);
+            if (!scriptPlayed(host) || !stored.polyphonic().on || !settled() ||
+                findOpenScorePanel(CreateStaffSettingsPanel::kNumber) || alerts.records().empty())
+                return false;
+            EXPECT_EQ(alerts.records().size(), 1u);
+            EXPECT_EQ(alerts.records().front().request.message,
+                      "Some notes will not belong to any voice and may be hidden. Correct these notes?");
+            EXPECT_TRUE(alerts.unscripted().empty());
+            EXPECT_EQ(channelsOf(parts[1]), std::vector<int32_t>(12, 0)) << "voice 1's channel";
+            // The chords' staff: one header a line, voice 1, showing every chord note.
+            int32_t headers = 0, notes = 0;
+            Voice* firstLine = frame->getScore()->firstStaff;
+            for (Voice* staff = firstLine; staff; staff = staff->nextStaff)
+                if (staff->trackIndex == chordsTrack) {
+                    headers += staff->systemFirst == firstLine->systemFirst ? 1 : 0;
+                    EXPECT_EQ(staff->voiceIndex, 0);
+                    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+                        notes += e->getKind() == kElNote ? 1 : 0;
+                }
+            EXPECT_EQ(headers, 1);
+            EXPECT_EQ(notes, 12);
             return true;
         },
     };
