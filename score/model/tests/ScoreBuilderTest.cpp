@@ -4,6 +4,7 @@
 
 #include "foundation/containers/CmContainer.h"
 #include "midi/data/MSmfEvent.h"
+#include "midi/data/MMidiEvent.h"
 #include "midi/setup/PDrumMap.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScNoteAttrib.h"
@@ -1024,6 +1025,35 @@ TEST_F(ScoreBuilding, EachVoiceOfAPolyphonicStaffIsBuiltAndRebuiltInItsOwnList)
     EXPECT_EQ(listing(first), upper);
     EXPECT_EQ(listing(second), "Q 0/120 | 0 C 0/480 n55 0/480 R 480/480 R 960/960 | 1920 C 1920/960 n52 1920/960~ "
                                "C 2880/480 n59 2880/480 n52 2880/480<~ C 3360/480 n59 3360/480 n52 3360/480< | 3840");
+}
+
+// All eight voices used, each by its own channel: eight headers, four on each staff, and each
+// note in the list of its channel's voice.
+TEST_F(ScoreBuilding, EightVoicesByChannelEachTakeTheirOwnNotes)
+{
+    open({}, 1920);
+    Polyphonic voices;
+    voices.setMode(Polyphonic::kPolyphonic);
+    for (int8_t v = 0; v < Polyphonic::kVoiceCount; ++v)
+        voices.voices[v] = {int8_t(7 - v), 0};
+    perform(staffAccess().setPolyphonic(voices));
+    for (int32_t channel = 0; channel < 8; ++channel)
+        static_cast<MMidiNote*>(addNote(part, 0, 480, 60 + channel))->setChannel(channel);
+    Voice* first = build();
+    std::vector<std::string> heard;
+    int32_t headers = 0;
+    for (Voice* h = first; h && h->trackIndex == first->trackIndex; h = h->nextStaff, ++headers) {
+        EXPECT_EQ(h->voiceIndex, headers);
+        EXPECT_EQ(h->verticalSlot, headers < 4 ? 0 : 1);
+        EXPECT_EQ((h->voiceFlags & Voice::kFurtherVoice) != 0, headers % 4 != 0) << headers;
+        std::string pitches;
+        for (Note* n : notesOf(h))
+            pitches += std::to_string(n->pitch()) + " ";
+        heard.push_back(pitches);
+    }
+    EXPECT_EQ(headers, 8);
+    // Voice v has channel 7 - v: the highest note is the first voice's.
+    EXPECT_EQ(heard, (std::vector<std::string>{"67 ", "66 ", "65 ", "64 ", "63 ", "62 ", "61 ", "60 "}));
 }
 
 // On a staff that uses the drum map (here the program's default map) each sound stands at its
