@@ -420,7 +420,7 @@ int16_t ScEventRef::getVoiceSlot(const Polyphonic& settings) const
     const auto* midi = dynamic_cast<const MMidiEvent*>(event_);
     if (!midi)
         return 0;
-    int16_t slot = 0, lowerSlot = -1, used = 0;
+    int16_t lowerSlot = -1, used = 0;
     for (int32_t i = 0; i < Polyphonic::kVoiceCount; ++i) {
         const int8_t channel = settings.voices[i].channel;
         if (channel < 0)
@@ -434,7 +434,7 @@ int16_t ScEventRef::getVoiceSlot(const Polyphonic& settings) const
     if (settings.splitNote <= 0 || used == 0)
         return -1;
     if (midi->getData1() >= settings.splitNote)
-        return slot;
+        return 0;
     if (lowerSlot >= 0)
         return lowerSlot;
     return used > 1 ? int16_t(1) : int16_t(0);

@@ -163,12 +163,15 @@ int16_t ScoreBuilder::voiceHeadsOf(Voice* firstVoice, Voice* out[kMaxVoices])
 int16_t ScoreBuilder::voiceSlotOf(const ScEventRef& ref) const
 {
     const Polyphonic& settings = polyphonicOf(*firstVoice);
-    // A polyphonic drum staff gives each sound the voice its drum map names, when used.
+    // A polyphonic drum staff gives each sound the voice its drum map names; a voice that is
+    // not used sends it to the first (a drum staff offers no correction of voices).
     if (settings.on)
-        if (const PDrumMapEntry* sound = drumSoundOf(ref, *firstVoice))
+        if (const PDrumMapEntry* sound = drumSoundOf(ref, *firstVoice)) {
             for (int16_t slot = 0; slot < voiceCount; ++slot)
                 if (voiceHead[slot]->voiceIndex == sound->voice)
                     return slot;
+            return 0;
+        }
     const int16_t slot = ref.getVoiceSlot(settings);
     // A note that no voice takes stays out of the score (the voice check offers to move it).
     if (slot < 0)

@@ -1056,6 +1056,47 @@ TEST_F(ScoreBuilding, EightVoicesByChannelEachTakeTheirOwnNotes)
     EXPECT_EQ(heard, (std::vector<std::string>{"67 ", "66 ", "65 ", "64 ", "63 ", "62 ", "61 ", "60 "}));
 }
 
+// A polyphonic drum staff puts each sound in the voice its map names, whatever the note's
+// channel; a sound of a voice that the staff does not use goes to the first voice, never out.
+TEST_F(ScoreBuilding, APolyphonicDrumStaffTakesEachSoundsVoiceFromTheDrumMap)
+{
+    PDrumMap* map = PDrumMap::getDefaultMap();
+    ASSERT_NE(map, nullptr);
+    const int32_t sounds[] = {50, 51, 52};
+    const int8_t mapVoices[] = {4, 0, 6};
+    std::vector<PDrumMapEntry> before;
+    for (int32_t i = 0; i < 3; ++i) {
+        before.push_back(*map->getSoundForNote(sounds[i], PDrumMap::kModePitch));
+        PDrumMapEntry sound = before.back();
+        sound.voice = mapVoices[i];
+        sound.displayNote = 0;
+        sound.headSymbol = 0;
+        map->setSound(sounds[i], sound);
+    }
+    open({{0, 480, 50}, {480, 480, 51}, {960, 480, 52}}, 1920);
+    Polyphonic voices;
+    voices.setMode(Polyphonic::kPolyphonic);
+    voices.voices[1] = voices.voices[5] = {}; // voices 0 and 4: one a staff
+    perform(staffAccess().setPolyphonic(voices));
+    StaffDrumAttrib drum;
+    drum.flags = 0x1;
+    perform(staffAccess().setDrum(drum));
+    Voice* upper = build();
+    ASSERT_NE(upper->nextStaff, nullptr);
+    Voice* lower = upper->nextStaff;
+    EXPECT_EQ(lower->voiceIndex, 4);
+    const auto pitches = [this](Voice* h) {
+        std::vector<int32_t> found;
+        for (Note* n : notesOf(h))
+            found.push_back(n->pitch());
+        return found;
+    };
+    EXPECT_EQ(pitches(upper), (std::vector<int32_t>{51, 52})) << "voice 0, and voice 6 that is not used";
+    EXPECT_EQ(pitches(lower), (std::vector<int32_t>{50})) << "voice 4";
+    for (int32_t i = 0; i < 3; ++i)
+        map->setSound(sounds[i], before[size_t(i)]);
+}
+
 // On a staff that uses the drum map (here the program's default map) each sound stands at its
 // display note with its head: 0 keeps the note's own pitch, the plain heads 0 to 2 follow the
 // note's length, the shaped heads 3 to 30 are kept, anything else is not a head. A staff that
