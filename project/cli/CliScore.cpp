@@ -8,6 +8,7 @@
 #include "model/commands/MCommand.h"
 #include "project/cli/CliProject.h"
 #include "project/cli/CliSession.h"
+#include "midi/setup/PDrumMap.h"
 #include "project/document/PAddTracks.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Clef.h"
@@ -159,6 +160,39 @@ std::string staffSettingsLine(Voice& staff, int32_t staffNumber)
     return line;
 }
 
+// A drum staff's settings: the drum map it shows its notes by, the single line and its pitch
+// range, no accidentals, the fixed stem ends; nothing for a staff of pitches.
+std::string drumSettingsLine(Voice& staff, int32_t staffNumber)
+{
+    const ScoreStaffAccess access(staff);
+    const StaffDrumAttrib& drum = access.drum();
+    if (!(drum.flags & 0x1))
+        return {};
+    const PDrumMap* map = access.drumMap();
+    std::string line = "Staff " + std::to_string(staffNumber) + " drums: map \"" +
+                       (map && map->getName() ? map->getName() : "") + "\"";
+    if (drum.flags & 0x2)
+        line += ", single line " + std::to_string(drum.singleLowerPitch) + " to " + std::to_string(drum.singleUpperPitch);
+    if (drum.flags & 0x4)
+        line += ", no accidentals";
+    if (drum.flags & 0x8)
+        line += ", fixed stems " + std::to_string(drum.fixedUp) + " and " + std::to_string(drum.fixedDown);
+    return line + "\n";
+}
+
+// The voice a header of a polyphonic staff shows: its number (from 1, as the polyphonic page
+// counts), its channel (from 1), and whether it heads its staff's lines or shares them.
+std::string voiceText(Voice& staff)
+{
+    if (!ScoreStaffAccess(staff).polyphonic().on)
+        return {};
+    std::string text = ", voice " + std::to_string(staff.voiceIndex + 1) + ", channel " +
+                       std::to_string(staff.channel + 1);
+    if (staff.voiceFlags & kVoiceFurther)
+        text += ", on the staff above";
+    return text;
+}
+
 // A staff's built list, element by element: its start (quantize, clef, key), bar lines with
 // their kinds, chords with their notes or rest, and the ties the builder made; the staff's
 // name where the layout names it.
@@ -166,6 +200,7 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
 {
     std::string text, made;
     const std::string prefix = "Staff " + std::to_string(staffNumber) + " ";
+    const bool voiced = ScoreStaffAccess(*staff).polyphonic().on != 0;
     for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
         const std::string tick = "tick " + std::to_string(e->time);
         std::string line;
@@ -256,6 +291,10 @@ std::string elementLines(Voice* staff, int32_t staffNumber)
             line = "rest: " + tick;
             if (rest->flags & Rest::kWholeBar)
                 line += ", whole bar";
+            // A voice's rests stand above or below the middle line, or are not drawn.
+            if (voiced)
+                line += (rest->isHidden() ? std::string(", hidden") : "") + ", position " +
+                        std::to_string(rest->position);
         } else {
             continue;
         }
@@ -455,7 +494,7 @@ int commandScore(const CliOptions& options, CliSession& session)
             ++system;
         text += "Staff " + std::to_string(++staffNumber) + ": track index " + std::to_string(staff->trackIndex) +
                 ", rows " + std::to_string(score->stavesOfTrack(staff->trackIndex)) + ", system " +
-                std::to_string(system) + "\n";
+                std::to_string(system) + voiceText(*staff) + "\n";
     }
     int32_t bar = 0;
     for (int32_t t = score->rangeStart; t < score->rangeEnd;) {
@@ -476,8 +515,10 @@ int commandScore(const CliOptions& options, CliSession& session)
     for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
         text += elementLines(staff, ++staffNumber);
     staffNumber = 0;
-    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff)
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
         text += staffSettingsLine(*staff, ++staffNumber);
+        text += drumSettingsLine(*staff, staffNumber);
+    }
     score->release();
     text = options.dump ? text + printed : printed;
     // A new page layout is the project's from now on (not one laid out from a broken build).

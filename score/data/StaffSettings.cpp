@@ -397,8 +397,9 @@ bool Polyphonic::read(FArchive& archive)
         return false;
     std::copy(std::begin(in.voices), std::end(in.voices), std::begin(voices));
     optimize = in.optimize;
-    splitNote = in.on ? kDefaultSplit : in.splitNote;
-    on = 0;
+    // A polyphonic staff stays one: reading it as a split lost the voices at every open.
+    on = in.on ? 1 : 0;
+    splitNote = in.splitNote;
     return true;
 }
 
@@ -430,9 +431,7 @@ bool Polyphonic::loadAttributes(FAttributes& a)
     a.getUInt8("On", storedOn);
     a.getUInt8("Optimize", optimize);
     a.getInt16("Splitnote", splitNote);
-    if (storedOn)
-        splitNote = kDefaultSplit;
-    on = 0;
+    on = storedOn ? 1 : 0;
     return true;
 }
 

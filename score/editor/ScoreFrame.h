@@ -315,6 +315,8 @@ public:
     // The staff settings dialog of the track, through its registered opener
     // (ScoreStaffSettingsOpener.h); false without one.
     bool runStaffSettings(Voice& main, ScoreAction& action) override;
+    // The caution alert that offers to give notes of no voice the first voice's channel.
+    bool confirmVoiceCorrection() override;
     // The score's grid snap for the marks that snap their ticks: the MIDI setup's grid.
     int32_t snapToEditorGrid(int32_t tick) override { return snapPosition(tick); }
     // A handle of an element follows the mouse in the view (ScoreHandleTracking.cpp).

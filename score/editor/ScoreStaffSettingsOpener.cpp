@@ -2,6 +2,8 @@
 #include "score/editor/ScoreStaffSettingsOpener.h"
 
 #include "score/editor/ScoreFrame.h"
+#include "ui/windows/UAlert.h"
+#include "foundation/text/UTranslatedString.h"
 
 namespace lumetra {
 
@@ -21,6 +23,14 @@ StaffSettingsOpener staffSettingsOpener() { return gOpener; }
 bool ScoreFrame::runStaffSettings(Voice& main, ScoreAction&)
 {
     return gOpener && gOpener(*this, main);
+}
+
+bool ScoreFrame::confirmVoiceCorrection()
+{
+    static UTranslatedString kQuestion{"Some notes will not belong to any voice and may be hidden. Correct these notes?"};
+    static UTranslatedString kCorrect{"Correct"};
+    static UTranslatedString kIgnore{"Ignore"};
+    return showCautionAlert(kQuestion.getText(), kCorrect.getText(), kIgnore.getText()) == 1;
 }
 
 } // namespace lumetra

@@ -413,6 +413,33 @@ int16_t ScEventRef::getSplitStaff(const Polyphonic& settings) const
     return midi->getData1() < settings.splitNote ? 1 : 0;
 }
 
+int16_t ScEventRef::getVoiceSlot(const Polyphonic& settings) const
+{
+    if (!settings.on)
+        return getSplitStaff(settings);
+    const auto* midi = dynamic_cast<const MMidiEvent*>(event_);
+    if (!midi)
+        return 0;
+    int16_t lowerSlot = -1, used = 0;
+    for (int32_t i = 0; i < Polyphonic::kVoiceCount; ++i) {
+        const int8_t channel = settings.voices[i].channel;
+        if (channel < 0)
+            continue;
+        if (settings.splitNote <= 0 && channel == midi->getChannel())
+            return used;
+        if (i >= 4 && lowerSlot < 0)
+            lowerSlot = used;
+        ++used;
+    }
+    if (settings.splitNote <= 0 || used == 0)
+        return -1;
+    if (midi->getData1() >= settings.splitNote)
+        return 0;
+    if (lowerSlot >= 0)
+        return lowerSlot;
+    return used > 1 ? int16_t(1) : int16_t(0);
+}
+
 int16_t ScEventRef::getSplitVoiceOffset(const Polyphonic& settings) const
 {
     return int16_t(getSplitStaff(settings) * 4);
@@ -612,7 +639,7 @@ Voice* ScEventRef::findStaff(Voice* system) const
         ScoreStaffAccess access(*staff);
         if (access.owner() != track)
             continue;
-        const int16_t split = getSplitStaff(access.polyphonic());
+        const int16_t split = getVoiceSlot(access.polyphonic());
         if (split < 0)
             return nullptr;
         Voice* shown = staff;

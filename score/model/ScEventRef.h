@@ -105,6 +105,11 @@ public:
     // The lower staff (1) and voice offset (4) of a note below the staff's split key.
     int16_t getSplitStaff(const Polyphonic& settings) const;
     int16_t getSplitVoiceOffset(const Polyphonic& settings) const;
+    // Which of the staff's headers (0 the first, counted over the used voices) shows a note;
+    // -1 when no voice takes it. A polyphonic staff with a split key parts by pitch: the first
+    // voice at or above it, below it the lower staff's first voice (or the second voice of a
+    // one-staff setting); without a split key each note goes to the voice of its channel.
+    int16_t getVoiceSlot(const Polyphonic& settings) const;
     // The staff of a system that shows the reference: from `system` (the system's first
     // staff) along the staves, the first of the context's track, then its lower staff for a
     // note below the split key; none when the walk ends. (Staves have no partner links yet,

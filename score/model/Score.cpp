@@ -287,7 +287,20 @@ int16_t Score::stavesOfTrack(int16_t index) const
     if (size_t(index) < trackStaves_.size() && trackStaves_[size_t(index)] > 0)
         return trackStaves_[size_t(index)];
     const Polyphonic& settings = ScoreStaffAccess(context, index).polyphonic();
-    return !settings.on && settings.splitNote > 0 ? int16_t(2) : int16_t(1);
+    if (settings.on)
+        return settings.countStaves();
+    return settings.splitNote > 0 ? int16_t(2) : int16_t(1);
+}
+
+int16_t Score::headersOfTrack(int16_t index) const
+{
+    if (index >= 0) {
+        const Polyphonic& settings = ScoreStaffAccess(context, index).polyphonic();
+        // A polyphonic staff without a used voice still shows its staff.
+        if (settings.on)
+            return std::max<int16_t>(settings.countVoices(), 1);
+    }
+    return stavesOfTrack(index);
 }
 
 void Score::setStavesOfTrack(int16_t index, int16_t count)
@@ -303,7 +316,7 @@ int32_t Score::countStaves() const
 {
     int32_t rows = 0;
     for (int16_t t = 0; context && t < context->trackCount(); ++t)
-        rows += stavesOfTrack(t);
+        rows += headersOfTrack(t);
     return rows;
 }
 
@@ -435,7 +448,7 @@ void Score::assignStaffNumbers()
             s->flags |= Voice::kMainHeader;
             s->trackIndex = track < 0 ? int16_t(0) : track;
             s->voiceIndex = 0;
-            further = int16_t(stavesOfTrack(s->trackIndex) - 1);
+            further = int16_t(headersOfTrack(s->trackIndex) - 1);
             if (further == 0)
                 track = tracks.next();
         } else {
@@ -702,9 +715,19 @@ void Score::setCurrentStaff(Voice* staff, bool)
     if (mode)
         mode->setTitle(title_);
     if (mode) {
-        // The lower staff of a split track lights its own voice button.
-        const bool split = stavesOfTrack(staff->trackIndex) > 1;
-        mode->setVoiceButtons(split && staff->voiceIndex >= 4 ? 16 : 1);
+        // A polyphonic staff lights the buttons of its half's used voices; the lower staff
+        // of a split track its own.
+        const Polyphonic& settings = ScoreStaffAccess(context, staff->trackIndex).polyphonic();
+        int32_t buttons = 0;
+        if (settings.on) {
+            const int32_t half = staff->voiceIndex < 4 ? 0 : 4;
+            for (int32_t k = half; k < half + 4; ++k)
+                if (settings.voices[k].channel >= 0)
+                    buttons |= 1 << k;
+        } else {
+            buttons = stavesOfTrack(staff->trackIndex) > 1 && staff->voiceIndex >= 4 ? 16 : 1;
+        }
+        mode->setVoiceButtons(uint16_t(buttons));
     }
     int16_t index = 0;
     for (Voice* s = firstStaff; s && s != staff; s = s->nextStaff)

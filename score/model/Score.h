@@ -89,9 +89,12 @@ public:
     void clearStaff(Voice* staff);
     int32_t countStaves() const;
     int32_t countUsedStaves() const;
-    // Staff rows of a track: the count set for it, else two when its staff settings split
-    // it at a note (a polyphonic staff keeps one row: its further voices have no headers).
+    // Staves of a track: the count set for it, else two when its staff settings split it at
+    // a note or give a polyphonic staff voices on both halves.
     int16_t stavesOfTrack(int16_t index) const;
+    // Headers of a track in each system: one a used voice on a polyphonic staff (further
+    // voices share their staff's lines), else one a staff.
+    int16_t headersOfTrack(int16_t index) const;
     // Forces a track's row count (1 or 2, more count as 2) whatever its settings say; 0 or
     // less gives it back to the settings.
     void setStavesOfTrack(int16_t index, int16_t count);

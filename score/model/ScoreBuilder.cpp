@@ -6,6 +6,7 @@
 #include "foundation/containers/CmContainer.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "midi/data/MMidiEvent.h"
+#include "midi/setup/PDrumMap.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
@@ -60,6 +61,33 @@ El* nextChordFrom(El* e)
 
 bool isLiveChord(const El* e) { return e->isKind(kElChord) && !(e->flags & El::kPurge); }
 
+// The drum map's sound of a note on a staff that shows its drums by the map; none elsewhere.
+const PDrumMapEntry* drumSoundOf(const ScEventRef& ref, const Voice& staff)
+{
+    if (!staff.score || !staff.score->context || !isDrumStaff(staff) || ref.getKind() != kElNote)
+        return nullptr;
+    const PDrumMap* map = ScoreStaffAccess(staff).drumMap();
+    const int32_t pitch = ref.getPitch();
+    return map && pitch >= 0 ? map->getSoundForNote(pitch, PDrumMap::kModePitch) : nullptr;
+}
+
+// A drum note stands where the map notates its sound, with the map's head; a sound without a
+// display note (0) keeps its own pitch. The plain heads (0 to 2: whole, half, black) follow
+// the note's length, as every plain note's do; a shaped head (cross, diamond ...) is kept
+// whatever the length. A head stored with the note itself wins.
+constexpr int8_t kLastPlainHead = 2;
+
+void showAsDrum(Note& note, const ScEventRef& ref, const Voice& staff)
+{
+    const PDrumMapEntry* sound = drumSoundOf(ref, staff);
+    if (!sound)
+        return;
+    if (sound->displayNote > 0)
+        note.displayPitch = uint8_t(sound->displayNote);
+    if (note.head < 0 && sound->headSymbol > kLastPlainHead && sound->headSymbol < Note::kHeadTableSize)
+        note.head = sound->headSymbol;
+}
+
 // Every note directly following the chord takes its length.
 void fitNotesToChord(Chord* chord, bool tieForward)
 {
@@ -100,12 +128,11 @@ bool ScoreBuilder::build()
         if (flags & kFromScoreStart)
             insertOpeningBar();
         // The lower half of a split staff is a staff of its own: its notes become chords,
-        // rests and bars, and it opens with its own bar line, as the upper half does.
+        // rests and bars, and it opens with its own bar line, as the upper half does. So is
+        // every further voice of a polyphonic staff, whose bar lines are not drawn.
         if (fedFromTrack())
             for (int16_t slot = 1; slot < voiceCount; ++slot) {
                 Voice* half = voiceHead[slot];
-                if (half->voiceFlags & Voice::kFurtherVoice)
-                    continue;
                 ScoreBuilder lower(score, half, from, to, flags);
                 lower.voiceCount = voiceCount;
                 lower.runPasses();
@@ -135,7 +162,20 @@ int16_t ScoreBuilder::voiceHeadsOf(Voice* firstVoice, Voice* out[kMaxVoices])
 
 int16_t ScoreBuilder::voiceSlotOf(const ScEventRef& ref) const
 {
-    const int16_t slot = ref.getSplitStaff(polyphonicOf(*firstVoice));
+    const Polyphonic& settings = polyphonicOf(*firstVoice);
+    // A polyphonic drum staff gives each sound the voice its drum map names; a voice that is
+    // not used sends it to the first (a drum staff offers no correction of voices).
+    if (settings.on)
+        if (const PDrumMapEntry* sound = drumSoundOf(ref, *firstVoice)) {
+            for (int16_t slot = 0; slot < voiceCount; ++slot)
+                if (voiceHead[slot]->voiceIndex == sound->voice)
+                    return slot;
+            return 0;
+        }
+    const int16_t slot = ref.getVoiceSlot(settings);
+    // A note that no voice takes stays out of the score (the voice check offers to move it).
+    if (slot < 0)
+        return -1;
     return slot < voiceCount ? slot : int16_t(0);
 }
 
@@ -192,6 +232,8 @@ bool ScoreBuilder::readEvents()
         const bool rebuilding = (flags & (kFullRebuild | kEventsChanged)) != 0;
         for (ScEventRef& ref : carriedNotes) {
             voiceSlot = voiceSlotOf(ref);
+            if (voiceSlot < 0)
+                continue;
             pendingRef = &ref;
             pendingTime = from;
             Note* note = makeNote();
@@ -232,6 +274,8 @@ bool ScoreBuilder::readEvents()
         if (!showsMarked && ref.getFlag1())
             continue;
         voiceSlot = voiceSlotOf(ref);
+        if (voiceSlot < 0)
+            continue;
         pendingRef = &ref;
         pendingTime = std::clamp(ref.getStartTicks(), score->shownStart, std::max(score->shownStart, score->shownEnd - 1));
         Note* note = makeNote();
@@ -392,6 +436,8 @@ El* makeEventElement(ScEventRef* ref, Voice* voice, El* after, const int16_t* tr
     if (auto* note = dynamic_cast<Note*>(el)) {
         const int32_t shift = transpose ? *transpose : voice ? transpositionAt(*voice, staffStateAt(voice, el->time)) : 0;
         note->displayPitch = uint8_t(std::clamp(ref->getPitch() + shift, 0, 127));
+        if (voice)
+            showAsDrum(*note, *ref, *voice);
     }
     if (auto* tuplet = dynamic_cast<Tuplet*>(el)) {
         // A tuplet across a bar line removes itself and its event and answers what stood
@@ -442,6 +488,7 @@ Note* ScoreBuilder::makeNote()
     auto* note = new Note(*pendingRef, pendingTime);
     note->insertAt(currentElement[voiceSlot], pendingTime, true);
     note->displayPitch = uint8_t(std::clamp(pendingRef->getPitch() + voiceTranspose[voiceSlot], 0, 127));
+    showAsDrum(*note, *pendingRef, *voiceHead[voiceSlot]);
     note->attach(voiceHead[voiceSlot]);
     return note;
 }

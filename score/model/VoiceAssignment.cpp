@@ -113,9 +113,8 @@ int32_t checkVoices(Voice* header, bool noAsk, bool reset)
             ref.setSelected(false);
         if (!it.event()->isA("MMidiNote"))
             continue;
-        // The voice slot of a note: the lower staff below the split key, else the upper one;
-        // every note has one, so nothing below is met until voices can be missed.
-        if (ref.getSplitStaff(settings) >= 0)
+        // A note whose channel no voice has belongs to no voice.
+        if (ref.getVoiceSlot(settings) >= 0)
             continue;
         if (!noAsk && !corrected && !asked) {
             asked = true;

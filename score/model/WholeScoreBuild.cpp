@@ -23,6 +23,8 @@ bool buildWholeScore(Score& score, std::vector<std::string>& errors, std::vector
     } keep{score, score.shownStart};
     score.shownStart = from;
     score.createStaves(from);
+    // One line again until the layout deals the staves into lines.
+    score.unbroken = 1;
     if (score.pageMode())
         score.shownEnd = score.rangeEnd;
     // Each track's staff built from its notes over the whole range; a row that no voice of

@@ -10,6 +10,7 @@
 #include "score/model/ScoreTime.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
+#include "score/model/WholeScoreBuild.h"
 #include "score/elements/Note.h"
 #include "score/layout/MLayout.h"
 #include "score/layout/ScoreLayout.h"
@@ -529,6 +530,14 @@ void rebuildSystems(Score& score, bool trimEnd)
 
 void layOutScore(Score& score)
 {
+    // The bars are measured on the one line a whole build makes: a score already dealt into
+    // lines is built again first, so laying it out again gives the same lines.
+    if (const Voice* first = score.firstStaff; first && first->systemLast && first->systemLast->nextStaff) {
+        std::vector<std::string> errors;
+        std::vector<int16_t> codes;
+        if (!buildWholeScore(score, errors, &codes))
+            throw ScoreError{codes.empty() ? int16_t(ScoreError::kBarHeader) : codes.front()};
+    }
     ScoreLayout& engine = score.layout;
     engine.scaleDefaults(int16_t(ScSpacingSet::global().distances[kSpBetweenStaves]));
     if (!engine.layout)

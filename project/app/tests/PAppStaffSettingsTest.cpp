@@ -9,7 +9,9 @@
 // that a change to it builds the test again.
 #include "score/editor/ScoreFrame.h"
 
+#include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "model/MDataNode.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
@@ -27,6 +29,7 @@
 #include "score/settings/ScSettingsSets.h"
 #include "score/ui/ScorePanels.h"
 #include "ui/controls/UControl.h"
+#include "ui/controls/UMatrixView.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +280,392 @@ TEST_F(StaffSettingsInTheProgram, StaffModeSplitGivesTheStaffALowerStaffOfItsOwn
     runSteps(*application, steps);
     ScoreSetup::global().options &= ~kCloseAfterApply;
     dialogs::setAlertBackend(nullptr);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The view of the class below `root` (itself included); none.
+UView* viewOfClass(UView* root, const char* name)
+{
+    if (!root || root->isA(name))
+        return root;
+    std::vector<UView*> children;
+    root->getChildren(children);
+    for (UView* child : children)
+        if (UView* found = viewOfClass(child, name))
+            return found;
+    return nullptr;
+}
+
+// The centre of a voice list's cell on the screen.
+raster::Point cellCentre(UMatrixView* table, int32_t column, int32_t row)
+{
+    URect cell;
+    EXPECT_TRUE(table->getCellRect(column, row, cell));
+    UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    table->getMatrixClient()->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
+// Staff Mode "Split" then "Polyphonic" on the chords' staff, a click on "On" of voices 5 and 6
+// in the voice list (the lower staff's) and "OK": the chords' staff shows two voices on its one
+// set of lines, parted at middle C, the upper with stems up, the B3 below it stems down.
+TEST_F(StaffSettingsInTheProgram, StaffModePolyphonicShowsTheChordsAsTwoVoicesOnOneStaff)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    ScorePanel* panel = nullptr;
+    ScStaffSettingsHolder* holder = nullptr;
+    UMatrixView* voices = nullptr;
+    int16_t chordsTrack = -1;
+    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    const auto mode = [&] { return holder->common()->settings().polyphonic.getMode(); };
+    std::vector<AppStep> steps = {
+        [&] {
+            parts = threeTrackParts(activeProjectOf(*application));
+            return scriptSelectThreeParts(host, activeProjectOf(*application));
+        },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
+            Note* first = settled() ? shownNoteOf(frame, parts[1], 0) : nullptr;
+            if (!scriptPlayed(host) || !first)
+                return false;
+            chordsTrack = first->getStaff()->trackIndex;
+            const URect head = UScoreView::noteRect(first);
+            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+            frame->getView()->localToGlobal(at);
+            host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(onScreen(at)).hold(100);
+            host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(200);
+            return true;
+        },
+        [&] {
+            Voice* current = frame->getScore()->currentStaff;
+            if (!scriptPlayed(host) || !current || current->trackIndex != chordsTrack)
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Staff Settings..."});
+        },
+        [&] {
+            panel = findOpenScorePanel(CreateStaffSettingsPanel::kNumber);
+            holder = openHolder();
+            if (!scriptPlayed(host) || !holder || !panel->isShown() || !holder->common()->working().staff ||
+                holder->common()->working().staff->trackIndex != chordsTrack)
+                return false;
+            UValue* staffMode = holder->poly()->findValue("staffMode", 0);
+            return scriptOptionMenuChoice(host, controlOf(panel, staffMode), staffMode, 1);
+        },
+        [&] {
+            if (!scriptPlayed(host) || mode() != Polyphonic::kSplit)
+                return false;
+            UValue* staffMode = holder->poly()->findValue("staffMode", 0);
+            return scriptOptionMenuChoice(host, controlOf(panel, staffMode), staffMode, 2);
+        },
+        [&] {
+            if (!scriptPlayed(host) || mode() != Polyphonic::kPolyphonic)
+                return false;
+            EXPECT_EQ(holder->common()->settings().polyphonic.splitNote, 60) << "the split's key stays";
+            auto* list = static_cast<ScVoiceListView*>(viewOfClass(panel, "ScVoiceListView"));
+            voices = list ? list->getMatrix() : nullptr;
+            EXPECT_NE(voices, nullptr);
+            if (!voices)
+                return true;
+            // Rows 5 and 6: the lower staff's voices, on by default.
+            host.click(cellCentre(voices, ScVoiceListDef::kOn, 4)).hold(200);
+            host.click(cellCentre(voices, ScVoiceListDef::kOn, 5)).hold(200);
+            return true;
+        },
+        [&] {
+            const Polyphonic& working = holder->common()->settings().polyphonic;
+            if (!scriptPlayed(host) || working.voices[4].channel >= 0 || working.voices[5].channel >= 0)
+                return false;
+            EXPECT_EQ(working.countVoices(), 2);
+            EXPECT_EQ(working.countStaves(), 1);
+            ScoreSetup::global().options |= kCloseAfterApply;
+            host.click(centreOf(controlOf(panel, holder->common()->okValue()))).hold(200);
+            return true;
+        },
+        [&] {
+            const ScoreStaffAccess stored(frame->getScore()->context, chordsTrack);
+            if (!scriptPlayed(host) || !stored.polyphonic().on || !settled() ||
+                findOpenScorePanel(CreateStaffSettingsPanel::kNumber))
+                return false;
+            EXPECT_TRUE(alerts.records().empty()) << alerts.records().front().request.message;
+            // The first line's headers of the chords' track: one per voice, the second on the
+            // first one's lines.
+            std::vector<Voice*> headers;
+            Voice* firstLine = frame->getScore()->firstStaff;
+            for (Voice* staff = firstLine; staff; staff = staff->nextStaff)
+                if (staff->trackIndex == chordsTrack && staff->systemFirst == firstLine->systemFirst)
+                    headers.push_back(staff);
+            EXPECT_EQ(headers.size(), 2u);
+            if (headers.size() != 2)
+                return true;
+            EXPECT_FALSE(headers[0]->voiceFlags & Voice::kFurtherVoice);
+            EXPECT_TRUE(headers[1]->voiceFlags & Voice::kFurtherVoice);
+            EXPECT_EQ(headers[1]->y, headers[0]->y);
+            // Each voice's chords: their notes and stems ("^" up, "v" down).
+            const auto chordsOf = [](Voice* h) {
+                std::vector<std::string> shown;
+                for (El* e = h->next; e && !e->isListEnd(); e = e->next) {
+                    if (e->getKind() != kElChord || static_cast<Chord*>(e)->isPlaceholder())
+                        continue;
+                    auto* chord = static_cast<Chord*>(e);
+                    if (!(chord->chordFlags & Chord::kNoteChord)) {
+                        shown.push_back("rest " + std::to_string(chord->time));
+                        continue;
+                    }
+                    std::string text = std::to_string(chord->time) + (chord->chordFlags & Chord::kStemUp ? " ^" : " v");
+                    for (El* n = chord->next; n && n->getKind() == kElNote; n = n->next)
+                        text += " " + std::to_string(static_cast<Note*>(n)->pitch());
+                    shown.push_back(text);
+                }
+                return shown;
+            };
+            EXPECT_EQ(chordsOf(headers[0]),
+                      (std::vector<std::string>{"0 ^ 60 64 67", "1920 ^ 62 67", "3840 ^ 60 65 69", "5280 ^ 60 64 67"}));
+            EXPECT_EQ(chordsOf(headers[1]), (std::vector<std::string>{"rest 0", "1920 v 59", "rest 3840", "rest 5280"}));
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            if (!windows.empty())
+                expectGolden(cropped(host.server().composite(), windows.front().window->getFrame()),
+                             LUMETRA_APP_TEST_DATA, "score-staff-settings-polyphonic-window");
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    ScoreSetup::global().options &= ~kCloseAfterApply;
+    dialogs::setAlertBackend(nullptr);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The MIDI channels of a part's notes, in order.
+std::vector<int32_t> channelsOf(MMidiPartEvent* part)
+{
+    std::vector<int32_t> channels;
+    MDataNode* node = part ? part->getNode() : nullptr;
+    for (int32_t i = 0; node && i < node->getEventCount(); ++i)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(i)))
+            channels.push_back(note->getChannel());
+    return channels;
+}
+
+// Staff Mode "Polyphonic" straight from "Single" takes the voices by their channels: with the
+// voice of the chords' channel (2) and the lower staff's switched off, "OK" asks whether the
+// notes that no voice takes are to be corrected; "Correct" gives them voice 1's channel, and
+// the staff shows them.
+TEST_F(StaffSettingsInTheProgram, NotesThatNoVoiceTakesAreCorrectedToTheFirstVoicesChannel)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    ScorePanel* panel = nullptr;
+    ScStaffSettingsHolder* holder = nullptr;
+    UMatrixView* voices = nullptr;
+    int16_t chordsTrack = -1;
+    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    std::vector<AppStep> steps = {
+        [&] {
+            parts = threeTrackParts(activeProjectOf(*application));
+            return scriptSelectThreeParts(host, activeProjectOf(*application));
+        },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
+            Note* first = settled() ? shownNoteOf(frame, parts[1], 0) : nullptr;
+            if (!scriptPlayed(host) || !first)
+                return false;
+            EXPECT_EQ(channelsOf(parts[1]), std::vector<int32_t>(12, 1));
+            chordsTrack = first->getStaff()->trackIndex;
+            const URect head = UScoreView::noteRect(first);
+            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+            frame->getView()->localToGlobal(at);
+            host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(onScreen(at)).hold(100);
+            host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(200);
+            return true;
+        },
+        [&] {
+            Voice* current = frame->getScore()->currentStaff;
+            if (!scriptPlayed(host) || !current || current->trackIndex != chordsTrack)
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Staff Settings..."});
+        },
+        [&] {
+            panel = findOpenScorePanel(CreateStaffSettingsPanel::kNumber);
+            holder = openHolder();
+            if (!scriptPlayed(host) || !holder || !panel->isShown() || !holder->common()->working().staff ||
+                holder->common()->working().staff->trackIndex != chordsTrack)
+                return false;
+            UValue* staffMode = holder->poly()->findValue("staffMode", 0);
+            return scriptOptionMenuChoice(host, controlOf(panel, staffMode), staffMode, 2);
+        },
+        [&] {
+            if (!scriptPlayed(host) || holder->common()->settings().polyphonic.getMode() != Polyphonic::kPolyphonic)
+                return false;
+            EXPECT_EQ(holder->common()->settings().polyphonic.splitNote, 0);
+            auto* list = static_cast<ScVoiceListView*>(viewOfClass(panel, "ScVoiceListView"));
+            voices = list ? list->getMatrix() : nullptr;
+            EXPECT_NE(voices, nullptr);
+            if (!voices)
+                return true;
+            // Voice 2 (channel 2, the chords'), voices 5 and 6.
+            for (int32_t row : {1, 4, 5})
+                host.click(cellCentre(voices, ScVoiceListDef::kOn, row)).hold(200);
+            return true;
+        },
+        [&] {
+            const Polyphonic& working = holder->common()->settings().polyphonic;
+            if (!scriptPlayed(host) || working.countVoices() != 1)
+                return false;
+            EXPECT_EQ(working.voices[0].channel, 0);
+            alerts.press("Correct");
+            ScoreSetup::global().options |= kCloseAfterApply;
+            host.click(centreOf(controlOf(panel, holder->common()->okValue()))).hold(200);
+            return true;
+        },
+        [&] {
+            const ScoreStaffAccess stored(frame->getScore()->context, chordsTrack);
+            if (!scriptPlayed(host) || !stored.polyphonic().on || !settled() ||
+                findOpenScorePanel(CreateStaffSettingsPanel::kNumber) || alerts.records().empty())
+                return false;
+            EXPECT_EQ(alerts.records().size(), 1u);
+            EXPECT_EQ(alerts.records().front().request.message,
+                      "Some notes will not belong to any voice and may be hidden. Correct these notes?");
+            EXPECT_TRUE(alerts.unscripted().empty());
+            EXPECT_EQ(channelsOf(parts[1]), std::vector<int32_t>(12, 0)) << "voice 1's channel";
+            // The chords' staff: one header a line, voice 1, showing every chord note.
+            int32_t headers = 0, notes = 0;
+            Voice* firstLine = frame->getScore()->firstStaff;
+            for (Voice* staff = firstLine; staff; staff = staff->nextStaff)
+                if (staff->trackIndex == chordsTrack) {
+                    headers += staff->systemFirst == firstLine->systemFirst ? 1 : 0;
+                    EXPECT_EQ(staff->voiceIndex, 0);
+                    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+                        notes += e->getKind() == kElNote ? 1 : 0;
+                }
+            EXPECT_EQ(headers, 1);
+            EXPECT_EQ(notes, 12);
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    ScoreSetup::global().options &= ~kCloseAfterApply;
+    dialogs::setAlertBackend(nullptr);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// "Use Drum Map" and "Single Line" on the options page of the bass's staff settings and "OK":
+// the bass's notes are drums of the default map (toms, with their slashed heads), on one line,
+// the high floor tom above it.
+TEST_F(StaffSettingsInTheProgram, UseDrumMapAndSingleLineShowTheBassAsTomsOnOneLine)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    ScorePanel* panel = nullptr;
+    ScStaffSettingsHolder* holder = nullptr;
+    int16_t bassTrack = -1;
+    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    const auto drumFlags = [&] { return holder->common()->settings().drum.flags; };
+    std::vector<AppStep> steps = {
+        [&] {
+            parts = threeTrackParts(activeProjectOf(*application));
+            return scriptSelectThreeParts(host, activeProjectOf(*application));
+        },
+        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
+            Note* first = settled() ? shownNoteOf(frame, parts[2], 0) : nullptr;
+            if (!scriptPlayed(host) || !first)
+                return false;
+            bassTrack = first->getStaff()->trackIndex;
+            const URect head = UScoreView::noteRect(first);
+            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+            frame->getView()->localToGlobal(at);
+            host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(onScreen(at)).hold(100);
+            host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(200);
+            return true;
+        },
+        [&] {
+            Voice* current = frame->getScore()->currentStaff;
+            if (!scriptPlayed(host) || !current || current->trackIndex != bassTrack)
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Staff Settings..."});
+        },
+        [&] {
+            panel = findOpenScorePanel(CreateStaffSettingsPanel::kNumber);
+            holder = openHolder();
+            if (!scriptPlayed(host) || !holder || !panel->isShown() || !holder->common()->working().staff ||
+                holder->common()->working().staff->trackIndex != bassTrack)
+                return false;
+            UControl* single = controlOf(panel, holder->options()->findValue("SingleLineDrumStaff", 0));
+            EXPECT_TRUE(single && !single->isEnabled()) << "no single line before the drum map";
+            UControl* byMap = controlOf(panel, holder->options()->findValue("UseScoreDrumMap", 0));
+            EXPECT_NE(byMap, nullptr);
+            if (!byMap)
+                return true;
+            host.click(boxOf(*byMap)).hold(200);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !(drumFlags() & 0x1))
+                return false;
+            UControl* single = controlOf(panel, holder->options()->findValue("SingleLineDrumStaff", 0));
+            EXPECT_TRUE(single && single->isEnabled());
+            if (!single)
+                return true;
+            host.click(boxOf(*single)).hold(200);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !(drumFlags() & 0x2))
+                return false;
+            EXPECT_EQ(holder->common()->settings().size.numLines, 1);
+            ScoreSetup::global().options |= kCloseAfterApply;
+            host.click(centreOf(controlOf(panel, holder->common()->okValue()))).hold(200);
+            return true;
+        },
+        [&] {
+            const ScoreStaffAccess stored(frame->getScore()->context, bassTrack);
+            if (!scriptPlayed(host) || (stored.drum().flags & 0x3) != 0x3 || !settled() ||
+                findOpenScorePanel(CreateStaffSettingsPanel::kNumber))
+                return false;
+            EXPECT_EQ(stored.size().numLines, 1);
+            // The bass's notes on the first line: played pitch, shown pitch, head and step.
+            std::vector<std::string> shown;
+            for (Voice* staff = frame->getScore()->firstStaff; staff; staff = staff->nextStaff)
+                if (staff->trackIndex == bassTrack)
+                    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+                        if (e->getKind() == kElNote) {
+                            auto* note = static_cast<Note*>(e);
+                            shown.push_back(std::to_string(note->pitch()) + " as " + std::to_string(note->displayPitch) +
+                                            ", head " + std::to_string(note->getHeadSymbol()) + ", step " +
+                                            std::to_string(note->step));
+                        }
+            const std::vector<std::string> expected = {"48 as 69, head 14, step 4", "43 as 74, head 14, step 3",
+                                                       "43 as 74, head 14, step 3", "41 as 71, head 14, step 4",
+                                                       "48 as 69, head 14, step 4"};
+            EXPECT_EQ(shown, expected);
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            if (!windows.empty())
+                expectGolden(cropped(host.server().composite(), windows.front().window->getFrame()),
+                             LUMETRA_APP_TEST_DATA, "score-staff-settings-drum-window");
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    ScoreSetup::global().options &= ~kCloseAfterApply;
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }

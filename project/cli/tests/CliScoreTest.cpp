@@ -10,6 +10,8 @@
 #include "project/document/PArrangement.h"
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/MLayout.h"
+#include "midi/setup/PDrumMap.h"
+#include "midi/setup/PDrumMapFiles.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/StaffAttributeAccess.h"
 #include "score/data/StaffSettings.h"
@@ -171,6 +173,13 @@ protected:
             if (line.rfind("Layout: ", 0) == 0 || line.rfind("System ", 0) == 0)
                 lines.push_back(line);
         return lines;
+    }
+    // The program itself (`lumetra --cli`), which draws scores.
+    CliRun drawing(std::vector<std::string> arguments)
+    {
+        arguments = withHomes(folder.path(), std::move(arguments));
+        arguments.insert(arguments.begin(), "--cli");
+        return runProgram(LUMETRA_APP, arguments);
     }
     // A new project named `name` with the MIDI file that csvmidi makes of `csv`.
     std::string importedFrom(const std::string& name, const std::string& csv)
@@ -843,6 +852,316 @@ TEST_F(CliScoreTest, ATrackSplitByItsSettingsShowsItsLowNotesOnALowerStaffWithTh
     const std::vector<std::string> lines = withoutLayout(linesOf(run.out));
     for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
         EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
+}
+
+// Two voices on one staff, each by its MIDI channel, and a piano part shown as two voices of
+// one staff, parted at middle C: each voice its own chords, rests and stems.
+TEST_F(CliScoreTest, VoicesOfAPolyphonicStaffKeepTheirOwnNotesRestsAndStems)
+{
+    // The choir's channel 1: E5 D5 C5 and a rest; channel 2: C4 as a half, a rest and G4,
+    // then B3 in bar 2; one note on channel 3, which no voice has. The piano plays E5 over C3,
+    // then C5 over G3, on one channel.
+    const std::string csv = folder / "voices.csv";
+    std::ofstream(csv) << "0, 0, Header, 1, 3, 480\n"
+                          "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+                          "1, 3840, End_track\n"
+                          "2, 0, Start_track\n2, 0, Title_t, \"Choir\"\n"
+                          "2, 0, Note_on_c, 0, 76, 90\n2, 0, Note_on_c, 1, 60, 90\n"
+                          "2, 480, Note_off_c, 0, 76, 0\n2, 480, Note_on_c, 0, 74, 90\n"
+                          "2, 960, Note_off_c, 0, 74, 0\n2, 960, Note_off_c, 1, 60, 0\n2, 960, Note_on_c, 0, 72, 90\n"
+                          "2, 1440, Note_off_c, 0, 72, 0\n2, 1440, Note_on_c, 1, 67, 90\n"
+                          "2, 1920, Note_off_c, 1, 67, 0\n2, 1920, Note_on_c, 1, 59, 90\n"
+                          "2, 2880, Note_on_c, 2, 79, 90\n2, 3360, Note_off_c, 2, 79, 0\n"
+                          "2, 3840, Note_off_c, 1, 59, 0\n2, 3840, End_track\n"
+                          "3, 0, Start_track\n3, 0, Title_t, \"Piano\"\n"
+                          "3, 0, Note_on_c, 2, 76, 90\n3, 0, Note_on_c, 2, 48, 90\n"
+                          "3, 960, Note_off_c, 2, 76, 0\n3, 960, Note_off_c, 2, 48, 0\n"
+                          "3, 960, Note_on_c, 2, 72, 90\n3, 960, Note_on_c, 2, 55, 90\n"
+                          "3, 1920, Note_off_c, 2, 72, 0\n3, 1920, Note_off_c, 2, 55, 0\n3, 3840, End_track\n"
+                          "0, 0, End_of_file\n";
+    const std::string project = importedFrom("Voices", csv);
+    {
+        ProjectInSession open(folder.path(), project);
+        ASSERT_NE(open.document(), nullptr) << open.error;
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+        ASSERT_EQ(tracks.size(), 2u);
+        // As the polyphonic page makes them: Staff Mode "Polyphonic" and the preset "Optimize
+        // Two Voices" (voice 1 on channel 1, stems auto; voice 2 on channel 2, stems down); the
+        // piano first "Split" at its default, then "Polyphonic".
+        Polyphonic byChannel;
+        byChannel.setMode(Polyphonic::kPolyphonic);
+        byChannel.applyPreset(1);
+        Polyphonic bySplit;
+        bySplit.setMode(Polyphonic::kSplit);
+        bySplit.setMode(Polyphonic::kPolyphonic);
+        bySplit.applyPreset(1);
+        for (MSetStaffParam* command : {StaffAttributeAccess(tracks[0]).setPolyphonic(byChannel),
+                                        StaffAttributeAccess(tracks[1]).setPolyphonic(bySplit)}) {
+            ASSERT_NE(command, nullptr);
+            command->execute();
+            command->release();
+        }
+        ASSERT_TRUE(open.save());
+    }
+    // Read back from the saved project, which keeps both staves polyphonic.
+    const CliRun run = cli({"score", project, "--tracks", "1,2", "--dump"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto voice = [](int32_t number, bool upper, const std::vector<std::string>& music) {
+        const std::string prefix = "Staff " + std::to_string(number) + " ";
+        std::vector<std::string> lines = {"quantize: tick 0, notes 120, rests 120, flags 0x400F",
+                                          "measure: tick 0, barline 0", "clef: tick 0, kind 0 \"Treble\"",
+                                          "key: tick 0, code 0 \"C maj/A min\""};
+        // The second voice shares the first one's lines: no signature or name of its own.
+        lines.push_back(upper ? "time: tick 0, 4/4" : "time: tick 0, 4/4, hidden");
+        if (upper)
+            lines.push_back("name: tick 0");
+        lines.insert(lines.end(), music.begin(), music.end());
+        lines.push_back("measure: tick 5760, barline 2");
+        for (std::string& line : lines)
+            line = prefix + line;
+        return lines;
+    };
+    std::vector<std::string> expected = {
+        "Score: tracks 2, parts 2", "Track index 0: track 1 \"Choir\"", "Track index 1: track 2 \"Piano\"",
+        "Part 1: track index 0, ticks 0 to 5760", "Part 2: track index 1, ticks 0 to 3840",
+        "Range: ticks 0 to 5760, shown ticks 0 to 5760",
+        // A header a voice, on one staff.
+        "Staff 1: track index 0, rows 1, system 1, voice 1, channel 1",
+        "Staff 2: track index 0, rows 1, system 1, voice 2, channel 2, on the staff above",
+        "Staff 3: track index 1, rows 1, system 1, voice 1, channel 1",
+        "Staff 4: track index 1, rows 1, system 1, voice 2, channel 2, on the staff above",
+        "Bar 1: start 0, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+        "Bar 2: start 1920, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+        "Bar 3: start 3840, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+    };
+    for (const std::vector<std::string>& lines : {
+             // Channel 1's notes, stems up; its rests above the middle line, and where both
+             // voices rest a whole bar, one rest in the middle.
+             voice(1, true,
+                   {"chord: tick 0, length 480, group head, stem up 68", "note: tick 0, pitch 76, head 2, length 480, step 1",
+                    "chord: tick 480, length 480, group head, stem up 68",
+                    "note: tick 480, pitch 74, head 2, length 480, step 2",
+                    "chord: tick 960, length 480, group head, stem up 68",
+                    "note: tick 960, pitch 72, head 2, length 480, step 3", "rest chord: tick 1440, length 480",
+                    "rest: tick 1440, position 0", "measure: tick 1920, barline 0", "rest chord: tick 1920, length 1920",
+                    "rest: tick 1920, whole bar, position -1", "measure: tick 3840, barline 0",
+                    "rest chord: tick 3840, length 1920", "rest: tick 3840, whole bar, position 3"}),
+             // Channel 2's, stems down, its rest low, the shared whole-bar rest not drawn; the
+             // G5 on channel 3 is in neither voice.
+             voice(2, false,
+                   {"chord: tick 0, length 960, group head, stem down 68",
+                    "note: tick 0, pitch 60, head 1, length 960, step 10", "rest chord: tick 960, length 480",
+                    "rest: tick 960, position 8", "chord: tick 1440, length 480, group head, stem down 68",
+                    "note: tick 1440, pitch 67, head 2, length 480, step 6", "measure: tick 1920, barline 0",
+                    "chord: tick 1920, length 1920, group head", "note: tick 1920, pitch 59, head 0, length 1920, step 11",
+                    "measure: tick 3840, barline 0", "rest chord: tick 3840, length 1920",
+                    "rest: tick 3840, whole bar, hidden, position 7"}),
+             // The piano's notes from middle C up, stems up: not one chord from E5 to C3.
+             voice(3, true,
+                   {"chord: tick 0, length 960, group head, stem up 68", "note: tick 0, pitch 76, head 1, length 960, step 1",
+                    "chord: tick 960, length 960, group head, stem up 68",
+                    "note: tick 960, pitch 72, head 1, length 960, step 3", "measure: tick 1920, barline 0",
+                    "rest chord: tick 1920, length 1920", "rest: tick 1920, whole bar, position 3",
+                    "measure: tick 3840, barline 0", "rest chord: tick 3840, length 1920",
+                    "rest: tick 3840, whole bar, position 3"}),
+             // Below it, stems down, on the same treble staff.
+             voice(4, false,
+                   {"chord: tick 0, length 960, group head, stem down 68",
+                    "note: tick 0, pitch 48, head 1, length 960, step 17",
+                    "chord: tick 960, length 960, group head, stem down 68",
+                    "note: tick 960, pitch 55, head 1, length 960, step 13", "measure: tick 1920, barline 0",
+                    "rest chord: tick 1920, length 1920", "rest: tick 1920, whole bar, hidden, position 7",
+                    "measure: tick 3840, barline 0", "rest chord: tick 3840, length 1920",
+                    "rest: tick 3840, whole bar, hidden, position 7"})})
+        expected.insert(expected.end(), lines.begin(), lines.end());
+    const std::vector<std::string> lines = withoutLayout(linesOf(run.out));
+    for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
+}
+// A channel-10 part shown by the staff's drum settings with the default drum map: a kit on a
+// polyphonic staff in the drum clef (cymbals a voice with stems up, drums one with stems down),
+// and hand percussion on a single line, without accidentals, its stems fixed.
+TEST_F(CliScoreTest, DrumStavesShowTheirSoundsWhereTheDrumMapNotatesThem)
+{
+    // The kit: a crash and the closed hi-hat in eighths over bass drum and snare; bar 2 an
+    // open hi-hat and a low tom. The percussion: cowbell, tambourine, an open triangle.
+    const std::string csv = folder / "drums.csv";
+    std::ofstream out(csv);
+    out << "0, 0, Header, 1, 4, 480\n"
+           "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n1, 3840, End_track\n"
+           "2, 0, Start_track\n2, 0, Title_t, \"Kit\"\n";
+    const struct {
+        int32_t tick, length, pitch;
+    } kit[] = {{0, 240, 49}, {0, 480, 36},   {240, 240, 42},  {480, 240, 42},  {480, 480, 38},
+               {720, 240, 42}, {960, 240, 42}, {960, 480, 36}, {1200, 240, 42}, {1440, 240, 42},
+               {1440, 480, 38}, {1680, 240, 42}, {1920, 960, 46}, {1920, 960, 45}},
+      percussion[] = {{0, 480, 56}, {480, 480, 54}, {960, 960, 81}},
+      bongos[] = {{0, 480, 60}, {480, 480, 61}, {960, 480, 60}, {1440, 480, 61}};
+    const auto notes = [&out](int32_t track, const auto& list) {
+        std::vector<std::pair<int32_t, std::string>> lines;
+        for (const auto& n : list) {
+            lines.push_back({2 * n.tick + 1, ", Note_on_c, 9, " + std::to_string(n.pitch) + ", 90"});
+            lines.push_back({2 * (n.tick + n.length), ", Note_off_c, 9, " + std::to_string(n.pitch) + ", 0"});
+        }
+        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [at, text] : lines)
+            out << track << ", " << at / 2 << text << "\n";
+        out << track << ", 3840, End_track\n";
+    };
+    notes(2, kit);
+    out << "3, 0, Start_track\n3, 0, Title_t, \"Percussion\"\n";
+    notes(3, percussion);
+    out << "4, 0, Start_track\n4, 0, Title_t, \"Bongos\"\n";
+    notes(4, bongos);
+    out << "0, 0, End_of_file\n";
+    out.close();
+    const std::string project = importedFrom("Drums", csv);
+    {
+        ProjectInSession open(folder.path(), project);
+        ASSERT_NE(open.document(), nullptr) << open.error;
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+        ASSERT_EQ(tracks.size(), 3u);
+        // The bongos' own drum map: the high one notated as C sharp 5, the low one as A sharp
+        // 4 with a cross head.
+        PDrumMap bongoMap("Bongos");
+        for (const auto& [pitch, display, head] : {std::tuple{60, 73, 0}, std::tuple{61, 70, 3}}) {
+            PDrumMapEntry sound = *bongoMap.getSoundForNote(pitch, PDrumMap::kModePitch);
+            sound.displayNote = int8_t(display);
+            sound.headSymbol = int8_t(head);
+            ASSERT_TRUE(bongoMap.setSound(pitch, sound));
+        }
+        std::string error;
+        ASSERT_TRUE(writeDrumMapFile(bongoMap, folder / "Bongos.drm", error)) << error;
+        // As Staff Settings make them: "Use Drum Map", the clef "Drum" and two voices of one
+        // staff ("Polyphonic", "Optimize Two Voices") for the kit; "Use Drum Map", "Single
+        // Line" from 50 to 60, "No Accidentals" and "Fixed Stems" for the percussion.
+        StaffDrumAttrib byMap;
+        byMap.flags = 0x1;
+        StaffKeyClefAttrib drumClef;
+        drumClef.upperClef = 9;
+        Polyphonic twoVoices;
+        twoVoices.setMode(Polyphonic::kPolyphonic);
+        twoVoices.applyPreset(1);
+        StaffDrumAttrib singleLine;
+        singleLine.flags = 0x1 | 0x2 | 0x4 | 0x8;
+        singleLine.singleLowerPitch = 50;
+        singleLine.singleUpperPitch = 60;
+        StaffSizeAttrib oneLine;
+        oneLine.numLines = 1;
+        StaffDrumAttrib quiet;
+        quiet.flags = 0x1 | 0x4;
+        const StaffAttributeAccess kitStaff(tracks[0]), percussionStaff(tracks[1]), bongoStaff(tracks[2]);
+        for (MSetStaffParam* command :
+             {kitStaff.setDrum(byMap), kitStaff.setKeyClef(drumClef), kitStaff.setPolyphonic(twoVoices),
+              percussionStaff.setDrum(singleLine), percussionStaff.setSize(oneLine), percussionStaff.setKeyClef(drumClef),
+              bongoStaff.setDrum(quiet), bongoStaff.setKeyClef(drumClef)}) {
+            ASSERT_NE(command, nullptr);
+            command->execute();
+            command->release();
+        }
+        ASSERT_TRUE(open.save());
+    }
+    // The bongos take their map as a user gives it them.
+    const CliRun loaded = cli({"drummap", project, "--track", "3", "--load", folder / "Bongos.drm"});
+    ASSERT_EQ(loaded.code, 0) << loaded.err;
+    EXPECT_EQ(loaded.out, "Track 3: drum map \"Bongos\"\n");
+    const CliRun run = cli({"score", project, "--tracks", "1,2,3", "--dump"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto staff = [](int32_t number, bool shown, const std::vector<std::string>& music) {
+        const std::string prefix = "Staff " + std::to_string(number) + " ";
+        std::vector<std::string> lines = {"quantize: tick 0, notes 120, rests 120, flags 0x400F",
+                                          "measure: tick 0, barline 0", "clef: tick 0, kind 9 \"Drum\"",
+                                          "key: tick 0, code 0 \"C maj/A min\""};
+        lines.push_back(shown ? "time: tick 0, 4/4" : "time: tick 0, 4/4, hidden");
+        if (shown)
+            lines.push_back("name: tick 0");
+        lines.insert(lines.end(), music.begin(), music.end());
+        lines.push_back("measure: tick 3840, barline 2");
+        for (std::string& line : lines)
+            line = prefix + line;
+        return lines;
+    };
+    // The closed hi-hat's eighths, each a cross head on G5's space above the staff.
+    std::vector<std::string> cymbals = {"chord: tick 0, length 240, group head, stem up 76",
+                                        "note: tick 0, pitch 49, head 2, length 240, step -1",
+                                        "chord: tick 240, length 240, stem up 85",
+                                        "note: tick 240, pitch 42, head 3, length 240, step 1"};
+    for (int32_t t = 480; t < 1920; t += 240) {
+        const std::string tick = std::to_string(t);
+        cymbals.push_back("chord: tick " + tick + ", length 240" + (t % 480 == 0 ? ", group head" : "") + ", stem up 72");
+        cymbals.push_back("note: tick " + tick + ", pitch 42, head 3, length 240, step 1");
+    }
+    cymbals.insert(cymbals.end(), {"measure: tick 1920, barline 0",
+                                   // The open hi-hat's half note keeps the head of its length.
+                                   "chord: tick 1920, length 960, group head, stem up 68",
+                                   "note: tick 1920, pitch 46, head 1, length 960, step 1",
+                                   "rest chord: tick 2880, length 960", "rest: tick 2880, position 1"});
+    std::vector<std::string> expected = {
+        "Score: tracks 3, parts 3", "Track index 0: track 1 \"Kit\"", "Track index 1: track 2 \"Percussion\"",
+        "Track index 2: track 3 \"Bongos\"", "Part 1: track index 0, ticks 0 to 3840",
+        "Part 2: track index 1, ticks 0 to 3840", "Part 3: track index 2, ticks 0 to 3840",
+        "Range: ticks 0 to 3840, shown ticks 0 to 3840",
+        "Staff 1: track index 0, rows 1, system 1, voice 1, channel 1",
+        "Staff 2: track index 0, rows 1, system 1, voice 2, channel 2, on the staff above",
+        "Staff 3: track index 1, rows 1, system 1", "Staff 4: track index 2, rows 1, system 1",
+        "Bar 1: start 0, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+        "Bar 2: start 1920, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+    };
+    for (const std::vector<std::string>& lines : {
+             // The map's first voice: crash and hi-hats, stems up, whatever their channel.
+             staff(1, true, cymbals),
+             // Its second: bass drum on F4, snare on C5, the low tom on C4 with its slashed head.
+             staff(2, false,
+                   {"chord: tick 0, length 480, group head, stem down 68",
+                    "note: tick 0, pitch 36, head 2, length 480, step 7",
+                    "chord: tick 480, length 480, group head, stem down 80",
+                    "note: tick 480, pitch 38, head 2, length 480, step 3",
+                    "chord: tick 960, length 480, group head, stem down 68",
+                    "note: tick 960, pitch 36, head 2, length 480, step 7",
+                    "chord: tick 1440, length 480, group head, stem down 80",
+                    "note: tick 1440, pitch 38, head 2, length 480, step 3", "measure: tick 1920, barline 0",
+                    "chord: tick 1920, length 960, group head, stem down 68",
+                    "note: tick 1920, pitch 45, head 14, length 960, step 10", "rest chord: tick 2880, length 960",
+                    "rest: tick 2880, position 9"}),
+             // One line: cowbell and tambourine (50 to 60) on it, the triangle above it; the
+             // stems end where the settings fix them (42 units down), however high the note.
+             staff(3, true,
+                   {"chord: tick 0, length 480, group head, stem down 120",
+                    "note: tick 0, pitch 56, head 2, length 480, step 4",
+                    "chord: tick 480, length 480, group head, stem down 120",
+                    "note: tick 480, pitch 54, head 2, length 480, step 4",
+                    "chord: tick 960, length 960, group head, stem down 132",
+                    "note: tick 960, pitch 81, head 1, length 960, step 3", "measure: tick 1920, barline 0",
+                    "rest chord: tick 1920, length 1920", "rest: tick 1920, whole bar"}),
+             // The track's own map: C sharp 5 and B flat 4, neither with its accidental; the
+             // low bongo's cross head.
+             staff(4, true,
+                   {"chord: tick 0, length 480, group head, stem down 80",
+                    "note: tick 0, pitch 60, head 2, length 480, step 3",
+                    "chord: tick 480, length 480, group head, stem down 80",
+                    "note: tick 480, pitch 61, head 3, length 480, step 4",
+                    "chord: tick 960, length 480, group head, stem down 80",
+                    "note: tick 960, pitch 60, head 2, length 480, step 3",
+                    "chord: tick 1440, length 480, group head, stem down 80",
+                    "note: tick 1440, pitch 61, head 3, length 480, step 4", "measure: tick 1920, barline 0",
+                    "rest chord: tick 1920, length 1920", "rest: tick 1920, whole bar"})})
+        expected.insert(expected.end(), lines.begin(), lines.end());
+    expected.insert(expected.end(),
+                    {"Staff 1 drums: map \"GM Map\"", "Staff 2 drums: map \"GM Map\"",
+                     "Staff 3 settings: lines 1, line space 3, size 100, tablature off, strings 64 59 55 50 45 40",
+                     "Staff 3 drums: map \"GM Map\", single line 50 to 60, no accidentals, fixed stems -12 and 42",
+                     "Staff 4 drums: map \"Bongos\", no accidentals"});
+    const std::vector<std::string> lines = withoutLayout(linesOf(run.out));
+    for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
+
+    // Drawn as the program draws it.
+    const std::filesystem::path picture = std::filesystem::path(folder.path()) / "drums.png";
+    const CliRun drawn = drawing({"score", project, "--tracks", "1,2,3", "--png", picture.string(), "--resolution", "100"});
+    ASSERT_EQ(drawn.code, 0) << drawn.err;
+    const std::optional<raster::PixelMap> page = raster::readPngFile(folder / "drums-1.png");
+    ASSERT_TRUE(page.has_value());
+    lumetra::testing::expectGolden(*page, LUMETRA_CLI_TEST_DATA, "cli-score-drum-staves");
 }
 
 

@@ -237,19 +237,18 @@ TEST(StaffSettingsTest, ReadingNormalisesAsTheScoreShowsIt)
     ASSERT_TRUE(readTree(quantize, treeText(intMember("PPQ", 960) + intMember("Notes", 60))));
     EXPECT_EQ(quantize.quantize.notes, 60);
     EXPECT_EQ(quantize.quantize.rests, 120);
-    // A stored polyphonic staff loads as a split at 60; a stored split note stays.
-    for (const auto& [on, split, loaded] : {std::tuple{1, 0, 60}, std::tuple{1, 48, 60}, std::tuple{0, 48, 48}}) {
+    // A stored polyphonic staff loads polyphonic, with its split note, as any other staff.
+    for (const auto& [on, split] : {std::pair{1, 0}, std::pair{1, 48}, std::pair{0, 48}, std::pair{0, 0}}) {
         Polyphonic stored;
         stored.on = uint8_t(on);
         stored.splitNote = int16_t(split);
+        stored.voices[2] = {7, 0x41};
         Polyphonic binary;
         ASSERT_TRUE(readContents(binary, contentsOf(stored)));
-        EXPECT_EQ(binary.on, 0);
-        EXPECT_EQ(binary.splitNote, loaded) << on << "/" << split;
+        EXPECT_TRUE(binary.equals(stored)) << on << "/" << split;
         Polyphonic tree;
         ASSERT_TRUE(readTree(tree, treeOf(stored)));
-        EXPECT_EQ(tree.on, 0);
-        EXPECT_EQ(tree.splitNote, loaded) << on << "/" << split;
+        EXPECT_TRUE(tree.equals(stored)) << on << "/" << split;
     }
 }
 

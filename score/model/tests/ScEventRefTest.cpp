@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace lumetra::test {
 namespace {
 
@@ -257,6 +259,64 @@ TEST_F(ScEventRefTest, AReferenceFindsTheStaffOfItsTrackAndItsLowerStaffBelowThe
         set->undo();
         set->release();
     }
+}
+
+TEST_F(ScEventRefTest, APolyphonicStaffGivesANoteTheVoiceOfItsChannelOrOfItsSideOfTheSplitKey)
+{
+    // Voices by entry: the used ones in order are the staff's headers 0, 1, 2 ...
+    using Voices = std::vector<std::pair<int, int8_t>>;
+    const Voices upperPair = {{0, 0}, {1, 1}};
+    const Voices fourVoices = {{0, 0}, {1, 1}, {4, 2}, {5, 3}};
+    const Voices lowerOnly = {{5, 4}};
+    struct Case {
+        const char* what;
+        Voices voices;
+        int16_t split;
+        uint8_t channel, key;
+        int16_t slot;
+    } cases[] = {
+        // By channel: the first voice with the note's channel; none has it: no voice.
+        {"channel 1", upperPair, 0, 0, 40, 0},
+        {"channel 2", upperPair, 0, 1, 90, 1},
+        {"channel 3", upperPair, 0, 2, 60, -1},
+        {"channel of voice 5", fourVoices, 0, 2, 60, 2},
+        {"channel of voice 6", fourVoices, 0, 3, 60, 3},
+        {"the one voice", lowerOnly, 0, 4, 60, 0},
+        // By the split key: at it and above, the first voice; one below, the lower staff's
+        // first voice, or the second voice of one staff; whatever the channel.
+        {"split, at the key", upperPair, 60, 5, 60, 0},
+        {"split, one above", upperPair, 60, 5, 61, 0},
+        {"split, one below", upperPair, 60, 5, 59, 1},
+        {"split, four voices", fourVoices, 60, 0, 59, 2},
+        {"split, one voice", lowerOnly, 60, 4, 10, 0},
+        {"split, key 1", upperPair, 1, 0, 0, 1},
+        {"no voice used", {}, 60, 0, 10, -1},
+    };
+    auto* note = static_cast<MMidiNote*>(eventOf(0, 0));
+    const ScEventRef ref(note, parts[0]);
+    const uint8_t channel = note->getChannel(), key = note->getData1();
+    for (const Case& c : cases) {
+        Polyphonic settings;
+        for (auto& v : settings.voices)
+            v = {};
+        for (const auto& [index, voiceChannel] : c.voices)
+            settings.voices[index].channel = voiceChannel;
+        settings.on = 1;
+        settings.splitNote = c.split;
+        note->setChannel(c.channel);
+        note->setData1(c.key);
+        EXPECT_EQ(ref.getVoiceSlot(settings), c.slot) << c.what;
+        // Not polyphonic: the split key alone, as before.
+        settings.on = 0;
+        EXPECT_EQ(ref.getVoiceSlot(settings), ref.getSplitStaff(settings)) << c.what;
+    }
+    note->setChannel(channel);
+    note->setData1(key);
+    auto* text = new MScoreEvent;
+    Polyphonic settings;
+    settings.on = 1;
+    EXPECT_EQ(ScEventRef(text, parts[0]).getVoiceSlot(settings), 0) << "not a note";
+    text->release();
 }
 
 TEST_F(ScEventRefTest, VoicesMatchTheUpperStaffUnlessPolyphonicModeLeavesThemOut)

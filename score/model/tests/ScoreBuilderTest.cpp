@@ -4,6 +4,8 @@
 
 #include "foundation/containers/CmContainer.h"
 #include "midi/data/MSmfEvent.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/setup/PDrumMap.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScNoteAttrib.h"
 #include "score/data/ScAttribCommands.h"
@@ -953,6 +955,7 @@ TEST_F(ScoreBuilding, AnOctaveLineIsHeldHiddenByTheFurtherVoicesOfItsStaff)
     open({{0, 480, 72}, {480, 480, 64}}, 3840);
     Polyphonic voices;
     voices.setMode(Polyphonic::kPolyphonic);
+    voices.voices[4] = voices.voices[5] = {}; // the upper staff's two voices alone
     perform(staffAccess().setPolyphonic(voices));
     auto addLine = [this](uint8_t kind) {
         auto* event = new MLineEvent();
@@ -989,6 +992,150 @@ TEST_F(ScoreBuilding, AnOctaveLineIsHeldHiddenByTheFurtherVoicesOfItsStaff)
         if (e->isKindOf(kElOctaveSym)) {
             EXPECT_EQ(e->getEventRef()->getEvent(), octave);
         }
+}
+
+// Two voices of one staff parted at middle C: each voice's notes, chords and rests in its own
+// list, and a range built again (as an edit rebuilds it) gives both lists as they were.
+TEST_F(ScoreBuilding, EachVoiceOfAPolyphonicStaffIsBuiltAndRebuiltInItsOwnList)
+{
+    open({{0, 960, 72}, {0, 480, 55}, {960, 960, 76}, {1920, 480, 74}, {1920, 1920, 52}, {2400, 480, 77},
+          {3360, 480, 59}},
+         3840);
+    Polyphonic voices;
+    voices.setMode(Polyphonic::kSplit);
+    voices.setMode(Polyphonic::kPolyphonic);
+    voices.applyPreset(1);
+    perform(staffAccess().setPolyphonic(voices));
+    Voice* first = build();
+    ASSERT_NE(first->nextStaff, nullptr);
+    Voice* second = first->nextStaff;
+    ASSERT_TRUE(second->voiceFlags & Voice::kFurtherVoice);
+    // The lower voice's E3 overlaps the B3 and is tied across it.
+    const std::string upper = "Q 0/120 | 0 C 0/960 n72 0/960 C 960/960 n76 960/960 | 1920 C 1920/480 n74 1920/480 "
+                              "C 2400/480 n77 2400/480 R 2880/960 | 3840";
+    EXPECT_EQ(listing(first), upper);
+    EXPECT_EQ(listing(second), "Q 0/120 | 0 C 0/480 n55 0/480 R 480/480 R 960/960 | 1920 C 1920/1440 n52 1920/1440~ "
+                               "C 3360/480 n59 3360/480 n52 3360/480< | 3840");
+    // The second bar again, its events changed: another B3 joins the lower voice.
+    addNote(part, 2880, 480, 59);
+    constexpr uint16_t kRange = ScoreBuilder::kCarryIn | ScoreBuilder::kFullRebuild | ScoreBuilder::kEventsChanged;
+    prepareStaffRange(score, first, 1920, 3840, kRange);
+    ScoreBuilder range(score, first, 1920, 3840, kRange);
+    EXPECT_TRUE(range.build()) << "Score Error " << range.errorCode;
+    EXPECT_EQ(listing(first), upper);
+    EXPECT_EQ(listing(second), "Q 0/120 | 0 C 0/480 n55 0/480 R 480/480 R 960/960 | 1920 C 1920/960 n52 1920/960~ "
+                               "C 2880/480 n59 2880/480 n52 2880/480<~ C 3360/480 n59 3360/480 n52 3360/480< | 3840");
+}
+
+// All eight voices used, each by its own channel: eight headers, four on each staff, and each
+// note in the list of its channel's voice.
+TEST_F(ScoreBuilding, EightVoicesByChannelEachTakeTheirOwnNotes)
+{
+    open({}, 1920);
+    Polyphonic voices;
+    voices.setMode(Polyphonic::kPolyphonic);
+    for (int8_t v = 0; v < Polyphonic::kVoiceCount; ++v)
+        voices.voices[v] = {int8_t(7 - v), 0};
+    perform(staffAccess().setPolyphonic(voices));
+    for (int32_t channel = 0; channel < 8; ++channel)
+        static_cast<MMidiNote*>(addNote(part, 0, 480, 60 + channel))->setChannel(channel);
+    Voice* first = build();
+    std::vector<std::string> heard;
+    int32_t headers = 0;
+    for (Voice* h = first; h && h->trackIndex == first->trackIndex; h = h->nextStaff, ++headers) {
+        EXPECT_EQ(h->voiceIndex, headers);
+        EXPECT_EQ(h->verticalSlot, headers < 4 ? 0 : 1);
+        EXPECT_EQ((h->voiceFlags & Voice::kFurtherVoice) != 0, headers % 4 != 0) << headers;
+        std::string pitches;
+        for (Note* n : notesOf(h))
+            pitches += std::to_string(n->pitch()) + " ";
+        heard.push_back(pitches);
+    }
+    EXPECT_EQ(headers, 8);
+    // Voice v has channel 7 - v: the highest note is the first voice's.
+    EXPECT_EQ(heard, (std::vector<std::string>{"67 ", "66 ", "65 ", "64 ", "63 ", "62 ", "61 ", "60 "}));
+}
+
+// A polyphonic drum staff puts each sound in the voice its map names, whatever the note's
+// channel; a sound of a voice that the staff does not use goes to the first voice, never out.
+TEST_F(ScoreBuilding, APolyphonicDrumStaffTakesEachSoundsVoiceFromTheDrumMap)
+{
+    PDrumMap* map = PDrumMap::getDefaultMap();
+    ASSERT_NE(map, nullptr);
+    const int32_t sounds[] = {50, 51, 52};
+    const int8_t mapVoices[] = {4, 0, 6};
+    std::vector<PDrumMapEntry> before;
+    for (int32_t i = 0; i < 3; ++i) {
+        before.push_back(*map->getSoundForNote(sounds[i], PDrumMap::kModePitch));
+        PDrumMapEntry sound = before.back();
+        sound.voice = mapVoices[i];
+        sound.displayNote = 0;
+        sound.headSymbol = 0;
+        map->setSound(sounds[i], sound);
+    }
+    open({{0, 480, 50}, {480, 480, 51}, {960, 480, 52}}, 1920);
+    Polyphonic voices;
+    voices.setMode(Polyphonic::kPolyphonic);
+    voices.voices[1] = voices.voices[5] = {}; // voices 0 and 4: one a staff
+    perform(staffAccess().setPolyphonic(voices));
+    StaffDrumAttrib drum;
+    drum.flags = 0x1;
+    perform(staffAccess().setDrum(drum));
+    Voice* upper = build();
+    ASSERT_NE(upper->nextStaff, nullptr);
+    Voice* lower = upper->nextStaff;
+    EXPECT_EQ(lower->voiceIndex, 4);
+    const auto pitches = [this](Voice* h) {
+        std::vector<int32_t> found;
+        for (Note* n : notesOf(h))
+            found.push_back(n->pitch());
+        return found;
+    };
+    EXPECT_EQ(pitches(upper), (std::vector<int32_t>{51, 52})) << "voice 0, and voice 6 that is not used";
+    EXPECT_EQ(pitches(lower), (std::vector<int32_t>{50})) << "voice 4";
+    for (int32_t i = 0; i < 3; ++i)
+        map->setSound(sounds[i], before[size_t(i)]);
+}
+
+// On a staff that uses the drum map (here the program's default map) each sound stands at its
+// display note with its head: 0 keeps the note's own pitch, the plain heads 0 to 2 follow the
+// note's length, the shaped heads 3 to 30 are kept, anything else is not a head. A staff that
+// does not use the map shows the played pitch and the plain head.
+TEST_F(ScoreBuilding, ADrumStaffShowsEachSoundAtItsDisplayNoteWithItsHead)
+{
+    PDrumMap* map = PDrumMap::getDefaultMap();
+    ASSERT_NE(map, nullptr);
+    constexpr int32_t kSound = 50;
+    const PDrumMapEntry before = *map->getSoundForNote(kSound, PDrumMap::kModePitch);
+    struct Case {
+        int8_t display, head;
+        bool drums;
+        int32_t length;
+        uint8_t shown;
+        int8_t shownHead;
+    } cases[] = {
+        {72, 0, true, 480, 72, 2},     {0, 0, true, 480, kSound, 2}, {1, 0, true, 480, 1, 2},
+        {127, 0, true, 480, 127, 2},   {-1, 0, true, 480, kSound, 2}, {72, 2, true, 960, 72, 1},
+        {72, 1, true, 480, 72, 2},     {72, 3, true, 960, 72, 3},    {72, 30, true, 480, 72, 30},
+        {72, 31, true, 480, 72, 2},    {72, -1, true, 480, 72, 2},   {72, 14, false, 480, kSound, 2},
+    };
+    for (const Case& c : cases) {
+        freshTrack();
+        open({{0, c.length, kSound}}, 1920);
+        PDrumMapEntry sound = before;
+        sound.displayNote = c.display;
+        sound.headSymbol = c.head;
+        map->setSound(kSound, sound);
+        StaffDrumAttrib drum;
+        drum.flags = c.drums ? 0x1 : 0x0;
+        perform(staffAccess().setDrum(drum));
+        const std::vector<Note*> notes = notesOf(build());
+        ASSERT_EQ(notes.size(), 1u) << int(c.display) << "/" << int(c.head);
+        EXPECT_EQ(notes[0]->displayPitch, c.shown) << int(c.display) << "/" << int(c.head);
+        EXPECT_EQ(notes[0]->getHeadSymbol(), c.shownHead) << int(c.display) << "/" << int(c.head);
+        EXPECT_EQ(notes[0]->pitch(), kSound);
+    }
+    map->setSound(kSound, before);
 }
 
 TEST_F(ScoreBuilding, ATupletEventAcrossABarLineGoesWithItsEventAsOneUndoableStep)

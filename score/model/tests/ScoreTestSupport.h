@@ -71,8 +71,15 @@ public:
         settingsRunFor.push_back(&main);
         return settingsAvailable;
     }
+    bool confirmVoiceCorrection() override
+    {
+        ++voiceQuestions;
+        return correctsVoices;
+    }
     std::vector<Voice*> settingsRunFor;
     bool settingsAvailable = true;
+    int32_t voiceQuestions = 0;
+    bool correctsVoices = false;
     int32_t cacheResets = 0;
     int32_t extraDeletes = 0;
 };

@@ -1,6 +1,7 @@
 // A header's voice from its staff settings, its shortcuts to track and parts, and the pitch at
 // a position of its staff.
 
+#include "midi/data/MMidiEvent.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/elements/Clef.h"
@@ -162,9 +163,14 @@ TEST_F(ScoreVoices, TheScoresStavesTakeTheirVoicesFromTheirTracksSettings)
         // Two rows without a split note: the second is still the lower staff.
         {"two rows, no split", [&] { setVoices({}, 0); }, 2, {{-1, 0, plain, 0}, {-1, 4, plain, 1}}},
         {"one row of a split", [&] { setVoices({}, 60); }, 1, {{-1, 0, plain, 0}}},
-        // A polyphonic staff keeps one row: its first used voice.
+        // A polyphonic staff has a header a used voice: a further voice of a half shares its
+        // staff's slot; voices of the lower half make a lower staff.
         {"voices 0 and 2", [&] { setVoices({{0, {1, 0x20}}, {2, {2, 0}}}); }, 0,
-         {{1, 0, kVoiceShowsRests | kVoicePairUpper, 0}}},
+         {{1, 0, kVoiceShowsRests | kVoicePairUpper, 0}, {2, 2, kVoiceFurther, 0}}},
+        {"voices 0, 1, 4 and 5", [&] { setVoices({{0, {0, 0}}, {1, {1, 0}}, {4, {2, 0}}, {5, {3, 0}}}); }, 0,
+         {{0, 0, kVoicePairUpper, 0}, {1, 1, kVoiceFurther, 0}, {2, 4, kVoicePairUpper, 1}, {3, 5, kVoiceFurther, 1}}},
+        // Voices of the lower half alone are one staff.
+        {"voice 6 alone", [&] { setVoices({{6, {9, 0}}}); }, 0, {{9, 6, 0, 0}}},
     };
     for (const Case& c : cases) {
         c.settings();
@@ -218,7 +224,8 @@ TEST_F(ScoreVoices, NotesThatAllBelongToAVoiceNeedNoCorrection)
 {
     MEvent* note = addNote(first, 0, 480);
     ScEventRef(note, parts[0]).setSelected(true);
-    setVoices({{0, {1, 0}}, {2, {2, 0}}});
+    // The note's channel 1 (0) is voice 3's.
+    setVoices({{0, {1, 0}}, {2, {0, 0}}});
     EXPECT_EQ(checkVoices(header, false, false), 0);
     EXPECT_TRUE(ScEventRef(note, parts[0]).isSelected());
     EXPECT_EQ(checkVoices(header, true, true), 1);
@@ -228,6 +235,38 @@ TEST_F(ScoreVoices, NotesThatAllBelongToAVoiceNeedNoCorrection)
     perform(staff().setDrum(drums));
     EXPECT_EQ(checkVoices(header, true, false), 0);
     EXPECT_TRUE(frame.commandNames.empty());
+}
+
+// Notes on a channel that no voice has are offered, once, for the first used voice's channel:
+// "Correct" moves each as an undoable command, "Ignore" leaves them all.
+TEST_F(ScoreVoices, NotesOfNoVoiceTakeTheFirstVoicesChannelWhenTheUserAgrees)
+{
+    CountingEditHelper helper;
+    score->helper = &helper;
+    MEvent* inVoice = addNote(first, 0, 480);
+    MEvent* strays[] = {addNote(first, 480, 480), addNote(second, 4 * kBar, 480)};
+    for (MEvent* stray : strays)
+        static_cast<MMidiNote*>(stray)->setChannel(5);
+    setVoices({{1, {2, 0}}, {3, {0, 0}}});
+    frame.commandNames.clear();
+    EXPECT_EQ(checkVoices(header, false, false), -1);
+    EXPECT_EQ(helper.voiceQuestions, 1);
+    EXPECT_TRUE(frame.commandNames.empty());
+    for (MEvent* stray : strays)
+        EXPECT_EQ(static_cast<MMidiNote*>(stray)->getChannel(), 5);
+
+    helper.correctsVoices = true;
+    EXPECT_EQ(checkVoices(header, false, false), 1);
+    EXPECT_EQ(helper.voiceQuestions, 2) << "asked once for both notes";
+    EXPECT_EQ(frame.commandNames.size(), 2u);
+    for (MEvent* stray : strays) {
+        EXPECT_EQ(static_cast<MMidiNote*>(stray)->getChannel(), 2) << "voice 2's, the first used";
+        EXPECT_TRUE(ScEventRef(stray, parts[0]).isSelected());
+    }
+    EXPECT_EQ(static_cast<MMidiNote*>(inVoice)->getChannel(), 0);
+    EXPECT_EQ(checkVoices(header, false, false), 0) << "nothing left to correct";
+    EXPECT_EQ(helper.voiceQuestions, 2);
+    score->helper = nullptr;
 }
 
 TEST_F(ScoreVoices, ThePitchAtAPositionOfTheStaff)

@@ -437,6 +437,40 @@ TEST_F(SlurLayout, ASlurEndAtTheHeadsClearsTheMarksOnItsSide)
     mark->flags = flags;
 }
 
+// A score laid out into lines, laid out again as it stands (no build between): the same lines,
+// the slur over the break cut once with one continuation; before, the bars of the later lines
+// were sought on the first line, and the layout stopped with Score Error 6.
+TEST_F(SlurLayout, LayingOutAScoreAgainGivesTheSameLinesAndOneContinuation)
+{
+    makeScore(16);
+    layOut();
+    const int32_t breakTick = secondLineStart();
+    ASSERT_GT(breakTick, 3840) << "the score must break into several lines";
+    addSlur(breakTick - 3840, 7680, byHand(0, -60, 0, -40, 0, -60, SlurData::kStyleThin));
+    layOut();
+    const auto lineStarts = [this] {
+        std::vector<int32_t> starts;
+        for (Voice* line = score->firstStaff; line; line = line->nextStaff)
+            starts.push_back(line->time);
+        return starts;
+    };
+    const std::vector<int32_t> before = lineStarts();
+    ASSERT_GT(before.size(), 1u);
+    for (int round = 0; round < 2; ++round) {
+        try {
+            layOutScore(*score);
+        } catch (const ScoreError& error) {
+            FAIL() << "Score Error " << error.code << " in round " << round;
+        }
+        EXPECT_EQ(lineStarts(), before) << round;
+        const std::vector<NewSlur*> found = slurs();
+        ASSERT_EQ(found.size(), 2u) << round;
+        EXPECT_TRUE(found[0]->flags & NewSlur::kGoesOn);
+        EXPECT_TRUE(found[1]->flags & NewSlur::kContinuation);
+        EXPECT_EQ(found[1]->time, breakTick);
+    }
+}
+
 TEST_F(SlurLayout, ASlurOverASystemBreakIsCutAtItsCurvesMiddleAndGoesOnInTheNextSystem)
 {
     makeScore(16);
