@@ -1085,7 +1085,7 @@ TEST_F(ScoreBuilding, APolyphonicDrumStaffTakesEachSoundsVoiceFromTheDrumMap)
     ASSERT_NE(upper->nextStaff, nullptr);
     Voice* lower = upper->nextStaff;
     EXPECT_EQ(lower->voiceIndex, 4);
-    const auto pitches = [this](Voice* h) {
+    const auto pitches = [](Voice* h) {
         std::vector<int32_t> found;
         for (Note* n : notesOf(h))
             found.push_back(n->pitch());
