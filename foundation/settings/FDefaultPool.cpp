@@ -495,7 +495,22 @@ bool FDefaultPool::saveSectionCache(const std::string& path, const char* prefix)
         FBinaryArchive archive(&body, true);
         ok = cache.write(archive);
     }
-    return ok && saveSettingsFile(path, [&](FStream& stream) {
+    if (!ok)
+        return false;
+    // A run that learned nothing new leaves the file as it is: no write, no flush to disk,
+    // and a run beside it that did learn keeps what it saved.
+    const int64_t size = body.getSize();
+    bool same = false;
+    loadSettingsFile(path, [&](FStream& stream) {
+        int32_t magic = 0;
+        int32_t version = 0;
+        if (!stream.readInt32(magic) || magic != kMagic || !stream.readInt32(version) || version != kCacheVersion)
+            return true;
+        std::string held(size_t(size) + 1, '\0');
+        same = stream.read(held.data(), size + 1) == size && std::memcmp(held.data(), body.getBuffer(), size_t(size)) == 0;
+        return true;
+    });
+    return same || saveSettingsFile(path, [&](FStream& stream) {
                return stream.writeInt32(kMagic) && stream.writeInt32(kCacheVersion) &&
                       stream.write(body.getBuffer(), body.getSize()) == body.getSize();
            });
