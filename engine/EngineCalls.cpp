@@ -1512,10 +1512,11 @@ int32_t engineOpenControlPanel(int32_t show)
 
 int32_t engineGetCurrentDriverName(char* name)
 {
-    const BsioHost& host = bsioHost();
-    if (!name || !host.loaded())
+    // A host not made yet has no driver loaded: none is made for the question.
+    const BsioHost* host = bsioHostIfMade();
+    if (!name || !host || !host->loaded())
         return 0;
-    std::snprintf(name, 33, "%.32s", host.driverInfo().name);
+    std::snprintf(name, 33, "%.32s", host->driverInfo().name);
     return 1;
 }
 
