@@ -1139,7 +1139,11 @@ void engineGetLatencies(int32_t* input, int32_t* output)
 
 double engineGetSampleRate()
 {
-    const double rate = bsioHost().sampleRate();
+    // A host not made yet would answer the rate it starts at: asked before anything opens
+    // the engine (the plug-in list at every start), none is made for the question, since
+    // a host's buffers are large.
+    const BsioHost* host = bsioHostIfMade();
+    const double rate = host ? host->sampleRate() : BsioHost::kStartRate;
     return rate > 0 ? rate : 44100.0;
 }
 
@@ -1340,8 +1344,10 @@ int32_t engineSetBufferCopyMode(int32_t flag)
 
 void engineGetChannelCounts(int32_t* inputs, int32_t* outputs)
 {
-    *inputs = bsioHost().driverInputs();
-    *outputs = bsioHost().driverOutputs();
+    // A host not made yet has no driver, so no channels: none is made for the question.
+    const BsioHost* host = bsioHostIfMade();
+    *inputs = host ? host->driverInputs() : 0;
+    *outputs = host ? host->driverOutputs() : 0;
 }
 
 int32_t engineGetBlocksPerBuffer() { return std::max(1, bsioHost().subBlocks()); }
@@ -1510,10 +1516,11 @@ int32_t engineOpenControlPanel(int32_t show)
 
 int32_t engineGetCurrentDriverName(char* name)
 {
-    const BsioHost& host = bsioHost();
-    if (!name || !host.loaded())
+    // A host not made yet has no driver loaded: none is made for the question.
+    const BsioHost* host = bsioHostIfMade();
+    if (!name || !host || !host->loaded())
         return 0;
-    std::snprintf(name, 33, "%.32s", host.driverInfo().name);
+    std::snprintf(name, 33, "%.32s", host->driverInfo().name);
     return 1;
 }
 

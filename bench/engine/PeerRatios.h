@@ -27,6 +27,7 @@ public:
         std::string name;
         int64_t samples; // per iteration: the report gives ns per 8 samples too
         std::vector<Peer> peers;
+        const char* items = "samples"; // what the samples are
     };
 
     explicit PeerRatioReporter(Clock clock, std::string heading) : clock_(clock), heading_(std::move(heading)) {}
@@ -57,8 +58,8 @@ public:
             const auto subject = nanoseconds_.find(row.name);
             if (subject == nanoseconds_.end())
                 continue;
-            std::printf("  %-28s %9.2f ns per 8 samples", row.title.c_str(),
-                        subject->second * 8.0 / double(row.samples));
+            std::printf("  %-28s %9.2f ns per 8 %s", row.title.c_str(), subject->second * 8.0 / double(row.samples),
+                        row.items);
             for (const Peer& peer : row.peers) {
                 const auto found = nanoseconds_.find(peer.name);
                 if (found != nanoseconds_.end() && found->second > 0)

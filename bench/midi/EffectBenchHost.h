@@ -20,6 +20,9 @@ public:
     bool isChannelActive() const override { return true; }
     int32_t getHostMidiChannel() const override { return 0; }
     void setSlotSwitch(bool, int32_t, bool) override {}
+    // As the channel answers them, from its own fields in one call.
+    bool processesInsert(int32_t) const override { return true; }
+    bool processesSend(int32_t) const override { return true; }
 
 private:
     int32_t laterSendsChannel_;

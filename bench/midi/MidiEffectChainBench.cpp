@@ -2,7 +2,9 @@
 // six "No Effect" inserts in a row and two sends taken off before them (one keeping the
 // events' channel, one giving its own), each send and the last insert feeding a port that
 // counts. Against the plainest loop over the same events: the copies the three ports get,
-// one of them rechannelled, counted the same way.
+// one of them rechannelled, counted the same way. The run ends with the chain's time as a
+// ratio of the loop's.
+#include "bench/engine/PeerRatios.h"
 #include "bench/midi/EffectBenchHost.h"
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
@@ -105,4 +107,14 @@ BENCHMARK(plainLoop);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    PeerRatioReporter reporter(PeerRatioReporter::Clock::cpu, "The effect chain's pass-on against the plain loop");
+    reporter.add({"six inserts and two sends", "effectChain", kEvents, {{"the plain loop", "plainLoop"}}, "events"});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -100,7 +100,9 @@ bool AEngineInterface::engineGetChannelName(bool output, int32_t channel, char* 
 }
 
 bool AEngineInterface::engineSetActiveChannels(const int32_t* channels, int32_t inputs, int32_t outputs) {
-    return bsioHost().setActiveChannels(channels, inputs, outputs);
+    // A host not made yet has no driver loaded, which refuses every choice: none is made for it.
+    BsioHost* host = bsioHostIfMade();
+    return host && host->setActiveChannels(channels, inputs, outputs);
 }
 
 bool AEngineInterface::engineSetChannelInput(int32_t channel, int32_t ordinal) {

@@ -80,21 +80,6 @@ PMidiEvent::PMidiEvent(const PMidiEvent& other)
 {
 }
 
-void PMidiEvent::setNoteExtra(int32_t value)
-{
-    if (getStatus() != 0x90 || data2_ == 0 || value == 0)
-        return;
-    noteExtra_ = uint8_t(value & 0xFF);
-    setFlag(kNoteExtraFlag, true);
-}
-
-int32_t PMidiEvent::getNoteExtra() const
-{
-    if (!hasFlag(kNoteExtraFlag) || getStatus() != 0x90 || data2_ == 0)
-        return 0;
-    return noteExtra_;
-}
-
 // --- PSysexChunk --------------------------------------------------------------------------
 
 PSysexChunk::PSysexChunk(const PSysexChunk& other) : FThreadShared(other), bytes_(other.bytes_), next_(other.next_)

@@ -83,8 +83,17 @@ public:
     int32_t get14BitValue() const { return int32_t(data1_) | (int32_t(data2_) << 7); }
 
     // Only a note-on with velocity and a non-zero value keeps it: its low 8 bits.
-    void setNoteExtra(int32_t value);
-    int32_t getNoteExtra() const;
+    void setNoteExtra(int32_t value)
+    {
+        if (getStatus() != 0x90 || data2_ == 0 || value == 0)
+            return;
+        noteExtra_ = uint8_t(value & 0xFF);
+        setFlag(kNoteExtraFlag, true);
+    }
+    int32_t getNoteExtra() const
+    {
+        return !hasFlag(kNoteExtraFlag) || getStatus() != 0x90 || data2_ == 0 ? 0 : noteExtra_;
+    }
 
     PSysexChunk* getChunk() const { return chunk_; }
 

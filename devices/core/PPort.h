@@ -134,6 +134,11 @@ protected:
         {
             slot_ = portsections::tSlot;
             const uint64_t entered = slot_->entered.load(std::memory_order_relaxed);
+            if (entered != 0 && entered < portsections::kFenced) {
+                // Nested (a receiver that sends on): the outer section holds changes back.
+                leave_ = entered;
+                return;
+            }
             if (entered != 0) [[unlikely]] {
                 // Out of line and by value: the section stays in registers.
                 const Entry entry = enterOtherwise(slot_, entered);

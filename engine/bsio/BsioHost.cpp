@@ -852,6 +852,8 @@ BsioHost& bsioHost()
     return *host;
 }
 
+BsioHost* bsioHostIfMade() { return gHost.load(std::memory_order_acquire); }
+
 void bsioHostReset()
 {
     BsioHost* old = gHost.exchange(makeHost(), std::memory_order_acq_rel);

@@ -211,6 +211,8 @@ public:
     double syncDevicePosition() const { return syncPoint_.read().devicePosition; }
     SyncPoint syncPoint() const { return syncPoint_.read(); }
     double blockDuration() const { return blockDuration_.load(std::memory_order_relaxed); }
+    // The rate a host starts at, before a driver says its own.
+    static constexpr double kStartRate = 44100.0;
     double sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
     float sampleRateFloat() const { return sampleRateFloat_.load(std::memory_order_relaxed); }
     int32_t wholeSampleRate() const { return wholeSampleRate_.load(std::memory_order_relaxed); }
@@ -307,7 +309,7 @@ private:
     BsioDriverInfo driverInfo_;
     bool rebuildBusBuffers_ = true;
     // Rate changes while the driver runs (its next block rereads the latencies), so these are atomic.
-    std::atomic<double> sampleRate_{44100.0};
+    std::atomic<double> sampleRate_{kStartRate};
     std::atomic<float> sampleRateFloat_{44100.0f};
     std::atomic<int32_t> wholeSampleRate_{44100};
     BsioCallbacks callbacks_;
@@ -344,6 +346,8 @@ private:
 
 // The process-wide host: made on first use, never destroyed; the driver callbacks reach it.
 BsioHost& bsioHost();
+// The host when something made it already; none otherwise (asking makes none).
+BsioHost* bsioHostIfMade();
 // For tests: replaces the process-wide host with a fresh one.
 void bsioHostReset();
 // The driver table and list a fresh host starts with (the built-in driver registers

@@ -208,10 +208,13 @@ PEventStore::~PEventStore()
 
 PEvent* PEventStore::take()
 {
-    // The cursor only spreads the search: taking an event is the one atomic step that decides.
+    // The cursor only spreads the search (it stays below the count): taking an event is the
+    // one atomic step that decides.
     uint32_t cursor = cursor_.load(std::memory_order_relaxed);
     for (int32_t n = 0; n < count_; ++n) {
-        PEvent* event = events_[size_t(cursor++ % uint32_t(count_))];
+        PEvent* event = events_[size_t(cursor)];
+        if (++cursor == uint32_t(count_))
+            cursor = 0;
         // An event still out (another reference than the store's) is passed by.
         if (!event->retainIfSole())
             continue;
@@ -231,11 +234,8 @@ PEvent* PEventStore::take()
     return nullptr;
 }
 
-bool PEventStore::isPlainMidi(const CmObject* event)
+bool PEventStore::isPlainMidiKind(const CmObject* event)
 {
-    // Nearly every event is of the class itself: one comparison, on every copy.
-    if (event && typeid(*event) == typeid(PMidiEvent))
-        return true;
     return dynamic_cast<const PMidiEvent*>(event) && !dynamic_cast<const PSysexEvent*>(event) &&
            !dynamic_cast<const PMidiString*>(event);
 }
@@ -253,10 +253,30 @@ void PEventStore::setRawStatus(PMidiEvent& event, uint8_t status)
 
 PMidiEvent* PEventStore::copyMidi(const PMidiEvent& event)
 {
-    auto* copy = kind_ == kMidi ? static_cast<PMidiEvent*>(take()) : nullptr;
-    if (copy)
-        copyPlain(*copy, event);
-    return copy;
+    if (kind_ != kMidi)
+        return nullptr;
+    // As take, without the clearing that the copy overwrites anyway.
+    uint32_t cursor = cursor_.load(std::memory_order_relaxed);
+    for (int32_t n = 0; n < count_; ++n) {
+        auto* copy = static_cast<PMidiEvent*>(events_[size_t(cursor)]);
+        if (++cursor == uint32_t(count_))
+            cursor = 0;
+        if (!copy->retainIfSole())
+            continue;
+        cursor_.store(cursor, std::memory_order_relaxed);
+        refill(*copy, event);
+        return copy;
+    }
+    cursor_.store(cursor, std::memory_order_relaxed);
+    refused_.fetch_add(1, std::memory_order_relaxed);
+    return nullptr;
+}
+
+void PEventStore::refill(PMidiEvent& copy, const PMidiEvent& event)
+{
+    copyPlain(copy, event);
+    copy.setChase(0);
+    copy.setCounter(0);
 }
 
 PSysexEvent* PEventStore::makeSysex(const uint8_t* bytes, int32_t length)
@@ -280,9 +300,11 @@ void PEventStore::copyPlain(PMidiEvent& copy, const PMidiEvent& event)
     copy.setData1(event.getData1());
     copy.setData2(event.getData2());
     copy.setData3(event.getData3());
-    copy.setTime(event.getTime());
-    copy.setLength(event.getLength());
-    copy.setOffset(event.getOffset());
+    // No MIDI event kind times itself otherwise: the plain fields, without a virtual call
+    // each on a path that copies every event.
+    copy.PEvent::setTime(event.PEvent::getTime());
+    copy.PEvent::setLength(event.PEvent::getLength());
+    copy.PEvent::setOffset(event.PEvent::getOffset());
     copy.setFlags(uint16_t(event.getFlags() & ~PMidiEvent::kNoteExtraFlag));
     copy.setNoteExtra(event.getNoteExtra());
     copy.setOrigin(event.getOrigin());
@@ -345,9 +367,9 @@ intptr_t PDuplicator::sendInChannel(PMidiEvent* event, int32_t channel)
     return sendCopies(event, channel);
 }
 
-bool PDuplicator::capturesForMerge(const CmObject* event) const
+bool PDuplicator::capturesWhileMerging(const CmObject* event) const
 {
-    if (!PMidiMergeTarget::merging() || !(isChannelOutput() || (owner_ && owner_->isSend())))
+    if (!(isChannelOutput() || (owner_ && owner_->isSend())))
         return false;
     auto* midi = dynamic_cast<const PMidiEvent*>(event);
     return midi && !midi->hasFlag(PMidiEvent::kLiveInputFlag);
@@ -383,71 +405,118 @@ intptr_t PDuplicator::sendCopies(CmObject* event, int32_t channel)
         return 0;
     ReadSection section(*this);
     const PPartnerArray* array = loadPartners();
+    if (capturesForMerge(event))
+        return sendMerged(array, event, channel);
+    int32_t lost = 0;
+    return array ? deliver(*array, event, channel, lost) : 0;
+}
+
+bool PDuplicator::passOn(CmObject* event, int32_t channel)
+{
+    if (!event)
+        return false;
+    ReadSection section(*this);
+    const PPartnerArray* array = loadPartners();
     if (capturesForMerge(event)) {
-        // An excluded track's output is not merged, and a merge sends nothing to the ports.
-        if (owner_ && PMidiMergeTarget::merging()->excludes(owner_->getHost()))
-            return 1;
-        // What a track plays is merged whether or not its output is connected to a port; a
-        // send that is routed nowhere sends nothing.
-        const int32_t count = array ? array->count : 0;
-        const bool unrouted = count == 0 && isChannelOutput();
-        bool collected = false;
-        intptr_t answer = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            if (goesOnInMerge(array->ports[i])) {
-                CmObject* copy = event->clone();
-                if (channel >= 0)
-                    if (auto* midi = dynamic_cast<PMidiEvent*>(copy))
-                        midi->setChannel(uint8_t(channel));
-                answer = array->ports[i]->receiveEvent(copy);
-                copy->release();
-            } else if (!collected) {
-                collectForMerge(event, channel);
-                collected = true;
-                answer = 1;
-            }
-        }
-        if (unrouted)
-            collectForMerge(event, channel);
-        return collected || unrouted ? 1 : answer;
+        sendMerged(array, event, channel);
+        return true;
     }
-    if (!array)
-        return 0;
-    const int32_t count = array->count;
+    if (!array || array->count == 0)
+        return false;
+    int32_t lost = 0;
+    deliver(*array, event, channel, lost);
+    return channel < 0 || lost == 0;
+}
+
+intptr_t PDuplicator::sendMerged(const PPartnerArray* array, CmObject* event, int32_t channel)
+{
+    // An excluded track's output is not merged, and a merge sends nothing to the ports.
+    if (owner_ && PMidiMergeTarget::merging()->excludes(owner_->getHost()))
+        return 1;
+    // What a track plays is merged whether or not its output is connected to a port; a
+    // send that is routed nowhere sends nothing.
+    const int32_t count = array ? array->count : 0;
+    const bool unrouted = count == 0 && isChannelOutput();
+    bool collected = false;
+    intptr_t answer = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (goesOnInMerge(array->ports[i])) {
+            CmObject* copy = event->clone();
+            if (channel >= 0)
+                if (auto* midi = dynamic_cast<PMidiEvent*>(copy))
+                    midi->setChannel(uint8_t(channel));
+            answer = array->ports[i]->receiveEvent(copy);
+            copy->release();
+        } else if (!collected) {
+            collectForMerge(event, channel);
+            collected = true;
+            answer = 1;
+        }
+    }
+    if (unrouted)
+        collectForMerge(event, channel);
+    return collected || unrouted ? 1 : answer;
+}
+
+intptr_t PDuplicator::deliver(const PPartnerArray& array, CmObject* event, int32_t channel, int32_t& lost)
+{
+    const int32_t count = array.count;
     // A lone input has the event lent, as every port lends it; an effect that changes an
     // event changes a copy of its own.
     if (count == 1 && channel < 0)
-        return array->ports[0]->receiveEvent(event);
+        return array.ports[0]->receiveEvent(event);
     intptr_t answer = 0;
     PEventStore* store = store_.load(std::memory_order_acquire);
     const bool plain = PEventStore::isPlainMidi(event);
+    // A copy from the store that its input did not keep (only the store and this walk hold
+    // it) is refilled for the next input instead of going back and being taken again.
+    PMidiEvent* unkept = nullptr;
     for (int32_t i = 0; i < count; ++i) {
+        PPort* partner = array.ports[i];
+        if (!plain) {
+            // A message with bytes of its own is cloned.
+            CmObject* copy = event->clone();
+            if (!copy) {
+                ++lost;
+                lostCopies_.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            if (channel >= 0)
+                if (auto* midi = PMidiEvent::cast(copy))
+                    midi->setChannel(uint8_t(channel));
+            answer = partner->receiveEvent(copy);
+            copy->release();
+            continue;
+        }
         // Each input gets a copy of its own, so that what one changes no other sees: from
         // the store while it has one free, from the event pool's reserve past that
         // (counted), neither locking nor allocating; a copy neither can make is counted
-        // lost. A message with bytes of its own is cloned.
-        CmObject* copy = nullptr;
-        if (plain) {
-            const auto& midi = *static_cast<PMidiEvent*>(event);
-            copy = store ? store->copyMidi(midi) : nullptr;
-            if (!copy) {
-                if (PMidiEvent* spare = PMidiEvent::fromReserve()) {
-                    PEventStore::copyPlain(*spare, midi);
-                    copy = spare;
-                }
-            }
-        } else {
-            copy = event->clone();
-        }
+        // lost.
+        const auto& midi = *static_cast<PMidiEvent*>(event);
+        PMidiEvent* copy = std::exchange(unkept, nullptr);
+        if (copy)
+            PEventStore::refill(*copy, midi);
+        else if (store)
+            copy = store->copyMidi(midi);
+        const bool stored = copy != nullptr;
         if (!copy) {
-            lostCopies_.fetch_add(1, std::memory_order_relaxed);
-            continue;
+            copy = PMidiEvent::fromReserve();
+            if (!copy) {
+                ++lost;
+                lostCopies_.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            PEventStore::copyPlain(*copy, midi);
         }
         if (channel >= 0)
-            if (auto* midi = PMidiEvent::cast(copy))
-                midi->setChannel(uint8_t(channel));
-        answer = array->ports[i]->receiveEvent(copy);
-        copy->release();
+            copy->setChannel(uint8_t(channel));
+        answer = partner->receiveEvent(copy);
+        if (!stored)
+            copy->release();
+        else if (i + 1 < count && copy->isPaired())
+            unkept = copy;
+        else if (!copy->returnToStore())
+            copy->release();
     }
     return answer;
 }
@@ -570,17 +639,7 @@ bool PExtendedDuplicator::loadAttributes(FAttributes& attributes)
 
 // ---- The merge target
 
-namespace {
-std::atomic<PMidiMergeTarget*> gMergeTarget{nullptr};
-} // namespace
-
-PMidiMergeTarget* PMidiMergeTarget::merging()
-{
-    PMidiMergeTarget* target = gMergeTarget.load(std::memory_order_acquire);
-    return target && target->isMerging() ? target : nullptr;
-}
-
-void PMidiMergeTarget::install(PMidiMergeTarget* target) { gMergeTarget.store(target, std::memory_order_release); }
+std::atomic<PMidiMergeTarget*> PMidiMergeTarget::installed_{nullptr};
 
 // ---- PMidiEffectBase
 
@@ -745,22 +804,6 @@ bool PMidiEffectBase::testCondition(const char* name)
 
 int32_t PMidiEffectBase::getMidiChannel() const { return host_ ? host_->getHostMidiChannel() : 0; }
 
-bool PMidiEffectBase::isBypassed() const
-{
-    if (!host_)
-        return false;
-    if (isInsert_) {
-        if (index_ > 0 && host_->areInsertsBypassed())
-            return true;
-        if (!host_->isChannelActive())
-            return true;
-        return !host_->isInsertSlotOn(index_);
-    }
-    if (isSend_)
-        return host_->areSendsBypassed() || !host_->isSendOn(index_);
-    return false;
-}
-
 void PMidiEffectBase::handleMidiEvent(int32_t, PMidiEvent* event)
 {
     if (!event)
@@ -790,18 +833,11 @@ bool PMidiEffectBase::processEvent(PEvent* event) { return passOn(event); }
 
 bool PMidiEffectBase::passOn(PEvent* event)
 {
-    if (!event || !output_ || (!output_->isConnected() && !output_->capturesForMerge(event)))
+    if (!event || !output_)
         return false;
     const int32_t channel = isSend_ && host_ ? host_->getSendChannel(index_) : -1;
-    auto* midi = channel < 0 ? nullptr : PMidiEvent::cast(event);
-    if (!midi) {
-        output_->sendEvent(event);
-        return true;
-    }
     // The caller keeps its event as it came: the send's channel goes on a copy.
-    const int64_t lost = output_->getLostCopyCount();
-    output_->sendInChannel(midi, channel);
-    return output_->getLostCopyCount() == lost;
+    return output_->passOn(event, channel >= 0 && PMidiEvent::cast(event) ? channel : -1);
 }
 
 void PMidiEffectBase::activate()

@@ -6,13 +6,16 @@
 // own gives the events it sends that channel.
 
 #include "devices/core/PDevice.h"
+#include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
 #include "devices/core/PortReference.h"
 #include "foundation/misc/FComponentManager.h"
+#include "midi/effects/PMidiMergeTarget.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace lumetra {
@@ -36,6 +39,15 @@ public:
     virtual bool areInsertsBypassed() const = 0;
     virtual bool areSendsBypassed() const = 0;
     virtual bool isChannelActive() const = 0;
+    // Whether insert slot `slot` processes events now (the channel active, the slot on and,
+    // past slot 0, the inserts not bypassed), and whether send `index` does (on, the sends
+    // not bypassed). Every node of the chain asks for every event, so an implementation may
+    // answer from its own fields in one call; the answer is the one these defaults give.
+    virtual bool processesInsert(int32_t slot) const
+    {
+        return !(slot > 0 && areInsertsBypassed()) && isChannelActive() && isInsertSlotOn(slot);
+    }
+    virtual bool processesSend(int32_t index) const { return !areSendsBypassed() && isSendOn(index); }
     // The track's MIDI channel, 0-15.
     virtual int32_t getHostMidiChannel() const = 0;
     // An automated slot switch (the main thread's values follow).
@@ -113,14 +125,22 @@ public:
     PSysexEvent* makeSysex(const uint8_t* bytes, int32_t length);
     // The fields copyMidi copies, onto an event of the caller's.
     static void copyPlain(PMidiEvent& copy, const PMidiEvent& event);
+    // The copy as copyMidi makes it, onto one of the store's events that is out again.
+    static void refill(PMidiEvent& copy, const PMidiEvent& event);
     // A message of three bytes: no bytes of its own (system exclusive, a string of events).
-    static bool isPlainMidi(const CmObject* event);
+    static bool isPlainMidi(const CmObject* event)
+    {
+        // Nearly every event is of the class itself: one comparison, on every copy.
+        return event && (typeid(*event) == typeid(PMidiEvent) || isPlainMidiKind(event));
+    }
     // The status byte as it stands, channel and all.
     static void setRawStatus(PMidiEvent& event, uint8_t status);
     int32_t getCount() const { return count_; }
     int64_t getRefusedCount() const { return refused_.load(std::memory_order_relaxed); }
 
 private:
+    static bool isPlainMidiKind(const CmObject* event);
+
     std::unique_ptr<PEvent*[]> events_;
     int32_t count_ = 0;
     std::atomic<uint32_t> cursor_{0};
@@ -167,7 +187,14 @@ public:
     intptr_t sendInChannel(PMidiEvent* event, int32_t channel);
     // Whether a merge collects what this output sends now: the output of a channel or a
     // send, while merging, for an event that is not live input.
-    bool capturesForMerge(const CmObject* event) const;
+    bool capturesForMerge(const CmObject* event) const
+    {
+        return PMidiMergeTarget::merging() && capturesWhileMerging(event);
+    }
+    // An effect's result, sent on as sendEvent sends it (on copies in `channel` unless it is
+    // -1): false when it reached neither an input nor a merge, or when a copy in the
+    // channel could not be made.
+    bool passOn(CmObject* event, int32_t channel);
 
 protected:
     // Each partner's own copy (in `channel` unless it is -1); answers 1 when a partner took
@@ -180,6 +207,12 @@ protected:
     void makeStore();
 
 private:
+    bool capturesWhileMerging(const CmObject* event) const;
+    // What sendCopies sends while a merge captures this output.
+    intptr_t sendMerged(const PPartnerArray* array, CmObject* event, int32_t channel);
+    // The event (or each input's copy) to every partner; counts the copies lost.
+    intptr_t deliver(const PPartnerArray& array, CmObject* event, int32_t channel, int32_t& lost);
+
     PMidiEffectBase* owner_ = nullptr; // not counted
     std::atomic<bool> channelOutput_{false};
     std::atomic<int64_t> lostCopies_{0};
@@ -345,7 +378,14 @@ public:
     virtual void receiveParamEvent(const PParamEvent& event) { applyParamEvent(event); }
     // Automation playback through the device-node parameter interface.
     virtual bool setParameterFromEvent(const PParamEvent& event) { return applyParamEvent(event); }
-    bool isBypassed() const;
+    bool isBypassed() const
+    {
+        if (!host_)
+            return false;
+        if (isInsert_)
+            return !host_->processesInsert(index_);
+        return isSend_ && !host_->processesSend(index_);
+    }
 
     // The channel's view of the parameters.
     virtual int32_t countEffectParameters() const { return int32_t(parameterIds_.size()); }

@@ -9,6 +9,8 @@
 // The merge runs on the main thread and steps the MIDI player itself, so the target is
 // consulted on that thread only.
 
+#include <atomic>
+
 namespace lumetra {
 
 class PEvent;
@@ -28,12 +30,20 @@ public:
         return false;
     }
 
-    // The target merging now; none otherwise.
-    static PMidiMergeTarget* merging();
-    static void install(PMidiMergeTarget* target);
+    // The target merging now; none otherwise. Every node of every chain asks it for every
+    // event, so the common answer (nothing installed) costs one load.
+    static PMidiMergeTarget* merging()
+    {
+        PMidiMergeTarget* target = installed_.load(std::memory_order_acquire);
+        return target && target->isMerging() ? target : nullptr;
+    }
+    static void install(PMidiMergeTarget* target) { installed_.store(target, std::memory_order_release); }
 
 protected:
     ~PMidiMergeTarget() = default;
+
+private:
+    static std::atomic<PMidiMergeTarget*> installed_;
 };
 
 } // namespace lumetra

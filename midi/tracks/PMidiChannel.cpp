@@ -707,6 +707,18 @@ void PMidiChannel::setIdleReceiver(bool on)
 
 bool PMidiChannel::isSendOn(int32_t index) const { return index >= 0 && index < kSends && sendOn_[size_t(index)]; }
 
+bool PMidiChannel::processesInsert(int32_t slot) const
+{
+    return !(slot > 0 && insertsBypassed_.load(std::memory_order_relaxed)) && running_.load(std::memory_order_relaxed) &&
+           slot >= 0 && slot < kInsertSlots && insertOn_[size_t(slot)].load(std::memory_order_relaxed);
+}
+
+bool PMidiChannel::processesSend(int32_t index) const
+{
+    return !sendsBypassed_.load(std::memory_order_relaxed) && index >= 0 && index < kSends &&
+           sendOn_[size_t(index)].load(std::memory_order_relaxed);
+}
+
 int32_t PMidiChannel::getSendChannel(int32_t index) const
 {
     return index >= 0 && index < kSends ? static_cast<const SendChannelValue*>(sendChannel_[size_t(index)])->getPlayedValue()

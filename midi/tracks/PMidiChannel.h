@@ -200,6 +200,8 @@ public:
     bool hasSwitchRequests() const { return switchRequests_.load(std::memory_order_acquire) != 0; }
     bool isInsertSlotOn(int32_t slot) const override;
     bool isSendOn(int32_t index) const override;
+    bool processesInsert(int32_t slot) const override;
+    bool processesSend(int32_t index) const override;
     int32_t getSendChannel(int32_t index) const override;
     bool isSendPre(int32_t index) const;
     // The stand-in track hooks: the channel's MIDI effects, as the track drives them.

@@ -38,10 +38,8 @@ void PEvent::release()
         delete this;
 }
 
-void PEvent::setSource(CmObject* source)
+void PEvent::replaceSource(CmObject* source)
 {
-    if (source == source_)
-        return;
     if (source)
         source->retain();
     CmObject* old = source_;

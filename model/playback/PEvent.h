@@ -45,6 +45,19 @@ public:
         int32_t sole = 1;
         return retainCount_.compare_exchange_strong(sole, 2, std::memory_order_acq_rel, std::memory_order_relaxed);
     }
+    // Whether the caller's reference and one other (a store's) are all there are.
+    bool isPaired() const { return retainCount_.load(std::memory_order_acquire) == 2; }
+    // Gives the caller's reference back to a store that holds the other: while those two
+    // are all, nobody else can change the count (a store's taker waits for 1), so a plain
+    // store does what a read-modify-write would. False, and nothing done, while another
+    // holder keeps it.
+    bool returnToStore()
+    {
+        if (!isPaired())
+            return false;
+        retainCount_.store(1, std::memory_order_release);
+        return true;
+    }
 
     virtual void setTime(double time) { time_ = time; }
     virtual double getTime() const { return time_; }
@@ -68,7 +81,12 @@ public:
     void setOrigin(CmObject* origin) { origin_ = origin; }
     // An object the event keeps alive while it refers to it; null allowed.
     CmObject* getSource() const { return source_; }
-    void setSource(CmObject* source);
+    void setSource(CmObject* source)
+    {
+        // Copies that keep their source (or none) are the common case on the playing threads.
+        if (source != source_)
+            replaceSource(source);
+    }
 
     uint16_t getFlags() const { return flags_; }
     void setFlags(uint16_t flags) { flags_ = flags; }
@@ -86,6 +104,8 @@ public:
     PEvent* getPreviousEvent() const { return static_cast<PEvent*>(getPrevious()); }
 
 private:
+    void replaceSource(CmObject* source);
+
     int32_t counter_ = 0;
     CmObject* origin_ = nullptr;
     CmObject* source_ = nullptr;

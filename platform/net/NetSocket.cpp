@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <mutex>
 #include <gnutls/gnutls.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -288,14 +290,88 @@ int64_t receiveFrom(int32_t fd, void* buffer, size_t length, uint32_t& sender, u
 
 // --- TLS ------------------------------------------------------------------------------
 
+namespace {
+
+// The TLS library, opened by the first secure connection rather than at every program's
+// start: it brings some ten libraries of its own, which a command that fetches nothing over
+// TLS never needs. Every function used is found once and kept for the process.
+#define LUMETRA_TLS_FUNCTIONS(X) \
+    X(gnutls_certificate_allocate_credentials) \
+    X(gnutls_certificate_free_credentials) \
+    X(gnutls_certificate_set_x509_system_trust) \
+    X(gnutls_certificate_set_x509_trust_file) \
+    X(gnutls_certificate_verification_status_print) \
+    X(gnutls_credentials_set) \
+    X(gnutls_deinit) \
+    X(gnutls_error_is_fatal) \
+    X(gnutls_handshake) \
+    X(gnutls_handshake_set_timeout) \
+    X(gnutls_init) \
+    X(gnutls_record_recv) \
+    X(gnutls_record_send) \
+    X(gnutls_record_set_timeout) \
+    X(gnutls_server_name_set) \
+    X(gnutls_session_get_verify_cert_status) \
+    X(gnutls_session_set_verify_cert) \
+    X(gnutls_set_default_priority) \
+    X(gnutls_strerror) \
+    X(gnutls_transport_set_int2)
+
+// The library by the file name of the major version compiled against.
+constexpr const char* kTlsLibrary = "libgnutls.so.30";
+
+struct Tls {
+#define LUMETRA_TLS_SLOT(name) decltype(&::name) name = nullptr;
+    LUMETRA_TLS_FUNCTIONS(LUMETRA_TLS_SLOT)
+#undef LUMETRA_TLS_SLOT
+    // The library's own release function, which it exports as a variable.
+    gnutls_free_function free = nullptr;
+    std::string error; // why TLS cannot be used; "" when it can
+};
+
+const Tls& tls()
+{
+    static Tls result;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // By its exact file name, as the system's own search finds it (this layer is below
+        // the bundle loader); it stays loaded for the process.
+        void* library = ::dlopen(kTlsLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            result.error = std::string("the TLS library (") + kTlsLibrary + ") is not installed";
+            return;
+        }
+        std::string absent;
+#define LUMETRA_TLS_FIND(name)                                                                 \
+    result.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));                 \
+    if (!result.name)                                                                          \
+        absent += std::string(absent.empty() ? "" : ", ") + #name;
+        LUMETRA_TLS_FUNCTIONS(LUMETRA_TLS_FIND)
+#undef LUMETRA_TLS_FIND
+        if (auto* freeFunction = static_cast<gnutls_free_function*>(::dlsym(library, "gnutls_free")))
+            result.free = *freeFunction;
+        else
+            absent += std::string(absent.empty() ? "" : ", ") + "gnutls_free";
+        if (!absent.empty())
+            result.error = std::string("the TLS library installed lacks ") + absent;
+    });
+    return result;
+}
+
+} // namespace
+
 TlsClient::~TlsClient() { end(); }
 
 void TlsClient::end()
 {
+    if (!session_ && !credentials_)
+        return;
+    // Only a started client holds them, and only once the library was found.
+    const Tls& api = tls();
     if (session_)
-        gnutls_deinit(static_cast<gnutls_session_t>(session_));
+        api.gnutls_deinit(static_cast<gnutls_session_t>(session_));
     if (credentials_)
-        gnutls_certificate_free_credentials(static_cast<gnutls_certificate_credentials_t>(credentials_));
+        api.gnutls_certificate_free_credentials(static_cast<gnutls_certificate_credentials_t>(credentials_));
     session_ = nullptr;
     credentials_ = nullptr;
 }
@@ -303,17 +379,22 @@ void TlsClient::end()
 bool TlsClient::start(int32_t fd, const char* hostName, std::string* reason)
 {
     end();
+    const Tls& api = tls();
+    if (!api.error.empty()) {
+        say(reason, "no secure connection can be made: " + api.error);
+        return false;
+    }
     gnutls_certificate_credentials_t credentials = nullptr;
-    if (gnutls_certificate_allocate_credentials(&credentials) != GNUTLS_E_SUCCESS) {
+    if (api.gnutls_certificate_allocate_credentials(&credentials) != GNUTLS_E_SUCCESS) {
         say(reason, "the secure connection cannot be prepared");
         return false;
     }
     credentials_ = credentials;
-    gnutls_certificate_set_x509_system_trust(credentials);
+    api.gnutls_certificate_set_x509_system_trust(credentials);
     if (const char* extra = std::getenv("LUMETRA_TLS_CA_FILE"); extra && *extra)
-        gnutls_certificate_set_x509_trust_file(credentials, extra, GNUTLS_X509_FMT_PEM);
+        api.gnutls_certificate_set_x509_trust_file(credentials, extra, GNUTLS_X509_FMT_PEM);
     gnutls_session_t session = nullptr;
-    if (gnutls_init(&session, GNUTLS_CLIENT) != GNUTLS_E_SUCCESS) {
+    if (api.gnutls_init(&session, GNUTLS_CLIENT) != GNUTLS_E_SUCCESS) {
         say(reason, "the secure connection cannot be prepared");
         end();
         return false;
@@ -323,25 +404,25 @@ bool TlsClient::start(int32_t fd, const char* hostName, std::string* reason)
     uint32_t ignored = 0;
     // A name is sent for the server's choice of certificate; an address is not a name.
     if (!parseDotted(host.c_str(), ignored))
-        gnutls_server_name_set(session, GNUTLS_NAME_DNS, host.data(), host.size());
-    gnutls_set_default_priority(session);
-    gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials);
-    gnutls_session_set_verify_cert(session, host.c_str(), 0);
-    gnutls_transport_set_int(session, fd);
-    gnutls_handshake_set_timeout(session, kConnectTimeoutMs);
-    gnutls_record_set_timeout(session, kReceiveTimeoutMs);
+        api.gnutls_server_name_set(session, GNUTLS_NAME_DNS, host.data(), host.size());
+    api.gnutls_set_default_priority(session);
+    api.gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials);
+    api.gnutls_session_set_verify_cert(session, host.c_str(), 0);
+    api.gnutls_transport_set_int2(session, fd, fd);
+    api.gnutls_handshake_set_timeout(session, kConnectTimeoutMs);
+    api.gnutls_record_set_timeout(session, kReceiveTimeoutMs);
     int32_t result;
     do {
-        result = gnutls_handshake(session);
-    } while (result < 0 && gnutls_error_is_fatal(result) == 0);
+        result = api.gnutls_handshake(session);
+    } while (result < 0 && api.gnutls_error_is_fatal(result) == 0);
     if (result < 0) {
-        std::string why = gnutls_strerror(result);
+        std::string why = api.gnutls_strerror(result);
         if (result == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR) {
-            const unsigned status = gnutls_session_get_verify_cert_status(session);
+            const unsigned status = api.gnutls_session_get_verify_cert_status(session);
             gnutls_datum_t text{};
-            if (gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) == 0) {
+            if (api.gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) == 0) {
                 why = reinterpret_cast<const char*>(text.data);
-                gnutls_free(text.data);
+                api.free(text.data);
             }
         }
         say(reason, "the secure connection to \"" + host + "\" failed: " + why);
@@ -355,10 +436,11 @@ int64_t TlsClient::receive(void* buffer, size_t length, int32_t timeoutMs)
 {
     if (!session_ || length == 0)
         return session_ ? 0 : -1;
+    const Tls& api = tls();
     auto* session = static_cast<gnutls_session_t>(session_);
-    gnutls_record_set_timeout(session, static_cast<unsigned>(timeoutMs));
+    api.gnutls_record_set_timeout(session, static_cast<unsigned>(timeoutMs));
     for (;;) {
-        const ssize_t n = gnutls_record_recv(session, buffer, length);
+        const ssize_t n = api.gnutls_record_recv(session, buffer, length);
         if (n == GNUTLS_E_INTERRUPTED || n == GNUTLS_E_AGAIN)
             continue;
         // A peer that closes without the closing alert ends the stream as well.
@@ -374,8 +456,9 @@ int64_t TlsClient::send(const void* buffer, size_t length)
         return -1;
     if (length == 0)
         return 0;
+    const Tls& api = tls();
     for (;;) {
-        const ssize_t n = gnutls_record_send(static_cast<gnutls_session_t>(session_), buffer, length);
+        const ssize_t n = api.gnutls_record_send(static_cast<gnutls_session_t>(session_), buffer, length);
         if (n == GNUTLS_E_INTERRUPTED || n == GNUTLS_E_AGAIN)
             continue;
         return n < 0 ? -1 : n;

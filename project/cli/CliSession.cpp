@@ -80,6 +80,10 @@ std::vector<std::string> audioDeviceNames()
 class CliDeviceSetupHooks : public PDeviceSetupHooks {
 public:
     bool runsTransport = false;
+    // A run that starts no engine has no device to ask: a project's rate and sample size
+    // stay the ones it holds.
+    bool startsEngine = true;
+    bool hasAudioDevice() override { return startsEngine && PDeviceSetupHooks::hasAudioDevice(); }
     std::string sampleRateRefusal(float wanted, float running) override
     {
         char driver[33] = {};
@@ -93,7 +97,10 @@ CliDeviceSetupHooks gDeckSetupTarget;
 
 } // namespace
 
-CliSession::CliSession(const CliOptions& options) : options_(options), alerts_(options.answer) {}
+CliSession::CliSession(const CliOptions& options)
+    : options_(options), alerts_(options.answer), startsEngine_(commandStartsEngine(options))
+{
+}
 
 bool CliSession::interrupted() { return gInterrupted.load(); }
 
@@ -206,9 +213,13 @@ bool CliSession::start(std::string& error, int& exitCode)
     FDefaultPool::applyLoaded();
     installDeckTrackLimits(true);
     gDeckSetupTarget.runsTransport = options_.command == "play" || options_.command == "record";
+    // A command that only reads a project and lists it needs nothing the audio engine does:
+    // it starts none (the mixer's settings are read with the project all the same).
+    gDeckSetupTarget.startsEngine = startsEngine_;
     PArrangement::setHooks(&gDeckSetupTarget);
     studio_->restoreSetup();
-    studio_->activate();
+    if (gDeckSetupTarget.startsEngine)
+        studio_->activate();
     return true;
 }
 

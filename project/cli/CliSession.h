@@ -28,6 +28,11 @@ public:
 
     // False with `error` set and the exit code to leave with.
     bool start(std::string& error, int& exitCode);
+    // Whether start() starts the audio engine: not for a command that only lists a project
+    // (info), which needs nothing of it. A session that runs several commands decides for
+    // them all, before start().
+    void setStartsEngine(bool on) { startsEngine_ = on; }
+    static bool commandStartsEngine(const CliOptions& options) { return options.command != "info"; }
 
     CliAlerts& alerts() { return alerts_; }
     // One step of the run's main loop, as a window's event loop takes it: posted messages,
@@ -60,6 +65,7 @@ private:
     // Where the plug-in scan is kept between runs, for the folders of this run.
     std::string scanCache_;
     bool started_ = false;
+    bool startsEngine_ = true;
     bool systemAudio_ = false;
     bool virtualClocked_ = false;
 };

@@ -2,16 +2,73 @@
 
 #include "ui/draw/UDrawDevice.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
+#include "platform/bundle/FDynamicLibrary.h"
 #include "platform/raster/Port.h"
-
-#include <cairo.h>
-#include <algorithm>
-#include <limits>
 #include "ui/draw/UGeometry.h"
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+#include <string>
 
 namespace lumetra {
+
+namespace {
+
+// The vector library, opened when the first outline is filled rather than at every
+// program's start: it brings a dozen libraries of its own (the display server's among
+// them), which a command that draws no outline never needs.
+#define LUMETRA_CAIRO_FUNCTIONS(X) \
+    X(cairo_close_path) \
+    X(cairo_create) \
+    X(cairo_curve_to) \
+    X(cairo_destroy) \
+    X(cairo_fill) \
+    X(cairo_format_stride_for_width) \
+    X(cairo_image_surface_create_for_data) \
+    X(cairo_line_to) \
+    X(cairo_move_to) \
+    X(cairo_set_fill_rule) \
+    X(cairo_surface_destroy) \
+    X(cairo_surface_flush)
+
+// The library by the file name of the major version compiled against.
+constexpr const char* kCairoLibrary = "libcairo.so.2";
+
+struct Cairo {
+#define LUMETRA_CAIRO_SLOT(name) decltype(&::name) name = nullptr;
+    LUMETRA_CAIRO_FUNCTIONS(LUMETRA_CAIRO_SLOT)
+#undef LUMETRA_CAIRO_SLOT
+    bool usable = false;
+};
+
+// Every function, found once for the process; none usable when the library or one of them
+// is missing (outlines are then not filled, and it is said once).
+const Cairo& cairo()
+{
+    static Cairo result;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        FDynamicLibrary library(FDynamicLibrary::SystemName{}, kCairoLibrary);
+        bool all = library.isLoaded();
+#define LUMETRA_CAIRO_FIND(name)                                                              \
+    result.name = reinterpret_cast<decltype(&::name)>(library.getSymbol(#name));               \
+    all = all && result.name != nullptr;
+        LUMETRA_CAIRO_FUNCTIONS(LUMETRA_CAIRO_FIND)
+#undef LUMETRA_CAIRO_FIND
+        result.usable = all;
+        if (!all)
+            std::fprintf(stderr, "lumetra: the vector library (%s) is not installed whole: outlines are not drawn\n",
+                         kCairoLibrary);
+    });
+    return result;
+}
+
+} // namespace
 
 void UGlyphOutline::moveTo(float x, float y)
 {
@@ -119,40 +176,43 @@ void UPhysicalDrawDevice::fillGlyphPath(const UGlyphOutline& outline, const UPoi
         return;
     // The mask's bytes are kept from glyph to glyph: drawing text of symbols allocates none
     // once the largest glyph has been drawn.
+    const Cairo& api = cairo();
+    if (!api.usable)
+        return;
     thread_local std::vector<uint8_t> maskBytes;
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+    const int stride = api.cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
     const size_t bytes = size_t(stride) * size_t(height);
     if (maskBytes.size() < bytes)
         maskBytes.resize(bytes);
     std::fill_n(maskBytes.begin(), bytes, uint8_t(0));
-    cairo_surface_t* mask = cairo_image_surface_create_for_data(maskBytes.data(), CAIRO_FORMAT_A8, width, height, stride);
-    cairo_t* cr = cairo_create(mask);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_surface_t* mask = api.cairo_image_surface_create_for_data(maskBytes.data(), CAIRO_FORMAT_A8, width, height, stride);
+    cairo_t* cr = api.cairo_create(mask);
+    api.cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     const double ox = at.x - left, oy = at.y - top;
     size_t c = 0;
     for (UGlyphOutline::Op op : outline.ops()) {
         switch (op) {
         case UGlyphOutline::kMove:
-            cairo_move_to(cr, ox + coords[c] * scale, oy + coords[c + 1] * scale);
+            api.cairo_move_to(cr, ox + coords[c] * scale, oy + coords[c + 1] * scale);
             c += 2;
             break;
         case UGlyphOutline::kLine:
-            cairo_line_to(cr, ox + coords[c] * scale, oy + coords[c + 1] * scale);
+            api.cairo_line_to(cr, ox + coords[c] * scale, oy + coords[c + 1] * scale);
             c += 2;
             break;
         case UGlyphOutline::kCubic:
-            cairo_curve_to(cr, ox + coords[c] * scale, oy + coords[c + 1] * scale, ox + coords[c + 2] * scale,
+            api.cairo_curve_to(cr, ox + coords[c] * scale, oy + coords[c + 1] * scale, ox + coords[c + 2] * scale,
                            oy + coords[c + 3] * scale, ox + coords[c + 4] * scale, oy + coords[c + 5] * scale);
             c += 6;
             break;
-        case UGlyphOutline::kClose: cairo_close_path(cr); break;
+        case UGlyphOutline::kClose: api.cairo_close_path(cr); break;
         }
     }
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(mask);
+    api.cairo_fill(cr);
+    api.cairo_destroy(cr);
+    api.cairo_surface_flush(mask);
     port->paintCoverage(left, top, width, height, maskBytes.data(), stride);
-    cairo_surface_destroy(mask);
+    api.cairo_surface_destroy(mask);
 }
 
 } // namespace lumetra

@@ -1,4 +1,5 @@
 #include "audio/files/cd/AudioCDDisc.h"
+#include "platform/bundle/FDynamicLibrary.h"
 #include "platform/fsmeta/FsMeta.h"
 
 #include <cdio/cdio.h>
@@ -26,6 +27,50 @@ namespace lumetra {
 
 namespace {
 
+// The CD libraries, opened when a disc or the drive list is first asked for rather than at
+// every program's start, which grabs nothing. Every function used is found once and kept
+// for the process.
+#define LUMETRA_CDIO_FUNCTIONS(X) \
+    X(cdio_close_tray) \
+    X(cdio_destroy) \
+    X(cdio_eject_media) \
+    X(cdio_free_device_list) \
+    X(cdio_get_arg) \
+    X(cdio_get_devices) \
+    X(cdio_get_driver_id) \
+    X(cdio_get_first_track_num) \
+    X(cdio_get_num_tracks) \
+    X(cdio_get_track_format) \
+    X(cdio_get_track_lsn) \
+    X(cdio_log_set_handler) \
+    X(cdio_open) \
+    X(cdio_read_audio_sectors) \
+    X(cdio_set_speed)
+#define LUMETRA_CDDA_FUNCTIONS(X) \
+    X(cdio_cddap_close_no_free_cdio) \
+    X(cdio_cddap_identify_cdio) \
+    X(cdio_cddap_open)
+#define LUMETRA_PARANOIA_FUNCTIONS(X) \
+    X(cdio_paranoia_free) \
+    X(cdio_paranoia_init) \
+    X(cdio_paranoia_modeset) \
+    X(cdio_paranoia_read_limited) \
+    X(cdio_paranoia_seek)
+
+// The libraries by the file names of the major versions compiled against.
+constexpr const char* kCdioLibrary = "libcdio.so.19";
+constexpr const char* kCddaLibrary = "libcdio_cdda.so.2";
+constexpr const char* kParanoiaLibrary = "libcdio_paranoia.so.2";
+
+struct Cdio {
+#define LUMETRA_CDIO_SLOT(name) decltype(&::name) name = nullptr;
+    LUMETRA_CDIO_FUNCTIONS(LUMETRA_CDIO_SLOT)
+    LUMETRA_CDDA_FUNCTIONS(LUMETRA_CDIO_SLOT)
+    LUMETRA_PARANOIA_FUNCTIONS(LUMETRA_CDIO_SLOT)
+#undef LUMETRA_CDIO_SLOT
+    bool usable = false;
+};
+
 // libcdio writes its warnings (a short pregap in an image, a drive that ignores a speed) to
 // the terminal: the grabber answers in its own terms, so only errors pass.
 void quietLog(cdio_log_level_t level, const char* message)
@@ -34,15 +79,44 @@ void quietLog(cdio_log_level_t level, const char* message)
         std::fprintf(stderr, "cd: %s\n", message);
 }
 
-void installLog()
+// The libraries opened and every function found, the log handler installed; none usable
+// (and it is said once) when one of them is missing.
+const Cdio& cd()
 {
+    static Cdio result;
     static std::once_flag once;
-    std::call_once(once, [] { cdio_log_set_handler(&quietLog); });
+    std::call_once(once, [] {
+        const FDynamicLibrary cdio(FDynamicLibrary::SystemName{}, kCdioLibrary);
+        const FDynamicLibrary cdda(FDynamicLibrary::SystemName{}, kCddaLibrary);
+        const FDynamicLibrary paranoia(FDynamicLibrary::SystemName{}, kParanoiaLibrary);
+        bool all = cdio.isLoaded() && cdda.isLoaded() && paranoia.isLoaded();
+#define LUMETRA_CDIO_FIND_IN(library, name)                                                   \
+    result.name = reinterpret_cast<decltype(&::name)>(library.getSymbol(#name));               \
+    all = all && result.name != nullptr;
+#define LUMETRA_CDIO_FIND(name) LUMETRA_CDIO_FIND_IN(cdio, name)
+#define LUMETRA_CDDA_FIND(name) LUMETRA_CDIO_FIND_IN(cdda, name)
+#define LUMETRA_PARANOIA_FIND(name) LUMETRA_CDIO_FIND_IN(paranoia, name)
+        LUMETRA_CDIO_FUNCTIONS(LUMETRA_CDIO_FIND)
+        LUMETRA_CDDA_FUNCTIONS(LUMETRA_CDDA_FIND)
+        LUMETRA_PARANOIA_FUNCTIONS(LUMETRA_PARANOIA_FIND)
+#undef LUMETRA_PARANOIA_FIND
+#undef LUMETRA_CDDA_FIND
+#undef LUMETRA_CDIO_FIND
+#undef LUMETRA_CDIO_FIND_IN
+        result.usable = all;
+        if (!all) {
+            std::fprintf(stderr, "cd: the CD libraries (%s, %s, %s) are not installed whole\n", kCdioLibrary,
+                         kCddaLibrary, kParanoiaLibrary);
+            return;
+        }
+        result.cdio_log_set_handler(&quietLog);
+    });
+    return result;
 }
 
 bool isImage(CdIo_t* cdio)
 {
-    const driver_id_t driver = cdio_get_driver_id(cdio);
+    const driver_id_t driver = cd().cdio_get_driver_id(cdio);
     return driver == DRIVER_BINCUE || driver == DRIVER_NRG || driver == DRIVER_CDRDAO;
 }
 
@@ -132,7 +206,7 @@ public:
     {
         closeParanoia();
         if (cdio_)
-            cdio_destroy(cdio_);
+            cd().cdio_destroy(cdio_);
         if (!staged_.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(staged_, ignored);
@@ -144,16 +218,16 @@ public:
         entries.clear();
         if (!cdio_)
             return false;
-        const track_t first = cdio_get_first_track_num(cdio_);
-        const track_t count = cdio_get_num_tracks(cdio_);
+        const track_t first = cd().cdio_get_first_track_num(cdio_);
+        const track_t count = cd().cdio_get_num_tracks(cdio_);
         if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK)
             return false;
-        const lsn_t leadOut = cdio_get_track_lsn(cdio_, CDIO_CDROM_LEADOUT_TRACK);
+        const lsn_t leadOut = cd().cdio_get_track_lsn(cdio_, CDIO_CDROM_LEADOUT_TRACK);
         for (track_t t = first; t < first + count; ++t) {
             AudioCDTocEntry entry;
             entry.point = t;
-            entry.audio = cdio_get_track_format(cdio_, t) == TRACK_FORMAT_AUDIO;
-            entry.startBlock = cdio_get_track_lsn(cdio_, t);
+            entry.audio = cd().cdio_get_track_format(cdio_, t) == TRACK_FORMAT_AUDIO;
+            entry.startBlock = cd().cdio_get_track_lsn(cdio_, t);
             entry.leadOutBlock = leadOut;
             entries.push_back(entry);
         }
@@ -168,15 +242,15 @@ public:
             return -1;
         // An image holds exact bytes; a drive's reads go through the error correction.
         if (image_)
-            return cdio_read_audio_sectors(cdio_, buffer, sector, uint32_t(count)) == DRIVER_OP_SUCCESS ? count : -1;
+            return cd().cdio_read_audio_sectors(cdio_, buffer, sector, uint32_t(count)) == DRIVER_OP_SUCCESS ? count : -1;
         if (!openParanoia())
             return -1;
         if (sector != next_) {
-            cdio_paranoia_seek(paranoia_, sector, SEEK_SET);
+            cd().cdio_paranoia_seek(paranoia_, sector, SEEK_SET);
             next_ = sector;
         }
         for (int32_t i = 0; i < count; ++i) {
-            const int16_t* samples = cdio_paranoia_read_limited(paranoia_, nullptr, 20);
+            const int16_t* samples = cd().cdio_paranoia_read_limited(paranoia_, nullptr, 20);
             if (!samples)
                 return i > 0 ? i : -1;
             std::memcpy(buffer + size_t(i) * CDIO_CD_FRAMESIZE_RAW, samples, CDIO_CD_FRAMESIZE_RAW);
@@ -189,7 +263,7 @@ public:
     {
         if (image_)
             return true;
-        return cdio_ && cdio_set_speed(cdio_, factor > 0 ? factor : -1) == DRIVER_OP_SUCCESS;
+        return cdio_ && cd().cdio_set_speed(cdio_, factor > 0 ? factor : -1) == DRIVER_OP_SUCCESS;
     }
 
     // The handle goes with the disc: this disc reads nothing more.
@@ -198,15 +272,15 @@ public:
         if (image_ || !cdio_)
             return false;
         closeParanoia();
-        return cdio_eject_media(&cdio_) == DRIVER_OP_SUCCESS;
+        return cd().cdio_eject_media(&cdio_) == DRIVER_OP_SUCCESS;
     }
 
     bool closeTray() override
     {
         if (image_ || !cdio_)
             return false;
-        const char* source = cdio_get_arg(cdio_, "source");
-        return source && cdio_close_tray(source, nullptr) == DRIVER_OP_SUCCESS;
+        const char* source = cd().cdio_get_arg(cdio_, "source");
+        return source && cd().cdio_close_tray(source, nullptr) == DRIVER_OP_SUCCESS;
     }
 
 private:
@@ -214,13 +288,13 @@ private:
     {
         if (paranoia_)
             return true;
-        drive_ = cdio_cddap_identify_cdio(cdio_, CDDA_MESSAGE_FORGETIT, nullptr);
-        if (!drive_ || cdio_cddap_open(drive_) != 0)
+        drive_ = cd().cdio_cddap_identify_cdio(cdio_, CDDA_MESSAGE_FORGETIT, nullptr);
+        if (!drive_ || cd().cdio_cddap_open(drive_) != 0)
             return false;
-        paranoia_ = cdio_paranoia_init(drive_);
+        paranoia_ = cd().cdio_paranoia_init(drive_);
         if (!paranoia_)
             return false;
-        cdio_paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+        cd().cdio_paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
         next_ = -1;
         return true;
     }
@@ -228,9 +302,9 @@ private:
     void closeParanoia()
     {
         if (paranoia_)
-            cdio_paranoia_free(paranoia_);
+            cd().cdio_paranoia_free(paranoia_);
         if (drive_)
-            cdio_cddap_close_no_free_cdio(drive_);
+            cd().cdio_cddap_close_no_free_cdio(drive_);
         paranoia_ = nullptr;
         drive_ = nullptr;
     }
@@ -273,12 +347,13 @@ bool isDiscSource(const std::string& path, std::string& why)
 
 std::unique_ptr<AudioCDDisc> openCdioDisc(const std::string& drive)
 {
-    installLog();
+    if (!cd().usable)
+        return nullptr;
     if (std::string why; !isDiscSource(drive, why))
         return nullptr;
     std::string opened;
     std::string staged = stageCueSheet(drive, opened);
-    CdIo_t* cdio = cdio_open(opened.c_str(), DRIVER_UNKNOWN);
+    CdIo_t* cdio = cd().cdio_open(opened.c_str(), DRIVER_UNKNOWN);
     if (!cdio) {
         if (!staged.empty()) {
             std::error_code ignored;
@@ -291,12 +366,11 @@ std::unique_ptr<AudioCDDisc> openCdioDisc(const std::string& drive)
 
 std::vector<std::string> findCdioDrives(size_t limit)
 {
-    installLog();
     std::vector<std::string> drives;
-    if (char** devices = cdio_get_devices(DRIVER_DEVICE)) {
+    if (char** devices = cd().usable ? cd().cdio_get_devices(DRIVER_DEVICE) : nullptr) {
         for (char** device = devices; *device && drives.size() < limit; ++device)
             drives.emplace_back(*device);
-        cdio_free_device_list(devices);
+        cd().cdio_free_device_list(devices);
     }
     const char* image = std::getenv("LUMETRA_CD_IMAGE");
     if (image && *image && drives.size() < limit)

@@ -12,9 +12,11 @@
 #include "platform/dialogs/Alerts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 namespace lumetra {
 
@@ -26,10 +28,45 @@ struct Entries {
     void* encoder[MP3ProLibrary::kEncoderEntries] = {};
 };
 
+Entries& bound()
+{
+    static auto* made = new Entries();
+    return *made;
+}
+
+// The start-up hooks ask for the module; it is opened when an entry is first wanted, so that
+// a command that touches no MP3 never maps it (nor the libraries it links).
+std::atomic<bool> gDecoderAsked{false};
+std::atomic<bool> gEncoderAsked{false};
+std::mutex gOpening;
+
 Entries& entries()
 {
-    static auto* bound = new Entries();
-    return *bound;
+    if (gDecoderAsked.load(std::memory_order_acquire) || gEncoderAsked.load(std::memory_order_acquire))
+        [[unlikely]] {
+        std::lock_guard<std::mutex> hold(gOpening);
+        if (gDecoderAsked.load(std::memory_order_relaxed)) {
+            MP3ProLibrary::loadDecoder();
+            gDecoderAsked.store(false, std::memory_order_release);
+        }
+        if (gEncoderAsked.load(std::memory_order_relaxed)) {
+            MP3ProLibrary::loadEncoder();
+            gEncoderAsked.store(false, std::memory_order_release);
+        }
+    }
+    return bound();
+}
+
+bool askForDecoder()
+{
+    gDecoderAsked.store(true, std::memory_order_release);
+    return true;
+}
+
+bool askForEncoder()
+{
+    gEncoderAsked.store(true, std::memory_order_release);
+    return true;
 }
 
 enum DecoderEntry : int32_t {
@@ -105,7 +142,7 @@ const char* const MP3ProLibrary::kEncoderNames[kEncoderEntries] = {"mp3PROencOpe
 
 bool MP3ProLibrary::loadDecoder()
 {
-    Entries& bound = entries();
+    Entries& bound = lumetra::bound();
     auto library = std::make_unique<FDynamicLibrary>("mp3libwrapper");
     if (!library->isLoaded())
         return true; // MP3 through this module is simply not there
@@ -117,7 +154,7 @@ bool MP3ProLibrary::loadDecoder()
 
 bool MP3ProLibrary::loadEncoder()
 {
-    Entries& bound = entries();
+    Entries& bound = lumetra::bound();
     if (!bound.library)
         return true;
     for (int32_t i = 0; i < kEncoderEntries; ++i)
@@ -127,7 +164,9 @@ bool MP3ProLibrary::loadEncoder()
 
 void MP3ProLibrary::reset()
 {
-    Entries& bound = entries();
+    gDecoderAsked.store(false, std::memory_order_release);
+    gEncoderAsked.store(false, std::memory_order_release);
+    Entries& bound = lumetra::bound();
     std::fill(std::begin(bound.decoder), std::end(bound.decoder), nullptr);
     std::fill(std::begin(bound.encoder), std::end(bound.encoder), nullptr);
     // The library stays mapped: objects made before may still hold its code.
@@ -677,8 +716,8 @@ void registerMP3ProCodecClasses()
     registerClass<MP3EncoderAttribute>(FShared::classRecord(), &createDefaultInstance<MP3EncoderAttribute>,
                                        MP3EncoderAttribute::kClassVersion);
     registerClass<MP3ProFormatListAttribute>(FShared::classRecord(), &createDefaultInstance<MP3ProFormatListAttribute>);
-    static FInitializer decoderHook(&MP3ProLibrary::loadDecoder, "MP3ProDecoder");
-    static FInitializer encoderHook(&MP3ProLibrary::loadEncoder, "MP3ProEncoder", "MP3ProDecoder");
+    static FInitializer decoderHook(&askForDecoder, "MP3ProDecoder");
+    static FInitializer encoderHook(&askForEncoder, "MP3ProEncoder", "MP3ProDecoder");
 }
 
 } // namespace lumetra

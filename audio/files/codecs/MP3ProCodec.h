@@ -25,7 +25,8 @@ public:
     static const char* const kDecoderNames[kDecoderEntries];
     static const char* const kEncoderNames[kEncoderEntries];
 
-    // The start-up hooks: the module and its decoder group, then its encoder group.
+    // The module and its decoder group, then its encoder group: what the first use of an
+    // entry loads once the start-up hooks ("MP3ProDecoder", "MP3ProEncoder") asked for them.
     static bool loadDecoder();
     static bool loadEncoder();
     // Forgets every entry (tests); a later load binds again.

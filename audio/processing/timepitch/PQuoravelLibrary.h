@@ -14,8 +14,8 @@ int32_t newTimestretch(QvTimestretchSetup* setup);
 int32_t processTimestretch(QvTimestretchSetup* setup, float** channels, int32_t frames);
 int32_t deleteTimestretch(QvTimestretchSetup* setup);
 
-// The hooks "PQuoravelProcess": open (always succeeds, library or not) and close. Main
-// thread, never during a run.
+// The hooks "PQuoravelProcess": open (always succeeds, library or not; the library itself
+// is opened by the first question above) and close. Main thread, never during a run.
 bool startUp();
 bool shutDown();
 

@@ -271,6 +271,116 @@ TEST(MidiEffectsTest, NoEffectPassesEventsThroughOnlyWhileConnectedAndSendsRecha
     event->release();
 }
 
+// An input that reads its copy and then writes over every field of it, keeping it or not.
+class Scribbler : public PMidiInput, public PMidiInputHandler {
+public:
+    explicit Scribbler(bool keeps) : PMidiInput(nullptr, "Scribbler"), keeps_(keeps) { setHandler(this); }
+    ~Scribbler() override
+    {
+        for (PMidiEvent* event : kept)
+            event->release();
+    }
+    struct Seen {
+        const PMidiEvent* event;
+        uint8_t status, data1, data2;
+        double time, length, offset;
+        uint16_t flags;
+        int32_t noteExtra;
+        CmObject* origin;
+        int32_t chase, counter;
+    };
+    void handleMidiEvent(int32_t, PMidiEvent* event) override
+    {
+        seen.push_back({event, event->getRawStatus(), event->getData1(), event->getData2(), event->getTime(),
+                        event->getLength(), event->getOffset(), event->getFlags(), event->getNoteExtra(),
+                        event->getOrigin(), event->getChase(), event->getCounter()});
+        event->setStatus(0xB0);
+        event->setChannel(7);
+        event->setData1(1);
+        event->setData2(2);
+        event->setTime(99.0);
+        event->setLength(98.0);
+        event->setOffset(97.0);
+        event->setFlags(0x4000);
+        event->setOrigin(this);
+        event->setChase(1);
+        event->setCounter(42);
+        if (keeps_) {
+            event->retain();
+            kept.push_back(event);
+        }
+    }
+    std::vector<Seen> seen;
+    std::vector<PMidiEvent*> kept;
+
+private:
+    bool keeps_;
+};
+
+// Inputs that change their copies, let them go or keep them: each input sees the event as it
+// was sent, whatever the input before it did to its own copy, and a copy kept stays as its
+// keeper left it.
+TEST(MidiEffectsTest, EachInputSeesTheEventAsSentWhateverTheOthersDidToTheirCopies)
+{
+    PDuplicator output(nullptr, "Output");
+    // Letting go, keeping, letting go and letting go again: copies are handed on between
+    // the inputs that let go and past the one that keeps.
+    Scribbler first(false);
+    Scribbler keeper(true);
+    Scribbler third(false);
+    Scribbler fourth(false);
+    std::vector<Scribbler*> inputs = {&first, &keeper, &third, &fourth};
+    for (Scribbler* input : inputs)
+        ASSERT_TRUE(output.connect(input));
+    CmObject* origin = &output; // any object: an origin is not counted
+    std::vector<PMidiEvent*> sent;
+    for (int32_t k = 0; k < 3; ++k) {
+        PMidiEvent* event = note(uint8_t(0x90 | k), uint8_t(60 + k));
+        event->setTime(1.0 + k);
+        event->setLength(0.5);
+        event->setOffset(0.25);
+        event->setFlags(PEvent::kFollowedFlag);
+        event->setNoteExtra(5 + k);
+        event->setOrigin(origin);
+        sent.push_back(event);
+        output.sendEvent(event);
+    }
+    for (size_t k = 0; k < sent.size(); ++k) {
+        const PMidiEvent& event = *sent[k];
+        EXPECT_EQ(event.getRawStatus(), uint8_t(0x90 | k)) << "the sender's event stays as it was";
+        for (Scribbler* input : inputs) {
+            SCOPED_TRACE(::testing::Message() << "event " << k << ", input " << (input - &first));
+            ASSERT_EQ(input->seen.size(), sent.size());
+            const Scribbler::Seen& seen = input->seen[k];
+            EXPECT_NE(seen.event, &event) << "a copy of its own";
+            EXPECT_EQ(seen.status, event.getRawStatus());
+            EXPECT_EQ(seen.data1, event.getData1());
+            EXPECT_EQ(seen.data2, event.getData2());
+            EXPECT_DOUBLE_EQ(seen.time, event.getTime());
+            EXPECT_DOUBLE_EQ(seen.length, event.getLength());
+            EXPECT_DOUBLE_EQ(seen.offset, event.getOffset());
+            EXPECT_EQ(seen.flags, event.getFlags());
+            EXPECT_EQ(seen.noteExtra, int32_t(5 + k));
+            EXPECT_EQ(seen.origin, origin);
+            EXPECT_EQ(seen.chase, 0);
+            EXPECT_EQ(seen.counter, 0);
+            if (input == &third || input == &fourth) {
+                EXPECT_NE(seen.event, keeper.seen[k].event) << "never the copy an input before kept";
+            }
+        }
+    }
+    ASSERT_EQ(keeper.kept.size(), sent.size());
+    for (const PMidiEvent* copy : keeper.kept) {
+        EXPECT_EQ(copy->getRawStatus(), 0xB7) << "a kept copy is not written over";
+        EXPECT_EQ(copy->getData1(), 1);
+        EXPECT_DOUBLE_EQ(copy->getTime(), 99.0);
+        EXPECT_EQ(copy->getCounter(), 42);
+    }
+    for (PMidiEvent* event : sent)
+        event->release();
+    output.disconnectAll();
+}
+
 TEST(MidiEffectsTest, ResetMidiThroughASendCarriesItsChannelAndGetsItsOwnBack)
 {
     struct Case {

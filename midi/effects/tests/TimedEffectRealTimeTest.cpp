@@ -213,7 +213,8 @@ TEST(TimedEffectRealTimeTest, ASendsLoneInputGetsCopiesInTheSendsChannelFromTheS
     send->release();
 }
 
-// Two threads take from one store and give back at once: no event is handed to both.
+// Two threads take from one store and give back at once, by a release or by handing the
+// event straight back to the store: no event is handed to both.
 TEST(TimedEffectRealTimeTest, TwoThreadsTakingFromOneStoreNeverShareAnEvent)
 {
     PEventStore store(PEventStore::kMidi, 8);
@@ -230,7 +231,8 @@ TEST(TimedEffectRealTimeTest, TwoThreadsTakingFromOneStoreNeverShareAnEvent)
             event->setData2(mark);
             if (event->getData1() != mark || event->getData2() != mark || event->getRetainCount() != 2)
                 shared.fetch_add(1, std::memory_order_relaxed);
-            event->release();
+            if (k % 2 == 0 || !event->returnToStore())
+                event->release();
         }
     };
     std::thread one(work, uint8_t(1));

@@ -316,6 +316,45 @@ TEST_F(MidiChannelTest, NoControllerWithoutAMidiChannelAndAutomationClampsAtZero
 
 // ---- The chain
 
+// The questions each effect asks for every event, answered by the channel in one call, get the
+// answers of the switches they combine: every state of the channel's run and bypass switches,
+// each slot on and off, and the indexes one past either end.
+TEST_F(MidiChannelTest, EachEffectsOneCallQuestionAnswersAsTheSwitchesItCombines)
+{
+    int32_t processing = 0;
+    for (int32_t state = 0; state < 8; ++state) {
+        const bool running = (state & 1) != 0;
+        // As the buttons are pressed: only a switch that changes.
+        for (auto [value, on] : {std::pair{&channel->getInsertsBypassValue(), (state & 2) != 0},
+                                 std::pair{&channel->getSendsBypassValue(), (state & 4) != 0}})
+            if ((value->getValue() != 0) != on)
+                value->changeValue(on ? 1 : 0);
+        if (running)
+            channel->startEffects();
+        else
+            channel->stopEffects();
+        ASSERT_EQ(channel->isChannelActive(), running);
+        ASSERT_EQ(channel->areInsertsBypassed(), (state & 2) != 0);
+        ASSERT_EQ(channel->areSendsBypassed(), (state & 4) != 0);
+        for (const bool on : {false, true}) {
+            for (int32_t slot = 0; slot < PMidiChannel::kInsertSlots; ++slot)
+                channel->setSlotSwitch(true, slot, on);
+            for (int32_t send = 0; send < PMidiChannel::kSends; ++send)
+                channel->setSlotSwitch(false, send, on);
+            SCOPED_TRACE(::testing::Message() << "state " << state << ", slots " << (on ? "on" : "off"));
+            for (int32_t slot = -1; slot <= PMidiChannel::kInsertSlots; ++slot) {
+                EXPECT_EQ(channel->processesInsert(slot), channel->PMidiEffectHost::processesInsert(slot)) << slot;
+                processing += channel->processesInsert(slot) ? 1 : 0;
+            }
+            for (int32_t send = -1; send <= PMidiChannel::kSends; ++send)
+                EXPECT_EQ(channel->processesSend(send), channel->PMidiEffectHost::processesSend(send)) << send;
+        }
+    }
+    // Running with the slots on: all six unbypassed, slot 0 alone while the inserts are.
+    EXPECT_EQ(processing, PMidiChannel::kInsertSlots * 2 + 2);
+    channel->stopEffects();
+}
+
 TEST_F(MidiChannelTest, InsertsTransformWhileOnAndBypassLeavesTheTrackParameterSlot)
 {
     ASSERT_TRUE(channel->setEffect(true, 2, "Transposer"));

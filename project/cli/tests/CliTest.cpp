@@ -11,6 +11,8 @@
 #include "platform/bundle/Bundle.h"
 #include "zovhost/plugins/AFxManager.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -496,6 +498,58 @@ TEST_F(CliTest, ExportMidiOfAProjectWithoutMidiTracksIsRefused)
     EXPECT_EQ(run.code, 4);
     EXPECT_NE(run.err.find("This project contains no MIDI track!\n"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "none.mid"));
+}
+
+// info only reads: it maps none of the libraries it does not use (the TLS, vector and CD
+// libraries, the MP3 module, the time-stretch library) and leaves every settings, data and
+// cache file as it found them, however often it runs; what it lists is the same with the
+// loader watching.
+TEST_F(CliTest, InfoMapsNoLibraryItDoesNotUseAndLeavesEveryFileAsItFoundIt)
+{
+    const std::string project = projectFile();
+    const std::filesystem::path cache = folder / "cache";
+    const char* savedCache = std::getenv("XDG_CACHE_HOME");
+    const std::string restoreCache = savedCache ? savedCache : "";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    stepsInOneSession({{"new", folder / "Song"},
+                       {"add-track", project, "--kind", "Audio"},
+                       {"import-audio", project, sine(), "--track", "1", "--at", "1.0"},
+                       {"import-midi", project, bar()}});
+    const CliRun first = cli({"info", project});
+    EXPECT_EQ(first.code, 0) << first.err;
+    // Path, size and modification time of every file the runs keep.
+    const auto listing = [&] {
+        std::vector<std::string> files;
+        for (const std::filesystem::path& base : {std::filesystem::path(folder / "config"), std::filesystem::path(folder / "data"), cache}) {
+            std::error_code ignored;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(base, ignored)) {
+                struct stat status {};
+                if (::stat(entry.path().c_str(), &status) == 0 && S_ISREG(status.st_mode))
+                    files.push_back(entry.path().string() + " " + std::to_string(status.st_size) + " " +
+                                    std::to_string(status.st_mtim.tv_sec) + "." +
+                                    std::to_string(status.st_mtim.tv_nsec));
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const std::vector<std::string> before = listing();
+    EXPECT_FALSE(before.empty());
+    ::setenv("LD_DEBUG", "files", 1);
+    const CliRun watched = cli({"info", project});
+    ::unsetenv("LD_DEBUG");
+    const CliRun again = cli({"info", project});
+    if (savedCache)
+        ::setenv("XDG_CACHE_HOME", restoreCache.c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
+    ASSERT_EQ(watched.code, 0) << watched.err;
+    EXPECT_EQ(watched.out, first.out);
+    EXPECT_EQ(again.out, first.out);
+    ASSERT_NE(watched.err.find("file="), std::string::npos) << "the loader said what it mapped";
+    for (const char* library : {"libgnutls.so", "libcairo.so", "libcdio", "mp3libwrapper", "Quoravel", "librubberband"})
+        EXPECT_EQ(watched.err.find(library), std::string::npos) << library << " was mapped";
+    EXPECT_EQ(listing(), before);
 }
 
 TEST_F(CliTest, InfoAsJsonHoldsTheFieldsOfTheTextLines)

@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -70,6 +71,7 @@ int runLines(const std::vector<std::string>& options, const std::vector<std::vec
     int code = kExitDone;
     {
         CliSession session(lines.front());
+        session.setStartsEngine(std::any_of(lines.begin(), lines.end(), &CliSession::commandStartsEngine));
         if (!session.start(error, code)) {
             std::fprintf(stderr, "lumetra-test-session: %s\n", error.c_str());
             return code;

@@ -65,7 +65,7 @@ protected:
         ProcessFixture::TearDown();
     }
     // The data folder holds the file as "Quoravel.so" (nothing with null), then the hook's
-    // function opens what it finds.
+    // function has what it finds opened at the first use.
     void useLibrary(const char* file)
     {
         quoravel::shutDown();
@@ -94,6 +94,7 @@ protected:
     StubLibrary useStub()
     {
         useLibrary(QUORAVEL_STUB);
+        quoravel::isAvailable(); // its first use opens it
         StubLibrary stub;
         void* handle = ::dlopen(loadedPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
         EXPECT_NE(handle, nullptr);

@@ -45,7 +45,7 @@ private:
 
 class TimeStretchTest : public TimePitchFixture {};
 
-TEST_F(TimeStretchTest, TheLibraryIsAvailableOnlyWithAllThreeEntryPointsAndClosesAtShutDown)
+TEST_F(TimeStretchTest, TheLibraryOpensAtItsFirstUseIsAvailableOnlyWithAllThreeEntryPointsAndClosesAtShutDown)
 {
     struct Row {
         const char* what;
@@ -61,6 +61,7 @@ TEST_F(TimeStretchTest, TheLibraryIsAvailableOnlyWithAllThreeEntryPointsAndClose
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         useLibrary(row.file);
+        EXPECT_FALSE(libraryResident()) << "the start-up hook opens nothing by itself";
         EXPECT_EQ(quoravel::isAvailable(), row.available);
         EXPECT_EQ(libraryResident(), row.resident);
         // The process is listed and made either way.
