@@ -166,8 +166,8 @@ public:
         return blockHold_.load(std::memory_order_relaxed) ? blockAlone_.load(std::memory_order_relaxed) != 0
                                                           : holdCount() == 0;
     }
-    // Waits (bounded) until no block is under way: a channel that gives its chain back
-    // waits for the block that may still read it.
+    // Waits until no block is under way (at once on the block's own thread): a channel that
+    // gives its chain back waits for the block that may still read it.
     void awaitBlockDone() const;
     void pauseHousekeeping();
     void resumeHousekeeping();
