@@ -654,6 +654,8 @@ double engineGetHostTime() { return InputMonitor::hostTimeNs(); }
 double engineGetSamplePosition() { return bsioHost().blockPosition(); }
 double engineHostTimeToSamples(double hostTime) { return state().running ? bsioHost().hostTimeToSamples(hostTime) : 0.0; }
 
+bool engineInHousekeepingStep() { return ChannelPool::inHousekeepingStep(); }
+
 double engineGetBlockDeviceFrame()
 {
     if (!state().running)

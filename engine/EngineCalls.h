@@ -145,6 +145,9 @@ double engineHostTimeToSamples(double hostTime);
 // `hostTime` (ns) is rendered, on its own place a period later than it came (the period
 // under way then was rendered already). Both 0 while the engine is not running.
 double engineGetBlockDeviceFrame();
+// Whether the calling thread is inside a housekeeping step: a channel feeder asked from there
+// answers kFeederBusy rather than wait for a lock.
+bool engineInHousekeepingStep();
 double engineLiveDeviceFrame(double hostTime);
 // The device's frames a host second against its nominal rate, as the device measures it
 // (its clock's line); 0 while stopped or when the device measures none.

@@ -990,6 +990,8 @@ private:
     bool outer_;
 };
 
+bool ChannelPool::inHousekeepingStep() { return tInStep; }
+
 void ChannelPool::awaitStep() const
 {
     if (tInStep)

@@ -156,6 +156,9 @@ public:
         bool excludes_;
     };
     [[nodiscard]] OutOfStepHold holdOutOfStep() { return OutOfStepHold(*this); }
+    // Whether the calling thread is inside a housekeeping step (a feeder asked from there
+    // must not wait for a lock).
+    static bool inHousekeepingStep();
     void release();
     int32_t holdCount() const { return holdCount_.load(std::memory_order_acquire); }
     // Whether the channels may change what both sides reach (a late start's trim): inside

@@ -657,6 +657,50 @@ TEST_F(Channels, AStepThatStaysInTheFeederHoldsEveryChangeBackUntilItEnds)
     pool.setFeeder(&ScriptedFeeder::feed);
 }
 
+// A feeder asked inside a step that cannot answer without waiting (its lock's holder may be
+// waiting for the step) says it is busy: the channel keeps wanting its material, which the
+// next step asks for again, where an empty answer ends the channel's audio.
+struct BusyOnceFeed {
+    static int32_t feed(int32_t from, int32_t to, uint32_t channel)
+    {
+        insideStep.store(ChannelPool::inHousekeepingStep());
+        if (busyAnswers.load() > 0) {
+            busyAnswers.fetch_sub(1);
+            return kFeederBusy;
+        }
+        return ScriptedFeeder::feed(from, to, channel);
+    }
+    static inline std::atomic<int32_t> busyAnswers{0};
+    static inline std::atomic<bool> insideStep{false};
+};
+
+TEST_F(Channels, AFeederBusyInAStepIsAskedAgainByTheNextStep)
+{
+    feeder.requests = {fileRequest(0, file16(60000), 0, 20000), fileRequest(0, file16(60000), 20000, 40000)};
+    pool.setFeeder(&ScriptedFeeder::feed);
+    playFrom(0);
+    pool.clusters().service();
+    PlaybackChannel* c = pool.channel(0);
+    const int32_t before = c->nextSegmentPos;
+    ASSERT_LT(before, kNoMoreAudio);
+    // The lists hold what the cue asked for; the next step's question finds the feeder busy.
+    c->events.reset();
+    c->events.endPosition = before;
+    BusyOnceFeed::busyAnswers = 1;
+    pool.setFeeder(&BusyOnceFeed::feed);
+    pool.housekeeping();
+    EXPECT_TRUE(BusyOnceFeed::insideStep.load());
+    EXPECT_EQ(c->nextSegmentPos, before) << "a busy feeder must not end the channel";
+    pool.clusters().service();
+    pool.housekeeping();
+    EXPECT_GT(c->nextSegmentPos, before);
+    EXPECT_LT(c->nextSegmentPos, kNoMoreAudio);
+    EXPECT_FALSE(ChannelPool::inHousekeepingStep());
+    pool.setFeeder(&ScriptedFeeder::feed);
+    pool.stopAll(true);
+    pool.clusters().service();
+}
+
 // An offline render steps the paused pool itself. A thread that holds the pool out of step
 // (the disk thread stopping a channel whose file failed) found no step when it came and may
 // be changing the lists: the render's step waits until it lets go.
