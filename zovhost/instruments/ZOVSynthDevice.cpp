@@ -116,6 +116,8 @@ bool ZOVSynthInput::receiveMidi(PMidiEvent& event)
         event.setData2(event.getData3());
         const double time = event.getTime();
         const double arrival = event.getArrival();
+        if (arrival > 0.0)
+            event.setArrival(arrival + event.getLength());
         if (time >= 0.0)
             event.setTime(time + event.getLength());
         else if ((event.getFlags() & kLiveFlag) && arrival > 0.0)
@@ -140,10 +142,10 @@ void ZOVSynthInput::queueEvent(const PMidiEvent& event)
     const uint16_t flags = event.getFlags();
     if (flags & kLiveFlag) {
         // A key played in, or what a MIDI effect made of one, sounds on its own frame of the
-        // device's line a period after it came: one sent at once by its arrival, one with a
-        // time (an echo, a note's end) by that time on the clock.
+        // device's line a period after it came: by its arrival (a key sent at once, an echo's
+        // own moment without the MIDI port's latency in its time), else by its time.
         double seconds = event.getArrival();
-        if (time >= 0.0)
+        if (seconds <= 0.0 && time >= 0.0)
             seconds = (flags & kSongSecondsFlag) ? TGTransport::instance().toClockSeconds(time) : time;
         const double frame = seconds > 0.0 ? engineLiveDeviceFrame(seconds * 1e9) : 0.0;
         buffer_->add(message, int32_t(uint32_t(int64_t(std::llround(frame)))), ZovEventQueue::kLiveSource);

@@ -169,26 +169,37 @@ TEST_F(InstrumentLiveTiming, AKeySoundsOnItsOwnFrameAPeriodAfterItCameStandingOr
 
 TEST_F(InstrumentLiveTiming, AnEchoHandedOverAheadSoundsOnTheFrameOfItsOwnTime)
 {
-    // The key, and an echo of it three periods and 37 frames later, which the effect's
-    // timer hands over at once (ahead of its time, as its look-ahead does).
+    // The key, and echoes of it three periods and 27 frames later, which the effect's timer
+    // hands over at once (ahead of their time, as its look-ahead does): one whose time is its
+    // own moment, and one whose time holds the MIDI port's latency too (5 ms) and whose own
+    // moment is its arrival.
     int64_t blockFrame = 0;
     const double came = secondsAfterLastBlock(10, &blockFrame);
+    const double own = came + double(3 * period + 27) / bsioHost().sampleRate();
     PMidiEvent key = liveKey(60, came);
     PMidiEvent echo(0x90, 72, 90);
     echo.setFlags(uint16_t(echo.getFlags() | PMidiEvent::kLiveInputFlag));
-    echo.setTime(came + double(3 * period + 27) / bsioHost().sampleRate());
+    echo.setTime(own);
+    PMidiEvent shifted(0x90, 73, 90);
+    shifted.setFlags(uint16_t(shifted.getFlags() | PMidiEvent::kLiveInputFlag));
+    shifted.setTime(own + 0.005);
+    shifted.setArrival(own);
     ZOVSynthInput* input = device->findInputForEffect(&effect);
     ASSERT_TRUE(input->receiveEvent(&key));
     ASSERT_TRUE(input->receiveEvent(&echo));
+    ASSERT_TRUE(input->receiveEvent(&shifted));
     cycle(8);
     const Heard* heardKey = find(60);
-    const Heard* heardEcho = find(72);
     ASSERT_NE(heardKey, nullptr);
-    ASSERT_NE(heardEcho, nullptr);
     EXPECT_EQ(heardKey->blockFrame + heardKey->delta, blockFrame + period + 10);
-    // It keeps its distance from the key as heard.
-    EXPECT_EQ(heardEcho->blockFrame + heardEcho->delta, blockFrame + period + 10 + 3 * period + 27);
-    EXPECT_EQ(heardEcho->blockFrame, blockFrame + 4 * period);
+    for (uint8_t k : {uint8_t(72), uint8_t(73)}) {
+        SCOPED_TRACE(int(k));
+        const Heard* heardEcho = find(k);
+        ASSERT_NE(heardEcho, nullptr);
+        // It keeps its distance from the key as heard.
+        EXPECT_EQ(heardEcho->blockFrame + heardEcho->delta, blockFrame + period + 10 + 3 * period + 27);
+        EXPECT_EQ(heardEcho->blockFrame, blockFrame + 4 * period);
+    }
 }
 
 }} // namespace
