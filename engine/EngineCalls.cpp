@@ -653,6 +653,30 @@ int32_t engineGetPlayPosition()
 double engineGetHostTime() { return InputMonitor::hostTimeNs(); }
 double engineGetSamplePosition() { return bsioHost().blockPosition(); }
 double engineHostTimeToSamples(double hostTime) { return state().running ? bsioHost().hostTimeToSamples(hostTime) : 0.0; }
+
+bool engineInHousekeepingStep() { return ChannelPool::inHousekeepingStep(); }
+
+double engineGetBlockDeviceFrame()
+{
+    if (!state().running)
+        return 0.0;
+    ChannelPool* p = pool();
+    const int32_t sub = p ? p->subBlockIndex.load(std::memory_order_relaxed) : 0;
+    return bsioHost().blockPosition() + double(sub) * bsioHost().blockSize();
+}
+
+double engineLiveDeviceFrame(double hostTime)
+{
+    if (!state().running)
+        return 0.0;
+    BsioHost& host = bsioHost();
+    double blockTime = 0, blockFrame = 0;
+    host.blockTimeAndPosition(&blockTime, &blockFrame);
+    if (blockTime <= 0.0)
+        return 0.0;
+    const double period = double(host.blockSize()) * std::max(host.subBlocks(), 1);
+    return blockFrame + (hostTime - blockTime) * host.sampleRate() * 1e-9 + period;
+}
 double engineClockSpeed() { return state().running ? bsioHost().clockSpeed() : 0.0; }
 
 void engineSetPositionRecord(EnginePositionRecord* record)

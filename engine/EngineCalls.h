@@ -140,6 +140,15 @@ int32_t engineGetPlayPosition();
 double engineGetHostTime();
 double engineGetSamplePosition();
 double engineHostTimeToSamples(double hostTime);
+// The device's frame line, which runs on whether the transport plays or stands: the frame
+// of the block being rendered, and the frame at which something that came in at host time
+// `hostTime` (ns) is rendered, on its own place a period later than it came (the period
+// under way then was rendered already). Both 0 while the engine is not running.
+double engineGetBlockDeviceFrame();
+// Whether the calling thread is inside a housekeeping step: a channel feeder asked from there
+// answers kFeederBusy rather than wait for a lock.
+bool engineInHousekeepingStep();
+double engineLiveDeviceFrame(double hostTime);
 // The device's frames a host second against its nominal rate, as the device measures it
 // (its clock's line); 0 while stopped or when the device measures none.
 double engineClockSpeed();

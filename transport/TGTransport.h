@@ -143,6 +143,7 @@ public:
     // Keeps the tick out while the project or the audio driver is exchanged.
     void lock() { tickLock_.lock(); }
     void unlock() { tickLock_.unlock(); }
+    bool try_lock() { return tickLock_.try_lock(); }
 
     // --- The tick and driving from outside -----------------------------------------------
     // Every 20 ms on the "Timer" thread; tests call it themselves on a manual clock.

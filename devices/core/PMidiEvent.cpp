@@ -76,7 +76,7 @@ void PMidiEvent::operator delete(void* block, size_t size)
 
 PMidiEvent::PMidiEvent(const PMidiEvent& other)
     : PEvent(other), chunk_(other.chunk_), status_(other.status_), data1_(other.data1_), data2_(other.data2_),
-      data3_(other.data3_), noteExtra_(other.noteExtra_)
+      data3_(other.data3_), noteExtra_(other.noteExtra_), arrival_(other.arrival_)
 {
 }
 

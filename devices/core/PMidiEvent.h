@@ -36,8 +36,8 @@ public:
             return static_cast<PMidiEvent*>(object);
         return dynamic_cast<PMidiEvent*>(object);
     }
-    // Copies the event part, the four bytes, the note extra and the chunk pointer (without
-    // a reference: only a system-exclusive event counts its chunk).
+    // Copies the event part, the four bytes, the note extra, the arrival and the chunk
+    // pointer (without a reference: only a system-exclusive event counts its chunk).
     PMidiEvent(const PMidiEvent& other);
     CmObject* clone() const override { return new PMidiEvent(*this); }
 
@@ -97,6 +97,12 @@ public:
 
     PSysexChunk* getChunk() const { return chunk_; }
 
+    // The host time (monotonic seconds) at which a live event's key came in, kept when its
+    // time is cleared for sending at once: an instrument inside the program places the key
+    // on its own frame by it. 0: not known.
+    double getArrival() const { return arrival_; }
+    void setArrival(double seconds) { arrival_ = seconds; }
+
 protected:
     // Held by PSysexEvent, which counts it.
     PSysexChunk* chunk_ = nullptr;
@@ -107,6 +113,7 @@ private:
     uint8_t data2_ = 0;
     uint8_t data3_ = 0;
     uint8_t noteExtra_ = 0;
+    double arrival_ = 0.0;
 };
 
 // System-exclusive bytes, shared by the events that carry them. A message may span a chain

@@ -24,6 +24,9 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 // Set on the thread inside a pass: a switch-off from within it must not wait for itself.
 thread_local bool tInPass = false;
+// Set on the thread inside a block's channel work: a wait for the block from there would
+// wait for itself.
+thread_local bool tInBlock = false;
 
 std::atomic<BusEngine*> gBusEngine{nullptr};
 std::atomic<EngineHostClock> gHostClock{nullptr};
@@ -330,8 +333,8 @@ bool BusEngine::addClient(Client client, void* context)
 bool BusEngine::removeClient(Client client, void* context)
 {
     clientsBusy_.fetch_add(1, std::memory_order_seq_cst);
-    startDeadline(1);
-    while (inMix_.load(std::memory_order_seq_cst) && !deadlinePassed()) {
+    // A mix that saw no removal under way may be calling the client: it ends first.
+    for (OtherThreadWait wait; !tInPass && inMix_.load(std::memory_order_seq_cst); wait.pause()) {
     }
     const int32_t n = clientCount_.load(kRelaxed);
     bool found = false;
@@ -389,9 +392,8 @@ void BusEngine::setOn(bool flag)
         on_.store(1, std::memory_order_release);
     } else {
         on_.store(0, std::memory_order_seq_cst);
-        // A pass that began before reads the gains and counters reset here: it ends first
-        // (bounded, like a stop's wait for the block under way).
-        for (SpinBound bound; !tInPass && inPass_.load(std::memory_order_seq_cst) && bound.more();) {
+        // A pass that began before reads the gains and counters reset here: it ends first.
+        for (OtherThreadWait wait; !tInPass && inPass_.load(std::memory_order_seq_cst); wait.pause()) {
         }
         outstanding_.store(0, kRelaxed);
         skip_ = 0;
@@ -405,11 +407,14 @@ void BusEngine::setSuspended(bool flag)
     suspended_.store(flag ? 1 : 0, std::memory_order_seq_cst);
     if (!flag || !isOn())
         return;
-    startDeadline(1);
-    while ((inRenderPass_.load(std::memory_order_seq_cst) || inRenderBlock_.load(std::memory_order_seq_cst)) &&
-           !deadlinePassed()) {
+    // What the caller changes next, a block or pass under way still reads: it ends first.
+    for (OtherThreadWait wait; !renderingHere() && (inRenderPass_.load(std::memory_order_seq_cst) ||
+                                                     inRenderBlock_.load(std::memory_order_seq_cst));
+         wait.pause()) {
     }
 }
+
+bool BusEngine::renderingHere() { return tInPass || tInBlock; }
 
 void BusEngine::setStartTime(double hostTime)
 {
@@ -459,6 +464,7 @@ void BusEngine::renderBlock(bool direct)
     if (externalSync)
         externalSync_->advanceBlock();
     inRenderBlock_.store(1, std::memory_order_seq_cst);
+    tInBlock = true;
 
     bool advance = true;
     // Only a running pool's start is taken: its time is set before the pool runs.
@@ -566,6 +572,7 @@ void BusEngine::renderBlock(bool direct)
     expectedPosition_ += f;
     if (renderDepth_.fetch_sub(1, kRelaxed) <= 0)
         renderDepth_.store(0, kRelaxed);
+    tInBlock = false;
     inRenderBlock_.store(0, std::memory_order_seq_cst);
 
     // A callback that waits for its pass renders it here: handing it to the worker and

@@ -194,6 +194,9 @@ public:
     int32_t externalBusCount() const { return externalBusCount_; }
     bool late() const { return late_.load(std::memory_order_relaxed) != 0; }
     bool inRenderBlock() const { return inRenderBlock_.load(std::memory_order_seq_cst) != 0; }
+    // Whether the calling thread is inside a block or a pass (a wait for them would wait for
+    // itself).
+    static bool renderingHere();
     bool inRenderPass() const { return inRenderPass_.load(std::memory_order_seq_cst) != 0; }
     BufferSet* mainSet() const { return mainSet_; }
     BufferSet* sendSet() const { return sendSet_; }

@@ -267,6 +267,7 @@ PlayEvent* ChannelEventList::findAt(int32_t position) const
 
 PlayEvent* ChannelEventList::eventFor(int32_t f, int32_t t)
 {
+    busy = 0;
     if (!feeding)
         return findAt(f);
     // Events that ended are done with.
@@ -286,8 +287,11 @@ PlayEvent* ChannelEventList::eventFor(int32_t f, int32_t t)
     EventRecordPool* pool = eventRecordPool();
     while (endPosition < t && pool && pool->hasFree() && !full) {
         const int32_t before = endPosition;
-        if (feeder_(endPosition, endPosition + lookAhead, feederContext_) <= 0)
+        const int32_t answer = feeder_(endPosition, endPosition + lookAhead, feederContext_);
+        if (answer <= 0) {
+            busy = answer == kFeederBusy ? 1 : 0;
             return nullptr;
+        }
         if (endPosition == before)
             break;
     }

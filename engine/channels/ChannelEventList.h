@@ -114,8 +114,11 @@ EventRecordPool* eventRecordPool();
 void setEventRecordPool(EventRecordPool* pool);
 
 // Asked for the requests of [from, to) of the channel `context`; the host answers by
-// appending them. A result of 0 or less means none can come now.
+// appending them. A result of 0 or less means none can come now; kFeederBusy that the host
+// could not answer without waiting (asked inside a housekeeping step, which never waits for
+// a lock: its holder may be waiting for the step), and the next step asks again.
 using ChannelFeeder = int32_t (*)(int32_t from, int32_t to, uint32_t context);
+constexpr int32_t kFeederBusy = -1;
 
 // Takes every play request instead of the lists while installed (null: none).
 using PlayRequestRedirector = void (*)(const PlayRequest& request, void* context);
@@ -163,6 +166,7 @@ public:
     int32_t lookAhead = 0;
     uint8_t full = 0;
     uint8_t feeding = 0;
+    uint8_t busy = 0; // the last eventFor found the feeder busy
 
 private:
     PlayEvent* head_ = nullptr;

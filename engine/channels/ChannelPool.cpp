@@ -8,6 +8,7 @@
 #include "engine/EngineMemory.h"
 #include "engine/EngineStatus.h"
 #include "engine/bsio/SkarnTap.h"
+#include "engine/bus/BusEngine.h"
 #include "engine/channels/ChannelEventList.h"
 #include "engine/mixing/BufferSet.h"
 #include "engine/mixing/BusChannels.h"
@@ -803,7 +804,7 @@ bool ChannelPool::stop(const EngineBitSet& set, bool force)
         engine_->waitBlocks(1);
     setState(kPoolStopping);
     // A block already under way still renders the channels and strips this stop changes:
-    // it finishes first (at most 3 s). Blocks that start later see the pool stopping.
+    // it finishes first. Blocks that start later see the pool stopping.
     engineThreads().waitBlockDone();
     bool all = true;
     for (int32_t i = 0; i < count_; ++i) {
@@ -989,12 +990,16 @@ private:
     bool outer_;
 };
 
+bool ChannelPool::inHousekeepingStep() { return tInStep; }
+
 void ChannelPool::awaitStep() const
 {
     if (tInStep)
         return;
-    // Bounded, like a stop's wait for the block under way.
-    for (SpinBound bound; stepping_.load(std::memory_order_seq_cst) > 0 && bound.more();) {
+    // Without a bound: a step never waits for a holder of the pool (it backs off from one
+    // that came first), so it ends; one that went on meanwhile would walk the lists this
+    // holder changes.
+    for (OtherThreadWait wait; stepping_.load(std::memory_order_seq_cst) > 0; wait.pause()) {
     }
 }
 
@@ -1177,9 +1182,9 @@ private:
 
 void ChannelPool::awaitBlockDone() const
 {
-    if (!engine_)
+    if (!engine_ || BusEngine::renderingHere())
         return;
-    for (SpinBound bound; engine_->blockInProgress() && bound.more();) {
+    for (OtherThreadWait wait; engine_->blockInProgress(); wait.pause()) {
     }
 }
 

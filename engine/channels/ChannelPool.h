@@ -156,6 +156,9 @@ public:
         bool excludes_;
     };
     [[nodiscard]] OutOfStepHold holdOutOfStep() { return OutOfStepHold(*this); }
+    // Whether the calling thread is inside a housekeeping step (a feeder asked from there
+    // must not wait for a lock).
+    static bool inHousekeepingStep();
     void release();
     int32_t holdCount() const { return holdCount_.load(std::memory_order_acquire); }
     // Whether the channels may change what both sides reach (a late start's trim): inside
@@ -166,8 +169,8 @@ public:
         return blockHold_.load(std::memory_order_relaxed) ? blockAlone_.load(std::memory_order_relaxed) != 0
                                                           : holdCount() == 0;
     }
-    // Waits (bounded) until no block is under way: a channel that gives its chain back
-    // waits for the block that may still read it.
+    // Waits until no block is under way (at once on the block's own thread): a channel that
+    // gives its chain back waits for the block that may still read it.
     void awaitBlockDone() const;
     void pauseHousekeeping();
     void resumeHousekeeping();

@@ -144,6 +144,8 @@ int32_t PlaybackChannel::scheduleOne()
         // of the first event, or one that ended in a gap before the next.
         if (event && (event == events.head() || event->end() <= p))
             event = event->next != events.tail() ? event->next : nullptr;
+        if (!event && events.busy)
+            return p; // the next step asks again
         if (!event) {
             nextSegmentPos = kNoMoreAudio;
             if (PlaybackChannel* s = slave())

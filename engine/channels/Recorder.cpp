@@ -22,7 +22,6 @@ constexpr auto kAcquire = std::memory_order_acquire;
 constexpr auto kRelease = std::memory_order_release;
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr bool kHostLittleEndian = std::endian::native == std::endian::little;
-constexpr int32_t kBlockWaitMs = 3000;
 
 int32_t bytesPerSample()
 {
@@ -302,7 +301,8 @@ bool Recorder::recording() const
 void Recorder::holdBlocks()
 {
     nesting_.fetch_add(1, std::memory_order_seq_cst);
-    for (SpinBound bound(kBlockWaitMs); inBlock_.load(std::memory_order_seq_cst) && bound.more();) {
+    // A block that came before the mark is still recording: it ends first.
+    for (OtherThreadWait wait; !BusEngine::renderingHere() && inBlock_.load(std::memory_order_seq_cst); wait.pause()) {
     }
 }
 

@@ -73,4 +73,16 @@ bool SpinBound::more()
     return steadyNanoseconds() < untilNs_;
 }
 
+OtherThreadWait::OtherThreadWait() : sinceNs_(steadyNanoseconds()) {}
+
+void OtherThreadWait::pause()
+{
+    if (!sleeping_) {
+        std::this_thread::yield();
+        sleeping_ = steadyNanoseconds() - sinceNs_ > 1000000;
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
 } // namespace lumetra

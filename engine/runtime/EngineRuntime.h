@@ -17,9 +17,9 @@ void startDeadline(int32_t seconds);
 // checks that found the second unchanged (a stopped clock cannot hold a wait forever).
 bool deadlinePassed();
 
-// A bounded spin for another thread to leave a block, pass or step it is inside, measured on
-// the steady clock (tests do not steer it): `more()` yields the processor and answers
-// whether time is left. Such a stretch ends well within the default bound.
+// A bounded spin on the steady clock (tests do not steer it): `more()` yields the processor
+// and answers whether time is left. For a test's or a diagnostic's wait only: a wait for
+// another thread to leave work it is inside is an OtherThreadWait.
 class SpinBound {
 public:
     static constexpr int32_t kDefaultMs = 3000;
@@ -28,6 +28,20 @@ public:
 
 private:
     int64_t untilNs_;
+};
+
+// A wait for another thread to leave a stretch of work it is inside (a block, a pass, a
+// housekeeping step) that itself never waits for the waiter. It has no bound: going ahead
+// while that thread is still inside would change what it still reads. `pause()` yields the
+// processor, and once the wait has lasted a millisecond sleeps briefly between looks.
+class OtherThreadWait {
+public:
+    OtherThreadWait();
+    void pause();
+
+private:
+    int64_t sinceNs_;
+    bool sleeping_ = false;
 };
 
 // The host time in whole seconds; tests replace the clock (null restores it).

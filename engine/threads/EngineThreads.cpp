@@ -271,14 +271,14 @@ bool EngineThreads::housekeepingPaused() const
 
 void EngineThreads::sleepMs(int32_t milliseconds) { FThread::sleep(milliseconds); }
 
-bool EngineThreads::waitBlockDone()
+void EngineThreads::waitBlockDone()
 {
-    for (SpinBound bound(kBlockDoneLimitMs);;) {
+    if (BusEngine::renderingHere())
+        return;
+    for (OtherThreadWait wait;; wait.pause()) {
         BusEngine* engine = busEngine();
         if (!engine || (!engine->inRenderBlock() && !engine->inRenderPass()))
-            return false;
-        if (!bound.more())
-            return true;
+            return;
     }
 }
 

@@ -28,7 +28,6 @@ namespace lumetra {
 class EngineThreads {
 public:
     static constexpr int32_t kHousekeepingPeriodMs = 100;
-    static constexpr int32_t kBlockDoneLimitMs = 3000;
     // Body results, which tell a normal end from any other.
     static constexpr int32_t kHousekeepingResult = 22;
     static constexpr int32_t kDiskResult = 33;
@@ -87,9 +86,8 @@ public:
     bool housekeepingPaused() const;
 
     static void sleepMs(int32_t milliseconds);
-    // Spins until the bus engine is outside a block, at most 3 s; true when the limit
-    // ended it.
-    bool waitBlockDone();
+    // Waits until the bus engine is outside a block and a pass (at once on their own thread).
+    void waitBlockDone();
 
     // More than one processor (or the override for tests, 1 or 2; 0 restores the real count).
     bool hasSeveralProcessors() const { return processorCount() > 1; }

@@ -53,6 +53,21 @@ void FLock::lock()
     owner_.store(self, std::memory_order_relaxed);
 }
 
+bool FLock::try_lock()
+{
+    realTimeCheck("FLock::try_lock");
+    uintptr_t self = posix::currentThreadId();
+    if (owner_.load(std::memory_order_relaxed) == self) {
+        depth_.store(depth_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return true;
+    }
+    uint32_t expected = kFree;
+    if (!word_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+        return false;
+    owner_.store(self, std::memory_order_relaxed);
+    return true;
+}
+
 void FLock::lockContended()
 {
     for (int spin = 0; spin < kSpins; ++spin) {

@@ -23,6 +23,8 @@ public:
     FLock& operator=(const FLock&) = delete;
 
     void lock();
+    // Takes the lock (one more level for its holder) only when that needs no waiting.
+    bool try_lock();
     // Gives back one level. Does not check that the caller owns the lock.
     void unlock();
 

@@ -33,6 +33,7 @@ public:
         return clock ? clock->getSystemSeconds() : double(TMonotonicClock::current().nanoseconds()) / 1e9;
     }
     double getLiveOutputLatency() const override { return POSXMidi::getOutputLatency(); }
+    double toClockSeconds(double seconds) const override { return gt().toClockSeconds(seconds); }
     double getTempoAtTicks(double ticks) const override { return gt().getTempoAtTicks(ticks); }
     double secondsToTicks(double seconds) const override { return gt().secondsToTicks(seconds); }
     double ticksToSeconds(double ticks) const override { return gt().ticksToSeconds(ticks); }
@@ -625,6 +626,10 @@ void PMidiEffect::scheduleLive(PEvent* event)
     // The key it comes from went through at once and is heard one output latency late:
     // what is made of it keeps its distance from the key as heard, not from the grid.
     const double heard = clock_->getLiveOutputLatency();
+    // An instrument inside the program hears the key on the clock line without that port's
+    // latency: there the event keeps its own moment as its arrival.
+    if (auto* midi = PMidiEvent::cast(event))
+        midi->setArrival(stopped ? ticksToSeconds(start) : clock_->toClockSeconds(ticksToOutputSeconds(start)));
     event->setTime(heard + (stopped ? ticksToSeconds(start) : ticksToOutputSeconds(start)));
     event->setEnd(heard + (stopped ? ticksToSeconds(end) : ticksToOutputSeconds(end)));
     event->setFlag(PEvent::kTransportTimeFlag, !stopped);

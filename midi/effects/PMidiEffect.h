@@ -46,6 +46,8 @@ public:
     // Seconds after it is played that a key passed through is heard (the MIDI output's
     // playback latency as the server reports it); none unless the clock knows it. Lock-free.
     virtual double getLiveOutputLatency() const { return 0.0; }
+    // Transport seconds on the clock the transport runs on.
+    virtual double toClockSeconds(double seconds) const { return seconds; }
     virtual double getTempoAtTicks(double ticks) const = 0;
     virtual double secondsToTicks(double seconds) const = 0;
     virtual double ticksToSeconds(double ticks) const = 0;

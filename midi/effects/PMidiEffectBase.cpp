@@ -309,6 +309,7 @@ void PEventStore::copyPlain(PMidiEvent& copy, const PMidiEvent& event)
     copy.setNoteExtra(event.getNoteExtra());
     copy.setOrigin(event.getOrigin());
     copy.setSource(event.getSource());
+    copy.setArrival(event.getArrival());
 }
 
 // ---- PDuplicator

@@ -1251,8 +1251,12 @@ void MMidiTrack::thruEvent(PMidiEvent* event)
             noteInputActivity(*event);
             return;
         }
-        if (!copy->hasFlag(kKeepTimeFlag) && !(isNoteOn(*copy) && copy->getLength() != 0.0))
+        if (!copy->hasFlag(kKeepTimeFlag) && !(isNoteOn(*copy) && copy->getLength() != 0.0)) {
+            // Sent at once; an instrument inside the program places it by its arrival.
+            if (copy->hasFlag(kLiveInputFlag) && copy->getArrival() <= 0.0 && copy->getTime() > 0.0)
+                copy->setArrival(copy->getTime());
             copy->setTime(-1.0);
+        }
         forceChannel(*copy);
         copy->setSource(this);
         send(copy);

@@ -9,6 +9,7 @@
 #include "devices/core/PSegmentQuery.h"
 #include "engine/EngineCalls.h"
 #include "persistence/files/FPath.h"
+#include "transport/TGTransport.h"
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/mixer/ZOVChannel.h"
 
@@ -42,7 +43,7 @@ int16_t kindOf(int32_t channels, int32_t bits, int32_t sampleType)
 int32_t ZOVDeck::feedChannelCallback(int32_t from, int32_t to, uint32_t channel)
 {
     if (ZOVDeck* deck = get())
-        deck->feedChannel(from, to, int32_t(channel));
+        return deck->feedChannel(from, to, int32_t(channel));
     return 1;
 }
 
@@ -125,7 +126,17 @@ bool ZOVDeck::buildRequest(PAudioSegment& segment, AudioStream& stream, EnginePl
 
 int32_t ZOVDeck::feedChannel(int32_t from, int32_t to, int32_t channel)
 {
-    std::lock_guard<FRecursiveLock> hold(tableLock_);
+    // Asked inside the engine's housekeeping step, the feeder takes no lock it would wait
+    // for: whoever holds it (a transport command under the tick lock, a rebuild under the
+    // table lock) may be waiting for the step. The step asks again next time.
+    const bool inStep = engineInHousekeepingStep();
+    std::unique_lock<FRecursiveLock> hold(tableLock_, std::defer_lock);
+    if (!inStep)
+        hold.lock();
+    else if (!hold.try_lock())
+        return kFeederBusy;
+    // A source moved back finds its place under the tick lock (the player's chase).
+    std::unique_lock<TGTransport> tick(TGTransport::instance(), std::defer_lock);
     const double rate = getSampleRate();
     const int32_t preview = previewState_.load(std::memory_order_acquire);
     // Both channels of a stereo preview read the material; the partner of a mono one would
@@ -140,13 +151,19 @@ int32_t ZOVDeck::feedChannel(int32_t from, int32_t to, int32_t channel)
             previewer = previewer_;
             // A scrub's window asks for ranges on either side of the one it has.
             if ((from < previewer->getFedPosition() && preview == kPreviewOffline) ||
-                (from != previewer->getFedPosition() && preview == kPreviewScrub))
+                (from != previewer->getFedPosition() && preview == kPreviewScrub)) {
+                if (inStep && !tick.try_lock())
+                    return kFeederBusy;
                 previewer->rewind(from);
+            }
         }
     } else if (preview == kPreviewNone) {
         input = feedInputOf(channel);
-        if (input && from < input->getFedPosition())
+        if (input && from < input->getFedPosition()) {
+            if (inStep && !tick.try_lock())
+                return kFeederBusy;
             input->seek(from, from / rate);
+        }
     }
 
     int32_t pos = from;

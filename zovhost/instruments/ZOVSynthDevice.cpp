@@ -40,11 +40,11 @@ std::array<ZOVSynthDevice::InputSettings, ZOVSynthDevice::kSettingsSlots>& setti
 // One record for the notifications to the listeners.
 ZovEventsListenerRecord gNotification;
 
-// Flags of a playback event that marks automation, and of an immediate one.
+// Flags of a playback event that marks automation, and of a live one (a key played in).
 constexpr uint16_t kAutomationMarks = 0x40 | 0x200;
 constexpr uint16_t kClockStampFlag = 0x10;
 constexpr uint16_t kSongSecondsFlag = 0x20;
-constexpr uint16_t kImmediateFlag = 0x800;
+constexpr uint16_t kLiveFlag = 0x800;
 
 double deviceRate()
 {
@@ -115,8 +115,15 @@ bool ZOVSynthInput::receiveMidi(PMidiEvent& event)
         event.setStatus(0x80);
         event.setData2(event.getData3());
         const double time = event.getTime();
-        event.setTime(time >= 0.0 ? time + event.getLength()
-                                  : TGTransport::instance().getCurrentTimeSeconds() + event.getLength());
+        const double arrival = event.getArrival();
+        if (arrival > 0.0)
+            event.setArrival(arrival + event.getLength());
+        if (time >= 0.0)
+            event.setTime(time + event.getLength());
+        else if ((event.getFlags() & kLiveFlag) && arrival > 0.0)
+            event.setTime(arrival + event.getLength()); // clock seconds, as the arrival
+        else
+            event.setTime(TGTransport::instance().getCurrentTimeSeconds() + event.getLength());
         queueEvent(event);
     }
     return true;
@@ -131,11 +138,22 @@ void ZOVSynthInput::queueEvent(const PMidiEvent& event)
     message.data1 = uint8_t(event.getData1() & 0x7F);
     message.data2 = uint8_t(event.getData2() & 0x7F);
     message.extra = (event.getFlags() & PMidiEvent::kNoteExtraFlag) ? uint8_t(event.getNoteExtra()) : 0;
-    const double rate = deviceRate();
     const double time = event.getTime();
     const uint16_t flags = event.getFlags();
+    if (flags & kLiveFlag) {
+        // A key played in, or what a MIDI effect made of one, sounds on its own frame of the
+        // device's line a period after it came: by its arrival (a key sent at once, an echo's
+        // own moment without the MIDI port's latency in its time), else by its time.
+        double seconds = event.getArrival();
+        if (seconds <= 0.0 && time >= 0.0)
+            seconds = (flags & kSongSecondsFlag) ? TGTransport::instance().toClockSeconds(time) : time;
+        const double frame = seconds > 0.0 ? engineLiveDeviceFrame(seconds * 1e9) : 0.0;
+        buffer_->add(message, int32_t(uint32_t(int64_t(std::llround(frame)))), ZovEventQueue::kLiveSource);
+        return;
+    }
+    const double rate = deviceRate();
     int32_t sample = 0;
-    if (time >= 0.0 && !(flags & kImmediateFlag)) {
+    if (time >= 0.0) {
         if (flags & kClockStampFlag)
             sample = (flags & kSongSecondsFlag) ? int32_t(rate * time)
                                                 : int32_t(engineHostTimeToSamples(time * 1000000000.0));
@@ -715,10 +733,11 @@ void ZOVSynthDevice::renderBlock(bool exporting)
         return;
     const int32_t position = running_.load(std::memory_order_acquire) ? engineGetSongPosition()
                                                                        : engineGetPlayPosition();
-    renderBlockAt(position, engineGetBlockSize());
+    const auto frame = int32_t(uint32_t(int64_t(std::llround(engineGetBlockDeviceFrame()))));
+    renderBlockAt(position, engineGetBlockSize(), frame);
 }
 
-void ZOVSynthDevice::renderBlockAt(int32_t position, int32_t blockSize)
+void ZOVSynthDevice::renderBlockAt(int32_t position, int32_t blockSize, int32_t deviceFrame)
 {
     timeInfoValid_.store(false, std::memory_order_release);
     rendering_.fetch_add(1, std::memory_order_acq_rel);
@@ -732,7 +751,8 @@ void ZOVSynthDevice::renderBlockAt(int32_t position, int32_t blockSize)
         // sounds on their frames; a negative claim counts as none.
         const int32_t delay = record ? std::max(record->initialDelay, 0) : 0;
         if (effect && effect->isActive())
-            input->eventBuffer().deliver(int32_t(std::min<int64_t>(int64_t(position) + delay, INT32_MAX)), blockSize);
+            input->eventBuffer().deliver(int32_t(std::min<int64_t>(int64_t(position) + delay, INT32_MAX)), blockSize,
+                                         int32_t(uint32_t(int64_t(deviceFrame) + delay)));
     }
     rendering_.fetch_sub(1, std::memory_order_acq_rel);
 }

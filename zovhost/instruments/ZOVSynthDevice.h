@@ -187,7 +187,8 @@ public:
     // `exporting`: the mixdown export renders this block.
     void renderBlock(bool exporting);
     // With explicit values (tests and the offline path share it).
-    void renderBlockAt(int32_t position, int32_t blockSize);
+    // `deviceFrame`: the block's frame on the device's line, where live messages lie.
+    void renderBlockAt(int32_t position, int32_t blockSize, int32_t deviceFrame = 0);
     // Installs the render hook with the engine (again, after the engine was remade).
     static void installRenderHook();
 

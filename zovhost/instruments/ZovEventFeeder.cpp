@@ -197,6 +197,32 @@ bool ZovEventQueue::takeCollected(int32_t limit, ZovMessage& message, int32_t& t
     return false;
 }
 
+bool ZovEventQueue::takeCollectedOnLine(int32_t limit, bool live, ZovMessage& message, int32_t& time)
+{
+    // The pool is sorted by time over both lines, so every message of a line below the
+    // limit lies before the first message of either line at or past it.
+    for (Node* node = head_; node != nullptr && node->time < limit; node = node->next) {
+        if ((node->source == kLiveSource) != live)
+            continue;
+        if (node->previous != nullptr)
+            node->previous->next = node->next;
+        else
+            head_ = node->next;
+        if (node->next != nullptr)
+            node->next->previous = node->previous;
+        else
+            tail_ = node->previous;
+        message = node->message;
+        time = node->time;
+        node->next = free_;
+        node->previous = nullptr;
+        free_ = node;
+        --pooled_;
+        return true;
+    }
+    return false;
+}
+
 ZovEventFeeder::ZovEventFeeder()
 {
     for (int32_t i = 0; i < 2 * kBlockEvents; ++i) {
@@ -258,7 +284,7 @@ void ZovEventFeeder::carryOutFlush()
         insert({uint8_t(0xB0 + channel), uint8_t(kAllNotesOff), 0, 0}, 0, 0);
 }
 
-void ZovEventFeeder::deliver(int32_t blockStart, int32_t blockSize)
+void ZovEventFeeder::deliver(int32_t blockStart, int32_t blockSize, int32_t liveStart)
 {
     ANEffect* instance = getInstance();
     if (instance == nullptr || !instance->isActive())
@@ -267,29 +293,46 @@ void ZovEventFeeder::deliver(int32_t blockStart, int32_t blockSize)
         carryOutFlush();
     EventBlock& block = blocks_[toggle_ ? 1 : 0];
     ZovMidiEvent* records = &records_[toggle_ ? kBlockEvents : 0];
-    const int64_t end = int64_t(blockStart) + blockSize;
-    const int32_t limit = end > INT32_MAX ? INT32_MAX : end < INT32_MIN ? INT32_MIN : int32_t(end);
+    auto limitOf = [blockSize](int32_t start) {
+        const int64_t end = int64_t(start) + blockSize;
+        return end > INT32_MAX ? INT32_MAX : end < INT32_MIN ? INT32_MIN : int32_t(end);
+    };
     int32_t count = 0;
     ZovMessage message;
     int32_t time = 0;
     collect();
-    while (count < kBlockEvents && takeCollected(limit, message, time, 0)) {
-        ZovMidiEvent& record = records[count++];
-        const int64_t delta = int64_t(time) - blockStart;
-        record.deltaFrames = delta < 0 || delta >= blockSize ? 0 : int32_t(delta);
-        const uint8_t kind = message.status >> 4;
-        record.midiData[0] = char(message.status);
-        record.midiData[1] = char(message.data1);
-        record.midiData[2] = char(kind == 0xC ? message.data1 : message.data2);
-        record.midiData[3] = 0;
-        record.detune = 0;
-        if (message.extra != 0 && kind == 0x9 && message.data2 != 0)
-            record.detune = char(message.extra);
-        else
-            record.midiData[3] = char(message.extra & 0x0F);
+    // The song's messages first, then the device line's, each in time order.
+    int32_t songCount = 0;
+    for (int32_t line = 0; line < 2; ++line) {
+        const bool live = line == 1;
+        const int32_t start = live ? liveStart : blockStart;
+        const int32_t limit = limitOf(start);
+        while (count < kBlockEvents && takeCollectedOnLine(limit, live, message, time)) {
+            ZovMidiEvent& record = records[count++];
+            const int64_t delta = int64_t(time) - start;
+            record.deltaFrames = delta < 0 || delta >= blockSize ? 0 : int32_t(delta);
+            const uint8_t kind = message.status >> 4;
+            record.midiData[0] = char(message.status);
+            record.midiData[1] = char(message.data1);
+            record.midiData[2] = char(kind == 0xC ? message.data1 : message.data2);
+            record.midiData[3] = 0;
+            record.detune = 0;
+            if (message.extra != 0 && kind == 0x9 && message.data2 != 0)
+                record.detune = char(message.extra);
+            else
+                record.midiData[3] = char(message.extra & 0x0F);
+        }
+        if (!live)
+            songCount = count;
     }
     if (count == 0)
         return;
+    // The two runs merged by frame; at one frame the song's message goes first.
+    int32_t a = 0, b = songCount;
+    for (int32_t out = 0; out < count; ++out) {
+        const bool takeSong = b >= count || (a < songCount && records[a].deltaFrames <= records[b].deltaFrames);
+        block.events[out] = reinterpret_cast<ZovEvent*>(&records[takeSong ? a++ : b++]);
+    }
     block.numEvents = count;
     toggle_ = !toggle_;
     instance->dispatch(effProcessEvents, 0, 0, block.asEvents(), 0.0f);

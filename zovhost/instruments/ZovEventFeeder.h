@@ -33,6 +33,9 @@ struct ZovMessage {
 class ZovEventQueue {
 public:
     static constexpr int32_t kPoolSize = 1024;
+    // The source of a message stamped on the device's frame line (a key played in, its
+    // echoes): it plays by the device's frames, which run on while the transport stands.
+    static constexpr uint8_t kLiveSource = 0x80;
     // The ring between the producers and the audio thread (a power of two).
     static constexpr int32_t kRingSize = 1024;
 
@@ -62,6 +65,9 @@ protected:
     uint64_t nextPosition() const { return enqueuePosition_.load(std::memory_order_acquire); }
     // Audio thread: take without collecting first.
     bool takeCollected(int32_t limit, ZovMessage& message, int32_t& time, uint8_t filter);
+    // Audio thread, without collecting first: the earliest message below `limit` on the
+    // device's frame line (source kLiveSource) or, for `live` false, on the song's (any other).
+    bool takeCollectedOnLine(int32_t limit, bool live, ZovMessage& message, int32_t& time);
     // Audio thread: straight into the pool; false (and counted) when it is full.
     bool insert(ZovMessage message, int32_t time, uint8_t source);
     void countOverflow() { overflows_.fetch_add(1, std::memory_order_relaxed); }
@@ -142,8 +148,10 @@ public:
     const char* getInstanceName() const { return instanceName_; }
 
     // Audio thread, once per processing block: the messages due before blockStart +
-    // blockSize (at most kBlockEvents) go to the plug-in in one effProcessEvents.
-    void deliver(int32_t blockStart, int32_t blockSize);
+    // blockSize on the song's line, and those due before liveStart + blockSize on the
+    // device's frame line (at most kBlockEvents together), go to the plug-in in one
+    // effProcessEvents, in the order of their frames in the block.
+    void deliver(int32_t blockStart, int32_t blockSize, int32_t liveStart = 0);
     // Any thread (a transport stop or jump): the next delivery first sends the releases of
     // the notes whose note-offs were queued before the request and an all-notes-off on every
     // channel. What is queued after the request (the notes of a start that follows) stays.

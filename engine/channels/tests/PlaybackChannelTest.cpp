@@ -593,6 +593,114 @@ TEST_F(Channels, StopsWaitForTheHousekeepingStepUnderWay)
     pool.setFeeder(&ScriptedFeeder::feed);
 }
 
+// However long a step stays in the feeder (here longer than the 3 s after which a holder once
+// went ahead regardless), a stop and a request handed in from another thread wait for it:
+// going ahead would change the list the step is walking.
+TEST_F(Channels, AStepThatStaysInTheFeederHoldsEveryChangeBackUntilItEnds)
+{
+    struct Case {
+        const char* name;
+        void (*change)(ChannelPool& pool, const PlayRequest& request);
+    } cases[] = {
+        {"a stop of every channel",
+         [](ChannelPool& pool, const PlayRequest&) {
+             EngineBitSet all(pool.channelCount());
+             for (int32_t i = 0; i < pool.channelCount(); ++i)
+                 all.set(i);
+             pool.stop(all, true);
+         }},
+        {"a play request from another thread",
+         [](ChannelPool& pool, const PlayRequest& request) { pool.queuePlayRequest(0, request); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
+        pool.setFeeder(&ScriptedFeeder::feed);
+        playFrom(0);
+        const PlayRequest later = fileRequest(0, file16(4000), 300000, 4000);
+        GatedFeed::entered = false;
+        GatedFeed::open = false;
+        pool.setFeeder(&GatedFeed::feed);
+        std::thread housekeeper([&] { pool.housekeeping(); });
+        while (!GatedFeed::entered.load())
+            std::this_thread::yield();
+        std::atomic<bool> changed{false};
+        std::thread changer([&] {
+            c.change(pool, later);
+            changed.store(true);
+        });
+        const auto held = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pool.holdCount() < 2 && !changed.load() && std::chrono::steady_clock::now() < held)
+            std::this_thread::yield();
+        // Watched for longer than the old limit: the change is still waiting at the end.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3500);
+        bool changedDuringStep = false;
+        while (std::chrono::steady_clock::now() < until && !changedDuringStep) {
+            changedDuringStep = changed.load();
+            std::this_thread::yield();
+        }
+        GatedFeed::open = true;
+        housekeeper.join();
+        changer.join();
+        EXPECT_FALSE(changedDuringStep);
+        EXPECT_TRUE(changed.load());
+        EXPECT_EQ(pool.holdCount(), 0);
+        const ChannelEventList& list = pool.channel(0)->events;
+        int32_t backward = 0;
+        for (const PlayEvent* e = list.tail()->previous; e && e != list.head(); e = e->previous)
+            ++backward;
+        EXPECT_EQ(backward, list.count());
+        pool.stopAll(true);
+        pool.clusters().service();
+        EXPECT_EQ(pool.records()->freeCount(), pool.records()->capacity());
+    }
+    pool.setFeeder(&ScriptedFeeder::feed);
+}
+
+// A feeder asked inside a step that cannot answer without waiting (its lock's holder may be
+// waiting for the step) says it is busy: the channel keeps wanting its material, which the
+// next step asks for again, where an empty answer ends the channel's audio.
+struct BusyOnceFeed {
+    static int32_t feed(int32_t from, int32_t to, uint32_t channel)
+    {
+        insideStep.store(ChannelPool::inHousekeepingStep());
+        if (busyAnswers.load() > 0) {
+            busyAnswers.fetch_sub(1);
+            return kFeederBusy;
+        }
+        return ScriptedFeeder::feed(from, to, channel);
+    }
+    static inline std::atomic<int32_t> busyAnswers{0};
+    static inline std::atomic<bool> insideStep{false};
+};
+
+TEST_F(Channels, AFeederBusyInAStepIsAskedAgainByTheNextStep)
+{
+    feeder.requests = {fileRequest(0, file16(60000), 0, 20000), fileRequest(0, file16(60000), 20000, 40000)};
+    pool.setFeeder(&ScriptedFeeder::feed);
+    playFrom(0);
+    pool.clusters().service();
+    PlaybackChannel* c = pool.channel(0);
+    const int32_t before = c->nextSegmentPos;
+    ASSERT_LT(before, kNoMoreAudio);
+    // The lists hold what the cue asked for; the next step's question finds the feeder busy.
+    c->events.reset();
+    c->events.endPosition = before;
+    BusyOnceFeed::busyAnswers = 1;
+    pool.setFeeder(&BusyOnceFeed::feed);
+    pool.housekeeping();
+    EXPECT_TRUE(BusyOnceFeed::insideStep.load());
+    EXPECT_EQ(c->nextSegmentPos, before) << "a busy feeder must not end the channel";
+    pool.clusters().service();
+    pool.housekeeping();
+    EXPECT_GT(c->nextSegmentPos, before);
+    EXPECT_LT(c->nextSegmentPos, kNoMoreAudio);
+    EXPECT_FALSE(ChannelPool::inHousekeepingStep());
+    pool.setFeeder(&ScriptedFeeder::feed);
+    pool.stopAll(true);
+    pool.clusters().service();
+}
+
 // An offline render steps the paused pool itself. A thread that holds the pool out of step
 // (the disk thread stopping a channel whose file failed) found no step when it came and may
 // be changing the lists: the render's step waits until it lets go.
@@ -670,6 +778,52 @@ TEST_F(Channels, SchedulingAndChangesOnThreeThreadsLeaveEveryListWhole)
     EXPECT_EQ(pool.holdCount(), 0);
     for (int32_t c = 0; c < 2; ++c) {
         // Walked both ways, each list is one chain.
+        const ChannelEventList& list = pool.channel(c)->events;
+        int32_t forward = 0, backward = 0;
+        for (const PlayEvent* e = list.first(); e && e != list.tail(); e = e->next)
+            ++forward;
+        for (const PlayEvent* e = list.tail()->previous; e && e != list.head(); e = e->previous)
+            ++backward;
+        EXPECT_EQ(forward, list.count()) << c;
+        EXPECT_EQ(backward, list.count()) << c;
+    }
+    pool.stopAll(true);
+    pool.clusters().service();
+    EXPECT_EQ(pool.records()->freeCount(), pool.records()->capacity());
+}
+
+// Locates, starts, stops and play requests on the application's thread while the
+// housekeeping thread steps without a pause, scheduling from the lists and taking ended
+// events off them: each change waits for the step under way, so every list stays one chain
+// and every record comes back. Run under ThreadSanitizer as well.
+TEST_F(Channels, TransportAndRequestsWhileTheHousekeepingStepsLeaveEveryListWhole)
+{
+    std::vector<PlayRequest> requests;
+    for (int32_t k = 0; k < 20; ++k)
+        for (int32_t channel = 0; channel < 2; ++channel)
+            requests.push_back(fileRequest(channel, file16(3000), k * 3000, 3000));
+    feeder.requests = requests;
+    const PlayRequest late = fileRequest(1, file16(3000), 90000, 3000);
+    EngineBitSet all(pool.channelCount());
+    for (int32_t i = 0; i < pool.channelCount(); ++i)
+        all.set(i);
+    std::atomic<bool> done{false};
+    std::thread housekeeper([&] {
+        while (!done.load())
+            pool.housekeeping();
+    });
+    for (int32_t round = 0; round < 200; ++round) {
+        pool.locate((round % 10) * 3000, all);
+        pool.clusters().service();
+        pool.start(nullptr, all, 0);
+        EXPECT_TRUE(pool.queuePlayRequest(1, late));
+        pool.clusters().service();
+        pool.stop(all, round % 2 == 0);
+    }
+    done.store(true);
+    housekeeper.join();
+    EXPECT_EQ(pool.holdCount(), 0);
+    for (int32_t c = 0; c < 2; ++c) {
         const ChannelEventList& list = pool.channel(c)->events;
         int32_t forward = 0, backward = 0;
         for (const PlayEvent* e = list.first(); e && e != list.tail(); e = e->next)

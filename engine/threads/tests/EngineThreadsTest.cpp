@@ -226,7 +226,7 @@ TEST_F(EngineThreadsTest, ProcessorCountCanBeForcedForTests)
     threads.setProcessorCountOverride(0);
     EXPECT_GE(threads.processorCount(), 1);
     // No bus engine: no block in progress, the wait ends at once.
-    EXPECT_FALSE(threads.waitBlockDone());
+    threads.waitBlockDone();
 }
 
 }} // namespace

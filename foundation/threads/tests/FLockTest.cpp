@@ -64,6 +64,34 @@ TEST(FLock, AnotherThreadGetsTheLockOnlyAfterTheLastRelease)
     EXPECT_EQ(lock.getWaiterCount(), 0);
 }
 
+// A try takes a free lock, one more level of a lock its thread holds, and never a lock
+// another thread holds (it returns at once), before and after that thread lets go.
+TEST(FLock, ATryTakesAFreeOrOwnLockAndNeverAnotherThreads)
+{
+    FLock lock;
+    ASSERT_TRUE(lock.try_lock());
+    EXPECT_EQ(lock.getCount(), 0);
+    ASSERT_TRUE(lock.try_lock());
+    EXPECT_EQ(lock.getCount(), -1);
+    bool tookHeld = true;
+    std::thread([&] { tookHeld = lock.try_lock(); }).join();
+    EXPECT_FALSE(tookHeld);
+    EXPECT_EQ(lock.getWaiterCount(), 0);
+    lock.unlock();
+    std::thread([&] { tookHeld = lock.try_lock(); }).join();
+    EXPECT_FALSE(tookHeld) << "one level is still held";
+    lock.unlock();
+    EXPECT_EQ(lock.getCount(), 1);
+    bool tookFree = false;
+    std::thread([&] {
+        tookFree = lock.try_lock();
+        if (tookFree)
+            lock.unlock();
+    }).join();
+    EXPECT_TRUE(tookFree);
+    EXPECT_EQ(lock.getCount(), 1);
+}
+
 TEST(FLock, AnExtraUnlockDoesNotLetTwoThreadsIn)
 {
     FLock lock;

@@ -149,6 +149,7 @@ public:
         uint8_t note;
         uint8_t velocity;
         uint16_t flags;
+        double arrival = 0.0;
     };
     Listener() : PMidiInput(nullptr, "Listener") { setHandler(this); heard.reserve(4096); }
     intptr_t receiveEvent(CmObject* event) override
@@ -163,7 +164,7 @@ public:
     {
         if (heard.size() < heard.capacity())
             heard.push_back({event->getTime(), event->getLength(), event->getRawStatus(), event->getData1(),
-                             event->getData2(), event->getFlags()});
+                             event->getData2(), event->getFlags(), event->getArrival()});
     }
     std::vector<Heard> heard;
 };

@@ -342,6 +342,7 @@ TEST_F(MidiTrackTest, ThruPassesInputWhileMonitoring)
     held->release();
     ASSERT_EQ(listener.heard.size(), 2u);
     EXPECT_EQ(listener.heard[0].time, -1.0);
+    EXPECT_EQ(listener.arrivals[0], 7.0) << "sent at once, it keeps the moment its key came";
     EXPECT_EQ(listener.heard[0].status, 0x94);
     EXPECT_EQ(listener.heard[1].time, 7.0);
     EXPECT_EQ(track->getInputQueueCount(), 2);

@@ -30,11 +30,14 @@ public:
     {
         heard.push_back({event->getTime(), event->getRawStatus(), event->getData1(), event->getData2(), event->getFlags()});
         lengths.push_back(event->getLength());
+        arrivals.push_back(event->getArrival());
     }
     PMidiInput* port;
     std::vector<HeardEvent> heard;
     // The length of each event heard, in the same order.
     std::vector<double> lengths;
+    // The arrival each event carried (a live key's moment), in the same order.
+    std::vector<double> arrivals;
 };
 
 } // namespace lumetra::test

@@ -7,8 +7,14 @@
 #include "devices/core/PSegmentQuery.h"
 #include "model/playback/PEvent.h"
 #include "engine/EngineCalls.h"
+#include "engine/channels/ChannelPool.h"
+#include "transport/TGTransport.h"
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <string>
 
 namespace lumetra::testing {
@@ -222,6 +228,52 @@ TEST_F(DeckFeeder, AWindowBeforeTheFedPositionMovesThePortBackFirst)
     channel->feed().seeks.clear();
     feed(kTo, kTo + 100);
     EXPECT_TRUE(channel->feed().seeks.empty());
+}
+
+// Asked inside the engine's housekeeping step, a window that must move the source back
+// finds the transport's tick lock held by another thread (a transport command under it waits
+// for that very step): it answers busy and moves and queues nothing, and the channel keeps
+// wanting its material; the next step, the lock free, moves the source and fills the window.
+TEST_F(DeckFeeder, InsideAStepAWindowThatMustMoveTheSourceTakesNoLockItWouldWaitFor)
+{
+    ASSERT_EQ(engineLocate(0), 1);
+    channelPool()->clusters().service();
+    engineStart();
+    PlaybackChannel* c = channelPool()->channel(0);
+    ASSERT_NE(c, nullptr);
+    // The list asks from the frame it reached; the source was fed past it.
+    const int32_t from = c->events.endPosition;
+    c->events.reset();
+    c->events.endPosition = from;
+    channel->feed().setFedPosition(from + 80000);
+    channel->feed().seeks.clear();
+    const int32_t wanted = c->nextSegmentPos;
+    {
+        std::atomic<bool> held{false}, done{false};
+        std::thread holder([&] {
+            const std::lock_guard<TGTransport> tick(TGTransport::instance());
+            held = true;
+            // Let go at the latest after a while: a step that waited for the lock then seeks.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!done.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        });
+        while (!held.load())
+            std::this_thread::yield();
+        channelPool()->housekeeping();
+        done = true;
+        holder.join();
+    }
+    EXPECT_TRUE(channel->feed().seeks.empty());
+    EXPECT_EQ(c->events.busy, 1) << "the step asked the feeder";
+    EXPECT_EQ(c->nextSegmentPos, wanted) << "a busy feeder must not end the channel";
+    channelPool()->clusters().service();
+    channelPool()->housekeeping();
+    ASSERT_EQ(channel->feed().seeks.size(), 1u);
+    EXPECT_EQ(channel->feed().seeks[0], from);
+    EXPECT_GT(c->nextSegmentPos, wanted);
+    EXPECT_EQ(c->events.busy, 0);
+    engineStop();
 }
 
 TEST_F(DeckFeeder, ChannelsWithoutASourceGetSilence)

@@ -102,6 +102,39 @@ TEST_F(ZovEventFeederTest, RecordsOfOneBlock)
     EXPECT_EQ(uint8_t(plugIn.eventBlocks[1].at(0).midiData[0]), 0x80);
 }
 
+// The song's line and the device's frame line in one block: each by its own start, the
+// block's events in the order of their frames, the song's first at an equal frame.
+TEST_F(ZovEventFeederTest, TheSongsAndTheDevicesLinesMeetInOneBlockInFrameOrder)
+{
+    constexpr uint8_t kLive = ZovEventQueue::kLiveSource;
+    // Song block at 1000, device block at 50000, 64 frames each.
+    feeder.add(note(0x90, 1, 1), 1005, 1);
+    feeder.add(note(0x90, 2, 1), 50004, kLive);
+    feeder.add(note(0x90, 3, 1), 1020, 1);
+    feeder.add(note(0x90, 4, 1), 50020, kLive);
+    feeder.add(note(0x90, 5, 1), 50063, kLive);  // the block's last frame
+    feeder.add(note(0x90, 6, 1), 50064, kLive);  // the next block's first
+    feeder.add(note(0x90, 7, 1), 49999, kLive);  // late: at once
+    feeder.add(note(0x90, 8, 1), 1063, 1);
+    // A live message whose frame is below the song block's limit stays for its own line.
+    feeder.add(note(0x90, 9, 1), 1001, kLive);
+    feeder.deliver(1000, 64, 50000);
+    ASSERT_EQ(plugIn.eventBlocks.size(), 1u);
+    const auto& block = plugIn.eventBlocks[0];
+    const std::vector<std::pair<int, int32_t>> expected = {{9, 0},  {7, 0},  {2, 4},  {1, 5},
+                                                           {3, 20}, {4, 20}, {8, 63}, {5, 63}};
+    ASSERT_EQ(block.size(), expected.size());
+    for (size_t i = 0; i < block.size(); ++i) {
+        EXPECT_EQ(block[i].midiData[1], expected[i].first) << i;
+        EXPECT_EQ(block[i].deltaFrames, expected[i].second) << i;
+    }
+    feeder.deliver(1064, 64, 50064);
+    ASSERT_EQ(plugIn.eventBlocks.size(), 2u);
+    ASSERT_EQ(plugIn.eventBlocks[1].size(), 1u);
+    EXPECT_EQ(plugIn.eventBlocks[1][0].midiData[1], 6);
+    EXPECT_EQ(plugIn.eventBlocks[1][0].deltaFrames, 0);
+}
+
 TEST_F(ZovEventFeederTest, EqualTimesKeepTheirArrivalOrderAndTakeFilters)
 {
     feeder.add(note(0x90, 1, 1), 50, 2);

@@ -247,6 +247,8 @@ TEST_F(MidiEchoTest, LiveRepeatsStandOneOutputLatencyLaterAndLeaveAsEarly)
             for (size_t r = 0; r < heard.size(); ++r) {
                 SCOPED_TRACE(r);
                 EXPECT_NEAR(heard[r].time, (first + 120.0 * double(r)) / 960.0 + latency, 1e-9);
+                // An instrument inside the program hears the key without the port's latency.
+                EXPECT_NEAR(heard[r].arrival, (first + 120.0 * double(r)) / 960.0, 1e-9);
                 EXPECT_NEAR(heard[r].length, 120.0 / 960.0, 1e-9) << "the end moves with the start";
             }
             if (latency == 0.0)
