@@ -38,6 +38,8 @@
 #include "score/ui/BraceGroupsDialog.h"
 #include "score/layout/MLayout.h"
 #include "score/symbols/Braces.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UDialog.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
