@@ -370,6 +370,9 @@ void ScoreFrame::rebuild()
         score_->visibleRect = ScRect{0, 0, ScoreWindow::kRight - ScoreWindow::kLeft, ScoreWindow::kBottom - ScoreWindow::kTop};
     }
     updatePageGeometry(*score_);
+    // A page's layout is there before the build: it says which staves show their names.
+    if (viewFlags & kPageMode)
+        score_->layout.attach();
     // The score broken into lines, each line's bars spaced and the staves stacked; a score
     // the passes gave up on is shown unspaced.
     std::vector<std::string> errors;
