@@ -125,8 +125,8 @@ void openAutoLayoutDialog(ScoreFrame& frame)
         frame.afterRebuild();
 }
 
-// The "Braces and Brackets" dialog over the layout's groups; OK stores them with the layout
-// as one undoable step and the pages show them.
+// The "Braces and Brackets" dialog over the layout's groups and the names' place; OK stores
+// them with the layout as one undoable step and the pages show them.
 void openBraceGroupsDialog(ScoreFrame& frame)
 {
     Score* score = frame.getScore();
@@ -141,14 +141,16 @@ void openBraceGroupsDialog(ScoreFrame& frame)
     int32_t brackets[MLayout::kSetWords], braces[MLayout::kSetWords];
     std::copy(std::begin(layout->bracketMask), std::end(layout->bracketMask), brackets);
     std::copy(std::begin(layout->braceMask), std::end(layout->braceMask), braces);
-    if (!BraceGroupsDialog::run(tracks, brackets, braces))
+    bool namesBeside = (layout->pageFlags() & MLayout::kNamesBeside) != 0;
+    const bool namesBefore = namesBeside;
+    if (!BraceGroupsDialog::run(tracks, brackets, braces, namesBeside))
         return;
     if (std::equal(std::begin(brackets), std::end(brackets), layout->bracketMask) &&
-        std::equal(std::begin(braces), std::end(braces), layout->braceMask))
+        std::equal(std::begin(braces), std::end(braces), layout->braceMask) && namesBeside == namesBefore)
         return;
     // The frame hears the change and its undo through the layout.
     frame.watchLayout(layout);
-    frame.performCommand(new LayoutBraceGroups(layout, brackets, braces), tr(LayoutBraceGroups::kName));
+    frame.performCommand(new LayoutBraceGroups(layout, brackets, braces, namesBeside), tr(LayoutBraceGroups::kName));
     frame.finishScoreEdit();
 }
 

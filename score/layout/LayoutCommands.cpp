@@ -105,8 +105,8 @@ bool LayoutFlagCommand::apply()
 void MReplaceLayoutCommand::announce() { ScoreViews::broadcast(kFormRestored); }
 
 LayoutBraceGroups::LayoutBraceGroups(MLayout* layout, const int32_t (&brackets)[MLayout::kSetWords],
-                                     const int32_t (&braces)[MLayout::kSetWords])
-    : target_(layout)
+                                     const int32_t (&braces)[MLayout::kSetWords], bool namesBeside)
+    : namesBeside(namesBeside), target_(layout)
 {
     if (target_)
         target_->retain();
@@ -114,7 +114,8 @@ LayoutBraceGroups::LayoutBraceGroups(MLayout* layout, const int32_t (&brackets)[
     std::copy(std::begin(braces), std::end(braces), braceMask);
 }
 
-LayoutBraceGroups::LayoutBraceGroups(const LayoutBraceGroups& other) : LayoutCommand(other), target_(other.target_)
+LayoutBraceGroups::LayoutBraceGroups(const LayoutBraceGroups& other)
+    : LayoutCommand(other), namesBeside(other.namesBeside), target_(other.target_)
 {
     if (target_)
         target_->retain();
@@ -140,6 +141,10 @@ bool LayoutBraceGroups::apply()
         return false;
     std::swap_ranges(std::begin(bracketMask), std::end(bracketMask), target_->bracketMask);
     std::swap_ranges(std::begin(braceMask), std::end(braceMask), target_->braceMask);
+    int16_t& flags = target_->pageValues[6];
+    const bool held = namesBeside;
+    namesBeside = (flags & MLayout::kNamesBeside) != 0;
+    flags = int16_t(held ? flags | MLayout::kNamesBeside : flags & ~MLayout::kNamesBeside);
     return true;
 }
 

@@ -249,7 +249,7 @@ public:
 
     LayoutBraceGroups() = default;
     LayoutBraceGroups(MLayout* layout, const int32_t (&brackets)[MLayout::kSetWords],
-                      const int32_t (&braces)[MLayout::kSetWords]);
+                      const int32_t (&braces)[MLayout::kSetWords], bool namesBeside = false);
     LayoutBraceGroups(const LayoutBraceGroups& other);
     ~LayoutBraceGroups() override;
     CmObject* clone() const override { return new LayoutBraceGroups(*this); }
@@ -257,6 +257,8 @@ public:
 
     int32_t bracketMask[MLayout::kSetWords] = {};
     int32_t braceMask[MLayout::kSetWords] = {};
+    // The layout's names-beside flag (MLayout::kNamesBeside), swapped with the masks.
+    bool namesBeside = false;
 
 protected:
     bool apply() override;

@@ -44,8 +44,8 @@ public:
     // the page values; a layout of version 0 reads with none.
     static constexpr int16_t kStoredVersion = 1;
     // pageFlags: hide the clef a system start gets in page mode; system separators; the
-    // layout's own brace groups.
-    enum : int16_t { kHideSystemClef = 0x1, kSeparators = 0x4, kOwnBraces = 0x8 };
+    // layout's own brace groups; the staff names beside the staves, left of the braces.
+    enum : int16_t { kHideSystemClef = 0x1, kSeparators = 0x4, kOwnBraces = 0x8, kNamesBeside = 0x10 };
 
     MLayout();
     MLayout(const MLayout& other);

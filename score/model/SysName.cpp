@@ -51,6 +51,13 @@ Voice* splitPartner(const Voice& staff)
     return nullptr;
 }
 
+// The names stand beside the staves by the display option or by the page's layout.
+bool namesBeside(const Score& score)
+{
+    const MLayout* layout = score.layout.layout;
+    return (score.displayOptions & SysName::kSplitNames) || (layout && (layout->pageFlags() & MLayout::kNamesBeside));
+}
+
 } // namespace
 
 void SysName::placeName(ScRect& box, int16_t mode)
@@ -59,7 +66,7 @@ void SysName::placeName(ScRect& box, int16_t mode)
     Score* score = staff ? staff->score : nullptr;
     const ScDimInfo* dims = staff && staff->dims ? staff->dims : ScDimInfo::current();
     const int32_t u = dims->dims[ScDimInfo::kSpaceUnit];
-    if (!staff || !score || !score->pageMode() || !(score->displayOptions & kSplitNames)) {
+    if (!staff || !score || !score->pageMode() || !namesBeside(*score)) {
         // Two spaces right of the line start and 22 above the staff's top line, moved by the
         // score's offsets.
         float dx = 0.0f, dy = 0.0f;
@@ -185,7 +192,7 @@ bool SysName::splitsName()
 {
     Voice* staff = getStaff();
     Score* score = staff ? staff->score : nullptr;
-    return score && score->pageMode() && (score->displayOptions & kSplitNames) &&
+    return score && score->pageMode() && namesBeside(*score) &&
            polyphonicOf(*staff).getMode() != Polyphonic::kSingle;
 }
 

@@ -35,10 +35,10 @@ BraceGroupsDialog*& runningSlot()
 BraceGroupsDialog::BraceGroupsDialog() : BraceGroupsDialog({}, {}, {}) {}
 
 BraceGroupsDialog::BraceGroupsDialog(const std::vector<std::string>& tracks, const int32_t (&brackets)[kWords],
-                                     const int32_t (&braces)[kWords])
+                                     const int32_t (&braces)[kWords], bool namesBeside)
     : UDialogController(kTemplate), ok_(new UValue), cancel_(new UValue), add_(new UValue), remove_(new UValue),
       kind_(new UStringListValue), from_(new UStringListValue), to_(new UStringListValue), groups_(new UStringValue),
-      tracks_(int32_t(std::min<size_t>(tracks.size(), size_t(kMaxTracks))))
+      names_(new UIntValue(0, 1)), tracks_(int32_t(std::min<size_t>(tracks.size(), size_t(kMaxTracks))))
 {
     kind_->appendString(tr("Brace"));
     kind_->appendString(tr("Bracket"));
@@ -54,6 +54,7 @@ BraceGroupsDialog::BraceGroupsDialog(const std::vector<std::string>& tracks, con
     setGroups(kBracket, groups(kBracket));
     setGroups(kBrace, groups(kBrace));
     groups_->setText(describe().c_str());
+    names_->setValue(namesBeside ? 1 : 0);
     ok_->setOwner(this, kOkTag);
     cancel_->setOwner(this, kCancelTag);
     kind_->setOwner(this, kKindTag);
@@ -62,12 +63,13 @@ BraceGroupsDialog::BraceGroupsDialog(const std::vector<std::string>& tracks, con
     add_->setOwner(this, kAddTag);
     remove_->setOwner(this, kRemoveTag);
     groups_->setOwner(this, kGroupsTag);
+    names_->setOwner(this, kNamesTag);
 }
 
 BraceGroupsDialog::~BraceGroupsDialog()
 {
     for (UValue* value : {ok_, cancel_, add_, remove_, static_cast<UValue*>(kind_), static_cast<UValue*>(from_),
-                          static_cast<UValue*>(to_), static_cast<UValue*>(groups_)}) {
+                          static_cast<UValue*>(to_), static_cast<UValue*>(groups_), static_cast<UValue*>(names_)}) {
         value->setOwner(nullptr, 0);
         value->release();
     }
@@ -94,6 +96,8 @@ UValue* BraceGroupsDialog::findValue(const char* name, uint32_t)
         return remove_;
     if (n == "groups")
         return groups_;
+    if (n == "names")
+        return names_;
     return nullptr;
 }
 
@@ -176,9 +180,10 @@ void BraceGroupsDialog::update(CmObject* sender, int32_t)
     }
 }
 
-bool BraceGroupsDialog::run(const std::vector<std::string>& tracks, int32_t (&brackets)[kWords], int32_t (&braces)[kWords])
+bool BraceGroupsDialog::run(const std::vector<std::string>& tracks, int32_t (&brackets)[kWords], int32_t (&braces)[kWords],
+                            bool& namesBeside)
 {
-    auto* dialog = new BraceGroupsDialog(tracks, brackets, braces);
+    auto* dialog = new BraceGroupsDialog(tracks, brackets, braces, namesBeside);
     runningSlot() = dialog;
     dialog->createDialog(0, tr(kTemplate));
     runningSlot() = nullptr;
@@ -186,6 +191,7 @@ bool BraceGroupsDialog::run(const std::vector<std::string>& tracks, int32_t (&br
     if (accepted) {
         std::copy(std::begin(dialog->brackets_), std::end(dialog->brackets_), brackets);
         std::copy(std::begin(dialog->braces_), std::end(dialog->braces_), braces);
+        namesBeside = dialog->namesBeside();
     }
     dialog->release();
     return accepted;

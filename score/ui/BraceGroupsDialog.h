@@ -1,6 +1,6 @@
 #pragma once
 // The "Braces and Brackets" dialog: which staves of a page a curly brace or a bracket joins at
-// the start of every line. A group runs from one track to another (a split track's two staves
+// the start of every line, and whether the staff names stand beside the staves. A group runs from one track to another (a split track's two staves
 // count as its one); the masks it hands back hold the groups as the layout stores them (bit
 // 2k opens a group at track k, bit 2l + 1 closes it at track l).
 
@@ -20,15 +20,16 @@ public:
     static constexpr const char* kTemplate = "Braces and Brackets";
     static constexpr int32_t kWords = 4;
     enum Kind : int32_t { kBrace = 0, kBracket = 1 };
-    enum : int32_t { kKindTag = 20, kFromTag, kToTag, kAddTag, kRemoveTag, kGroupsTag };
+    enum : int32_t { kKindTag = 20, kFromTag, kToTag, kAddTag, kRemoveTag, kGroupsTag, kNamesTag };
 
     BraceGroupsDialog();
     // The tracks by name, in staff order, and the groups to start from.
     BraceGroupsDialog(const std::vector<std::string>& tracks, const int32_t (&brackets)[kWords],
-                      const int32_t (&braces)[kWords]);
+                      const int32_t (&braces)[kWords], bool namesBeside = false);
     ~BraceGroupsDialog() override;
 
-    // "OK", "Cancel", "kind", "from", "to", "Add", "Remove" and "groups"; none for another.
+    // "OK", "Cancel", "kind", "from", "to", "Add", "Remove", "groups" and "names"; none for
+    // another.
     UValue* findValue(const char* name, uint32_t selector) override;
     // Add puts a group of the kind from the one track to the other (in either order) in
     // place of those of the kind it overlaps; Remove takes out the groups of the kind that
@@ -42,6 +43,7 @@ public:
     const int32_t (&bracketMask() const)[kWords] { return brackets_; }
     const int32_t (&braceMask() const)[kWords] { return braces_; }
     bool accepted() const { return accepted_; }
+    bool namesBeside() const { return names_->getValue() != 0; }
 
     // The values by name for a test that clicks their controls.
     UValue* kindValue() const { return kind_; }
@@ -50,9 +52,12 @@ public:
     UValue* addValue() const { return add_; }
     UValue* removeValue() const { return remove_; }
     UValue* okValue() const { return ok_; }
+    UValue* namesValue() const { return names_; }
 
-    // Runs the dialog modally; true with OK, the groups chosen in `brackets` and `braces`.
-    static bool run(const std::vector<std::string>& tracks, int32_t (&brackets)[kWords], int32_t (&braces)[kWords]);
+    // Runs the dialog modally; true with OK, the groups chosen in `brackets` and `braces` and
+    // the names' place in `namesBeside`.
+    static bool run(const std::vector<std::string>& tracks, int32_t (&brackets)[kWords], int32_t (&braces)[kWords],
+                    bool& namesBeside);
     // The dialog that runs; none outside run.
     static BraceGroupsDialog* running();
 
@@ -69,6 +74,7 @@ private:
     UStringListValue* from_;
     UStringListValue* to_;
     UStringValue* groups_;
+    UIntValue* names_;
     int32_t tracks_ = 0;
     int32_t brackets_[kWords] = {};
     int32_t braces_[kWords] = {};

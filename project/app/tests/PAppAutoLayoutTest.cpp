@@ -708,6 +708,107 @@ TEST_F(AutoLayoutInTheProgram, TheBracesDialogJoinsTheStavesOfEveryLineByClicks)
     runAndRestore(*application, std::move(steps));
 }
 
+// The staff names' boxes on the page's first line, in its staves' coordinates, with the
+// staff each names.
+std::vector<std::pair<Voice*, ScRect>> namesOfTheFirstLine(Score& score)
+{
+    std::vector<std::pair<Voice*, ScRect>> names;
+    for (Voice* s = score.firstStaff; s; s = s->nextStaff) {
+        for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next) {
+            ScRect box;
+            if (e->getKind() == kElSysName && e->getBounds(box, 1) != 0)
+                names.emplace_back(s, box);
+        }
+        if (s == s->systemLast)
+            break;
+    }
+    return names;
+}
+
+// "Staff Names Beside the Staves" in the braces dialog, clicked on, and OK: each name of the
+// first line stands left of its staff's start and of the braces, centred on the staff, on a
+// line that starts further right to make room; Ctrl+Z puts them back over the staves.
+TEST_F(AutoLayoutInTheProgram, TheBracesDialogPutsTheStaffNamesBesideTheStaves)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    BraceGroupsDialog* dialog = nullptr;
+    const auto controlOfDialog = [&](UValue* value) {
+        return dialog && dialog->getDialog() ? controlOf(dialog->getDialog(), value) : nullptr;
+    };
+    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    float lineStartAbove = 0.0f;
+    std::vector<AppStep> steps = layOutInTwoBarLines(host, *application, frame);
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || !settled() || !frame->getView()->getWindow()->getInvalidArea().isEmpty())
+            return false;
+        Score* score = frame->getScore();
+        const auto names = namesOfTheFirstLine(*score);
+        EXPECT_EQ(names.size(), 3u);
+        for (const auto& [staff, box] : names) {
+            int32_t bottom = 0;
+            EXPECT_LT(box.bottom, staff->staffTop(bottom)) << "above the staff at first";
+        }
+        lineStartAbove = score->firstStaff->x;
+        return host.scriptMenuChoice({"MIDI", "Scores", "Braces and Brackets..."});
+    });
+    steps.push_back([&] {
+        dialog = BraceGroupsDialog::running();
+        UControl* names = controlOfDialog(dialog ? dialog->namesValue() : nullptr);
+        if (!scriptPlayed(host) || !names || !dialog->getDialog()->getInvalidArea().isEmpty())
+            return false;
+        EXPECT_EQ(dialog->namesValue()->getValue(), 0);
+        host.click(boxOf(*names)).hold(200);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || dialog->namesValue()->getValue() != 1)
+            return false;
+        host.click(centreOf(controlOfDialog(dialog->okValue()))).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || BraceGroupsDialog::running() || !settled() ||
+            !frame->getView()->getWindow()->getInvalidArea().isEmpty())
+            return false;
+        Score* score = frame->getScore();
+        EXPECT_TRUE(score->layout.layout->pageFlags() & MLayout::kNamesBeside);
+        const auto names = namesOfTheFirstLine(*score);
+        EXPECT_EQ(names.size(), 3u);
+        const int32_t room = score->layout.namesRoom();
+        EXPECT_GT(room, 0);
+        EXPECT_EQ(score->firstStaff->x, lineStartAbove + float(room)) << "the line starts right of the names";
+        for (const auto& [staff, box] : names) {
+            int32_t bottom = 0;
+            const int32_t top = staff->staffTop(bottom);
+            EXPECT_LE(box.right, braceLeftEdge(staff) - 6 * int32_t(scoreUnit())) << "left of the staff";
+            EXPECT_GE(box.left + int32_t(staff->x), 0) << "on the page";
+            EXPECT_NEAR((box.top + box.bottom) / 2, (top + bottom) / 2, 1) << "centred on the staff";
+        }
+        const std::vector<OpenScoreWindow> windows = openScoreWindows();
+        if (!windows.empty()) {
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                         "score-page-names-beside");
+        }
+        host.key(keyOf('z'), ui::kCommand).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || !settled() || (frame->getScore()->layout.layout->pageFlags() & MLayout::kNamesBeside))
+            return false;
+        Score* score = frame->getScore();
+        EXPECT_EQ(score->firstStaff->x, lineStartAbove);
+        for (const auto& [staff, box] : namesOfTheFirstLine(*score)) {
+            int32_t bottom = 0;
+            EXPECT_LT(box.bottom, staff->staffTop(bottom)) << "above the staff again";
+        }
+        return true;
+    });
+    runAndRestore(*application, std::move(steps));
+}
+
 TEST_F(AutoLayoutInTheProgram, StaffNamesDrawInTheirTextStylesFont)
 {
     struct RealFonts {

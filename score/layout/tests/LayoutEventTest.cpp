@@ -253,8 +253,8 @@ TEST_F(LayoutEvent, ALayoutStoresNamedStavesBeforeBraceStartsAndReadsBackWhole)
     }
 }
 
-// The brace groups' command swaps both masks whole and tells the layout's dependents; undo is
-// the same swap again.
+// The brace groups' command swaps both masks whole and the names-beside flag alone, and tells
+// the layout's dependents; undo is the same swap again.
 TEST_F(LayoutEvent, TheBraceGroupsCommandSwapsBothMasksAndUndoPutsThemBack)
 {
     struct Listener : CmObject {
@@ -266,15 +266,18 @@ TEST_F(LayoutEvent, TheBraceGroupsCommandSwapsBothMasksAndUndoPutsThemBack)
     layout->bracketMask[1] = 7;
     layout->addDependent(&listener);
     const int32_t brackets[MLayout::kSetWords] = {0x21, 0, 0, 0}, braces[MLayout::kSetWords] = {0, 0, 0, 0x9};
-    auto* command = new LayoutBraceGroups(layout, brackets, braces);
+    layout->pageValues[6] = MLayout::kOwnBraces;
+    auto* command = new LayoutBraceGroups(layout, brackets, braces, true);
     command->execute();
     EXPECT_EQ(layout->bracketMask[0], 0x21);
     EXPECT_EQ(layout->bracketMask[1], 0) << "the whole mask is replaced";
     EXPECT_EQ(layout->braceMask[3], 0x9);
+    EXPECT_EQ(layout->pageFlags(), MLayout::kOwnBraces | MLayout::kNamesBeside) << "the other flags stay";
     command->undo();
     EXPECT_EQ(layout->bracketMask[0], 0);
     EXPECT_EQ(layout->bracketMask[1], 7);
     EXPECT_EQ(layout->braceMask[3], 0);
+    EXPECT_EQ(layout->pageFlags(), MLayout::kOwnBraces);
     EXPECT_EQ(listener.hints, (std::vector<int32_t>{LayoutBraceGroups::kChangedHint, LayoutBraceGroups::kChangedHint}));
     command->release();
     layout->removeDependent(&listener);

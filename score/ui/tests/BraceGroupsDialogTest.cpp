@@ -121,7 +121,8 @@ TEST_F(BraceGroupsDialogOnScreen, OkHandsTheGroupsBackAndTheDialogIsSeen)
     };
     bool accepted = false;
     const raster::PixelMap shown = captureModalDialog(host.server(), screen, [&] {
-        accepted = BraceGroupsDialog::run({"Piano", "Bass", "Strings"}, brackets, braces);
+        bool names = true;
+        accepted = BraceGroupsDialog::run({"Piano", "Bass", "Strings"}, brackets, braces, names);
     });
     expectGolden(shown, LUMETRA_SCORE_UI_TEST_DATA, "brace-groups-dialog", 0);
     EXPECT_FALSE(accepted) << "the capture closes it as Cancel";
