@@ -374,6 +374,7 @@ UMenuBar* PApplication::createMenuBar()
         cmd(style, "Text Style", "1", "Italic");
         cmd(style, "Text Style", "2", "Underline");
         cmd(scores, "Scores", "auto layout", "Auto Layout...");
+        cmd(scores, "Scores", "braces", "Braces and Brackets...");
         ScoreMenu::setMenu(scores, windowItems);
         ScoreMenu::hideScoreMenu();
     }

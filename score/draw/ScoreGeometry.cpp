@@ -5,13 +5,16 @@
 #include "score/model/Score.h"
 #include "ui/draw/UGeometry.h"
 
+#include <cmath>
+
 namespace lumetra {
 
 namespace {
 
+// The transform's rounding (rounded down), so that a rectangle meets the pixels drawn for it.
 int32_t scaled(int32_t v, int16_t num, int16_t den)
 {
-    return int32_t(float(double(float(v) * float(num) / float(den == 0 ? 1 : den)) + 0.4999999));
+    return int32_t(std::floor(float(double(float(v) * float(num) / float(den == 0 ? 1 : den)) + 0.4999999)));
 }
 
 void scaleRect(URect& rect, int16_t num, int16_t den)

@@ -453,6 +453,11 @@ constexpr TextGlyph kTextGlyphs[] = {
     {121, "Ped.", false, -1.45f, 0.05f, 0.24f, 0.15f},
     {70, "tr", false, -1.45f, 0.05f, 0.26f, 0.2f},
     {145, "8va", false, -1.5f, 0.05f, 0.2f, 0.1f},
+    // The octave lines' signs: the octave above and below, two octaves above and below.
+    {95, "8va", false, -1.5f, 0.05f, 0.2f, 0.1f},
+    {97, "8vb", false, -1.5f, 0.05f, 0.2f, 0.1f},
+    {96, "15ma", false, -1.5f, 0.05f, 0.2f, 0.1f},
+    {98, "15mb", false, -1.5f, 0.05f, 0.2f, 0.1f},
     {146, "8vb", false, -1.5f, 0.05f, 0.2f, 0.1f},
     {147, "15", false, -1.42f, 0.02f, 0.26f, 0.0f},
 };
@@ -1174,11 +1179,7 @@ void buildGlyph(Canvas& k, int16_t i, const ScSymbolEntry* table)
     case 47: fermata(k, Arch::kSquare, true); break;
     // Ornaments.
     case 44: turn(k, false, false); break;
-    case 95: turn(k, true, false); break;
-    case 97: turn(k, false, true); break;
     case 68: mordent(k, 2, false); break;
-    case 96: mordent(k, 3, false); break;
-    case 98: mordent(k, 3, true); break;
     // Caesura.
     case 66:
         k.square(8.0f);

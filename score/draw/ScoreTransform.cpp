@@ -2,16 +2,20 @@
 
 #include "ui/draw/UGeometry.h"
 
+#include <cmath>
+
 namespace lumetra {
 
 namespace {
 
 // Single-precision product and quotient, the rounding constant added in double precision and
-// the sum rounded to single precision before truncation: every primitive agrees on this.
+// the sum rounded to single precision before it is rounded down: every primitive agrees on
+// this. Rounding down rather than toward zero keeps a coordinate above the top line (negative)
+// in the same pixel as the same distance below it: -2 at 1/1 stays -2.
 int32_t scaleBy(int32_t v, int16_t num, int16_t den)
 {
     const float scaled = float(v) * float(num) / float(den);
-    return int32_t(float(double(scaled) + 0.4999999));
+    return int32_t(std::floor(float(double(scaled) + 0.4999999)));
 }
 
 } // namespace

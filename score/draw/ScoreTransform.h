@@ -44,7 +44,7 @@ public:
 
     static ScoreDrawState& state();
 
-    // trunc(float(float(v) × num / den + 0.4999999)) at the current zoom; scaleInverse with
+    // floor(float(float(v) × num / den + 0.4999999)) at the current zoom; scaleInverse with
     // num and den exchanged.
     static int32_t scale(int32_t v);
     static int32_t scaleInverse(int32_t v);

@@ -1,5 +1,8 @@
 #include "score/editor/ScoreFrame.h"
+
 #include "score/data/ScNoteAttrib.h"
+#include "score/layout/LayoutCommands.h"
+#include "score/layout/MLayout.h"
 #include "ui/windows/UWindow.h"
 #include "score/editor/ScoreProjectSets.h"
 #include "score/ui/ScorePanels.h"
@@ -122,6 +125,7 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
 
 ScoreFrame::~ScoreFrame()
 {
+    watchLayout(nullptr);
     ScSymbolPalette::instance().removeDependent(this);
     endTextEdit(false);
     setPageValue(nullptr);
@@ -366,6 +370,9 @@ void ScoreFrame::rebuild()
         score_->visibleRect = ScRect{0, 0, ScoreWindow::kRight - ScoreWindow::kLeft, ScoreWindow::kBottom - ScoreWindow::kTop};
     }
     updatePageGeometry(*score_);
+    // A page's layout is there before the build: it says which staves show their names.
+    if (viewFlags & kPageMode)
+        score_->layout.attach();
     // The score broken into lines, each line's bars spaced and the staves stacked; a score
     // the passes gave up on is shown unspaced.
     std::vector<std::string> errors;
@@ -641,8 +648,29 @@ void ScoreFrame::runPendingRebuild()
         view_->invalidate(view_->getBounds());
 }
 
+void ScoreFrame::watchLayout(MLayout* layout)
+{
+    if (layout == watchedLayout_)
+        return;
+    if (watchedLayout_) {
+        watchedLayout_->removeDependent(this);
+        watchedLayout_->release();
+    }
+    watchedLayout_ = layout;
+    if (watchedLayout_) {
+        watchedLayout_->retain();
+        watchedLayout_->addDependent(this);
+    }
+}
+
 void ScoreFrame::update(CmObject* sender, int32_t hint)
 {
+    if (watchedLayout_ && sender == watchedLayout_) {
+        // The layout's brace groups changed (or were undone): every line starts anew.
+        if (hint == LayoutBraceGroups::kChangedHint)
+            rebuildWhenIdle();
+        return;
+    }
     if (sender == &ScSymbolPalette::instance()) {
         // With the setup's palette option a single click only picks; a double click always
         // takes the tool.

@@ -23,6 +23,7 @@ class FMessage;
 class MCommand;
 class MContext;
 class MEditContext;
+class MLayout;
 class MMacroCommand;
 class UIntValue;
 class UMenu;
@@ -111,6 +112,10 @@ public:
     void rebuild();
     // A rebuild asked for since the last idle pass (the update engine's whole rebuild waits
     // for it too).
+    // The score is made anew on the next idle pass (the request may come from inside it).
+    void rebuildWhenIdle() { updates_.rebuildAll(nullptr, 0); }
+    // The layout whose changes the frame hears (retained; none stops hearing).
+    void watchLayout(MLayout* layout);
     bool rebuildPending() const { return rebuildPending_; }
     // The score asked to be made anew (from inside itself, so it waits); until then the range
     // it changed stands spaced to its line's old widths. False while an update pass runs.
@@ -399,6 +404,7 @@ private:
     El* statusObject_ = nullptr; // an element of score_
     UDrawPort* drawPort_ = nullptr; // its holders' references
     ScoreTextEditSession* textEdit_ = nullptr; // owned
+    MLayout* watchedLayout_ = nullptr;
     ScoreFrameUpdates updates_{*this};
     ScoreUpdateEngine engine_{updates_};
 };

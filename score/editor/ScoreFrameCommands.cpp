@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <iterator>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -32,11 +35,16 @@
 #include "score/layout/AutoLayout.h"
 #include "score/layout/LayoutCommands.h"
 #include "score/layout/LayoutMarkerTree.h"
+#include "score/layout/MLayout.h"
+#include "score/ui/BraceGroupsDialog.h"
 #include "score/elements/Note.h"
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "model/MRoot.h"
+#include "model/MTrackEvent.h"
+#include "foundation/text/UTranslator.h"
+#include "score/model/ScoreContext.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UController.h"
@@ -117,6 +125,35 @@ void openAutoLayoutDialog(ScoreFrame& frame)
         frame.afterRebuild();
 }
 
+// The "Braces and Brackets" dialog over the layout's groups and the names' place; OK stores
+// them with the layout as one undoable step and the pages show them.
+void openBraceGroupsDialog(ScoreFrame& frame)
+{
+    Score* score = frame.getScore();
+    MLayout* layout = score ? score->layout.layout : nullptr;
+    if (!layout || !score->context)
+        return;
+    std::vector<std::string> tracks;
+    for (int16_t t = 0; t < score->context->trackCount(); ++t) {
+        MTrackEvent* track = score->context->trackAt(t);
+        tracks.emplace_back(track && track->getName() ? track->getName() : "");
+    }
+    int32_t brackets[MLayout::kSetWords], braces[MLayout::kSetWords];
+    std::copy(std::begin(layout->bracketMask), std::end(layout->bracketMask), brackets);
+    std::copy(std::begin(layout->braceMask), std::end(layout->braceMask), braces);
+    bool namesBeside = (layout->pageFlags() & MLayout::kNamesBeside) != 0;
+    const bool namesBefore = namesBeside;
+    if (!BraceGroupsDialog::run(tracks, brackets, braces, namesBeside))
+        return;
+    if (std::equal(std::begin(brackets), std::end(brackets), layout->bracketMask) &&
+        std::equal(std::begin(braces), std::end(braces), layout->braceMask) && namesBeside == namesBefore)
+        return;
+    // The frame hears the change and its undo through the layout.
+    frame.watchLayout(layout);
+    frame.performCommand(new LayoutBraceGroups(layout, brackets, braces, namesBeside), tr(LayoutBraceGroups::kName));
+    frame.finishScoreEdit();
+}
+
 } // namespace
 
 int16_t ScoreFrameCommands::textSizeFromName(const char* name)
@@ -178,6 +215,14 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
         if (std::strcmp(name, "symbol palette") == 0) {
             if (!query)
                 openSymbolPalettePanel(frame);
+            return 1;
+        }
+        if (std::strcmp(name, "braces") == 0) {
+            // Braces and brackets show on pages: the item is there only in page mode.
+            if (!score || !score->pageMode() || !score->layout.layout)
+                return 0;
+            if (!query)
+                openBraceGroupsDialog(frame);
             return 1;
         }
         if (std::strcmp(name, "auto layout") == 0) {

@@ -51,6 +51,11 @@ public:
     static constexpr int16_t kTextStyle = 1;
     // The staff's name: its track's; empty without a staff or track.
     std::string getText();
+    // Whether the name shown is the staff's short name: beside the staves, on a system after
+    // the score's first, when the staff has one.
+    bool showsShortName();
+    // The name shown: the short name where showsShortName, else getText.
+    std::string shownText();
 
     // Whether the name is drawn in parts: in page mode with the split-names option, on a
     // staff whose polyphonic mode is not single.

@@ -7,6 +7,8 @@
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/MLayout.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace lumetra {
@@ -102,6 +104,50 @@ bool LayoutFlagCommand::apply()
 
 void MReplaceLayoutCommand::announce() { ScoreViews::broadcast(kFormRestored); }
 
+LayoutBraceGroups::LayoutBraceGroups(MLayout* layout, const int32_t (&brackets)[MLayout::kSetWords],
+                                     const int32_t (&braces)[MLayout::kSetWords], bool namesBeside)
+    : namesBeside(namesBeside), target_(layout)
+{
+    if (target_)
+        target_->retain();
+    std::copy(std::begin(brackets), std::end(brackets), bracketMask);
+    std::copy(std::begin(braces), std::end(braces), braceMask);
+}
+
+LayoutBraceGroups::LayoutBraceGroups(const LayoutBraceGroups& other)
+    : LayoutCommand(other), namesBeside(other.namesBeside), target_(other.target_)
+{
+    if (target_)
+        target_->retain();
+    std::copy(std::begin(other.bracketMask), std::end(other.bracketMask), bracketMask);
+    std::copy(std::begin(other.braceMask), std::end(other.braceMask), braceMask);
+}
+
+LayoutBraceGroups::~LayoutBraceGroups()
+{
+    if (target_)
+        target_->release();
+}
+
+void LayoutBraceGroups::announce()
+{
+    LayoutCommand::announce();
+    target_->changed(kChangedHint);
+}
+
+bool LayoutBraceGroups::apply()
+{
+    if (!target_)
+        return false;
+    std::swap_ranges(std::begin(bracketMask), std::end(bracketMask), target_->bracketMask);
+    std::swap_ranges(std::begin(braceMask), std::end(braceMask), target_->braceMask);
+    int16_t& flags = target_->pageValues[6];
+    const bool held = namesBeside;
+    namesBeside = (flags & MLayout::kNamesBeside) != 0;
+    flags = int16_t(held ? flags | MLayout::kNamesBeside : flags & ~MLayout::kNamesBeside);
+    return true;
+}
+
 void SaveLayoutXY::announce()
 {
     ScoreViews::broadcast(ScoreViews::kSavedRestored, kTreeAttribute, getTarget() ? getTarget()->markerTree : nullptr);
@@ -115,6 +161,7 @@ void registerLayoutCommandClasses()
     registerClass<GStaffYData>(LayoutCommand::classRecord(), &createDefaultInstance<GStaffYData>);
     registerClass<YmarkerData>(LayoutCommand::classRecord(), &createDefaultInstance<YmarkerData>);
     registerClass<LayoutFlagCommand>(LayoutCommand::classRecord(), nullptr);
+    registerClass<LayoutBraceGroups>(LayoutCommand::classRecord(), &createDefaultInstance<LayoutBraceGroups>);
     registerClass<HideYMarkerCommand>(LayoutFlagCommand::classRecord(), &createDefaultInstance<HideYMarkerCommand>);
     registerClass<BreakYMarkerCommand>(LayoutFlagCommand::classRecord(), &createDefaultInstance<BreakYMarkerCommand>);
     registerClass<BreakLastGStaffCommand>(LayoutFlagCommand::classRecord(), &createDefaultInstance<BreakLastGStaffCommand>);

@@ -239,6 +239,35 @@ protected:
     void announce() override;
 };
 
+// The layout's brace groups (its bracket and curly-brace masks), swapped whole.
+class LayoutBraceGroups : public LayoutCommand {
+    LUMETRA_DECLARE_CLASS(LayoutBraceGroups, LayoutCommand)
+public:
+    static constexpr const char* kName = "Braces";
+    // What the layout's dependents hear after each run: the lines start with other braces.
+    static constexpr int32_t kChangedHint = 0x4272; // 'Br'
+
+    LayoutBraceGroups() = default;
+    LayoutBraceGroups(MLayout* layout, const int32_t (&brackets)[MLayout::kSetWords],
+                      const int32_t (&braces)[MLayout::kSetWords], bool namesBeside = false);
+    LayoutBraceGroups(const LayoutBraceGroups& other);
+    ~LayoutBraceGroups() override;
+    CmObject* clone() const override { return new LayoutBraceGroups(*this); }
+    MLayout* getTarget() const { return target_; }
+
+    int32_t bracketMask[MLayout::kSetWords] = {};
+    int32_t braceMask[MLayout::kSetWords] = {};
+    // The layout's names-beside flag (MLayout::kNamesBeside), swapped with the masks.
+    bool namesBeside = false;
+
+protected:
+    bool apply() override;
+    void announce() override;
+
+private:
+    MLayout* target_ = nullptr; // retained
+};
+
 void registerLayoutCommandClasses();
 
 } // namespace lumetra

@@ -79,6 +79,8 @@ MLayout::MLayout(const MLayout& other)
     std::copy(std::begin(other.braceStarts), std::end(other.braceStarts), braceStarts);
     std::copy(std::begin(other.namedStaves), std::end(other.namedStaves), namedStaves);
     std::copy(std::begin(other.pageValues), std::end(other.pageValues), pageValues);
+    std::copy(std::begin(other.bracketMask), std::end(other.bracketMask), bracketMask);
+    std::copy(std::begin(other.braceMask), std::end(other.braceMask), braceMask);
     markerTree->retain();
     form->retain();
     trackIds->setOwnershipMode(CmContainer::kModeShared);
@@ -103,6 +105,8 @@ bool MLayout::write(FArchive& archive)
     for (const int16_t value : pageValues)
         if (!s->writeInt16(value))
             return false;
+    if (!writeSet(*s, bracketMask) || !writeSet(*s, braceMask))
+        return false;
     return markerTree->write(archive) && trackIds->writeElements(archive) && form->write(archive);
 }
 
@@ -118,6 +122,9 @@ bool MLayout::read(FArchive& archive)
     for (int16_t& value : values)
         if (!s->readInt16(value))
             return false;
+    int32_t brackets[kSetWords] = {}, curly[kSetWords] = {};
+    if (archive.getStoredClassVersion("MLayout") >= 1 && (!readSet(*s, brackets) || !readSet(*s, curly)))
+        return false;
     // Each member read into an object of its own; the layout changes only when all came.
     auto dropAll = [](CmObject* a, CmObject* b, CmObject* c) {
         for (CmObject* o : {a, b, c})
@@ -151,6 +158,8 @@ bool MLayout::read(FArchive& archive)
     std::copy(std::begin(named), std::end(named), namedStaves);
     std::copy(std::begin(braces), std::end(braces), braceStarts);
     std::copy(std::begin(values), std::end(values), pageValues);
+    std::copy(std::begin(brackets), std::end(brackets), bracketMask);
+    std::copy(std::begin(curly), std::end(curly), braceMask);
     dropAll(markerTree, trackIds, form);
     markerTree = tree;
     trackIds = ids;
@@ -376,7 +385,7 @@ int32_t MLayoutAccessor::indexOf(MEvent* event) const
 void registerLayoutEventClasses()
 {
     registerClass<ScTrackID>(FShared::classRecord(), &createDefaultInstance<ScTrackID>);
-    registerClass<MLayout>(MEvent::classRecord(), &createDefaultInstance<MLayout>);
+    registerClass<MLayout>(MEvent::classRecord(), &createDefaultInstance<MLayout>, MLayout::kStoredVersion);
     registerClass<PLayoutTrack>(MDataNode::classRecord(), &createDefaultInstance<PLayoutTrack>);
     registerClass<MLayoutAccessor>(MAccessor::classRecord(), nullptr);
 }

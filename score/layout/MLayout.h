@@ -40,9 +40,12 @@ public:
     static constexpr const char* kNewName = "Layout ";
     static constexpr int32_t kSetWords = 4;
     static constexpr int32_t kPageValueCount = 7;
+    // Stored from version 1 on: the brace groups (the bracket and the curly-brace mask) after
+    // the page values; a layout of version 0 reads with none.
+    static constexpr int16_t kStoredVersion = 1;
     // pageFlags: hide the clef a system start gets in page mode; system separators; the
-    // layout's own brace groups.
-    enum : int16_t { kHideSystemClef = 0x1, kSeparators = 0x4, kOwnBraces = 0x8 };
+    // layout's own brace groups; the staff names beside the staves, left of the braces.
+    enum : int16_t { kHideSystemClef = 0x1, kSeparators = 0x4, kOwnBraces = 0x8, kNamesBeside = 0x10 };
 
     MLayout();
     MLayout(const MLayout& other);
@@ -78,6 +81,10 @@ public:
     // the seventh pageFlags.
     int16_t pageValues[kPageValueCount] = {0, -80, 0, 1, 0, 100, 0};
     int16_t pageFlags() const { return pageValues[6]; }
+    // The staves that brackets and curly braces join, by staff slot (bit s, even, opens a
+    // group at slot s; bit s + 1 closes one at slot s), as the score's masks take them.
+    int32_t bracketMask[kSetWords] = {};
+    int32_t braceMask[kSetWords] = {};
     LayoutMarkerTree* markerTree = nullptr; // one reference held
     CmArray* trackIds = nullptr;            // of ScTrackID, shared
     ScLayoutForm* form = nullptr;           // one reference held

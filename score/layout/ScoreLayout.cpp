@@ -3,10 +3,13 @@
 #include "midi/data/MMidiPart.h"
 #include "model/MContext.h"
 #include "model/MRoot.h"
+#include "model/MTrackEvent.h"
 #include "score/data/ScLayoutForm.h"
 #include "score/layout/MLayout.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/Score.h"
+#include "score/model/ScorePainter.h"
+#include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>
@@ -183,7 +186,7 @@ void ScoreLayout::prepareTree()
     rebuildTree();
     // The stored lines follow the page's width.
     if (score->pageMode())
-        tree->setPageWidth(float(score->pageContentWidth));
+        tree->setPageWidth(float(score->pageContentWidth - namesRoom()));
 }
 
 void ScoreLayout::rebuildTree()
@@ -368,13 +371,31 @@ void ScoreLayout::setStaffPosition(Voice* staff, const GrandStaff& system) const
     // can be reached; a page's lines fill the printable width the page layout gives them.
     float x = float(score->pageRect.left - score->paperRect.left);
     if (score->pageMode())
-        x += system.indent;
+        x += system.indent + float(namesRoom());
     else
         x += float(score->pageLeftMargin);
     staff->x = x;
     float width = 0.0f;
     LayoutMarkerTree::forEachBar(system, [&width](const Xmarker& bar) { width = bar.x + bar.width; });
     staff->length = int16_t(std::clamp(width, 0.0f, 32000.0f));
+}
+
+int32_t ScoreLayout::namesRoom() const
+{
+    if (!score || !score->pageMode() || !layout || !(layout->pageFlags() & MLayout::kNamesBeside) || !score->context)
+        return 0;
+    ScorePainter* painter = scorePainter();
+    int32_t widest = 0;
+    for (int16_t t = 0; painter && t < score->context->trackCount(); ++t) {
+        MTrackEvent* track = score->context->trackAt(t);
+        ScRect box;
+        if (track && track->getName() && *track->getName() && painter->staffNameBox(score, track->getName(), box))
+            widest = std::max(widest, box.right - box.left);
+    }
+    // The names end 6 units left of the braces, which take 5 units left of the lines; one more
+    // keeps the longest off the printable edge.
+    const int32_t unit = int32_t(scoreUnit());
+    return widest + 12 * unit;
 }
 
 bool ScoreLayout::placeStaves()

@@ -97,6 +97,10 @@ public:
     // headers of later systems; false when headers cannot be made.
     bool placeStaves();
     void setStaffPosition(Voice* staff, const GrandStaff& system) const;
+    // The room a page leaves left of its lines for the staff names when the layout puts them
+    // beside the staves (the widest track name, the gap to the braces and the braces' room);
+    // 0 when the names stand above the staves.
+    int32_t namesRoom() const;
     void equalizeStaffHeights(Voice* staff) const;
     void applyBraceGroups() const;
     void paginate(bool resetPositions);

@@ -11,6 +11,7 @@
 #include "score/model/SystemContinuation.h"
 #include "score/model/Voice.h"
 #include "score/model/VoiceAssignment.h"
+#include "score/data/ScAttribCommands.h"
 #include "score/data/StaffSettings.h"
 
 namespace lumetra {
@@ -25,7 +26,7 @@ std::string SysName::getText()
 
 uint16_t SysName::getBounds(ScRect& out, int16_t mode)
 {
-    const std::string name = getText();
+    const std::string name = shownText();
     Voice* staff = getStaff();
     ScorePainter* painter = scorePainter();
     if (name.empty() || !painter || !painter->staffNameBox(staff ? staff->score : nullptr, name.c_str(), out))
@@ -51,7 +52,34 @@ Voice* splitPartner(const Voice& staff)
     return nullptr;
 }
 
+// The names stand beside the staves by the display option or by the page's layout.
+bool namesBeside(const Score& score)
+{
+    const MLayout* layout = score.layout.layout;
+    return (score.displayOptions & SysName::kSplitNames) || (layout && (layout->pageFlags() & MLayout::kNamesBeside));
+}
+
 } // namespace
+
+bool SysName::showsShortName()
+{
+    Voice* staff = getStaff();
+    Score* score = staff ? staff->score : nullptr;
+    if (!score || !score->pageMode() || !namesBeside(*score) || !staff->systemFirst ||
+        staff->systemFirst == score->firstStaff)
+        return false;
+    CmStr text;
+    return ScoreStaffAccess(*staff).shortName(text, false) && text.text() && *text.text();
+}
+
+std::string SysName::shownText()
+{
+    Voice* staff = getStaff();
+    CmStr text;
+    if (staff && showsShortName() && ScoreStaffAccess(*staff).shortName(text, false) && text.text())
+        return text.text();
+    return getText();
+}
 
 void SysName::placeName(ScRect& box, int16_t mode)
 {
@@ -59,7 +87,7 @@ void SysName::placeName(ScRect& box, int16_t mode)
     Score* score = staff ? staff->score : nullptr;
     const ScDimInfo* dims = staff && staff->dims ? staff->dims : ScDimInfo::current();
     const int32_t u = dims->dims[ScDimInfo::kSpaceUnit];
-    if (!staff || !score || !score->pageMode() || !(score->displayOptions & kSplitNames)) {
+    if (!staff || !score || !score->pageMode() || !namesBeside(*score)) {
         // Two spaces right of the line start and 22 above the staff's top line, moved by the
         // score's offsets.
         float dx = 0.0f, dy = 0.0f;
@@ -85,7 +113,7 @@ void SysName::placeName(ScRect& box, int16_t mode)
     const bool single = mode == 2 || polyphonicOf(*staff).countStaves() <= 1 || !partner;
     std::string parts[3];
     if (!single) {
-        const int separators = splitStaffName(getText(), parts);
+        const int separators = splitStaffName(shownText(), parts);
         ScorePainter* painter = scorePainter();
         int32_t widths[3] = {0, 0, 0};
         for (int i = 0; i < 3; ++i) {
@@ -124,7 +152,8 @@ constexpr int16_t kEditInPlace = 9;
 // redrawn before and after.
 class StaffNameRequest : public TextEntryRequest {
 public:
-    explicit StaffNameRequest(int16_t trackIndex) : trackIndex_(trackIndex) {}
+    // With `shortName` the text is the staff's short name (shown on the later systems).
+    StaffNameRequest(int16_t trackIndex, bool shortName) : trackIndex_(trackIndex), shortName_(shortName) {}
     void textChanged(Score& score, bool) override
     {
         Voice* staff = nullptr;
@@ -133,7 +162,9 @@ public:
                 staff = s;
         if (!staff || !score.mode)
             return;
-        MRenameCommand* command = ScoreStaffAccess(*staff).setTrackName(style.text.text());
+        const ScoreStaffAccess access(*staff);
+        MCommand* command = shortName_ ? static_cast<MCommand*>(access.setShortName(style.text.text()))
+                                       : static_cast<MCommand*>(access.setTrackName(style.text.text()));
         if (!command)
             return;
         ScMask update;
@@ -143,13 +174,14 @@ public:
         update.from = score.shownStart;
         update.to = score.shownEnd;
         score.mode->postUpdate(update);
-        score.mode->performCommand(command, "Rename");
+        score.mode->performCommand(command, shortName_ ? "Short Name" : "Rename");
         score.mode->postUpdate(update);
         score.processUpdates();
     }
 
 private:
     int16_t trackIndex_;
+    bool shortName_;
 };
 
 } // namespace
@@ -163,11 +195,11 @@ intptr_t SysName::handleAction(ScoreAction& action)
     ScRect box;
     if (!getBounds(box, 1))
         return 0;
-    auto* request = new StaffNameRequest(staff->trackIndex);
+    auto* request = new StaffNameRequest(staff->trackIndex, showsShortName());
     if (ScorePainter* painter = scorePainter())
         painter->textStyleOf(kTextStyle, request->style);
     request->style.style = int16_t(request->style.style | kCondensed);
-    request->style.text = getText().c_str();
+    request->style.text = shownText().c_str();
     const bool opened = beginTextEntry(*score, request, staff->rectToDevice(box), kTextEntryPlain);
     request->release();
     return opened ? reinterpret_cast<intptr_t>(this) : 0;
@@ -185,13 +217,13 @@ bool SysName::splitsName()
 {
     Voice* staff = getStaff();
     Score* score = staff ? staff->score : nullptr;
-    return score && score->pageMode() && (score->displayOptions & kSplitNames) &&
+    return score && score->pageMode() && namesBeside(*score) &&
            polyphonicOf(*staff).getMode() != Polyphonic::kSingle;
 }
 
 void SysName::draw(const ScRect& bounds)
 {
-    const std::string name = getText();
+    const std::string name = shownText();
     Voice* staff = getStaff();
     Score* score = staff ? staff->score : nullptr;
     ScorePainter* painter = scorePainter();

@@ -14,8 +14,9 @@ namespace lumetra {
 
 int32_t scaleRounded(double value, int32_t num, int32_t den)
 {
-    // Score drawing rounds with this constant, so that a value halfway rounds down.
-    return den == 0 ? 0 : int32_t(value * num / den + 0.4999999);
+    // Score drawing rounds with this constant, so that a value halfway rounds down; rounded
+    // down, not toward zero, so that a place above the top line meets the pixel it is drawn in.
+    return den == 0 ? 0 : int32_t(std::floor(value * num / den + 0.4999999));
 }
 
 Voice::Voice(Score* owner) : score(owner)

@@ -22,6 +22,7 @@
 #include "score/spacing/ScoreEngraving.h"
 #include "score/symbols/BarNumbers.h"
 #include "score/symbols/Braces.h"
+#include "score/symbols/GlobalTexts.h"
 #include "score/symbols/SystemStarts.h"
 #include "score/symbols/LayoutValues.h"
 
@@ -519,6 +520,8 @@ void rebuildSystems(Score& score, bool trimEnd)
     respacer.spaceAllSystems(*score.layout.tree);
     // The layout tool's offsets apply once the chords stand where the spacing put them.
     layoutSpacers(score);
+    // The copies of marks repeated on other staves hold their room there.
+    placeMultiStaffPlaceholders(score);
     respacer.measureStaffExtents(score.rangeStart, score.rangeEnd);
     // An auto layout reads back where the staves go when stacked by what they hold.
     if (!score.pageMode() || score.layout.mode != 0)

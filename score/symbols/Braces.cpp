@@ -1,6 +1,7 @@
 #include "score/symbols/Braces.h"
 
 #include "foundation/object/FClass.h"
+#include "score/layout/MLayout.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/Score.h"
@@ -255,6 +256,12 @@ int32_t createSystemBraces(Score& score, Voice* firstLine)
 
 int32_t placeSystemBraces(Score& score)
 {
+    // The brace groups are the layout's: a page shows the ones stored with it.
+    if (const MLayout* layout = score.layout.layout; layout && score.pageMode())
+        for (int32_t i = 0; i < MLayout::kSetWords; ++i) {
+            score.bracketMask[i] = uint32_t(layout->bracketMask[i]);
+            score.braceMask[i] = uint32_t(layout->braceMask[i]);
+        }
     std::vector<El*> old;
     for (Voice* line = score.firstStaff; line; line = line->nextStaff)
         for (El* e = line->firstElement(); e && !e->isListEnd(); e = e->next)

@@ -3,6 +3,7 @@
 #include "foundation/object/FClass.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScLayoutContext.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
@@ -10,6 +11,7 @@
 #include "score/symbols/SymbolPlacement.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace lumetra {
 
@@ -181,6 +183,66 @@ intptr_t ScGlobalText::handleAction(ScoreAction& action)
     default:
         return ScTextEl::handleAction(action);
     }
+}
+
+int32_t placeMultiStaffPlaceholders(Score& score)
+{
+    std::vector<El*> old;
+    for (Voice* line = score.firstStaff; line; line = line->nextStaff)
+        for (El* e = line->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElScMultiElPlaceholder)
+                old.push_back(e);
+    for (El* e : old)
+        e->unlinkAndDelete();
+    struct Copy {
+        Voice* staff;
+        int32_t time;
+        ScRect box;
+    };
+    std::vector<Copy> copies;
+    for (Voice* line = score.firstStaff; line; line = line->nextStaff)
+        for (El* e = line->firstElement(); e && !e->isListEnd(); e = e->next) {
+            const int16_t kind = e->getKind();
+            if (kind != kElRehearsal && kind != kElScGlobalText)
+                continue;
+            ScLayoutContext context;
+            context.staff = line;
+            e->prepareLayout(context);
+            if (e->isHidden())
+                continue;
+            if (kind == kElRehearsal) {
+                // A mark holds no room of its own (its extent box is empty): every copy gets one.
+                auto* mark = static_cast<Rehearsal*>(e);
+                ScRect rects[StaffPlacementList::kEntries];
+                Voice* staves[StaffPlacementList::kEntries] = {};
+                const int32_t count = std::min(mark->placementRects(rects, 1), mark->copyStaves(staves));
+                for (int32_t i = 0; i < count; ++i) {
+                    ScRect r = rects[i];
+                    r.offset(0, -int32_t(staves[i]->y - line->y));
+                    copies.push_back({staves[i], e->time, r});
+                }
+                continue;
+            }
+            auto* text = static_cast<ScGlobalText*>(e);
+            ScRect own;
+            if (!text->ScTextEl::getBounds(own, 1) || own.isEmpty())
+                continue;
+            const StaffPlacementList list = text->placement();
+            for (int32_t i = 0; i < StaffPlacementList::kEntries; ++i) {
+                Voice* staff = staffOfSlot(*line, list.staff[i]);
+                if (!staff || staff == line)
+                    continue;
+                ScRect r = own;
+                r.offset(list.a[i], list.b[i]);
+                copies.push_back({staff, e->time, r});
+            }
+        }
+    for (const Copy& c : copies) {
+        auto* placeholder = new ScMultiElPlaceholder(c.box);
+        placeholder->time = c.time;
+        placeholder->insertInStaff(c.staff, c.time);
+    }
+    return int32_t(copies.size());
 }
 
 void registerGlobalTextClasses()

@@ -11,6 +11,8 @@
 
 namespace lumetra {
 
+class Score;
+
 class ScGlobalText : public ScTextEl {
     LUMETRA_DECLARE_CLASS(ScGlobalText, ScTextEl)
 public:
@@ -44,6 +46,12 @@ public:
     const char* getElementClass() const override { return "ScGlobalText"; }
     int16_t getEventKind() const override { return ScGlobalText::kEventKind; }
 };
+
+// The room of the marks repeated on several staves (rehearsal marks and global texts): each
+// copy gets a placeholder on the staff it is shown on, holding its box in that staff's
+// coordinates, so that the staff's extent takes it in (a global text's own box counts on its
+// own staff already). The placeholders of the last placing go first; the count made.
+int32_t placeMultiStaffPlaceholders(Score& score);
 
 void registerGlobalTextClasses();
 

@@ -198,6 +198,21 @@ int32_t Rehearsal::placementRects(ScRect out[StaffPlacementList::kEntries], int1
     return count;
 }
 
+int32_t Rehearsal::copyStaves(Voice* out[StaffPlacementList::kEntries])
+{
+    Voice* own = getStaff();
+    const ScRehearsalData* data = eventRef ? dataOf(eventRef->getEvent()) : nullptr;
+    if (!own || !data)
+        return 0;
+    StaffPlacementList placement = data->staffList;
+    fillStaffSlots(placement, getScore());
+    int32_t count = 0;
+    for (int32_t i = 0; i < StaffPlacementList::kEntries; ++i)
+        if (Voice* shown = staffOfSlot(*own, placement.staff[i]))
+            out[count++] = shown;
+    return count;
+}
+
 uint16_t Rehearsal::getBounds(ScRect& out, int16_t boundsMode)
 {
     ScRect rects[StaffPlacementList::kEntries];

@@ -40,6 +40,8 @@ public:
     std::string text() const;
     // The mark's box at its place and, for mode 1, one per staff that shows it; their count.
     int32_t placementRects(ScRect out[StaffPlacementList::kEntries], int16_t mode);
+    // The staves of the copies, in the order placementRects gives their mode-1 boxes.
+    int32_t copyStaves(Voice* out[StaffPlacementList::kEntries]);
 
     ScoreCoord coord;
     int32_t mode = 0;

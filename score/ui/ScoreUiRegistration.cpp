@@ -5,6 +5,7 @@
 #include "score/model/DeferredEventRemoval.h"
 #include "score/model/ScoreRegistration.h"
 #include "score/ui/AutoLayoutDialog.h"
+#include "score/ui/BraceGroupsDialog.h"
 #include "score/ui/MScoreWindowFactory.h"
 #include "score/ui/ScoreFilters.h"
 #include "score/ui/ScoreMenu.h"
@@ -37,7 +38,7 @@ RegistrationTable& scoreUiRegistrationTable()
                                    {&scoreRegistrationTable(), &frameworkRegistrationTable(), &eventFrameworkRegistrationTable(),
                                     &windowsRegistrationTable()},
                                    {&registerScoreMenuClasses, &registerScoreFilterClasses, &registerScoreWindowFactoryClasses, &registerScoreIdleRelease,
-                                    &registerAutoLayoutDialogClasses, &registerScorePanelClasses});
+                                    &registerAutoLayoutDialogClasses, &registerBraceGroupsDialogClasses, &registerScorePanelClasses});
     return table;
 }
 

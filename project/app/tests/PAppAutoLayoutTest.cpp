@@ -35,6 +35,11 @@
 #include "score/model/Voice.h"
 #include "score/symbols/MarkerEvent.h"
 #include "score/ui/AutoLayoutDialog.h"
+#include "score/ui/BraceGroupsDialog.h"
+#include "score/layout/MLayout.h"
+#include "score/symbols/Braces.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UDialog.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
@@ -586,6 +591,224 @@ std::vector<std::string> textShape(const char* text, int16_t family, uint8_t fac
 // of the first staff's name in the window are the name set in that font, not a row of
 // blocks. The test host draws every text in its built-in font of blocks, so this test
 // turns the real fonts on.
+// The kinds of the braces the lines of a score start with, line by line ("{" a curly brace,
+// "[" a bracket), each with the first and last staff slot it joins.
+std::vector<std::string> bracesOfTheLines(Score& score)
+{
+    std::vector<std::string> lines;
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
+        if (staff != staff->systemFirst)
+            continue;
+        std::string line;
+        for (Voice* s = staff; s; s = s->nextStaff) {
+            for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->isKindOf(kElBrace)) {
+                    auto* brace = static_cast<Brace*>(e);
+                    line += std::string(brace->isCurly() ? "{" : "[") + std::to_string(brace->firstSlot) + "-" +
+                            std::to_string(brace->lastSlot) + " ";
+                }
+            if (s == s->systemLast)
+                break;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// MIDI > Scores > "Braces and Brackets..." on the page: a brace over the first two tracks
+// (Add with the first and second chosen), a bracket over all three (Bracket and the third
+// chosen from the menus, Add), OK. Every line starts with both, the layout keeps them, and
+// Ctrl+Z takes them back as one step.
+TEST_F(AutoLayoutInTheProgram, TheBracesDialogJoinsTheStavesOfEveryLineByClicks)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    BraceGroupsDialog* dialog = nullptr;
+    const auto controlOfDialog = [&](UValue* value) {
+        return dialog && dialog->getDialog() ? controlOf(dialog->getDialog(), value) : nullptr;
+    };
+    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    std::vector<AppStep> steps = layOutInTwoBarLines(host, *application, frame);
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || !settled())
+            return false;
+        EXPECT_EQ(bracesOfTheLines(*frame->getScore()).front(), "") << "no groups before the dialog";
+        return host.scriptMenuChoice({"MIDI", "Scores", "Braces and Brackets..."});
+    });
+    steps.push_back([&] {
+        dialog = BraceGroupsDialog::running();
+        UControl* add = controlOfDialog(dialog ? dialog->addValue() : nullptr);
+        if (!scriptPlayed(host) || !add || !dialog->getDialog()->getInvalidArea().isEmpty())
+            return false;
+        // The first track and the second are chosen as the dialog opens.
+        EXPECT_EQ(dialog->fromValue()->getValue(), 0);
+        EXPECT_EQ(dialog->toValue()->getValue(), 1);
+        host.click(centreOf(add)).hold(200);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || dialog->groups(BraceGroupsDialog::kBrace).empty())
+            return false;
+        return scriptOptionMenuChoice(host, controlOfDialog(dialog->kindValue()), dialog->kindValue(), 1);
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || dialog->kindValue()->getValue() != BraceGroupsDialog::kBracket)
+            return false;
+        return scriptOptionMenuChoice(host, controlOfDialog(dialog->toValue()), dialog->toValue(), 2);
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || dialog->toValue()->getValue() != 2)
+            return false;
+        host.click(centreOf(controlOfDialog(dialog->addValue()))).hold(200);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || dialog->groups(BraceGroupsDialog::kBracket).empty())
+            return false;
+        EXPECT_EQ(dialog->describe(), "Braces 1-2; Brackets 1-3");
+        host.click(centreOf(controlOfDialog(dialog->okValue()))).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || BraceGroupsDialog::running() || !settled() ||
+            !frame->getView()->getWindow()->getInvalidArea().isEmpty())
+            return false;
+        Score* score = frame->getScore();
+        const MLayout* layout = score->layout.layout;
+        EXPECT_NE(layout, nullptr);
+        if (!layout)
+            return true;
+        // Track k opens at bit 2k and closes at bit 2k + 1.
+        EXPECT_EQ(layout->braceMask[0], int32_t(1u << 0 | 1u << 3));
+        EXPECT_EQ(layout->bracketMask[0], int32_t(1u << 0 | 1u << 5));
+        const std::vector<std::string> lines = bracesOfTheLines(*score);
+        EXPECT_GE(lines.size(), 2u);
+        for (const std::string& line : lines)
+            EXPECT_EQ(line, "[0-4 {0-2 ");
+        const std::vector<OpenScoreWindow> windows = openScoreWindows();
+        if (!windows.empty()) {
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                         "score-page-braces");
+        }
+        host.key(keyOf('z'), ui::kCommand).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || !settled())
+            return false;
+        const MLayout* layout = frame->getScore()->layout.layout;
+        EXPECT_EQ(layout->braceMask[0], 0) << "one undo step takes both groups back";
+        EXPECT_EQ(layout->bracketMask[0], 0);
+        for (const std::string& line : bracesOfTheLines(*frame->getScore()))
+            EXPECT_EQ(line, "");
+        return true;
+    });
+    runAndRestore(*application, std::move(steps));
+}
+
+// The staff names' boxes on the page's first line, in its staves' coordinates, with the
+// staff each names.
+std::vector<std::pair<Voice*, ScRect>> namesOfTheFirstLine(Score& score)
+{
+    std::vector<std::pair<Voice*, ScRect>> names;
+    for (Voice* s = score.firstStaff; s; s = s->nextStaff) {
+        for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next) {
+            ScRect box;
+            if (e->getKind() == kElSysName && e->getBounds(box, 1) != 0)
+                names.emplace_back(s, box);
+        }
+        if (s == s->systemLast)
+            break;
+    }
+    return names;
+}
+
+// "Staff Names Beside the Staves" in the braces dialog, clicked on, and OK: each name of the
+// first line stands left of its staff's start and of the braces, centred on the staff, on a
+// line that starts further right to make room; Ctrl+Z puts them back over the staves.
+TEST_F(AutoLayoutInTheProgram, TheBracesDialogPutsTheStaffNamesBesideTheStaves)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    BraceGroupsDialog* dialog = nullptr;
+    const auto controlOfDialog = [&](UValue* value) {
+        return dialog && dialog->getDialog() ? controlOf(dialog->getDialog(), value) : nullptr;
+    };
+    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    float lineStartAbove = 0.0f;
+    std::vector<AppStep> steps = layOutInTwoBarLines(host, *application, frame);
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || !settled() || !frame->getView()->getWindow()->getInvalidArea().isEmpty())
+            return false;
+        Score* score = frame->getScore();
+        const auto names = namesOfTheFirstLine(*score);
+        EXPECT_EQ(names.size(), 3u);
+        for (const auto& [staff, box] : names) {
+            int32_t bottom = 0;
+            EXPECT_LT(box.bottom, staff->staffTop(bottom)) << "above the staff at first";
+        }
+        lineStartAbove = score->firstStaff->x;
+        return host.scriptMenuChoice({"MIDI", "Scores", "Braces and Brackets..."});
+    });
+    steps.push_back([&] {
+        dialog = BraceGroupsDialog::running();
+        UControl* names = controlOfDialog(dialog ? dialog->namesValue() : nullptr);
+        if (!scriptPlayed(host) || !names || !dialog->getDialog()->getInvalidArea().isEmpty())
+            return false;
+        EXPECT_EQ(dialog->namesValue()->getValue(), 0);
+        host.click(boxOf(*names)).hold(200);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || dialog->namesValue()->getValue() != 1)
+            return false;
+        host.click(centreOf(controlOfDialog(dialog->okValue()))).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || BraceGroupsDialog::running() || !settled() ||
+            !frame->getView()->getWindow()->getInvalidArea().isEmpty())
+            return false;
+        Score* score = frame->getScore();
+        EXPECT_TRUE(score->layout.layout->pageFlags() & MLayout::kNamesBeside);
+        const auto names = namesOfTheFirstLine(*score);
+        EXPECT_EQ(names.size(), 3u);
+        const int32_t room = score->layout.namesRoom();
+        EXPECT_GT(room, 0);
+        EXPECT_EQ(score->firstStaff->x, lineStartAbove + float(room)) << "the line starts right of the names";
+        for (const auto& [staff, box] : names) {
+            int32_t bottom = 0;
+            const int32_t top = staff->staffTop(bottom);
+            EXPECT_LE(box.right, braceLeftEdge(staff) - 6 * int32_t(scoreUnit())) << "left of the staff";
+            EXPECT_GE(box.left + int32_t(staff->x), 0) << "on the page";
+            EXPECT_NEAR((box.top + box.bottom) / 2, (top + bottom) / 2, 1) << "centred on the staff";
+        }
+        const std::vector<OpenScoreWindow> windows = openScoreWindows();
+        if (!windows.empty()) {
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, windows.front().window->getFrame()), LUMETRA_APP_TEST_DATA,
+                         "score-page-names-beside");
+        }
+        host.key(keyOf('z'), ui::kCommand).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || !settled() || (frame->getScore()->layout.layout->pageFlags() & MLayout::kNamesBeside))
+            return false;
+        Score* score = frame->getScore();
+        EXPECT_EQ(score->firstStaff->x, lineStartAbove);
+        for (const auto& [staff, box] : namesOfTheFirstLine(*score)) {
+            int32_t bottom = 0;
+            EXPECT_LT(box.bottom, staff->staffTop(bottom)) << "above the staff again";
+        }
+        return true;
+    });
+    runAndRestore(*application, std::move(steps));
+}
+
 TEST_F(AutoLayoutInTheProgram, StaffNamesDrawInTheirTextStylesFont)
 {
     struct RealFonts {

@@ -449,7 +449,8 @@ TEST_F(ScoreEditorInTheProgram, PageModeRulersAndFiltersComeFromTheScoresMenuWhi
                      unit = windows.front().unit;
                      editView = unit->getScoreView();
                      std::vector<std::string> shown = landed;
-                     for (const char* title : {"~-~", "Page Mode", "Ruler", "Show", "Symbol Palette...", "Text", "Auto Layout..."})
+                     for (const char* title :
+                          {"~-~", "Page Mode", "Ruler", "Show", "Symbol Palette...", "Text", "Auto Layout...", "Braces and Brackets..."})
                          shown.push_back(title);
                      EXPECT_EQ(scoresItems(), shown);
                      EXPECT_FALSE(ScStatusSet::global().printMode);

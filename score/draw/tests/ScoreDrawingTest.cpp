@@ -35,7 +35,7 @@ TEST_F(ScoreDrawing, EachStaffDrawsItsFiveLinesAndTheCurrentOneItsMarker)
         int32_t nextStaff;           // how far the next staff's lines lie below
         const char* marker;
     } cases[] = {
-        {1, 4, 10, 509, {50, 56, 62, 68, 74}, 75, "invertRect 11,49,15,77"},
+        {1, 4, 10, 509, {50, 56, 62, 68, 74}, 75, "invertRect 11,48,15,77"},
         // 48 × 5/96 + 0.4999999 is 3 in single precision.
         {5, 96, 2, 106, {10, 11, 13, 14, 15}, 16, "invertRect 2,10,4,16"},
     };

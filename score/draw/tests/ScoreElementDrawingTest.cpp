@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -1009,8 +1011,8 @@ TEST_F(ElementDrawing, ATupletDrawsItsNumberInItsBracketWithHooksTowardTheNotes)
         EXPECT_EQ((box.left + box.right) / 2 - (tuplet->start.x + tuplet->end.x) / 2, 0);
         EXPECT_EQ(box.bottom - box.top, 2 * half + (box.bottom - box.top) % 2);
         const std::vector<std::string> calls = draw(tuplet);
-        // The transform rounds staff coordinates by adding a half and truncating.
-        auto device = [](int32_t v) { return int32_t(double(v) + 0.4999999); };
+        // The transform rounds staff coordinates by adding a half and rounding down.
+        auto device = [](int32_t v) { return int32_t(std::floor(double(v) + 0.4999999)); };
         const int32_t x0 = 40 + tuplet->start.x, x1 = 40 + tuplet->end.x, y = 200 + device(tuplet->start.y);
         const int32_t hookFrom = c.below ? y - 4 * u : y, hookTo = c.below ? y : y + 4 * u;
         std::vector<std::string> expected;

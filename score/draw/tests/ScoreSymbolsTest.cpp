@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -314,6 +315,13 @@ TEST_F(ScoreSymbolsTest, TheLettersOfTheMarksGlyphsAreTheSignsTheyStandFor)
             EXPECT_STREQ(text ? text : "(none)", m.text) << m.what;
         else
             EXPECT_EQ(text, nullptr) << m.what;
+    }
+    // The octave lines draw their signs by the font's own numbers (not through the codes): the
+    // octave and two octaves, above and below the staff.
+    const std::pair<int16_t, const char*> octaves[] = {{95, "8va"}, {97, "8vb"}, {96, "15ma"}, {98, "15mb"}};
+    for (const auto& [symbol, sign] : octaves) {
+        const char* text = scoreGlyphText(symbol);
+        EXPECT_STREQ(text ? text : "(none)", sign) << "octave sign " << symbol;
     }
 }
 

@@ -94,13 +94,13 @@ TEST_F(ScoreTextTest, TheBoxIsTheTextsWithItsFrame)
         URect box;
     };
     // The ascent of 30 pixels goes back to score units with the shared rounding, which
-    // truncates -29.5000001 toward zero.
+    // rounds -29.5000001 down: the box reaches the ascent's top.
     const Case cases[] = {
-        {0, 0, URect(0, -29, 100, 10)},
-        {0, kTextNoDescent, URect(0, -29, 100, 0)},
-        {kTextOval, 0, URect(0, -49, 140, 30)},
-        {kTextBox, 0, URect(0, -41, 124, 22)},
-        {int16_t(kTextOval | kTextBox), kTextNoDescent, URect(0, -49, 140, 20)},
+        {0, 0, URect(0, -30, 100, 10)},
+        {0, kTextNoDescent, URect(0, -30, 100, 0)},
+        {kTextOval, 0, URect(0, -50, 140, 30)},
+        {kTextBox, 0, URect(0, -42, 124, 22)},
+        {int16_t(kTextOval | kTextBox), kTextNoDescent, URect(0, -50, 140, 20)},
     };
     for (const Case& c : cases) {
         style.style = c.style;
@@ -125,7 +125,7 @@ TEST_F(ScoreTextTest, ATextIsPlacedByItsAlignmentOrInsideItsFrame)
         style.style = c.style;
         device->calls.clear();
         EXPECT_EQ(drawTextBox(ctx, style, "text", box), (c.style & (kTextOval | kTextBox)) ? 100 + 24 + 16 * bool(c.style & kTextOval) : 100);
-        const int32_t top = (c.style & kTextOval) ? -49 : (c.style & kTextBox) ? -41 : -29;
+        const int32_t top = (c.style & kTextOval) ? -50 : (c.style & kTextBox) ? -42 : -30;
         EXPECT_EQ(device->calls.back(), "drawText text " + std::to_string(c.x) + "," + std::to_string(500 - top))
             << c.style;
     }
@@ -137,7 +137,7 @@ TEST_F(ScoreTextTest, ATextIsPlacedByItsAlignmentOrInsideItsFrame)
     style.style = 0;
     device->calls.clear();
     drawStyleTextBox(ctx, style, box);
-    EXPECT_EQ(device->calls.back(), "drawText  1000,529");
+    EXPECT_EQ(device->calls.back(), "drawText  1000,530");
 }
 
 }} // namespace

@@ -31,9 +31,12 @@ TEST_F(ScoreTransformTest, ScalingRoundsHalvesAsEveryPrimitiveDoes)
         int32_t inverse;
     };
     const Case cases[] = {
-        // Halves go down below 2.5 and up from there; negatives truncate after the addition.
-        {{1, 2}, 1, 0, 2},    {{1, 2}, 3, 1, 6},        {{1, 2}, 5, 3, 10},    {{1, 2}, -3, -1, -5},
-        {{1, 2}, -2, 0, -3},  {{1, 10}, -20, -1, -199}, {{1, 10}, 15, 1, 150}, {{1, 10}, 25, 3, 250},
+        // Halves go down below 2.5 and up from there; negatives round down after the addition,
+        // so a whole negative value stays whole and -1.5 goes down as 0.5 does.
+        {{1, 2}, 1, 0, 2},    {{1, 2}, 3, 1, 6},        {{1, 2}, 5, 3, 10},    {{1, 2}, -3, -2, -6},
+        {{1, 2}, -2, -1, -4}, {{1, 10}, -20, -2, -200}, {{1, 10}, 15, 1, 150}, {{1, 10}, 25, 3, 250},
+        {{1, 10}, -13, -1, -130}, {{1, 10}, -7, -1, -70}, {{1, 10}, -5, -1, -50}, {{1, 10}, -4, 0, -40},
+        {{1, 1}, -2, -2, -2}, {{1, 1}, -1, -1, -1}, {{1, 1}, 0, 0, 0},
         {{5, 96}, 192, 10, 3686}, {{1, 1}, 7, 7, 7},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "score/data/ScLayoutForm.h"
+#include "score/layout/LayoutCommands.h"
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/MLayout.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
@@ -155,7 +156,8 @@ TEST_F(LayoutEvent, TheLayoutTrackTakesOnlyLayouts)
 }
 
 // A layout's body: the name, groupStarts and the two records, namedStaves before
-// braceStarts, the seven page values, then the tree, the identifiers and the form.
+// braceStarts, the seven page values, the bracket and the brace mask (from version 1 on), then
+// the tree, the identifiers and the form.
 TEST_F(LayoutEvent, ALayoutStoresNamedStavesBeforeBraceStartsAndReadsBackWhole)
 {
     MLayout layout;
@@ -165,6 +167,8 @@ TEST_F(LayoutEvent, ALayoutStoresNamedStavesBeforeBraceStartsAndReadsBackWhole)
     layout.namedStaves[0] = 0x11121314;
     layout.braceStarts[0] = 0x21222324;
     layout.pageValues[6] = MLayout::kOwnBraces;
+    layout.bracketMask[0] = 0x31323334;
+    layout.braceMask[3] = 0x41424344;
     layout.trackIds->add(new ScTrackID(9));
     static_cast<ScTrackID*>(layout.trackIds->at(0))->release();
     FMemoryStream nameOnly;
@@ -187,29 +191,97 @@ TEST_F(LayoutEvent, ALayoutStoresNamedStavesBeforeBraceStartsAndReadsBackWhole)
     EXPECT_EQ(word(64), 0x21222324u);
     EXPECT_EQ(bytes[80 + 12], 0);
     EXPECT_EQ(bytes[80 + 13], 8);
+    EXPECT_EQ(word(94), 0x31323334u);
+    EXPECT_EQ(word(110 + 12), 0x41424344u);
 
-    FMemoryStream in(stream.getBuffer(), stream.getSize());
-    FBinaryArchive archive(&in, false);
-    MLayout back;
-    ASSERT_TRUE(back.read(archive));
-    EXPECT_STREQ(back.getName(), "Layout X");
-    EXPECT_EQ(back.namedStaves[0], 0x11121314);
-    EXPECT_EQ(back.braceStarts[0], 0x21222324);
-    EXPECT_EQ(back.pageRecord1[3], 7);
-    EXPECT_EQ(back.pageFlags(), MLayout::kOwnBraces);
-    ASSERT_EQ(back.trackIds->getCount(), 1);
-    EXPECT_EQ(back.trackIds->getOwnershipMode(), CmContainer::kModeShared);
-    EXPECT_EQ(static_cast<ScTrackID*>(back.trackIds->at(0))->eventId, 9);
+    // Through the class record, which says version 1.
+    FMemoryStream whole;
+    {
+        FBinaryArchive archive(&whole, true);
+        ASSERT_TRUE(archive.writeObject(&layout, true));
+    }
+    {
+        FMemoryStream in(whole.getBuffer(), whole.getSize());
+        FBinaryArchive archive(&in, false);
+        CmObject* read = archive.readObject("MLayout", true);
+        auto* back = dynamic_cast<MLayout*>(read);
+        ASSERT_NE(back, nullptr);
+        EXPECT_STREQ(back->getName(), "Layout X");
+        EXPECT_EQ(back->namedStaves[0], 0x11121314);
+        EXPECT_EQ(back->braceStarts[0], 0x21222324);
+        EXPECT_EQ(back->pageRecord1[3], 7);
+        EXPECT_EQ(back->pageFlags(), MLayout::kOwnBraces);
+        EXPECT_EQ(back->bracketMask[0], 0x31323334);
+        EXPECT_EQ(back->braceMask[3], 0x41424344);
+        ASSERT_EQ(back->trackIds->getCount(), 1);
+        EXPECT_EQ(back->trackIds->getOwnershipMode(), CmContainer::kModeShared);
+        EXPECT_EQ(static_cast<ScTrackID*>(back->trackIds->at(0))->eventId, 9);
+        read->release();
+    }
+
+    // A body of version 0 (no class record says otherwise) has no masks: it reads with none.
+    std::vector<uint8_t> old(stream.getBuffer(), stream.getBuffer() + stream.getSize());
+    const size_t masksAt = size_t(nameOnly.getSize()) + 94;
+    old.erase(old.begin() + std::ptrdiff_t(masksAt), old.begin() + std::ptrdiff_t(masksAt + 32));
+    {
+        FMemoryStream in(old.data(), int64_t(old.size()));
+        FBinaryArchive archive(&in, false);
+        MLayout back;
+        ASSERT_TRUE(back.read(archive));
+        EXPECT_EQ(back.pageFlags(), MLayout::kOwnBraces);
+        EXPECT_EQ(back.bracketMask[0], 0);
+        EXPECT_EQ(back.braceMask[3], 0);
+        ASSERT_EQ(back.trackIds->getCount(), 1);
+    }
 
     // Cut anywhere, the read fails and the layout keeps what it had.
-    for (int64_t cut = 0; cut < stream.getSize(); ++cut) {
-        FMemoryStream part(stream.getBuffer(), cut);
+    for (int64_t cut = 0; cut < int64_t(old.size()); ++cut) {
+        FMemoryStream part(old.data(), cut);
         FBinaryArchive cutArchive(&part, false);
         MLayout target;
         EXPECT_FALSE(target.read(cutArchive)) << cut;
         EXPECT_STREQ(target.getName(), "Layout ") << cut;
         EXPECT_EQ(target.trackIds->getCount(), 0) << cut;
     }
+    for (int64_t cut = 0; cut < whole.getSize(); ++cut) {
+        FMemoryStream part(whole.getBuffer(), cut);
+        FBinaryArchive cutArchive(&part, false);
+        CmObject* read = cutArchive.readObject("MLayout", true);
+        EXPECT_EQ(read, nullptr) << cut;
+        if (read)
+            read->release();
+    }
+}
+
+// The brace groups' command swaps both masks whole and the names-beside flag alone, and tells
+// the layout's dependents; undo is the same swap again.
+TEST_F(LayoutEvent, TheBraceGroupsCommandSwapsBothMasksAndUndoPutsThemBack)
+{
+    struct Listener : CmObject {
+        CmObject* clone() const override { return nullptr; }
+        void update(CmObject*, int32_t hint) override { hints.push_back(hint); }
+        std::vector<int32_t> hints;
+    } listener;
+    auto* layout = new MLayout;
+    layout->bracketMask[1] = 7;
+    layout->addDependent(&listener);
+    const int32_t brackets[MLayout::kSetWords] = {0x21, 0, 0, 0}, braces[MLayout::kSetWords] = {0, 0, 0, 0x9};
+    layout->pageValues[6] = MLayout::kOwnBraces;
+    auto* command = new LayoutBraceGroups(layout, brackets, braces, true);
+    command->execute();
+    EXPECT_EQ(layout->bracketMask[0], 0x21);
+    EXPECT_EQ(layout->bracketMask[1], 0) << "the whole mask is replaced";
+    EXPECT_EQ(layout->braceMask[3], 0x9);
+    EXPECT_EQ(layout->pageFlags(), MLayout::kOwnBraces | MLayout::kNamesBeside) << "the other flags stay";
+    command->undo();
+    EXPECT_EQ(layout->bracketMask[0], 0);
+    EXPECT_EQ(layout->bracketMask[1], 7);
+    EXPECT_EQ(layout->braceMask[3], 0);
+    EXPECT_EQ(layout->pageFlags(), MLayout::kOwnBraces);
+    EXPECT_EQ(listener.hints, (std::vector<int32_t>{LayoutBraceGroups::kChangedHint, LayoutBraceGroups::kChangedHint}));
+    command->release();
+    layout->removeDependent(&listener);
+    layout->release();
 }
 
 TEST_F(LayoutEvent, TheLayoutTrackKeepsItsLayoutsInOrderThroughItsStoredForm)

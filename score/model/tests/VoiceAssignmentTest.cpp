@@ -272,7 +272,8 @@ TEST_F(ScoreVoices, NotesOfNoVoiceTakeTheFirstVoicesChannelWhenTheUserAgrees)
 TEST_F(ScoreVoices, ThePitchAtAPositionOfTheStaff)
 {
     // Treble clef, line distance 20 (steps of 10): the top line is F5. Device y converts with
-    // the rounding of score drawing (half up), so y -31 is staff y -30.
+    // the rounding of score drawing (rounded down, above the top line as below it), so y -30 is
+    // staff y -30.
     struct Case {
         int16_t clef, key, y, modifiers;
         int32_t setup;
@@ -284,20 +285,20 @@ TEST_F(ScoreVoices, ThePitchAtAPositionOfTheStaff)
         {0, 0, 6, 0, 0x0020, 77}, {0, 0, 6, 0x08, 0x0020, 76},            // turned around by the setup
         {0, 0, 10, 0, 0, 76},
         // Above the top line as below it: a point belongs to the step at or above it, the
-        // lower half of the way to the next step down to the half step below (staff y 1 below
-        // device y here: a hair above the top line, staff y -1, is F#5, half a step above it
-        // still F#5, then G5's own half; without half steps G5 from a hair above the line).
-        {0, 0, -1, 0, 0, 77},  {0, 0, -2, 0, 0, 78},  {0, 0, -6, 0, 0, 78}, {0, 0, -7, 0, 0, 79},
-        {0, 0, -11, 0, 0, 79}, {0, 0, -12, 0, 0, 80}, {0, 0, -2, 0x08, 0, 79}, {0, 0, -12, 0x08, 0, 81},
+        // lower half of the way to the next step down to the half step below (a hair above the
+        // top line, y -1, is F#5, half a step above it still F#5, then G5's own half; without
+        // half steps G5 from a hair above the line).
+        {0, 0, -1, 0, 0, 78},  {0, 0, -2, 0, 0, 78},  {0, 0, -5, 0, 0, 78}, {0, 0, -6, 0, 0, 79},
+        {0, 0, -10, 0, 0, 79}, {0, 0, -11, 0, 0, 80}, {0, 0, -1, 0x08, 0, 79}, {0, 0, -11, 0x08, 0, 81},
         {0, 0, 9, 0x08, 0, 77},
         {1, 0, 0, 0, 0, 57},                                              // bass clef: A3
         // Seven sharps: B is the next C; six leave B alone. Seven flats: C is the B below and F
         // is E; six leave F alone.
-        {0, 7, -31, 0, 0, 84}, {0, 6, -31, 0, 0, 83},
+        {0, 7, -30, 0, 0, 84}, {0, 6, -30, 0, 0, 83},
         {0, 15, 30, 0, 0, 71}, {0, 15, 0, 0, 0, 76}, {0, 14, 0, 0, 0, 77},
         // The ends of the MIDI range.
         {0, 0, 450, 0, 0, 0},  {0, 0, 456, 0, 0, 0}, {0, 0, 460, 0, 0, 0},
-        {0, 0, -281, 0, 0, 125}, {0, 0, -291, 0, 0, 127}, {0, 0, -297, 0, 0, 127}, {0, 0, -301, 0, 0, 127},
+        {0, 0, -280, 0, 0, 125}, {0, 0, -290, 0, 0, 127}, {0, 0, -296, 0, 0, 127}, {0, 0, -300, 0, 0, 127},
     };
     for (const Case& c : cases) {
         header->currentClef = c.clef;
@@ -321,9 +322,9 @@ TEST_F(ScoreVoices, ThePitchAtAPositionOfTheStaff)
     EXPECT_EQ(pitchAt(header, 0, 0, 0), 75);
     EXPECT_EQ(pitchAt(header, 460, 0, 0), 0);
     header->transpose = -2;
-    EXPECT_EQ(pitchAt(header, -291, 0, 0), 127); // G9 up two would be 129
-    EXPECT_EQ(pitchAt(header, -281, 0, 0), 127);
-    EXPECT_EQ(pitchAt(header, -261, 0, 0), 124);
+    EXPECT_EQ(pitchAt(header, -290, 0, 0), 127); // G9 up two would be 129
+    EXPECT_EQ(pitchAt(header, -280, 0, 0), 127);
+    EXPECT_EQ(pitchAt(header, -260, 0, 0), 124);
     // A drum staff keeps the half-step rule with the control key, and shows no transposition.
     StaffDrumAttrib drums;
     drums.flags = 1;

@@ -153,6 +153,9 @@ TEST_F(ClefSpacing, TheProgramsScoreSwitchesReachTheScoreOfAWindow)
     score->rangeStart = start;
     score->mode = own;
     ScSetSwitches::global().initDefaults();
+    // The settings' readers go with the test: the later tests' scores read none (their slurs
+    // take no lifts from the program's spacing settings).
+    setScoreSettingsSource(nullptr);
 }
 
 } // namespace

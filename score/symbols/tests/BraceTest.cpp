@@ -405,6 +405,51 @@ TEST_F(StaffNamesBeside, ANameEndsLeftOfTheBracesCentredOnItsStaff)
     EXPECT_EQ(r.left, int32_t(second->x) + 2 * u + 10) << "outside page mode every system takes the first pair";
 }
 
+// Beside the staves the first system shows the long name and the later ones the short name,
+// when the staff has one; over the staves every system shows the long name.
+TEST_F(StaffNamesBeside, LaterSystemsShowTheShortName)
+{
+    layOut({}, {}, false);
+    Voice* first = score->firstStaff;
+    Voice* later = first->systemLast->nextStaff;
+    ASSERT_NE(later, nullptr);
+    SysName* top = nameOn(first);
+    SysName* next = nameOn(later);
+    MRenameCommand* rename = ScoreStaffAccess(*first).setTrackName("Violin");
+    ASSERT_NE(rename, nullptr);
+    rename->execute();
+    rename->release();
+    setPageMode(true);
+    struct Case {
+        bool beside;
+        const char* shortName; // none: not set
+        const char* firstShows;
+        const char* laterShows;
+    };
+    const Case cases[] = {
+        {true, nullptr, "Violin", "Violin"},
+        {true, "Vl.", "Violin", "Vl."},
+        {false, "Vl.", "Violin", "Violin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.beside ? "beside " : "over ") + (c.shortName ? c.shortName : "-"));
+        if (c.shortName)
+            perform(ScoreStaffAccess(*first).setShortName(c.shortName));
+        score->displayOptions = c.beside ? score->displayOptions | SysName::kSplitNames
+                                         : score->displayOptions & ~uint32_t(SysName::kSplitNames);
+        EXPECT_EQ(top->shownText(), c.firstShows);
+        EXPECT_EQ(next->shownText(), c.laterShows);
+        EXPECT_EQ(next->getText(), "Violin") << "the track's name stays the staff's name";
+        painter.names.clear();
+        ScRect r;
+        ASSERT_EQ(next->getBounds(r, 1), 2);
+        EXPECT_EQ(r.right - r.left, 10 * int32_t(std::string(c.laterShows).size())) << "measured as shown";
+        next->draw(r);
+        ASSERT_EQ(painter.names.size(), 1u);
+        EXPECT_EQ(painter.names[0].first, c.laterShows);
+    }
+}
+
 TEST_F(StaffNamesBeside, ASplitStaffsNameSpansThePairWidenedForItsParts)
 {
     layOut({}, {}, false);

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -285,6 +287,78 @@ TEST(RepeatedStaves, TheScoresStavesFillTheSlotsAndTheOffsetsStay)
         EXPECT_EQ(std::vector<int16_t>(placement.staff, placement.staff + 8), c.slots) << c.staves.size();
         EXPECT_EQ(placement.a[1], 7);
         EXPECT_EQ(placement.b[1], -3);
+    }
+}
+
+// Each copy of a mark repeated on other staves holds its room there: a placeholder with the
+// copy's box in that staff's coordinates, taken into the staff's extent, drawing nothing; a
+// staff that shows no copy has none, and laying out again makes no second set.
+TEST_F(RehearsalLayout, TheCopiesOfRepeatedMarksHoldTheirRoomOnTheirStaves)
+{
+    std::vector<Played> quarters;
+    for (int32_t t = 0; t < 1920; t += 480)
+        quarters.push_back({t, 480, 67});
+    build({quarters, quarters, quarters}, 4, 1);
+    addMark(0, 960, 0);
+    auto* record = new ScGlobalTextAttrib();
+    record->style.text = "Tempo";
+    record->style.position.y = -40.0f;
+    auto* event = new MScoreEvent();
+    event->setKind(ScGlobalText::kEventKind);
+    event->setStart(480);
+    setScoreAttributes(event, record);
+    record->release();
+    auto* command = new MInsertCommand(event, partOf(0)->getNode());
+    command->execute();
+    command->release();
+    score->repeatedStaves[0] = 0x1 | 0x4;
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        layOut();
+        Voice* first = score->firstStaff;
+        Voice* second = first->nextStaff;
+        Voice* third = second ? second->nextStaff : nullptr;
+        ASSERT_NE(third, nullptr);
+        Rehearsal* mark = markAt(960);
+        ASSERT_NE(mark, nullptr);
+        ScRect copies[StaffPlacementList::kEntries];
+        ASSERT_EQ(mark->placementRects(copies, 1), 2);
+        // By staff: the placeholders' ticks and boxes.
+        const auto placeholders = [](Voice* staff) {
+            std::vector<std::pair<int32_t, ScRect>> found;
+            for (El* e = staff->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->getKind() == kElScMultiElPlaceholder) {
+                    ScRect box;
+                    EXPECT_EQ(e->getBounds(box, 2), 1);
+                    found.emplace_back(e->time, box);
+                }
+            return found;
+        };
+        ScRect markOnThird = copies[1];
+        markOnThird.offset(0, -int32_t(third->y - first->y));
+        const auto onFirst = placeholders(first), onSecond = placeholders(second), onThird = placeholders(third);
+        // The mark's own staff holds its box (a mark measures no extent of its own); the
+        // text's own staff has the text itself.
+        ASSERT_EQ(onFirst.size(), 1u) << pass;
+        EXPECT_EQ(onFirst[0].first, 960);
+        EXPECT_EQ(onFirst[0].second, copies[0]);
+        EXPECT_TRUE(onSecond.empty()) << pass;
+        ASSERT_EQ(onThird.size(), 2u) << pass;
+        std::vector<int32_t> ticks = {onThird[0].first, onThird[1].first};
+        std::sort(ticks.begin(), ticks.end());
+        EXPECT_EQ(ticks, (std::vector<int32_t>{480, 960}));
+        for (const auto& [tick, box] : onThird)
+            if (tick == 960) {
+                EXPECT_EQ(box, markOnThird);
+                EXPECT_LE(third->extentTop, box.top) << "the third staff's extent takes the copy in";
+            }
+        painter.texts.clear();
+        for (El* e = third->firstElement(); e && !e->isListEnd(); e = e->next)
+            if (e->getKind() == kElScMultiElPlaceholder) {
+                ScRect box;
+                e->getBounds(box, 1);
+                e->draw(box);
+            }
+        EXPECT_TRUE(painter.texts.empty()) << "a placeholder draws nothing";
     }
 }
 
