@@ -883,6 +883,11 @@ bool MRoot::hasActivationHook(const MActivationHook* hook) const
 
 // --- Archives --------------------------------------------------------------------------------
 
+std::string MRoot::unreadableValue() const
+{
+    return isProjectLength(getLength()) ? std::string() : lengthFailure(getLength());
+}
+
 bool MRoot::write(FArchive& archive)
 {
     // Reading requires a working directory: a project that has none yet stores an empty

@@ -16,6 +16,7 @@
 #include "model/MGroupEvent.h"
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -72,6 +73,9 @@ public:
     // and short enough that every unit a track counts in holds it finitely (a longer one
     // turned the tracks' lengths infinite, and the project saved what it could not read).
     static constexpr double kLongestProject = 365.0 * 86400.0;
+    // Why the reader would refuse the project's own values as they are now ("" when it
+    // would not): a save checks this instead of reading the whole project back.
+    std::string unreadableValue() const;
 
     // The document's root: a track list of that name, a pool, tempo 120, 4/4, a marker
     // device and a track list model. Unattached until its first activation.

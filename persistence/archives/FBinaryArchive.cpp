@@ -116,13 +116,24 @@ bool FBinaryArchive::writeObject(CmObject* object, bool remember)
 
 bool FBinaryArchive::writeRecord(CmObject* object, const FClass& record, bool remember)
 {
-    if (!writeClassHeader(record))
+    // A writer given the reader's filter refuses a class that reader would refuse: the
+    // file would not read back.
+    if (!allowsClass(record)) {
+        describeInnerFailure("a record of class \"" + std::string(record.getName()) +
+                             "\", which this file may not hold");
+        return false;
+    }
+    int32_t recordAt;
+    if (!archivePosition(recordAt) || !writeClassHeader(record))
         return false;
     // The size field, patched once the body is written.
     int32_t sizeAt;
     if (!fstream_->writeUInt32(0) || !archivePosition(sizeAt))
         return false;
     sizeAt -= 4;
+    const size_t logged = log_ ? log_->size() : 0;
+    if (log_)
+        log_->push_back({recordAt, 0, false});
     if (remember)
         written_.emplace(object, sizeAt); // before the body: cycles become back-references
     // A body that could not be written (a full disk) fails the record, which still gets
@@ -132,12 +143,21 @@ bool FBinaryArchive::writeRecord(CmObject* object, const FClass& record, bool re
     const int64_t size = end - sizeAt - 4;
     if (end > INT32_MAX || size < 0)
         return false;
+    if (log_)
+        (*log_)[logged].size = uint32_t(size);
     return seekTo(sizeAt) && fstream_->writeUInt32(uint32_t(size)) && seekTo(end) && written;
 }
 
 bool FBinaryArchive::writeClass(const FClass* classRecord)
 {
-    return fstream_ && classRecord && writeClassHeader(*classRecord) && fstream_->writeInt32(0);
+    if (!fstream_ || !classRecord)
+        return false;
+    int32_t at;
+    if (!archivePosition(at) || !writeClassHeader(*classRecord) || !fstream_->writeInt32(0))
+        return false;
+    if (log_)
+        log_->push_back({at, 0, true});
+    return true;
 }
 
 // ---- tables

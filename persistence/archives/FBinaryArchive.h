@@ -66,6 +66,18 @@ public:
     // whole record is kept as takeSkippedRecord gives it.
     bool refusedLastRecord() const { return refusedLast_; }
 
+    // Where a writing archive put an object record: its first byte (counted like stored
+    // positions), the size its header gives its body, and whether it is a class alone
+    // (writeClass), which readers take without asking their filter.
+    struct WrittenRecord {
+        int32_t at;
+        uint32_t size;
+        bool classOnly;
+    };
+    // A writing archive appends every object record it writes to log (not owned), in the
+    // order of their first bytes, so that the written bytes can be checked against it.
+    void setWrittenLog(std::vector<WrittenRecord>* log) { log_ = log; }
+
 private:
     struct ObjectEntry {
         int32_t position;
@@ -129,6 +141,7 @@ private:
     };
     std::optional<WrittenWatch> watch_;
     FKeptRecord* skippedRecord_ = nullptr; // one reference held
+    std::vector<WrittenRecord>* log_ = nullptr;
     bool refusedLast_ = false;
     void keepSkippedRecord(FKeptRecord* record);
 };

@@ -2,6 +2,8 @@
 
 #include "foundation/object/ByteOrder.h"
 #include "foundation/object/CmObject.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
 #include "persistence/archives/ArchiveSupport.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FStream.h"
@@ -97,12 +99,13 @@ FRiffFile::FRiffFile(FStream* stream) : stream_(stream) {}
 
 FRiffFile::~FRiffFile() = default;
 
-void FRiffFile::addRoot(const char* name, CmObject* object)
+void FRiffFile::addRoot(const char* name, CmObject* object, const FClassFilter* filter)
 {
     FRiffRoot root;
     root.name = name ? name : "";
     root.className = object ? object->getClassName() : "";
     root.object = object;
+    root.filter = filter;
     roots_.push_back(std::move(root));
 }
 
@@ -115,10 +118,13 @@ void FRiffFile::addRawRoot(const char* name, const char* className, const std::v
     roots_.push_back(std::move(root));
 }
 
-bool FRiffFile::write(int32_t formType)
+bool FRiffFile::write(int32_t formType, FRiffWriteLog* log)
 {
+    failure_.clear();
     if (!stream_)
         return false;
+    if (log)
+        *log = FRiffWriteLog{};
     chunkIO_ = std::make_unique<FRiffChunkIO>(stream_);
     bool ok = chunkIO_->writeHeader(formType, 0);
     for (const FRiffRoot& root : roots_) {
@@ -128,20 +134,135 @@ bool FRiffFile::write(int32_t formType)
              stream_->writeBytes(root.name.data(), int64_t(root.name.size())) &&
              stream_->writeInt32(int32_t(root.className.size())) &&
              stream_->writeBytes(root.className.data(), int64_t(root.className.size())) &&
-             chunkIO_->endChunk() && chunkIO_->beginChunk(kArchTag, 0);
+             chunkIO_->endChunk();
+        const int64_t archAt = stream_->tell();
+        ok = ok && chunkIO_->beginChunk(kArchTag, 0);
         if (!ok)
             break;
+        FRiffWriteLog::Root* logged = nullptr;
+        if (log) {
+            log->roots.push_back({root.name, root.className, archAt, 0, root.filter, {}});
+            logged = &log->roots.back();
+        }
         if (root.bytes) {
             ok = root.bytes->empty() || stream_->writeBytes(root.bytes->data(), int64_t(root.bytes->size()));
         } else {
             FBinaryArchive archive(stream_, true);
+            archive.setClassFilter(root.filter);
+            if (logged)
+                archive.setWrittenLog(&logged->records);
             ok = archive.writeObject(root.object, true);
+            if (!ok && failure_.empty())
+                failure_ = archive.getFailure();
         }
+        if (logged)
+            logged->archLength = stream_->tell() - archAt - kChunkHeaderSize;
         ok = chunkIO_->endChunk() && ok;
     }
+    if (log)
+        log->length = stream_->tell() - kHeaderSize;
     ok = chunkIO_->finish() && ok;
     chunkIO_.reset();
     return ok;
+}
+
+namespace {
+// The class header of one logged record at the stream's place: base and class definitions
+// or a reference to one made before, then the body size. defined holds the positions of
+// the definitions met so far, ascending.
+bool checkRecordHeader(FStream& stream, int64_t archStart, const FBinaryArchive::WrittenRecord& record,
+                       const FClassFilter* filter, std::vector<int32_t>& defined, std::string& className)
+{
+    if (stream.seek(archStart + record.at, 0) != archStart + record.at)
+        return false;
+    int32_t tag;
+    int64_t tagAt = record.at;
+    std::vector<char> name;
+    int16_t version;
+    if (!stream.readInt32(tag))
+        return false;
+    while (tag == FBinaryArchive::kBaseDefinitionTag) {
+        if (!archive_support::readClassName(stream, name) || !stream.readInt16(version))
+            return false;
+        defined.push_back(int32_t(tagAt));
+        tagAt = stream.tell() - archStart;
+        if (!stream.readInt32(tag))
+            return false;
+    }
+    if (tag == FBinaryArchive::kClassDefinitionTag) {
+        if (!archive_support::readClassName(stream, name) || !stream.readInt16(version))
+            return false;
+        className = name.data();
+        const FClass* known = FClassRegistry::getRegistry().findClass(name.data());
+        if (!known || (filter && !record.classOnly && !filter->allows(*known)))
+            return false;
+        defined.push_back(int32_t(tagAt));
+    } else if (tag < 0 && (uint32_t(tag) & FBinaryArchive::kClassReferenceBit)) {
+        const int32_t q = int32_t(uint32_t(tag) & ~FBinaryArchive::kClassReferenceBit);
+        // A reference points back at a definition this check met: its class was checked there.
+        if (!std::binary_search(defined.begin(), defined.end(), q))
+            return false;
+    } else {
+        return false;
+    }
+    uint32_t size;
+    return stream.readUInt32(size) && size == record.size;
+}
+} // namespace
+
+bool FRiffFile::checkWritten(FStream& stream, int32_t formType, const FRiffWriteLog& log, std::string& why)
+{
+    why.clear();
+    FRiffChunkIO chunks(&stream);
+    int32_t length, storedForm;
+    if (!chunks.readHeader(length, storedForm)) {
+        why = "it has no container header";
+        return false;
+    }
+    if (storedForm != formType) {
+        why = "it is a container of another kind";
+        return false;
+    }
+    const int64_t end = stream.seek(0, 2);
+    if (length != log.length || end != kHeaderSize + log.length) {
+        why = "its list of stored parts is damaged or cut short";
+        return false;
+    }
+    int64_t at = kHeaderSize;
+    for (const FRiffWriteLog::Root& root : log.roots) {
+        int32_t tag, chunkLength;
+        std::string name, className;
+        const int64_t rootLength = 8 + int64_t(root.name.size()) + int64_t(root.className.size());
+        bool ok = stream.seek(at, 0) == at && chunks.readChunkHeader(tag, chunkLength) && tag == kRootTag &&
+                  chunkLength == rootLength;
+        int32_t n = 0, m = 0;
+        ok = ok && stream.readInt32(n) && n == int32_t(root.name.size()) && readCharacters(stream, n, name) &&
+             name == root.name && stream.readInt32(m) && m == int32_t(root.className.size()) &&
+             readCharacters(stream, m, className) && className == root.className;
+        ok = ok && stream.tell() == root.archAt && chunks.readChunkHeader(tag, chunkLength) && tag == kArchTag &&
+             chunkLength == root.archLength;
+        if (!ok) {
+            why = "its list of stored parts is damaged or cut short";
+            return false;
+        }
+        const int64_t archStart = root.archAt + kChunkHeaderSize;
+        std::vector<int32_t> defined;
+        for (const FBinaryArchive::WrittenRecord& record : root.records) {
+            std::string recordClass;
+            if (!checkRecordHeader(stream, archStart, record, root.filter, defined, recordClass)) {
+                why = "its \"" + root.name + "\" holds a record" +
+                      (recordClass.empty() ? std::string() : " of class \"" + recordClass + "\"") +
+                      " that is damaged or cut short";
+                return false;
+            }
+        }
+        at = archStart + root.archLength;
+    }
+    if (at != end) {
+        why = "its list of stored parts is damaged or cut short";
+        return false;
+    }
+    return true;
 }
 
 bool FRiffFile::read(int32_t formType)

@@ -5,6 +5,8 @@
 // binary archive format. Chunks have no pad byte. Lengths are patched in place after
 // each chunk is written, so the stream must seek both ways.
 
+#include "persistence/archives/FBinaryArchive.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +26,23 @@ struct FRiffRoot {
     int64_t position = 0;
     // Written instead of the object: the 'ARCH' data exactly as another file held it.
     const std::vector<uint8_t>* bytes = nullptr; // not owned
+    // The classes a reader of this root allows: the writer refuses others (not owned).
+    const FClassFilter* filter = nullptr;
+};
+
+// What a write put where, for checking the written bytes without reading the objects
+// again (FRiffFile::checkWritten).
+struct FRiffWriteLog {
+    struct Root {
+        std::string name;
+        std::string className;
+        int64_t archAt = 0;     // the 'ARCH' chunk's header
+        int64_t archLength = 0; // its data
+        const FClassFilter* filter = nullptr;
+        std::vector<FBinaryArchive::WrittenRecord> records; // counted from the 'ARCH' data
+    };
+    int64_t length = 0; // the container's, after its 12-byte header
+    std::vector<Root> roots;
 };
 
 class FRiffChunkIO {
@@ -55,12 +74,20 @@ public:
     FRiffFile& operator=(const FRiffFile&) = delete;
 
     // Appends a root (the object is not retained; it must outlive the write).
-    void addRoot(const char* name, CmObject* object);
+    // With a filter, a record of a class it refuses fails the write.
+    void addRoot(const char* name, CmObject* object, const FClassFilter* filter = nullptr);
     // Appends a root whose 'ARCH' data is written as given (a root kept from a file
     // without being understood); the bytes must outlive the write.
     void addRawRoot(const char* name, const char* className, const std::vector<uint8_t>* bytes);
     // True when every root was written; the container length is patched either way.
-    bool write(int32_t formType);
+    // With a log, what went where is recorded in it.
+    bool write(int32_t formType, FRiffWriteLog* log = nullptr);
+    // Whether stream holds what a write logged: the header, the form type, a length that
+    // ends the container at the stream's end, every root's chunks with the names and
+    // lengths written, and at every logged object record a class header of a class its
+    // root's filter allows, with the body size written. The records' data is not read.
+    // why says what is wrong, for the user.
+    static bool checkWritten(FStream& stream, int32_t formType, const FRiffWriteLog& log, std::string& why);
     // Reads the header and the list of roots; false for another form type, a damaged
     // chunk list, or chunk lengths that do not fit in what the container holds.
     bool read(int32_t formType);
@@ -75,7 +102,7 @@ public:
     bool readRootBytes(const char* name, std::vector<uint8_t>& bytes);
     // The classes restoreRoot may create (not owned); none allows every class.
     void setClassFilter(const FClassFilter* filter) { filter_ = filter; }
-    // Why the last read or restoreRoot failed, for the user; "" after a success.
+    // Why the last read, write or restoreRoot failed, for the user; "" after a success.
     const std::string& getFailure() const { return failure_; }
 
 private:

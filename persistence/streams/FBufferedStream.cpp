@@ -91,6 +91,16 @@ int64_t FBufferedStream::write(const void* source, int64_t count)
         seek(stream_->tell(), kSeekFromStart);
         return written;
     }
+    // An archive's many small writes: bytes that continue or overwrite the block's written
+    // range and end inside the block go straight in.
+    if (const uint32_t offset = uint32_t(position_ - blockStart());
+        dirty_ && offset >= dirtyStart_ && offset <= buffer_.getLength() && offset + uint64_t(count) < size) {
+        std::memcpy(buffer_.getData() + offset, source, size_t(count));
+        if (buffer_.getLength() < offset + uint32_t(count))
+            buffer_.setLength(offset + uint32_t(count));
+        position_ += count;
+        return count;
+    }
     const auto* in = static_cast<const uint8_t*>(source);
     int64_t placed = 0;
     while (placed < count) {

@@ -224,6 +224,8 @@ void PProjectFiles::resetForTesting()
     files.clock_ = nullptr;
     files.hooks_ = nullptr;
     files.writeWrapper_ = nullptr;
+    files.writtenHook_ = nullptr;
+    files.wholeReadBackLimit_ = kWholeReadBackLimit;
 }
 
 PProjectFilesHooks& PProjectFiles::hooks()
@@ -488,11 +490,11 @@ PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
 
 // --- Writing -------------------------------------------------------------------------------
 
-bool PProjectFiles::writeContainer(FStream& stream, PArrangement* document)
+bool PProjectFiles::writeContainer(FStream& stream, PArrangement* document, FRiffWriteLog* log, std::string* why)
 {
     PAppVersion version = PAppVersion::current();
     FRiffFile container(&stream);
-    container.addRoot(kArrangementRoot, document);
+    container.addRoot(kArrangementRoot, document, &projectArchiveClasses());
     if (FMemoryStream* devices = document->getDeviceSetupStream())
         container.addRoot(kDevicesRoot, devices);
     // The windows of this project as they are now; without the window layer the layout
@@ -507,15 +509,27 @@ bool PProjectFiles::writeContainer(FStream& stream, PArrangement* document)
     else if (!document->getKeptLayouts().empty())
         container.addRawRoot(kLayoutsRoot, kLayoutClass, &document->getKeptLayouts());
     container.addRoot(kVersionRoot, &version);
-    const bool written = container.write(kForm);
+    const bool written = container.write(kForm, log);
     if (layout)
         layout->release();
+    if (!written && why)
+        *why = container.getFailure();
     return written;
 }
 
 bool PProjectFiles::writeProjectFile(PArrangement* document, const std::string& target, bool createOnly,
                                      FSafeSaveResult& result)
 {
+    // A value the reader refuses makes a file that does not open: found here, before a
+    // byte is written, since the written file is checked for its structure only.
+    std::string refused = !document->isValid() ? std::string("its arrangement is empty")
+                                               : document->getRoot()->unreadableValue();
+    if (!refused.empty()) {
+        result = FSafeSaveResult{};
+        result.text = "The written file would not read back: " + refused + ".";
+        return false;
+    }
+    FRiffWriteLog log;
     auto body = [&](FFileStream& file) {
         file.byteOrder = 1;
         FStream* base = &file;
@@ -527,7 +541,7 @@ bool PProjectFiles::writeProjectFile(PArrangement* document, const std::string& 
         auto* buffered = new FBufferedStream(base, kSaveBufferSize, true);
         FStream* stream = buffered->isValid() ? static_cast<FStream*>(buffered) : base;
         stream->byteOrder = 1;
-        bool ok = writeContainer(*stream, document);
+        bool ok = writeContainer(*stream, document, &log, &refused);
         stream->flush();
         ok = ok && !buffered->hasWriteFailed();
         buffered->release();
@@ -537,34 +551,50 @@ bool PProjectFiles::writeProjectFile(PArrangement* document, const std::string& 
         }
         return ok;
     };
-    // What was written must open again before it replaces the file that does.
-    auto check = [](const std::string& written, std::string& why) {
+    // What was written must be what the write put there before it replaces the file that
+    // opens: the container, its roots and every object record's class and size, checked
+    // against the write's own log without making the objects again.
+    // What was written must be what the write put there before it replaces the file that
+    // opens: the container, its roots and every object record's class and size, checked
+    // against the write's own log without making the objects again. A file small enough
+    // that making them costs little is also read back whole, for a record whose own
+    // reader refuses what its writer wrote.
+    auto check = [this, &log](const std::string& written, std::string& why) {
+        if (writtenHook_)
+            writtenHook_(written);
         auto* file = new FFileStream(1);
-        PArrangement* document = nullptr;
+        bool valid = false;
         if (file->openNative(written.c_str(), "rb")) {
             file->byteOrder = 1;
             auto* buffered = new FBufferedStream(file, kOpenBufferSize, false);
             FStream* stream = buffered->isValid() ? static_cast<FStream*>(buffered) : static_cast<FStream*>(file);
             stream->byteOrder = 1;
-            bool tooNew = false;
-            std::string versionText;
-            document = readContainer(*stream, tooNew, versionText, false, &why);
+            valid = FRiffFile::checkWritten(*stream, kForm, log, why);
+            if (valid && 12 + log.length <= wholeReadBackLimit_) {
+                stream->rewind();
+                bool tooNew = false;
+                std::string versionText;
+                PArrangement* document = readContainer(*stream, tooNew, versionText, false, &why);
+                valid = document && document->isValid();
+                if (document) {
+                    if (!valid)
+                        why = "its arrangement is empty";
+                    document->release();
+                }
+            }
             buffered->release();
             file->close();
         } else {
             why = "it cannot be opened";
         }
         file->release();
-        const bool valid = document && document->isValid();
-        if (document) {
-            if (!valid)
-                why = "its arrangement is empty";
-            document->release();
-        }
         return valid;
     };
-    return saveFileSafely(target, body, createOnly ? FSafeSaveMode::createOnly : FSafeSaveMode::replace, &result,
-                          check);
+    const bool saved = saveFileSafely(target, body, createOnly ? FSafeSaveMode::createOnly : FSafeSaveMode::replace,
+                                      &result, check);
+    if (!saved && !refused.empty() && result.error == 0)
+        result.text = "The written file would not read back: " + refused + ".";
+    return saved;
 }
 
 bool PProjectFiles::saveProject(PArrangement* document, FNPath* given)

@@ -97,6 +97,14 @@ public:
     // Tests: every stream a save writes through is first handed to this wrapper, which
     // answers the stream to write to (one reference for the caller).
     void setWriteWrapperForTesting(std::function<FStream*(FStream*)> wrapper) { writeWrapper_ = std::move(wrapper); }
+    // Tests: handed the written temporary file's path once it is closed, before it is
+    // checked, to damage it as a disk might.
+    void setWrittenFileHookForTesting(std::function<void(const std::string&)> hook) { writtenHook_ = std::move(hook); }
+    // A written project file of at most this many bytes is also read back whole before it
+    // replaces the old one; a larger one only has its structure checked.
+    static constexpr int64_t kWholeReadBackLimit = 1 << 20;
+    // Tests: another limit (the default again with kWholeReadBackLimit).
+    void setWholeReadBackLimitForTesting(int64_t bytes) { wholeReadBackLimit_ = bytes; }
 
     // Reads a project container from an open stream: the document or none, with
     // tooNew set when the version root refused it and versionText its version; failure,
@@ -105,8 +113,11 @@ public:
                                        bool checkVersion = true, std::string* failure = nullptr);
 
     // Writes the container of the document (big-endian) into a stream that seeks both
-    // ways; false when any root could not be written.
-    static bool writeContainer(FStream& stream, PArrangement* document);
+    // ways; false when any root could not be written, or when the arrangement holds a
+    // record of a class its reader refuses (why, when given, says so). With a log, what
+    // went where is recorded for FRiffFile::checkWritten.
+    static bool writeContainer(FStream& stream, PArrangement* document, struct FRiffWriteLog* log = nullptr,
+                               std::string* why = nullptr);
 
 private:
     PProjectFiles() = default;
@@ -124,6 +135,8 @@ private:
     std::function<int64_t()> clock_;
     PProjectFilesHooks* hooks_ = nullptr;
     std::function<FStream*(FStream*)> writeWrapper_;
+    std::function<void(const std::string&)> writtenHook_;
+    int64_t wholeReadBackLimit_ = kWholeReadBackLimit;
     PProjectOpenOutcome lastOpen_;
 };
 

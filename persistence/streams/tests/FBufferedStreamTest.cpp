@@ -146,6 +146,22 @@ TEST(FBufferedStream, WritesOnlyTheBytesItWasGiven)
               }),
               "ABcdeFGhIJKLMNOPQRSTUVWXYZ012345");
 
+    // A piece that continues the written range ends one before the block's end, at it, or
+    // one past it.
+    for (const auto& [length, expected] :
+         std::vector<std::pair<int64_t, std::string>>{{13, "abmmmmmmmmmmmmmPQRSTUVWXYZ012345"},
+                                                      {14, "abmmmmmmmmmmmmmmQRSTUVWXYZ012345"},
+                                                      {15, "abmmmmmmmmmmmmmmmRSTUVWXYZ012345"}}) {
+        EXPECT_EQ(run([length = length](FStream& s) {
+                      s.write("ab", 2);
+                      const std::string piece(size_t(length), 'm');
+                      s.write(piece.data(), length);
+                      EXPECT_EQ(s.tell(), 2 + length);
+                  }),
+                  expected)
+            << length;
+    }
+
     // Random patterns give what direct writes give.
     for (uint32_t seed = 0; seed < 50; ++seed) {
         std::mt19937 random(seed);

@@ -98,6 +98,24 @@ TEST_F(ReopenSaveTest, AProjectWhoseClusterListHoldsAForeignObjectIsRefused)
     const test::Bytes damaged(written->getBuffer(), written->getBuffer() + written->getSize());
     written->release();
     test::writeBytes(project, damaged);
+    // Only a file within the whole read-back's limit is read back whole; a larger one has
+    // its structure checked, which this list passes, and is written as it stands.
+    const auto size = int64_t(damaged.size());
+    const struct {
+        int64_t limit;
+        bool saved;
+    } limits[] = {{size + 1, false}, {size, false}, {size - 1, true}};
+    for (const auto& c : limits) {
+        SCOPED_TRACE(c.limit - size);
+        PProjectFiles::instance().setWholeReadBackLimitForTesting(c.limit);
+        const std::string copy = dir + "/Copy.lpr";
+        EXPECT_EQ(save(document, copy), c.saved);
+        EXPECT_EQ(std::filesystem::exists(copy), c.saved);
+        if (c.saved)
+            EXPECT_EQ(test::readBytes(copy), damaged);
+        std::filesystem::remove(copy);
+    }
+    PProjectFiles::instance().setWholeReadBackLimitForTesting(PProjectFiles::kWholeReadBackLimit);
 
     for (const char* command : {"info", "add-track"}) {
         std::vector<std::string> arguments{command, project};

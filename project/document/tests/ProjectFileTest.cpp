@@ -1,5 +1,7 @@
 #include "model/MProject.h"
 #include "model/MRoot.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FShared.h"
 #include "persistence/archives/FRiffFile.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "project/document/PAppVersion.h"
@@ -1001,6 +1003,154 @@ TEST_F(ProjectFileTest, AProjectLengthOutsideItsRangeIsRefusedAtOpenAndNeverSave
     ASSERT_EQ(alerts.records().size(), 1u);
     EXPECT_NE(alerts.records()[0].request.message.find("the project length -1 s is out of range"), std::string::npos)
         << alerts.records()[0].request.message;
+}
+
+
+// A class the program knows but a project file may not hold.
+class StrayRecord : public FShared {
+    LUMETRA_DECLARE_CLASS(StrayRecord, FShared)
+public:
+    CmObject* clone() const override { return new StrayRecord; }
+    bool write(FArchive& archive) override { return archive.getStream()->writeInt32(7); }
+    bool read(FArchive& archive) override
+    {
+        int32_t value;
+        return archive.getStream()->readInt32(value);
+    }
+};
+
+// The first byte of an object record's size field, past its class header.
+size_t sizeFieldOf(const Bytes& file, size_t at)
+{
+    auto tag = int32_t(be32(file, at));
+    at += 4;
+    while (tag == FBinaryArchive::kBaseDefinitionTag || tag == FBinaryArchive::kClassDefinitionTag) {
+        at += 4 + be32(file, at) + 2; // the name, then the version
+        if (tag == FBinaryArchive::kClassDefinitionTag)
+            break;
+        tag = int32_t(be32(file, at));
+        at += 4;
+    }
+    return at;
+}
+
+// Bytes damaged on their way to the disk after the save wrote them: every way the framing
+// can be cut or miscounted is refused, and the old file stays.
+TEST_F(ProjectFileTest, AWrittenFileWhoseFramingIsDamagedNeverReplacesTheOldFile)
+{
+    const Bytes old = savedProject(projectFile());
+    PArrangement* document = documents.back();
+    document->setAuthor("Someone else");
+    // Where the save puts its chunks and records: the same write into memory, with its log.
+    FRiffWriteLog log;
+    Bytes good;
+    {
+        auto* memory = new FMemoryStream;
+        memory->byteOrder = 1;
+        ASSERT_TRUE(PProjectFiles::writeContainer(*memory, document, &log));
+        good.assign(memory->getBuffer(), memory->getBuffer() + memory->getSize());
+        memory->release();
+    }
+    ASSERT_GE(log.roots.size(), 2u);
+    std::vector<size_t> cuts = {4, 8, 12, good.size() - 1};
+    std::vector<size_t> lengths = {4}; // the container's length
+    size_t records = 0;
+    for (const FRiffWriteLog::Root& root : log.roots) {
+        const size_t rootAt = size_t(root.archAt) - 16 - root.name.size() - root.className.size();
+        const size_t data = size_t(root.archAt) + 8;
+        cuts.insert(cuts.end(), {rootAt, rootAt + 8, size_t(root.archAt), data});
+        lengths.insert(lengths.end(), {rootAt + 4, size_t(root.archAt) + 4});
+        for (const FBinaryArchive::WrittenRecord& record : root.records) {
+            const size_t sizeAt = sizeFieldOf(good, data + size_t(record.at));
+            ASSERT_EQ(be32(good, sizeAt), record.size);
+            cuts.insert(cuts.end(), {data + size_t(record.at), sizeAt, sizeAt + 4 + record.size});
+            lengths.push_back(sizeAt);
+            ++records;
+        }
+    }
+    ASSERT_GT(records, 10u);
+    struct Case {
+        std::string what;
+        Bytes bytes;
+    };
+    std::vector<Case> cases;
+    for (size_t cut : cuts)
+        if (cut < good.size())
+            cases.push_back({"cut at " + std::to_string(cut), Bytes(good.begin(), good.begin() + long(cut))});
+    Bytes longer = good;
+    longer.push_back(0);
+    cases.push_back({"one byte long", longer});
+    for (size_t at : lengths)
+        for (int delta : {-1, 1}) {
+            Bytes miscounted = good;
+            test::putBe32(miscounted, at, be32(good, at) + uint32_t(delta));
+            cases.push_back({"the length at " + std::to_string(at) + (delta < 0 ? " one below" : " one above"),
+                             std::move(miscounted)});
+        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        std::string written;
+        PProjectFiles::instance().setWrittenFileHookForTesting([&](const std::string& path) {
+            written = path;
+            ASSERT_EQ(test::readBytes(path), good) << "the save wrote other bytes than the write into memory";
+            test::writeBytes(path, c.bytes);
+        });
+        EXPECT_FALSE(save(document, projectFile()));
+        EXPECT_EQ(test::readBytes(projectFile()), old);
+        EXPECT_EQ(folderEntries(), (std::vector<std::string>{"Song.lpr"}));
+        ASSERT_EQ(alerts.records().size(), 1u);
+        EXPECT_EQ(alerts.records()[0].request.message.rfind(
+                      "The project could not be saved, because:\nThe written file does not read back: ", 0),
+                  0u)
+            << alerts.records()[0].request.message;
+        EXPECT_FALSE(written.empty());
+    }
+    // The bytes as written go through, and open as the project they came from.
+    PProjectFiles::instance().setWrittenFileHookForTesting(nullptr);
+    alerts.clear();
+    ASSERT_TRUE(save(document, projectFile()));
+    EXPECT_TRUE(alerts.records().empty());
+    EXPECT_EQ(test::readBytes(projectFile()), good);
+    PArrangement* reopened = keep(readDocument(good));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_STREQ(reopened->getAuthor().text(), "Someone else");
+}
+
+// A record of a class the project's reader refuses (as a clip's hitpoints once were) fails
+// the save before anything replaces the old file, and the alert names the class; without
+// it the same project saves.
+TEST_F(ProjectFileTest, ARecordOfAClassTheReaderRefusesIsNeverSaved)
+{
+    static const bool registered = [] {
+        registerClass<StrayRecord>(FShared::classRecord(), &createDefaultInstance<StrayRecord>);
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    const Bytes old = savedProject(projectFile());
+    PArrangement* document = documents.back();
+    MRoot* root = document->getRoot();
+    ASSERT_TRUE(root->getAttributes().setObject(eventAttributeId("STRY"), new StrayRecord, 1));
+    alerts.clear();
+    EXPECT_FALSE(save(document, projectFile()));
+    EXPECT_EQ(test::readBytes(projectFile()), old);
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"Song.lpr"}));
+    ASSERT_EQ(alerts.records().size(), 1u);
+    EXPECT_NE(alerts.records()[0].request.message.find(
+                  "a record of class \"StrayRecord\", which this file may not hold"),
+              std::string::npos)
+        << alerts.records()[0].request.message;
+    // The write itself refuses it, into any stream.
+    {
+        auto* memory = new FMemoryStream;
+        memory->byteOrder = 1;
+        EXPECT_FALSE(PProjectFiles::writeContainer(*memory, document));
+        memory->release();
+    }
+    ASSERT_TRUE(root->getAttributes().remove(eventAttributeId("STRY")));
+    alerts.clear();
+    EXPECT_TRUE(save(document, projectFile()));
+    EXPECT_TRUE(alerts.records().empty());
 }
 
 }} // namespace
