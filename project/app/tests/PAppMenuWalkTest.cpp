@@ -4,7 +4,10 @@
 // windows and its pixels), the project, the transport or what the program said differ from
 // before, unless the item's own nature is to show nothing (listed below with the reason).
 // Dialogs an item opens are closed with Esc before the next. One bar menu a case, so that
-// ctest spreads the walk.
+// ctest spreads the walk. The same walk runs with each editor in front (key, drum, list,
+// score and sample editor, mixer), opened as a user opens it; an item that puts another
+// window in front is followed by the editor chosen from the Window menu again, or opened
+// again from the project window when it closed.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/DrumEditorScenes.h"
@@ -33,10 +36,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace lumetra::testing {
@@ -306,6 +309,13 @@ const std::vector<EditorOpener>& editorOpeners()
                  host.click(*part).hold(300).key(keyOf('g'), ui::kCommand);
              return part.has_value();
          }},
+        {"Score", "", false,
+         [](ui::UiTestHost& host, PApplication& application) {
+             const std::optional<raster::Point> part = importedPartCentre(application);
+             if (part)
+                 host.click(*part).hold(300).key(keyOf('r'), ui::kCommand);
+             return part.has_value();
+         }},
         {"Sample", "Sample Editor", false,
          [](ui::UiTestHost& host, PApplication& application) {
              const std::optional<raster::Point> sine = sineOnDesktop(application);
@@ -328,7 +338,10 @@ const std::map<std::string, std::string>& notWalkedInEditors()
         {"MIDI > Reset", "sends reset messages to the MIDI outputs, which nothing on the screen shows"},
         {"Transport > Locate Next Marker", "the demo has no markers"},
         {"Transport > Locate Previous Marker", "the demo has no markers"},
-        {"Window > Minimize All", "minimises the editor every later item works on"},
+        {"Transport > Play to Next Marker", "the demo has no markers"},
+        {"Project > Show Used Automation", "the demo has no automation to show"},
+        {"Project > Hide All Automation", "the demo shows no automation to hide"},
+        {"Window > Close All", "closes the project window the editors are opened from"},
     };
     return items;
 }
@@ -343,25 +356,40 @@ std::string caseName(const ::testing::TestParamInfo<EditorMenu>& info)
     return std::string(info.param.editor) + "_" + info.param.menu;
 }
 
-// The bar menus walked with each editor in front. The others still hold enabled items that
-// change nothing there (Transport's selection plays and event locates, the MIDI functions and
-// quantizes on a list or drum editor without a selection, the editors' Zoom Full, the sample
-// editor's Copy, Remove DC Offset and vertical zooms, the mixer's Paste and Window items) or
-// items after which the editor cannot be brought back yet (Devices > ZOV Inputs, Window >
-// Minimize All): they join as each is mended.
+// The bar menus walked with each editor in front: every one but these, whose enabled items
+// still change nothing there, each to be mended or greyed before its menu joins the walk.
+const std::map<std::string, std::string>& menusWithIdleItems()
+{
+    static const std::map<std::string, std::string> menus = {
+        {"Key_MIDI", "Over Quantize, Iterative Quantize, Quantize Lengths and Ends, Undo Quantize, Pedals To Note "
+                     "Length, Delete Overlaps (poly), Fixed Velocity"},
+        {"Key_Transport", "Locate Selection"},
+        {"Drum_Edit", "Zoom Full"},
+        {"Drum_MIDI", "Over Quantize, Iterative Quantize, Pedals To Note Length, Fixed Velocity"},
+        {"Drum_Transport", "Locate Selection, Play to Selection End"},
+        {"List_Edit", "Delete, Select > None, Zoom Full"},
+        {"List_MIDI", "the quantizes and the MIDI functions"},
+        {"List_Transport", "Locate Selection"},
+        {"Score_File", "Print..."},
+        {"Score_Edit", "Move to Cursor, Mute, Unmute"},
+        {"Score_MIDI", "Scores > Ruler, Show and Text items"},
+        {"Score_Transport", "Locate Selection, Play to Selection End"},
+        {"Sample_Edit", "Copy, Select Event, Left Selection Side to Cursor, Zoom Full, Zoom In and Out Vertical"},
+        {"Sample_Audio", "Process > Remove DC Offset"},
+        {"Sample_Transport", "Locate Selection, Locate Next and Previous Event"},
+        {"Mixer_Edit", "Paste"},
+    };
+    return menus;
+}
+
 std::vector<EditorMenu> editorMenus()
 {
-    const std::vector<std::pair<const char*, std::vector<const char*>>> walked = {
-        {"Key", {"File", "Edit", "Audio", "Pool", "Help", "Upgrades"}},
-        {"Drum", {"File", "Audio", "Pool", "Help", "Upgrades"}},
-        {"List", {"File", "Audio", "Devices", "Pool", "Help", "Upgrades"}},
-        {"Sample", {"File", "MIDI", "Pool", "Help", "Upgrades"}},
-        {"Mixer", {"File", "Audio", "MIDI", "Pool", "Transport", "Devices", "Help", "Upgrades"}},
-    };
     std::vector<EditorMenu> cases;
-    for (const auto& [editor, menus] : walked)
-        for (const char* menu : menus)
-            cases.push_back({editor, menu});
+    for (const EditorOpener& opener : editorOpeners())
+        for (const char* menu : {"File", "Edit", "Project", "Audio", "MIDI", "Pool", "Transport", "Devices", "Window",
+                                 "Help", "Upgrades"})
+            if (!menusWithIdleItems().count(std::string(opener.name) + "_" + menu))
+                cases.push_back({opener.name, menu});
     return cases;
 }
 
@@ -422,14 +450,37 @@ protected:
                 return info.title;
         return {};
     }
-    bool editorInFront() const { return frontDocumentTitle().rfind(opener().title, 0) == 0; }
-    // The Window menu's item of the project window.
-    std::optional<Path> projectWindowItem()
+    // The score's window has no title of its own: it is the front window without one.
+    bool editorInFront() const
+    {
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible && info.plane == ui::WindowClass::document)
+                return *opener().title ? info.title.rfind(opener().title, 0) == 0 : info.title.empty();
+        return false;
+    }
+    // Whether the path is the Window menu's item of the editor's window (the score's, which
+    // has no title, is an item of spaces).
+    bool isEditorsWindowItem(const Path& path) const
+    {
+        if (path.size() != 2 || path[0] != "Window")
+            return false;
+        const size_t start = path[1].find_first_not_of(' ');
+        if (!*opener().title)
+            return start == std::string::npos;
+        return start != std::string::npos && path[1].compare(start, std::strlen(opener().title), opener().title) == 0;
+    }
+    // The Window menu's item of the window whose title starts so.
+    std::optional<Path> windowItem(const std::string& title)
     {
         const ui::Menu* menu = host.server().menu(barMenuIdentity("Window"));
-        for (int i = 1; menu && i <= menu->countItems(); ++i)
-            if (const ui::MenuItem* item = menu->item(i); item && item->text.find("Project - Demo.lpr") != std::string::npos)
+        for (int i = 1; menu && i <= menu->countItems(); ++i) {
+            const ui::MenuItem* item = menu->item(i);
+            if (!item)
+                continue;
+            const size_t start = item->text.find_first_not_of(' ');
+            if (start != std::string::npos && item->text.compare(start, title.size(), title) == 0)
                 return Path{"Window", item->text};
+        }
         return std::nullopt;
     }
     std::optional<std::string> oldHome_;
@@ -463,23 +514,37 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
                 reopened = 0;
                 return false;
             }
-            if (++reopened > 3) {
+            if (++reopened > 4) {
                 ADD_FAILURE() << editor.name << " editor not in front again after "
                               << (next > 0 && next <= items.size() ? joined(items[next - 1]) : "its opening")
-                              << "; in front: " << frontDocumentTitle();
+                              << "; in front: " << frontDocumentTitle() << "; shown: " << ::testing::PrintToString(visibleWindowTitles(host));
                 return true;
             }
-            // The project window first, chosen from the Window menu, then the editor's opener.
-            if (std::optional<Path> item = projectWindowItem())
+            // Minimised windows back first; then the editor's own item of the Window menu
+            // while it is open; else the project window from there and the editor's opener.
+            if (reopened == 1 && next > 0 && joined(items[next - 1]) == "Window > Minimize All") {
+                clickMenuItem(host, {"Window", "Restore All"});
+                phase = 12;
+            } else if (std::optional<Path> item = *editor.title ? windowItem(editor.title) : std::nullopt;
+                item && reopened <= 2) {
                 clickMenuItem(host, *item);
-            phase = 11;
+                phase = 12;
+            } else {
+                if (std::optional<Path> project = windowItem("Lumetra Kiv Project - Demo.lpr"))
+                    clickMenuItem(host, *project);
+                phase = 11;
+            }
             waited = 0;
             return false;
         case 11:
             if (!scriptPlayed(host) || modal || ++waited < 3)
                 return false;
-            if (!editor.open(host, *application))
+            if (!editor.open(host, *application)) {
+                // What the opener clicks is not shown: the project window again.
+                if (waited > 100)
+                    phase = 10;
                 return false;
+            }
             phase = 12;
             waited = 0;
             return false;
@@ -494,16 +559,19 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
             }
             phase = 10;
             return false;
-        case 0: // the next item chosen by clicks
+        case 0: { // the next item chosen by clicks
             if (next == items.size())
                 return true;
             if (!scriptPlayed(host) || modal)
                 return false;
-            if (notWalkedInEditors().count(joined(items[next]))) {
+            // The editor's own item of the Window menu brings it to the front, where it is.
+            if (notWalkedInEditors().count(joined(items[next])) || isEditorsWindowItem(items[next])) {
                 ++next;
                 return false;
             }
-            if (!editorInFront()) {
+            // Restore All, which follows Minimize All, brings the editor back itself.
+            const bool restoring = next > 0 && joined(items[next - 1]) == "Window > Minimize All";
+            if (!restoring && !editorInFront()) {
                 phase = 10;
                 return false;
             }
@@ -516,6 +584,7 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
             phase = 2;
             waited = 0;
             return false;
+        }
         case 2:
             if (!scriptPlayed(host) || ++waited < 5)
                 return false;
@@ -541,8 +610,8 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
                 }
                 return false;
             }
+            phase = joined(items[next]) == "Window > Minimize All" ? 0 : 10;
             ++next;
-            phase = 10;
             return false;
         }
     };
