@@ -15,6 +15,8 @@
 #include "project/app/tests/SampleEditorScenes.h"
 
 #include "audio/editing/eventimage/PAudioEventImage.h"
+#include "framework/GActionProcessor.h"
+#include "model/MRoot.h"
 #include "platform/dialogs/ModalDialog.h"
 #include "platform/dialogs/TextPrompt.h"
 #include "platform/raster/PixelMap.h"
@@ -105,6 +107,10 @@ struct Look {
     double position = 0.0;
     int32_t playState = 0;
     size_t links = 0;  // the web pages handed to the desktop's browser
+    // The project's undo history: its count and its top step (the history keeps its last
+    // steps only, so a new step may leave the count as it was).
+    int32_t undoSteps = 0;
+    const void* topStep = nullptr;
     std::string marks; // the check marks of the walked menu's items, a switch's state
     bool operator==(const Look&) const = default;
 };
@@ -167,6 +173,10 @@ protected:
         PArrangement* document = activeProjectOf(application);
         seen.unsaved = document && document->needsSave();
         seen.tracks = document ? PAddTracks::listTracks(document->getRoot()).size() : 0;
+        if (GActionProcessor* history = document && document->getRoot() ? document->getRoot()->getActionProcessor() : nullptr) {
+            seen.undoSteps = history->countUndoActions();
+            seen.topStep = history->getUndoAction();
+        }
         seen.alerts = host.alerts().records().size();
         seen.links = PApplication::getOpenedLinks().size();
         UController* controller = UController::getController();
@@ -342,6 +352,8 @@ const std::map<std::string, std::string>& notWalkedInEditors()
         {"Project > Show Used Automation", "the demo has no automation to show"},
         {"Project > Hide All Automation", "the demo shows no automation to hide"},
         {"Window > Close All", "closes the project window the editors are opened from"},
+        // With one editor in front only.
+        {"Mixer: Edit > Paste", "puts the settings Copy just took from the selected channel back on it"},
     };
     return items;
 }
@@ -377,7 +389,6 @@ const std::map<std::string, std::string>& menusWithIdleItems()
         {"Sample_Edit", "Copy, Select Event, Left Selection Side to Cursor, Zoom Full, Zoom In and Out Vertical"},
         {"Sample_Audio", "Process > Remove DC Offset"},
         {"Sample_Transport", "Locate Selection, Locate Next and Previous Event"},
-        {"Mixer_Edit", "Paste"},
     };
     return menus;
 }
@@ -426,6 +437,10 @@ protected:
         PArrangement* document = activeProjectOf(application);
         seen.unsaved = document && document->needsSave();
         seen.tracks = document ? PAddTracks::listTracks(document->getRoot()).size() : 0;
+        if (GActionProcessor* history = document && document->getRoot() ? document->getRoot()->getActionProcessor() : nullptr) {
+            seen.undoSteps = history->countUndoActions();
+            seen.topStep = history->getUndoAction();
+        }
         seen.alerts = host.alerts().records().size();
         seen.links = PApplication::getOpenedLinks().size();
         UController* controller = UController::getController();
@@ -565,7 +580,9 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
             if (!scriptPlayed(host) || modal)
                 return false;
             // The editor's own item of the Window menu brings it to the front, where it is.
-            if (notWalkedInEditors().count(joined(items[next])) || isEditorsWindowItem(items[next])) {
+            if (notWalkedInEditors().count(joined(items[next])) ||
+                notWalkedInEditors().count(std::string(editor.name) + ": " + joined(items[next])) ||
+                isEditorsWindowItem(items[next])) {
                 ++next;
                 return false;
             }
