@@ -1,7 +1,8 @@
 // The sample editor's selection as a user makes it: a drag with the range tool over the demo's
 // sine selects frames, shown in the selection colour under the waveform, which stays as it
 // was: every waveform pixel of the selected columns is still drawn, and only the background
-// around it takes the selection's colour.
+// around it takes the selection's colour. The Zoom menu's vertical zooms, chosen by clicks,
+// magnify the waveform's levels and take them back.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/SampleEditorScenes.h"
@@ -110,6 +111,43 @@ TEST_F(PAppSampleEditorSelection, ADraggedRangeLiesUnderTheWaveformWhichStaysVis
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+TEST_F(PAppSampleEditorSelection, TheVerticalZoomsOfTheZoomMenuMagnifyTheLevels)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    Editor editor;
+    double opened = 0.0, zoomedIn = 0.0, zoomedOut = 0.0;
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            const std::optional<raster::Point> at = sineOnDesktop(*application);
+            ASSERT_TRUE(at.has_value()) << "the project window shows no sine";
+            host.doubleClick(*at);
+        },
+        [&] {
+            const std::vector<Editor> editors = openSampleEditors();
+            ASSERT_EQ(editors.size(), 1u);
+            editor = editors.front();
+            opened = editor.unit->getViewer()->getVerticalScale();
+            EXPECT_TRUE(clickMenuItem(host, {"Edit", "Zoom", "Zoom In Vertical"}));
+        },
+        [&] {
+            zoomedIn = editor.unit->getViewer()->getVerticalScale();
+            EXPECT_TRUE(clickMenuItem(host, {"Edit", "Zoom", "Zoom Out Vertical"}));
+        },
+        [&] {
+            zoomedOut = editor.unit->getViewer()->getVerticalScale();
+            editor.window->close();
+        },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    application->release();
+    EXPECT_GT(zoomedIn, opened) << "Zoom In Vertical left the levels at " << opened;
+    EXPECT_LT(zoomedOut, zoomedIn) << "Zoom Out Vertical left the levels at " << zoomedIn;
 }
 
 }} // namespace LUMETRA_UNIT
