@@ -354,6 +354,11 @@ const std::map<std::string, std::string>& notWalkedInEditors()
         {"Window > Close All", "closes the project window the editors are opened from"},
         // With one editor in front only.
         {"Mixer: Edit > Paste", "puts the settings Copy just took from the selected channel back on it"},
+        {"Sample: Edit > Copy", "puts the selected frames on the clipboard, which nothing shows (Paste after it acts)"},
+        {"Sample: Edit > Select > Select Event",
+         "the sine's event covers its whole clip, which From Cursor to End (the cursor at its start) just selected"},
+        {"Sample: Edit > Select > Left Selection Side to Cursor", "the selection starts at the cursor already"},
+        {"Sample: Edit > Zoom > Zoom Full", "the editor opens zoomed full"},
     };
     return items;
 }
@@ -386,7 +391,6 @@ const std::map<std::string, std::string>& menusWithIdleItems()
         {"Score_Edit", "Move to Cursor, Mute, Unmute"},
         {"Score_MIDI", "Scores > Ruler, Show and Text items"},
         {"Score_Transport", "Locate Selection, Play to Selection End"},
-        {"Sample_Edit", "Copy, Select Event, Left Selection Side to Cursor, Zoom Full, Zoom In and Out Vertical"},
         {"Sample_Audio", "Process > Remove DC Offset"},
         {"Sample_Transport", "Locate Selection, Locate Next and Previous Event"},
     };
