@@ -359,6 +359,7 @@ const std::map<std::string, std::string>& notWalkedInEditors()
          "the sine's event covers its whole clip, which From Cursor to End (the cursor at its start) just selected"},
         {"Sample: Edit > Select > Left Selection Side to Cursor", "the selection starts at the cursor already"},
         {"Sample: Edit > Zoom > Zoom Full", "the editor opens zoomed full"},
+        {"Sample: Audio > Process > Remove DC Offset", "the sine has no DC offset: a range without one stays as it is"},
     };
     return items;
 }
@@ -391,7 +392,6 @@ const std::map<std::string, std::string>& menusWithIdleItems()
         {"Score_Edit", "Move to Cursor, Mute, Unmute"},
         {"Score_MIDI", "Scores > Ruler, Show and Text items"},
         {"Score_Transport", "Locate Selection, Play to Selection End"},
-        {"Sample_Audio", "Process > Remove DC Offset"},
         {"Sample_Transport", "Locate Selection, Locate Next and Previous Event"},
     };
     return menus;
