@@ -359,6 +359,7 @@ const std::map<std::string, std::string>& notWalkedInEditors()
          "the sine's event covers its whole clip, which From Cursor to End (the cursor at its start) just selected"},
         {"Sample: Edit > Select > Left Selection Side to Cursor", "the selection starts at the cursor already"},
         {"Sample: Edit > Zoom > Zoom Full", "the editor opens zoomed full"},
+        {"Drum: Edit > Zoom > Zoom Full", "Zoom Out after Zoom In took the editor back to its full opening zoom"},
         {"Sample: Audio > Process > Remove DC Offset", "the sine has no DC offset: a range without one stays as it is"},
     };
     return items;
@@ -382,7 +383,6 @@ const std::map<std::string, std::string>& menusWithIdleItems()
         {"Key_MIDI", "Over Quantize, Iterative Quantize, Quantize Lengths and Ends, Undo Quantize, Pedals To Note "
                      "Length, Delete Overlaps (poly), Fixed Velocity"},
         {"Key_Transport", "Locate Selection"},
-        {"Drum_Edit", "Zoom Full"},
         {"Drum_MIDI", "Over Quantize, Iterative Quantize, Pedals To Note Length, Fixed Velocity"},
         {"Drum_Transport", "Locate Selection, Play to Selection End"},
         {"List_Edit", "Delete, Select > None, Zoom Full"},
