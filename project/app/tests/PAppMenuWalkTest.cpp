@@ -655,5 +655,44 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
 
 INSTANTIATE_TEST_SUITE_P(EditorInFront, EditorMenuWalk, ::testing::ValuesIn(editorMenus()), caseName);
 
+// A score window closed from the File menu and a second one opened: File > Print... in the
+// second tells every score window of the page mode, and the first one's controller, which a
+// task may still hold, has no pane left to build.
+using ScoreWindowsInTurn = AppTest;
+
+TEST_F(ScoreWindowsInTurn, PrintingFromASecondScoreWindowLeavesTheClosedOneAlone)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const auto openScore = [&] {
+        const std::optional<raster::Point> part = importedPartCentre(*application);
+        if (part)
+            host.click(*part).hold(300).key(keyOf('r'), ui::kCommand);
+        return part.has_value();
+    };
+    const auto scoreInFront = [&] {
+        const std::vector<ui::UiTestHost::WindowInfo> windows = host.listWindows();
+        for (const ui::UiTestHost::WindowInfo& info : windows)
+            if (info.visible && info.plane == ui::WindowClass::document)
+                return info.title.empty();
+        return false;
+    };
+    bool printed = false;
+    runSteps(*application,
+             {[&] { return scriptPlayed(host) && openScore(); },
+              [&] { return scriptPlayed(host) && scoreInFront() && clickMenuItem(host, {"File", "Close"}); },
+              [&] { return scriptPlayed(host) && !scoreInFront() && openScore(); },
+              [&] { return scriptPlayed(host) && scoreInFront() && clickMenuItem(host, {"File", "Print..."}); },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  printed = true;
+                  return true;
+              },
+              [&] { return scriptPlayed(host); }});
+    application->release();
+    EXPECT_TRUE(printed);
+}
+
 }} // namespace
 } // namespace lumetra::testing
