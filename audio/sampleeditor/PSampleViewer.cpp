@@ -362,6 +362,10 @@ bool PSampleViewer::drawContent(UDrawDevice& port, const URect& area)
     const bool stroke = (viewFlags_ & kPencilStroke) != 0;
     if (PAudioImage* working = strokeImage())
         image = working;
+    // The clip's length may change before its notice reaches the viewer (an edit of the
+    // event's context redraws first): a cache sized for the old length is set up again.
+    if (cacheInUse_ && int64_t(peakCache_.size()) != cacheBytesFor(getClipColumns(), channels()))
+        resetPeakCache();
     const URect drawn(area.left, 0, area.right, getHeight());
     port.setBrushColor(gWaveImageStyle == 2 ? kSolidAndFramedBackground : UColor::kWhite);
     port.fillRect(drawn);

@@ -650,8 +650,11 @@ int32_t PTimeView::answer(FMessage* message)
                 return -1;
             if (query)
                 return 1;
-            if (observed_->isA("UValue")) {
-                auto* value = static_cast<UValue*>(observed_);
+            // A view observing a scale (the sample editor's levels) zooms through its value.
+            UValue* value = observed_->isA("UValue") ? static_cast<UValue*>(observed_) : nullptr;
+            if (auto* scale = dynamic_cast<UScale*>(observed_); scale && !value)
+                value = scale->getZoomValue();
+            if (value) {
                 const float step = action->is("Zoom", "Zoom In Vertical") ? 0.05f : -0.05f;
                 value->setNormalized(std::clamp(value->getNormalized() + step, 0.0f, 1.0f));
                 if (CmObject* owner = value->getOwner())

@@ -569,6 +569,11 @@ bool PTrackMixerWindow::performEditAction(FMessage* message)
         PDevice* owner = channel ? channel->getDevice() : nullptr;
         if (!owner)
             return false;
+        // Nothing copied yet: Paste has nothing to put on the channel.
+        if (auto* mixer = dynamic_cast<ZOVMixerDevice*>(owner); !copy && mixer && !mixer->hasClipboard()) {
+            setMessageAnswer(message, 0);
+            return true;
+        }
         if (perform)
             if (UValue* value = owner->queryParameterKind5(copy ? PMixerDevice::kCopyTag : PMixerDevice::kPasteTag))
                 value->changeValue(1);

@@ -516,9 +516,22 @@ ScToolbar* ScoreEditController::makeToolbar(int32_t width)
     return new ScToolbar(URect(0, 0, width, 0), status_, contextAt(items_, 0), this);
 }
 
+bool ScoreEditController::hasLiveFrame()
+{
+    // The window may close while this controller still hears the menu (a print task or a
+    // release waiting in the run loop keeps it): its views went with the frame.
+    if (editFrame_ && getFrame() != editFrame_) {
+        editFrame_ = nullptr;
+        toolbar_ = nullptr;
+        pane_ = nullptr;
+        view_ = nullptr;
+    }
+    return editFrame_ != nullptr;
+}
+
 void ScoreEditController::rebuildToolbar()
 {
-    if (!editFrame_ || !toolbar_ || !pane_)
+    if (!hasLiveFrame() || !toolbar_ || !pane_)
         return;
     const int32_t width = editFrame_->getFrame().getWidth();
     ScToolbar* old = toolbar_;
@@ -611,7 +624,7 @@ void ScoreEditController::buildPane(const URect& rect, bool firstBuild)
 
 void ScoreEditController::rebuildPane()
 {
-    if (!editFrame_ || !pane_)
+    if (!hasLiveFrame() || !pane_)
         return;
     UWindow* window = editFrame_->getWindow();
     if (window)

@@ -223,6 +223,8 @@ private:
     ScToolbar* makeToolbar(int32_t width);
     void menuNotice(int32_t hint);
     void layerValueChanged(UValue& value);
+    // Whether the frame this controller built is still its frame; forgets the views when not.
+    bool hasLiveFrame();
 
     CmArray items_;
     ScStatusValues* status_ = nullptr; // counted

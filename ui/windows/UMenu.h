@@ -337,6 +337,10 @@ private:
     std::vector<UMenu*> menus_;
     UMenu* fixedMenu_ = nullptr;
     UWindowMenu* windowMenu_ = nullptr; // one of menus_
+    // The document windows front to back when Minimize All last ran: a minimised window
+    // leaves the desktop's front while the screen keeps its place, and Restore All puts the
+    // desktop's order back to match. Compared with the windows still open, never followed.
+    std::vector<const UWindow*> orderBeforeMinimizing_;
     uint32_t flags_ = 0;
     bool blocked_ = false;
 };

@@ -232,10 +232,24 @@ bool UMenuBar::handleMessage(FMessage* message)
     case kRestoreAll:
     case kMinimizeAll: {
         const bool collapse = message->getInt("Tag") == kMinimizeAll;
+        UDesktop* desktop = UDesktop::getDesktop();
+        if (collapse && desktop) {
+            const std::vector<UWindow*> order = desktop->getWindows(UDesktop::kDocumentPlane);
+            orderBeforeMinimizing_.assign(order.begin(), order.end());
+        }
         std::vector<UWindow*> windows = listedWindows();
         windows.insert(windows.end(), windowMenu_->overflow_.begin(), windowMenu_->overflow_.end());
         for (UWindow* window : windows)
             window->collapse(collapse);
+        if (!collapse && desktop && controller) {
+            // Back to front, so that the one in front before ends in front on the desktop
+            // as on the screen.
+            for (auto at = orderBeforeMinimizing_.rbegin(); at != orderBeforeMinimizing_.rend(); ++at)
+                for (UWindow* window : desktop->getWindows(UDesktop::kDocumentPlane))
+                    if (window == *at && window->isShown())
+                        controller->selectWindow(window);
+            orderBeforeMinimizing_.clear();
+        }
         break;
     }
     default:

@@ -4,11 +4,19 @@
 // windows and its pixels), the project, the transport or what the program said differ from
 // before, unless the item's own nature is to show nothing (listed below with the reason).
 // Dialogs an item opens are closed with Esc before the next. One bar menu a case, so that
-// ctest spreads the walk.
+// ctest spreads the walk. The same walk runs with each editor in front (key, drum, list,
+// score and sample editor, mixer), opened as a user opens it; an item that puts another
+// window in front is followed by the editor chosen from the Window menu again, or opened
+// again from the project window when it closed.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
+#include "project/app/tests/DrumEditorScenes.h"
+#include "project/app/tests/KeyEditorScenes.h"
+#include "project/app/tests/SampleEditorScenes.h"
 
 #include "audio/editing/eventimage/PAudioEventImage.h"
+#include "framework/GActionProcessor.h"
+#include "model/MRoot.h"
 #include "platform/dialogs/ModalDialog.h"
 #include "platform/dialogs/TextPrompt.h"
 #include "platform/raster/PixelMap.h"
@@ -29,6 +37,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -97,6 +107,10 @@ struct Look {
     double position = 0.0;
     int32_t playState = 0;
     size_t links = 0;  // the web pages handed to the desktop's browser
+    // The project's undo history: its count and its top step (the history keeps its last
+    // steps only, so a new step may leave the count as it was).
+    int32_t undoSteps = 0;
+    const void* topStep = nullptr;
     std::string marks; // the check marks of the walked menu's items, a switch's state
     bool operator==(const Look&) const = default;
 };
@@ -159,6 +173,10 @@ protected:
         PArrangement* document = activeProjectOf(application);
         seen.unsaved = document && document->needsSave();
         seen.tracks = document ? PAddTracks::listTracks(document->getRoot()).size() : 0;
+        if (GActionProcessor* history = document && document->getRoot() ? document->getRoot()->getActionProcessor() : nullptr) {
+            seen.undoSteps = history->countUndoActions();
+            seen.topStep = history->getUndoAction();
+        }
         seen.alerts = host.alerts().records().size();
         seen.links = PApplication::getOpenedLinks().size();
         UController* controller = UController::getController();
@@ -265,6 +283,416 @@ INSTANTIATE_TEST_SUITE_P(ProjectWindow, MenuWalk,
                          ::testing::Values("File", "Edit", "Project", "Audio", "MIDI", "Pool", "Transport", "Devices",
                                            "Window", "Help", "Upgrades"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+
+// The editors a user opens from the project window, each as a user opens it.
+struct EditorOpener {
+    const char* name;
+    const char* title; // the start of its window's title
+    bool drumMap;      // the imported track has the drum map first
+    // Scripts the opening clicks and keys with the project window in front; false when what
+    // is clicked is not shown yet.
+    std::function<bool(ui::UiTestHost& host, PApplication& application)> open;
+};
+
+const std::vector<EditorOpener>& editorOpeners()
+{
+    static const std::vector<EditorOpener> openers = {
+        {"Key", "Key Editor", false,
+         [](ui::UiTestHost& host, PApplication& application) {
+             const std::optional<raster::Point> part = importedPartCentre(application);
+             if (part)
+                 host.doubleClick(*part);
+             return part.has_value();
+         }},
+        {"Drum", "Drum Editor", true,
+         [](ui::UiTestHost& host, PApplication& application) {
+             const std::optional<raster::Point> part = importedPartCentre(application);
+             if (part)
+                 host.doubleClick(*part);
+             return part.has_value();
+         }},
+        {"List", "List Editor", false,
+         [](ui::UiTestHost& host, PApplication& application) {
+             const std::optional<raster::Point> part = importedPartCentre(application);
+             if (part)
+                 host.click(*part).hold(300).key(keyOf('g'), ui::kCommand);
+             return part.has_value();
+         }},
+        {"Score", "", false,
+         [](ui::UiTestHost& host, PApplication& application) {
+             const std::optional<raster::Point> part = importedPartCentre(application);
+             if (part)
+                 host.click(*part).hold(300).key(keyOf('r'), ui::kCommand);
+             return part.has_value();
+         }},
+        {"Sample", "Sample Editor", false,
+         [](ui::UiTestHost& host, PApplication& application) {
+             const std::optional<raster::Point> sine = sineOnDesktop(application);
+             if (sine)
+                 host.doubleClick(*sine);
+             return sine.has_value();
+         }},
+        {"Mixer", "Mixer", false, [](ui::UiTestHost& host, PApplication&) { return clickMenuItem(host, {"Devices", "Mixer"}); }},
+    };
+    return openers;
+}
+
+// Items of an editor's menus whose nature is to change nothing a test can see, with the reason.
+const std::map<std::string, std::string>& notWalkedInEditors()
+{
+    static const std::map<std::string, std::string> items = {
+        {"File > Quit", "ends the program the walk runs in"},
+        {"File > Save", "writes the unchanged demo again: the same file, nothing shown"},
+        {"File > Recent Projects > 1 Demo.lpr", "names the project already open"},
+        {"MIDI > Reset", "sends reset messages to the MIDI outputs, which nothing on the screen shows"},
+        {"Transport > Locate Next Marker", "the demo has no markers"},
+        {"Transport > Locate Previous Marker", "the demo has no markers"},
+        {"Transport > Play to Next Marker", "the demo has no markers"},
+        {"Project > Show Used Automation", "the demo has no automation to show"},
+        {"Project > Hide All Automation", "the demo shows no automation to hide"},
+        {"Window > Close All", "closes the project window the editors are opened from"},
+        // With one editor in front only.
+        {"Mixer: Edit > Paste", "puts the settings Copy just took from the selected channel back on it"},
+        {"Sample: Edit > Copy", "puts the selected frames on the clipboard, which nothing shows (Paste after it acts)"},
+        {"Sample: Edit > Select > Select Event",
+         "the sine's event covers its whole clip, which From Cursor to End (the cursor at its start) just selected"},
+        {"Sample: Edit > Select > Left Selection Side to Cursor", "the selection starts at the cursor already"},
+        {"Sample: Edit > Zoom > Zoom Full", "the editor opens zoomed full"},
+        {"Drum: Edit > Zoom > Zoom Full", "Zoom Out after Zoom In took the editor back to its full opening zoom"},
+        {"Sample: Audio > Process > Remove DC Offset", "the sine has no DC offset: a range without one stays as it is"},
+    };
+    return items;
+}
+
+struct EditorMenu {
+    const char* editor;
+    const char* menu;
+};
+
+std::string caseName(const ::testing::TestParamInfo<EditorMenu>& info)
+{
+    return std::string(info.param.editor) + "_" + info.param.menu;
+}
+
+// The bar menus walked with each editor in front: every one but these, whose enabled items
+// still change nothing there, each to be mended or greyed before its menu joins the walk.
+const std::map<std::string, std::string>& menusWithIdleItems()
+{
+    static const std::map<std::string, std::string> menus = {
+        {"Key_MIDI", "Over Quantize, Iterative Quantize, Quantize Lengths and Ends, Undo Quantize, Pedals To Note "
+                     "Length, Delete Overlaps (poly), Fixed Velocity"},
+        {"Key_Transport", "Locate Selection"},
+        {"Drum_MIDI", "Over Quantize, Iterative Quantize, Pedals To Note Length, Fixed Velocity"},
+        {"Drum_Transport", "Locate Selection, Play to Selection End"},
+        {"List_Edit", "Delete, Select > None, Zoom Full"},
+        {"List_MIDI", "the quantizes and the MIDI functions"},
+        {"List_Transport", "Locate Selection"},
+        {"Score_File", "Print..."},
+        {"Score_Edit", "Move to Cursor, Mute, Unmute"},
+        {"Score_MIDI", "Scores > Ruler, Show and Text items"},
+        {"Score_Transport", "Locate Selection, Play to Selection End"},
+        {"Sample_Transport", "Locate Selection, Locate Next and Previous Event"},
+    };
+    return menus;
+}
+
+std::vector<EditorMenu> editorMenus()
+{
+    std::vector<EditorMenu> cases;
+    for (const EditorOpener& opener : editorOpeners())
+        for (const char* menu : {"File", "Edit", "Project", "Audio", "MIDI", "Pool", "Transport", "Devices", "Window",
+                                 "Help", "Upgrades"})
+            if (!menusWithIdleItems().count(std::string(opener.name) + "_" + menu))
+                cases.push_back({opener.name, menu});
+    return cases;
+}
+
+class EditorMenuWalk : public AppTest, public ::testing::WithParamInterface<EditorMenu> {
+protected:
+    EditorMenuWalk()
+    {
+        if (const char* home = std::getenv("HOME"))
+            oldHome_ = home;
+        ::setenv("HOME", (folders.root() / "home").c_str(), 1);
+        std::filesystem::create_directories(folders.root() / "home");
+        installToolkitFileDialogs();
+        installToolkitModalDialogs();
+        installToolkitTextPrompts();
+    }
+    ~EditorMenuWalk() override
+    {
+        dialogs::setBackend(nullptr);
+        dialogs::setModalDialogBackend(nullptr);
+        dialogs::setTextPromptBackend(nullptr);
+        if (oldHome_)
+            ::setenv("HOME", oldHome_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+    Look look(PApplication& application)
+    {
+        Look seen;
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            seen.windows.push_back(info.title + " " + std::to_string(info.frame.left) + "," +
+                                   std::to_string(info.frame.top) + "," + std::to_string(info.frame.right) + "," +
+                                   std::to_string(info.frame.bottom) + (info.visible ? "" : " hidden"));
+        seen.pixels = hashOf(host.server().composite());
+        PArrangement* document = activeProjectOf(application);
+        seen.unsaved = document && document->needsSave();
+        seen.tracks = document ? PAddTracks::listTracks(document->getRoot()).size() : 0;
+        if (GActionProcessor* history = document && document->getRoot() ? document->getRoot()->getActionProcessor() : nullptr) {
+            seen.undoSteps = history->countUndoActions();
+            seen.topStep = history->getUndoAction();
+        }
+        seen.alerts = host.alerts().records().size();
+        seen.links = PApplication::getOpenedLinks().size();
+        UController* controller = UController::getController();
+        seen.modal = controller && controller->getDesktop() && controller->getDesktop()->getModalDialog();
+        seen.position = gTransport().getPositionSeconds();
+        seen.playState = gTransport().getPlayState();
+        seen.marks = marksOf(host.server(), barMenuIdentity(GetParam().menu));
+        return seen;
+    }
+    const EditorOpener& opener() const
+    {
+        for (const EditorOpener& one : editorOpeners())
+            if (std::strcmp(one.name, GetParam().editor) == 0)
+                return one;
+        return editorOpeners().front();
+    }
+    // The title of the front document window (panels float above it); empty for none.
+    std::string frontDocumentTitle() const
+    {
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible && info.plane == ui::WindowClass::document)
+                return info.title;
+        return {};
+    }
+    // The score's window has no title of its own: it is the front window without one.
+    bool editorInFront() const
+    {
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible && info.plane == ui::WindowClass::document)
+                return *opener().title ? info.title.rfind(opener().title, 0) == 0 : info.title.empty();
+        return false;
+    }
+    // Whether the path is the Window menu's item of the editor's window (the score's, which
+    // has no title, is an item of spaces).
+    bool isEditorsWindowItem(const Path& path) const
+    {
+        if (path.size() != 2 || path[0] != "Window")
+            return false;
+        const size_t start = path[1].find_first_not_of(' ');
+        if (!*opener().title)
+            return start == std::string::npos;
+        return start != std::string::npos && path[1].compare(start, std::strlen(opener().title), opener().title) == 0;
+    }
+    // The Window menu's item of the window whose title starts so.
+    std::optional<Path> windowItem(const std::string& title)
+    {
+        const ui::Menu* menu = host.server().menu(barMenuIdentity("Window"));
+        for (int i = 1; menu && i <= menu->countItems(); ++i) {
+            const ui::MenuItem* item = menu->item(i);
+            if (!item)
+                continue;
+            const size_t start = item->text.find_first_not_of(' ');
+            if (start != std::string::npos && item->text.compare(start, title.size(), title) == 0)
+                return Path{"Window", item->text};
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> oldHome_;
+};
+
+TEST_P(EditorMenuWalk, EveryEnabledItemActs)
+{
+    const std::string title = GetParam().menu;
+    const EditorOpener& editor = opener();
+    PApplication* application =
+        startOnTheDemo(editor.drumMap ? std::function<bool(const std::filesystem::path&, const std::string&)>(
+                                            &assignDemoDrumMap)
+                                      : nullptr);
+    ASSERT_NE(application, nullptr);
+    std::vector<Path> items;
+    std::vector<std::string> idle, disabled, walked, gone;
+    size_t next = 0;
+    int settling = 0;
+    int phase = 10, waited = 0, reopened = 0;
+    Look before;
+    bool enabled = false;
+    const AppStep walk = [&]() -> bool {
+        UController* controller = UController::getController();
+        const bool modal = controller->getDesktop()->getModalDialog() != nullptr;
+        switch (phase) {
+        case 10: // the editor brought to the front when an item put another window there
+            if (!scriptPlayed(host) || modal)
+                return false;
+            if (editorInFront()) {
+                phase = 0;
+                reopened = 0;
+                return false;
+            }
+            if (++reopened > 4) {
+                ADD_FAILURE() << editor.name << " editor not in front again after "
+                              << (next > 0 && next <= items.size() ? joined(items[next - 1]) : "its opening")
+                              << "; in front: " << frontDocumentTitle() << "; shown: " << ::testing::PrintToString(visibleWindowTitles(host));
+                return true;
+            }
+            // Minimised windows back first; then the editor's own item of the Window menu
+            // while it is open; else the project window from there and the editor's opener.
+            if (reopened == 1 && next > 0 && joined(items[next - 1]) == "Window > Minimize All") {
+                clickMenuItem(host, {"Window", "Restore All"});
+                phase = 12;
+            } else if (std::optional<Path> item = *editor.title ? windowItem(editor.title) : std::nullopt;
+                item && reopened <= 2) {
+                clickMenuItem(host, *item);
+                phase = 12;
+            } else {
+                if (std::optional<Path> project = windowItem("Lumetra Kiv Project - Demo.lpr"))
+                    clickMenuItem(host, *project);
+                phase = 11;
+            }
+            waited = 0;
+            return false;
+        case 11:
+            if (!scriptPlayed(host) || modal || ++waited < 3)
+                return false;
+            if (!editor.open(host, *application)) {
+                // What the opener clicks is not shown: the project window again.
+                if (waited > 100)
+                    phase = 10;
+                return false;
+            }
+            phase = 12;
+            waited = 0;
+            return false;
+        case 12:
+            if (!scriptPlayed(host) || ++waited < 5)
+                return false;
+            if (items.empty()) {
+                // The menu as the editor in front has it.
+                const int16_t id = barMenuIdentity(title);
+                EXPECT_NE(id, 0) << "no bar menu " << title;
+                collect(host.server(), id, {title}, items);
+            }
+            phase = 10;
+            return false;
+        case 0: { // the next item chosen by clicks
+            if (next == items.size())
+                return true;
+            if (!scriptPlayed(host) || modal)
+                return false;
+            // The editor's own item of the Window menu brings it to the front, where it is.
+            if (notWalkedInEditors().count(joined(items[next])) ||
+                notWalkedInEditors().count(std::string(editor.name) + ": " + joined(items[next])) ||
+                isEditorsWindowItem(items[next])) {
+                ++next;
+                return false;
+            }
+            // Restore All, which follows Minimize All, brings the editor back itself.
+            const bool restoring = next > 0 && joined(items[next - 1]) == "Window > Minimize All";
+            if (!restoring && !editorInFront()) {
+                phase = 10;
+                return false;
+            }
+            before = look(*application);
+            if (!clickMenuItem(host, items[next])) {
+                gone.push_back(joined(items[next]));
+                ++next;
+                return false;
+            }
+            phase = 2;
+            waited = 0;
+            return false;
+        }
+        case 2:
+            if (!scriptPlayed(host) || ++waited < 5)
+                return false;
+            enabled = !host.menuPoints(items[next], true).empty();
+            if (!enabled)
+                disabled.push_back(joined(items[next]));
+            else if (look(*application) == before)
+                idle.push_back(joined(items[next]));
+            else
+                walked.push_back(joined(items[next]));
+            phase = 3;
+            waited = 0;
+            return false;
+        default:
+            if (modal || UFileDialog::getRunning()) {
+                if (scriptPlayed(host)) {
+                    if (++waited > 20) {
+                        ADD_FAILURE() << joined(items[next]) << " left a dialog that Esc does not close";
+                        controller->endModal(controller->getDesktop()->getModalDialog());
+                    } else {
+                        host.key(ui::kKeyEscape).hold(200);
+                    }
+                }
+                return false;
+            }
+            phase = joined(items[next]) == "Window > Minimize All" ? 0 : 10;
+            ++next;
+            return false;
+        }
+    };
+    runSteps(*application,
+             {[&] {
+                  UWindow* window = projectWindowOf(activeProjectOf(*application));
+                  return window && window->getInvalidArea().isEmpty() &&
+                         PAudioEventImage::countAllAwaitedImages() == 0 && ++settling >= 10;
+              },
+              walk},
+             200000);
+    application->release();
+    EXPECT_FALSE(items.empty());
+    EXPECT_EQ(next, items.size()) << "the walk stopped at " << (next < items.size() ? joined(items[next]) : "");
+    EXPECT_TRUE(idle.empty()) << "enabled items that did nothing: " << ::testing::PrintToString(idle);
+    std::printf("%s editor, %s: %zu acted, %zu greyed, %zu gone from the rebuilt menu: %s %s\n", editor.name,
+                title.c_str(), walked.size(), disabled.size(), gone.size(), ::testing::PrintToString(disabled).c_str(),
+                ::testing::PrintToString(gone).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorInFront, EditorMenuWalk, ::testing::ValuesIn(editorMenus()), caseName);
+
+// A score window closed from the File menu and a second one opened: File > Print... in the
+// second tells every score window of the page mode, and the first one's controller, which a
+// task may still hold, has no pane left to build.
+using ScoreWindowsInTurn = AppTest;
+
+TEST_F(ScoreWindowsInTurn, PrintingFromASecondScoreWindowLeavesTheClosedOneAlone)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const auto openScore = [&] {
+        const std::optional<raster::Point> part = importedPartCentre(*application);
+        if (part)
+            host.click(*part).hold(300).key(keyOf('r'), ui::kCommand);
+        return part.has_value();
+    };
+    const auto scoreInFront = [&] {
+        const std::vector<ui::UiTestHost::WindowInfo> windows = host.listWindows();
+        for (const ui::UiTestHost::WindowInfo& info : windows)
+            if (info.visible && info.plane == ui::WindowClass::document)
+                return info.title.empty();
+        return false;
+    };
+    bool printed = false;
+    runSteps(*application,
+             {[&] { return scriptPlayed(host) && openScore(); },
+              [&] { return scriptPlayed(host) && scoreInFront() && clickMenuItem(host, {"File", "Close"}); },
+              [&] { return scriptPlayed(host) && !scoreInFront() && openScore(); },
+              [&] { return scriptPlayed(host) && scoreInFront() && clickMenuItem(host, {"File", "Print..."}); },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  printed = true;
+                  return true;
+              },
+              [&] { return scriptPlayed(host); }});
+    application->release();
+    EXPECT_TRUE(printed);
+}
 
 }} // namespace
 } // namespace lumetra::testing

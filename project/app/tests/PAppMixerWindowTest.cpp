@@ -3,6 +3,7 @@
 // the audio channel's fader changes that channel's volume; the audio strip's meter and
 // level readout follow the demo's tone while it plays, and its pan moves the mixdown.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/TransportPanelScenes.h"
 
 #include "devices/audio/AOpSurround.h"
@@ -230,6 +231,51 @@ TEST_F(AppMixerWindow, F3ShowsAStripPerChannelAndDraggingTheAudioFaderTurnsItsVo
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "mixer-window");
 }
 
+// With the mixer in front, Edit > Paste is greyed until Edit > Copy, chosen by clicks, has
+// taken the selected channel's settings.
+TEST_F(AppMixerWindow, PasteWaitsForACopyOfAChannel)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    bool before = true, after = false;
+    runSteps(*application,
+             {[this] {
+                  host.key(kKeyF3);
+                  return true;
+              },
+              [&] {
+                  if (!settledMixerWindow() || !scriptPlayed(host))
+                      return false;
+                  openMenuAndLetGo(host, "Edit");
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  before = !host.menuPoints({"Edit", "Paste"}, true).empty();
+                  host.key(ui::kKeyEscape).hold(200);
+                  return true;
+              },
+              [&] { return scriptPlayed(host) && clickMenuItem(host, {"Edit", "Copy"}); },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  openMenuAndLetGo(host, "Edit");
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  after = !host.menuPoints({"Edit", "Paste"}, true).empty();
+                  host.key(ui::kKeyEscape).hold(200);
+                  return true;
+              },
+              [&] { return scriptPlayed(host); }});
+    application->release();
+    EXPECT_FALSE(before) << "Paste is enabled with nothing copied";
+    EXPECT_TRUE(after) << "Paste stays greyed after a Copy";
+}
 
 // The first view of a class in a strip, or null.
 template <class View>

@@ -210,6 +210,31 @@ TEST_F(WindowMenus, MinimizeRestoreAndCloseReachTheListedAndTheWaitingWindows)
     EXPECT_EQ(windowTitles().size(), 10u);
 }
 
+// Windows with a collapse box stay where they are on the screen while minimised: after
+// Restore All the one in front before is in front on the desktop as on the screen, and a
+// window chosen next comes to the front of both.
+TEST_F(WindowMenus, RestoreAllKeepsTheScreensOrderAndTheDesktopsAlike)
+{
+    const uint32_t style = UWindow::kStyleCloseBox | UWindow::kStyleCollapseBox;
+    UDocWindow* first = open<UDocWindow>(URect(100, 100, 400, 300), "First", style);
+    open<UDocWindow>(URect(110, 110, 410, 310), "Second", style);
+    UDocWindow* third = open<UDocWindow>(URect(120, 120, 420, 320), "Third", style);
+    const auto screenFront = [&] {
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible && info.plane == ui::WindowClass::document)
+                return info.title;
+        return std::string();
+    };
+    ASSERT_EQ(screenFront(), "Third");
+    EXPECT_TRUE(send(UMenuBar::kMinimizeAll));
+    EXPECT_TRUE(send(UMenuBar::kRestoreAll));
+    EXPECT_EQ(screenFront(), "Third");
+    EXPECT_EQ(controller->getDesktop()->getFrontDocumentWindow(), third);
+    first->bringToFront();
+    EXPECT_EQ(screenFront(), "First");
+    EXPECT_EQ(controller->getDesktop()->getFrontDocumentWindow(), first);
+}
+
 TEST_F(WindowMenus, CloseAllChosenFromTheMenuClosesEveryWindowButTheOneThatRefuses)
 {
     RecordingOwner stubborn;
