@@ -240,8 +240,11 @@ int JackAudio::process(uint32_t frames) {
     readTransport(frames, uint64_t(std::llround(std::max(periodHostTime, 0.0))), stamps.nanosPerFrame);
     if (p)
         processPorts(*p, frames, periodHostTime, stamps.nanosPerFrame);
-    else if (const Registered* silent = silentReady_.load(std::memory_order_seq_cst))
-        for (jack_port_t* port : silent->silenced) std::memset(jack_port_get_buffer(port, frames), 0, sizeof(float) * frames);
+    else if (const Registered* silent = silentReady_.load(std::memory_order_seq_cst)) {
+        const size_t count = silentCount_.load(std::memory_order_seq_cst);
+        for (size_t c = 0; c < count; ++c)
+            std::memset(jack_port_get_buffer(silent->silenced[c], frames), 0, sizeof(float) * frames);
+    }
     inside_.fetch_sub(1, std::memory_order_release);
     return 0;
 }
@@ -531,12 +534,12 @@ Status JackAudio::startLocked() {
     // JACK plays an output as the client last left it, so every period writes each output
     // (a period left alone would play the last one again). Until the new ports are ready the
     // callback silences the outputs that stay; it lets go of those that go before they go.
+    // The list stays published meanwhile: those that stay are silenced in every period.
     const size_t staying = enabled_[0] ? std::min(registered_->ports[0].size(), size_t(channelsOf(false))) : 0;
     if (registered_->silenced.size() > staying) {
-        silentReady_.store(nullptr, std::memory_order_seq_cst);
+        silentCount_.store(staying, std::memory_order_seq_cst);
         waitForCallbacks();
         registered_->silenced.resize(staying);
-        silentReady_.store(registered_.get(), std::memory_order_seq_cst);
     }
     auto ports = std::make_unique<Ports>();
     ports->frames = period_.load();
@@ -562,8 +565,10 @@ Status JackAudio::startLocked() {
     cycles_.store(0);
     portsReady_.store(ports.get(), std::memory_order_seq_cst);
     ports_ = std::move(ports);
-    // From the ports on, the silence list waits for the next stop (the callback takes the
-    // ports first), which fills it again while the ports still play.
+    // From the ports on, the silence list waits for the next stop, which fills it again while
+    // the ports still play. A period that found no ports yet may be about to read it: it goes
+    // only once that period has ended.
+    waitForCallbacks();
     silentReady_.store(nullptr, std::memory_order_seq_cst);
     if (!active_) {
         if (jack_activate(client) != 0) {
@@ -617,6 +622,7 @@ void JackAudio::stopLocked() {
     // go, so that no period in between leaves the outputs as the last one did.
     waitForCallbacks();
     registered_->silenced = registered_->ports[0];
+    silentCount_.store(registered_->silenced.size(), std::memory_order_seq_cst);
     silentReady_.store(registered_.get(), std::memory_order_seq_cst);
     portsReady_.store(nullptr, std::memory_order_seq_cst);
     waitForCallbacks();

@@ -281,10 +281,13 @@ private:
     std::atomic<Ports*> portsReady_{nullptr};
     std::atomic<int> inside_{0};  // process callbacks running
     // The registered ports, kept across stops; the outputs the callback silences while the
-    // device is stopped (published only then).
+    // device is stopped (published only then), the first `silentCount_` of them. While the
+    // client is active one of the two hand-overs is always published: a period that finds
+    // neither would leave the outputs as the last one did.
     struct Registered;
     std::unique_ptr<Registered> registered_;
     std::atomic<const Registered*> silentReady_{nullptr};
+    std::atomic<size_t> silentCount_{0};
     // Taken by the latency callback and around changes of the ports it reads, never across a
     // call into the server (which may wait for that callback).
     std::mutex latencyLock_;
