@@ -443,7 +443,13 @@ TEST_F(JackMidiTest, PacketsLandOnTheFramesTheirStampsMapTo)
         // JACK's clock follows the driver's wake-ups, which a loaded machine delays: 10 ms and
         // 1 s of host time stand near 480 and 48000 frames, not at them.
         EXPECT_NEAR(double(reference + 480), double(notesHeard[0].frame), 240.0);
-        EXPECT_EQ(notesHeard[0].frame + 1, notesHeard[1].frame);
+        // A frame apart; where a period's start falls between them, each lies on its own
+        // period's line (checked above), which the clock may have moved by a frame.
+        const jack_nframes_t period = jack_get_buffer_size(probe.client());
+        if (notesHeard[0].frame / period == notesHeard[1].frame / period)
+            EXPECT_EQ(notesHeard[0].frame + 1, notesHeard[1].frame);
+        else
+            EXPECT_NEAR(double(notesHeard[0].frame + 1), double(notesHeard[1].frame), 1.0);
         EXPECT_NEAR(double(reference + 48000), double(notesHeard[2].frame), 4800.0);
         ASSERT_EQ(kStatusOk, midi_->portDispose(out));
         break;
