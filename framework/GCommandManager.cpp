@@ -3,6 +3,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/GApplicationHooks.h"
 #include "framework/GCommand.h"
@@ -197,7 +198,8 @@ bool GKeyCommand::write(FArchive& archive)
 GCommandManager::GCommandManager() : GModel("") {}
 
 GCommandManager::GCommandManager(const GCommandManager& other)
-    : GModel(other), targets_(other.targets_), macroMenus_(other.macroMenus_), macrosEnabled_(other.macrosEnabled_)
+    : GModel(other), defaults_(other.defaults_), targets_(other.targets_), macroMenus_(other.macroMenus_),
+      macrosEnabled_(other.macrosEnabled_)
 {
     for (GCommandCategory* category : other.categories_)
         categories_.push_back(static_cast<GCommandCategory*>(category->clone()));
@@ -225,6 +227,7 @@ void GCommandManager::clearAll()
         category->release();
     categories_.clear();
     macroMenus_.clear();
+    defaults_.clear();
     for (CmObject* target : targets_)
         GApplicationHooks::get().removeCommandTarget(target);
     targets_.clear();
@@ -252,8 +255,35 @@ GCommand* GCommandManager::registerKeyTable(const GKeyTableEntry* table, int32_t
     return last;
 }
 
+void GCommandManager::noteDefault(const char* category, const char* name, const UKeyCode& key)
+{
+    if (isNoKey(key))
+        return;
+    const int32_t packed = lowerCaseKey(key).toInt();
+    for (const DefaultKey& known : defaults_)
+        if (lowerCaseKey(known.key).toInt() == packed && sameText(known.category, category) &&
+            sameText(known.name, name))
+            return;
+    defaults_.push_back(DefaultKey{CmStr(category), CmStr(name), key});
+}
+
+void GCommandManager::restoreDefaults()
+{
+    releaseAll(assignments_);
+    releaseAll(pending_);
+    for (const DefaultKey& entry : defaults_)
+        assignKey(entry.category.text(), entry.name.text(), entry.key);
+    std::vector<CmStr> macros;
+    if (GCommandCategory* home = findCategory(kMacroCategory))
+        for (GCommand* command : home->getCommands())
+            macros.push_back(command->getName());
+    for (const CmStr& name : macros)
+        removeCommand(kMacroCategory, name.text());
+}
+
 GCommand* GCommandManager::findOrCreateCommand(const char* category, const char* name, const UKeyCode& key)
 {
+    noteDefault(category, name, key);
     if (GCommand* command = findCommand(category, name)) {
         command->addKey(key);
         assignKey(category, name, key);
@@ -564,11 +594,20 @@ UView* GCommandManager::createView(int32_t kind)
     return nullptr;
 }
 
+namespace {
+bool endProgramKeys()
+{
+    GCommandManager::instance().restoreDefaults();
+    return true;
+}
+} // namespace
+
 void registerCommandManagerClasses()
 {
     registerClass<GCommandCategory>(CmObject::classRecord(), &createDefaultInstance<GCommandCategory>);
     registerClass<GKeyCommand>(FShared::classRecord(), &createDefaultInstance<GKeyCommand>);
     registerClass<GCommandManager>(GModel::classRecord(), &createDefaultInstance<GCommandManager>);
+    static FTerminator programEnd(&endProgramKeys, "GCommandManager Program", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -108,10 +108,15 @@ public:
 
     CmObject* clone() const override { return new GCommandManager(*this); }
 
-    // The process-wide manager, made on first use and never destroyed.
+    // The process-wide manager, made on first use and never destroyed. Its commands are
+    // registered once a process; its key assignments and macros are the program's.
     static GCommandManager& instance();
     // Tests: empties the process-wide manager.
     static void reset();
+    // A program's end: the assignments go back to the registered default keys, as a process
+    // with no key commands file of its own has them, and the macros the program made or read
+    // go, so that the next program starts from its own key commands file alone.
+    void restoreDefaults();
 
     // Kind 0 runs the key command editor on this manager modally and releases it: null.
     UView* createView(int32_t kind) override;
@@ -195,6 +200,16 @@ public:
 private:
     void clearAll();
     static void releaseAll(std::vector<GKeyCommand*>& list);
+    // Keeps a registered default key (once) for restoreDefaults.
+    void noteDefault(const char* category, const char* name, const UKeyCode& key);
+
+    // The default keys in the order they were registered: replayed, the same keys win.
+    struct DefaultKey {
+        CmStr category;
+        CmStr name;
+        UKeyCode key;
+    };
+    std::vector<DefaultKey> defaults_;
 
     std::vector<CmObject*> targets_;
     std::vector<GCommandCategory*> categories_;

@@ -137,6 +137,15 @@ bool PDevice::removeChannel(PDeviceNode* channel)
     return channelNode_->removeChild(channel);
 }
 
+bool PDevice::dropEmptyChannelNode()
+{
+    PDeviceNode* node = channelNode_;
+    if (!node || node->getChildCount() > 0 || !removeChild(node))
+        return false;
+    node->release();
+    return true;
+}
+
 void PDevice::returnChannel(PDeviceNode* channel)
 {
     // The channel list gives its reference back with the channel.

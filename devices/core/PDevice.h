@@ -40,6 +40,9 @@ public:
     // Takes the channel out without releasing it.
     virtual bool removeChannel(PDeviceNode* channel);
     virtual bool removeChannelAt(int32_t index);
+    // Takes away the "Channels" node the first channel made, once it holds no channel, so
+    // that the device shows as it did before any; false while channels remain or without one.
+    bool dropEmptyChannelNode();
     virtual PDeviceNode* createChannel(int32_t, const char*) { return nullptr; }
     // A channel for a track that connects by name and index, with the track's number;
     // devices that make channels for tracks override it. The base has none.

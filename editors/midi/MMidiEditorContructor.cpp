@@ -6,6 +6,7 @@
 #include "editors/midi/GMidiEditorPreference.h"
 #include "editors/midi/PMidiPartImage.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
 #include "midi/data/MMidiPartEvent.h"
@@ -99,11 +100,23 @@ int32_t answerEditorAction(CmObject* holder, GAction* action, CmObject* extra)
 
 } // namespace
 
+namespace {
+// The default editor a program chose (its preference "Default Edit Action") is the
+// program's: the next program starts from the registered one until its own settings say.
+bool endProgramDefaultEditor()
+{
+    if (MMidiEditorContructor* midi = MMidiEditorContructor::get())
+        midi->setDefault(midi->getRegisteredDefault());
+    return true;
+}
+} // namespace
+
 void registerMidiEditorConstructorClasses()
 {
     setMidiEditorActionHandler(&answerEditorAction);
     registerClass<MMidiEditorContructor>(MMultiEditorConstructor::classRecord(),
                                          &createDefaultInstance<MMidiEditorContructor>);
+    static FTerminator programEnd(&endProgramDefaultEditor, "MMidiEditorContructor Program", FHookScope::kProgram);
 }
 
 } // namespace lumetra

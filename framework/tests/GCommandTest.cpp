@@ -7,6 +7,9 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UMenu.h"
 
+#include <string>
+#include <vector>
+
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
 
@@ -113,6 +116,47 @@ TEST_F(CommandTest, AUserKeyBeatsAnotherCommandsDefault)
     EXPECT_EQ(undo[0]->getKey(), key('z', UKeyCode::kCommand));
     std::vector<GKeyCommand*> redo;
     EXPECT_FALSE(m.collectAssignments("Edit", "Redo", redo));
+}
+
+TEST_F(CommandTest, AProgramsEndPutsBackTheRegisteredKeysAndDropsItsMacros)
+{
+    GCommandManager& m = manager();
+    // The program's key commands file gave Undo the key that Redo's default has.
+    m.appendPendingAssignment(new GKeyCommand("Edit", "Undo", key('z', UKeyCode::kCommand)));
+    const GKeyTableEntry table[] = {
+        {"Edit", "Undo", key('Z', UKeyCode::kCommand | UKeyCode::kShift)},
+        {"Edit", "Redo", key('Z', UKeyCode::kCommand)},
+        {"File", "Save", key('S', UKeyCode::kCommand)},
+        {"File", "Save", named(UKeyCode::kF1)},
+    };
+    m.registerKeyTable(table, 4);
+    // The user takes Save's key away, gives Save another and makes a macro with a key.
+    EXPECT_TRUE(m.removeAssignmentByKey(key('s', UKeyCode::kCommand)));
+    EXPECT_FALSE(m.assignKey("File", "Save", key('w', UKeyCode::kCommand)));
+    ASSERT_NE(m.getMacro("Tidy"), nullptr);
+    EXPECT_FALSE(m.assignKey("Macro", "Tidy", key('t', UKeyCode::kCommand)));
+
+    m.restoreDefaults();
+    // As a process with no key commands file has them, in the table's order.
+    std::vector<std::string> keys;
+    for (GKeyCommand* assignment : m.getAssignments())
+        keys.push_back(std::string(assignment->getCommand().text()) + " " +
+                       std::to_string(assignment->getPackedKey()));
+    const std::vector<std::string> expected = {
+        "Undo " + std::to_string(key('z', UKeyCode::kCommand | UKeyCode::kShift).toInt()),
+        "Redo " + std::to_string(key('z', UKeyCode::kCommand).toInt()),
+        "Save " + std::to_string(key('s', UKeyCode::kCommand).toInt()),
+        "Save " + std::to_string(named(UKeyCode::kF1).toInt()),
+    };
+    EXPECT_EQ(keys, expected);
+    EXPECT_TRUE(m.getPendingAssignments().empty());
+    EXPECT_EQ(m.findCommand("Macro", "Tidy"), nullptr);
+    // The commands stay registered; a table registered again (by the next program's start)
+    // changes nothing, and a second end gives the same keys.
+    EXPECT_NE(m.findCommand("Edit", "Redo"), nullptr);
+    m.registerKeyTable(table, 4);
+    m.restoreDefaults();
+    EXPECT_EQ(m.getAssignments().size(), expected.size());
 }
 
 TEST_F(CommandTest, KeyPressesFindAssignmentsByPackedKey)

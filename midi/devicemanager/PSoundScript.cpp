@@ -670,7 +670,8 @@ void registerSoundScriptClasses()
     registerClass<PSoundScriptRootGroup>(PSoundScriptGroup::classRecord(), &createDefaultInstance<PSoundScriptRootGroup>);
     registerClass<PSoundScriptPatch>(CmObject::classRecord(), &createDefaultInstance<PSoundScriptPatch>);
     registerClass<PSoundScriptKeyData>(CmObject::classRecord(), &createDefaultInstance<PSoundScriptKeyData>);
-    static FInitializer folderHook(&PSoundScriptManager::startUp, "PSoundScriptManager");
+    // Each program fills its own user folder, which a later program of the process may not share.
+    static FInitializer folderHook(&PSoundScriptManager::startUp, "PSoundScriptManager", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -149,8 +149,8 @@ public:
     bool scan(const FNPath& folder);
     const std::vector<std::unique_ptr<PSoundScript>>& getScripts() const { return scripts; }
 
-    // The start-up hook "PSoundScriptManager": a missing folder is made and filled from the
-    // bundle's own scripts.
+    // The start-up hook "PSoundScriptManager", at every program's start: a missing folder is
+    // made and filled from the bundle's own scripts.
     static bool startUp();
 
     std::vector<std::unique_ptr<PSoundScript>> scripts;

@@ -45,6 +45,8 @@
 #include "foundation/text/CmString.h"
 #include "ui/controls/UValue.h"
 
+#include <utility>
+
 namespace lumetra {
 
 PMidiParameter::PMidiParameter(int32_t tag, const char* name, MidiMessageFilter* filter, PMidiParameterNode* node,
@@ -1103,7 +1105,7 @@ UView* PMidiDeviceManager::createView(int32_t kind)
     return gOpener ? gOpener(*this) : nullptr;
 }
 
-void PMidiDeviceManager::setPanelOpener(PanelOpener opener) { gOpener = opener; }
+PMidiDeviceManager::PanelOpener PMidiDeviceManager::setPanelOpener(PanelOpener opener) { return std::exchange(gOpener, opener); }
 
 namespace {
 PMidiDeviceManager::MixmapMaker gMixmapMaker = nullptr;

@@ -431,9 +431,10 @@ public:
     // none is answered; otherwise the window the opener makes. None for other kinds.
     static constexpr int32_t kSetupWindowKind = 1000;
     UView* createView(int32_t kind) override;
-    // The setup window is made elsewhere; until it is, the manager opens none.
+    // The setup window is made elsewhere; until it is, the manager opens none. Answers the
+    // opener it replaces, which one borrowing the place puts back.
     using PanelOpener = UView* (*)(PMidiDeviceManager& manager);
-    static void setPanelOpener(PanelOpener opener);
+    static PanelOpener setPanelOpener(PanelOpener opener);
 
     // A new top node of an older mixer map named `name` (the caller's reference), made by
     // the maker the mixer maps install; null without one.

@@ -66,6 +66,9 @@ void PMidiMixerDevice::shutdown()
     PMidiMixerDevice& device = instance();
     while (device.getChannelCount() > 0)
         device.removeMidiChannel(device.getChannel(device.getChannelCount() - 1));
+    // The next program's studio lists the device as the first program's did: without a
+    // channel folder until its first MIDI track.
+    device.dropEmptyChannelNode();
     gInStudio = false;
 }
 

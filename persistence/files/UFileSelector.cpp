@@ -2,6 +2,7 @@
 
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslator.h"
 #include "persistence/files/FFileType.h"
 #include "persistence/files/FNFileSystem.h"
@@ -366,9 +367,21 @@ FNPath* UFileSelector::getPath(int32_t index) const
     return index >= 0 && index < getCount() ? chosen_[size_t(index)] : nullptr;
 }
 
+namespace {
+// The folders the dialogs last started in are the program's: the next program's dialogs start
+// where its own settings say, not in a folder of the program before.
+bool endProgramDialogFolders()
+{
+    FNFileSystem::getDialogFolder() = FNPath(kPathFolder);
+    defaultFolder() = FNPath(kPathFolder);
+    return true;
+}
+} // namespace
+
 void registerFileSelectorClasses()
 {
     registerClass<UFileSelector>(CmObject::classRecord(), &createDefaultInstance<UFileSelector>);
+    static FTerminator programEnd(&endProgramDialogFolders, "UFileSelector Program", FHookScope::kProgram);
 }
 
 } // namespace lumetra

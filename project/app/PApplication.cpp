@@ -565,6 +565,10 @@ bool PApplication::initialize()
     FSkinManager::createInstance();
     // The help browser that link views hand their links to.
     GHTMLBrowser::createHelpBrowser();
+    // The skin is this program's: one that a program before it in the process loaded is not,
+    // and without a skin of its own the program draws in the plain look.
+    if (UIWizard::exists())
+        UIWizard::instance().setDescription(nullptr);
     UController* controller = getController();
     FNPath resources(controller->getBundleContentsFolder());
     resources.descend("Resources", kPathFolder);

@@ -1027,7 +1027,8 @@ MEditContext* PArrInformer::getEntryContext(GTreeEntry* entry) const
 void registerArrInformerClasses()
 {
     registerClass<PArrInformer>(GTreeInformer::classRecord(), &createDefaultInstance<PArrInformer>);
-    static FInitializer defaults(&PArrInformer::registerDefaults, "PArrInformer");
+    // The column sets go into each program's own settings.
+    static FInitializer defaults(&PArrInformer::registerDefaults, "PArrInformer", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -174,8 +174,8 @@ public:
     MEditContext* getEntryContext(GTreeEntry* entry) const;
     bool passesFilter(CmObject* event, uint32_t kind, uint32_t parentKind);
 
-    // Start-up hook "PArrInformer": the eleven default column sets and the
-    // filters' start choices, written into an empty settings section.
+    // Start-up hook "PArrInformer", at every program's start: the eleven default column
+    // sets and the filters' start choices, written into an empty settings section.
     static bool registerDefaults();
     // The settings key of a view kind; none for 0 and outside the kinds.
     static const char* viewKindKey(int32_t viewKind);

@@ -1069,7 +1069,8 @@ void registerFileDialogClasses()
     registerClass<UFileEntryList>(UView::classRecord(), &createDefaultInstance<UFileEntryList>);
     registerClass<UFileDialog>(UModalDialog::classRecord(), &createDefaultInstance<UFileDialog>);
     UFileSelector::setAfterDialogHook(&afterFileDialog);
-    static FInitializer location(&storeDefaultLocation, "UFileSelector");
+    // The dialogs' place goes into each program's own settings.
+    static FInitializer location(&storeDefaultLocation, "UFileSelector", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

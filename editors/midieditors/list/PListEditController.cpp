@@ -1151,6 +1151,11 @@ bool PListEditController::registerListEditor()
     // The factory lives as long as the program; a reset of the window manager drops it from
     // the manager's list, and the next start files it again.
     MMidiEditController::registerEditorUnit(constructor, kEditorName, false, kSection, factory);
+    return true;
+}
+
+bool PListEditController::startProgram()
+{
     fileDefaults();
     return true;
 }
@@ -1162,6 +1167,12 @@ void registerListEditorClasses()
                                        &createDefaultInstance<PListEditController>);
 }
 
-void registerListEditorHook() { static FInitializer start(&PListEditController::registerListEditor, PListEditController::kSection); }
+void registerListEditorHook()
+{
+    static FInitializer start(&PListEditController::registerListEditor, PListEditController::kSection);
+    // The settings' defaults go into each program's own settings.
+    static FInitializer settings(&PListEditController::startProgram, "PListEditController Settings",
+                                 PListEditController::kSection, FHookScope::kProgram);
+}
 
 } // namespace lumetra

@@ -210,8 +210,10 @@ public:
     static GEditUnitController* createForPart(const CmContainer& contexts);
     // The settings' defaults, each filed only when missing.
     static void fileDefaults();
-    // The start-up hook "PListEditController".
+    // The start-up hook "PListEditController": the editor's constructor, once a process.
     static bool registerListEditor();
+    // Each program's start ("PListEditController Settings"): the settings' defaults.
+    static bool startProgram();
 
 private:
     CmObject* snapper_ = nullptr; // the one given to the time editor, counted

@@ -1303,6 +1303,24 @@ TEST_F(MidiChannelTest, AttributeTreeThroughAnArchiveLoadsIntoANewChannel)
 
 // ---- The Midi Mixer: copy and paste of a channel, sorting on the idle pass
 
+TEST_F(MidiChannelTest, AProgramsEndLeavesTheMidiMixerAsTheNextProgramFindsIt)
+{
+    PMidiMixerDevice& mixer = PMidiMixerDevice::instance();
+    ASSERT_TRUE(mixer.addMidiChannel(channel));
+    // A channel is listed in the device's one folder of channels, which stays while one is in it.
+    EXPECT_EQ(mixer.getChildCount(), 1);
+    EXPECT_FALSE(mixer.dropEmptyChannelNode());
+    EXPECT_EQ(mixer.getChannelCount(), 1);
+    PMidiMixerDevice::shutdown();
+    EXPECT_EQ(mixer.getChannelCount(), 0);
+    EXPECT_EQ(mixer.getChildCount(), 0) << "no empty channel folder for the next program's browser";
+    EXPECT_FALSE(mixer.dropEmptyChannelNode());
+    // The next program's first channel makes the folder again.
+    ASSERT_TRUE(mixer.addMidiChannel(channel));
+    EXPECT_EQ(mixer.getChannel(0), channel);
+    EXPECT_EQ(mixer.getChildCount(), 1);
+}
+
 TEST_F(MidiChannelTest, TheMidiMixerPastesTheCopiedChannelsSettingsIntoTheSelectedOneWhichKeepsItsName)
 {
     PMidiMixerDevice& mixer = PMidiMixerDevice::instance();

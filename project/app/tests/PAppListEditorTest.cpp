@@ -77,6 +77,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -126,9 +127,16 @@ bool shownListEditor(ui::UiTestHost& host, OpenListEditor& editor)
     return true;
 }
 
-// The event a list row shows; none past the rows.
+// The event a list row shows; none past the rows. A list whose editor closed is a failure,
+// not a list to read.
 MMidiEvent* eventOfRow(GFolderViewer* list, int32_t row)
 {
+    const std::vector<OpenListEditor> editors = openListEditors();
+    if (std::none_of(editors.begin(), editors.end(),
+                     [list](const OpenListEditor& open) { return open.unit->getListViewer() == list; })) {
+        ADD_FAILURE() << "no open list editor shows the list of row " << row;
+        return nullptr;
+    }
     RowPosition position;
     position.index = row;
     if (!list->locateRow(position) || !position.entry)

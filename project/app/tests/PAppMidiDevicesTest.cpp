@@ -257,7 +257,9 @@ TEST_F(AppMidiDevices, TheDevicesMenusDeviceManagerAsksTheManagerForItsSetupWind
     folders.installProgramSkin();
     auto* application = new PApplication();
     gSetupRequests = 0;
-    PMidiDeviceManager::setPanelOpener(&countSetupRequest);
+    // The program's own opener comes back afterwards: later programs of the process open
+    // the setup window with it.
+    const PMidiDeviceManager::PanelOpener opener = PMidiDeviceManager::setPanelOpener(&countSetupRequest);
     runSteps(*application, {[&] {
                                 if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
                                     return false;
@@ -265,7 +267,7 @@ TEST_F(AppMidiDevices, TheDevicesMenusDeviceManagerAsksTheManagerForItsSetupWind
                             },
                             [&] { return gSetupRequests > 0; }});
     application->release();
-    PMidiDeviceManager::setPanelOpener(nullptr);
+    PMidiDeviceManager::setPanelOpener(opener);
     EXPECT_EQ(gSetupRequests, 1);
 }
 
