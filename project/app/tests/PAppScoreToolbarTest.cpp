@@ -19,6 +19,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
 #include "editors/eventframework/PSelectionInfoView.h"
 #include "score/editor/ScToolbar.h"
 #include "ui/controls/UControl.h"
@@ -497,6 +498,64 @@ TEST_F(ScoreToolbarInTheProgram, EachScoreWindowKeepsTheToolChosenInItsOwnToolBa
     runSteps(*application, steps);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+// The last tool chosen is the program's: a second program in the process opens its first score
+// window on the select tool, though the first program's window ended on the eraser (reading the
+// project puts the score status back to its defaults).
+TEST_F(ScoreToolbarInTheProgram, ASecondProgramsScoreWindowStartsOnTheSelectTool)
+{
+    folders.installProgramSkin();
+    const std::filesystem::path folder = folders.root() / "demo";
+    const std::string project = makeDemoProject(folder);
+    ASSERT_FALSE(project.empty());
+    ASSERT_TRUE(importWithResources(folder, project));
+    int16_t secondsTool = -1;
+    std::string secondsShown;
+    for (bool firstProgram : {true, false}) {
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        std::vector<MMidiPartEvent*> parts;
+        ScoreEditController* unit = nullptr;
+        std::vector<AppStep> steps = {
+            [&] {
+                parts = threeTrackParts(activeProjectOf(*application));
+                const URect shown = parts.size() == 3 ? partOnDesktop(activeProjectOf(*application), parts[2]) : URect();
+                if (shown.isEmpty())
+                    return false;
+                host.hold(300).click(raster::pt((shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2)).hold(300);
+                return true;
+            },
+            [&] { return scriptPlayed(host) && parts[2]->isSelected() && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+            [&] {
+                const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                if (!scriptPlayed(host) || windows.empty() || !windows.front().unit->getScoreView()->getScoreFrame()->getScore())
+                    return false;
+                unit = windows.front().unit;
+                GToolGroup* group = toolGroupOf(unit);
+                if (!firstProgram) {
+                    secondsTool = unit->getScoreView()->getScoreFrame()->currentTool();
+                    const GTool* shown = group ? group->getTool(group->getSelectedIndex()) : nullptr;
+                    secondsShown = shown ? shown->getClassName() : "";
+                    return true;
+                }
+                GToolButton* eraser = toolButtonOf(group, "PEraseTool");
+                EXPECT_NE(eraser, nullptr);
+                if (eraser)
+                    host.click(centreOf(eraser)).hold(200);
+                return true;
+            },
+            [&] {
+                return scriptPlayed(host) &&
+                       (!firstProgram || unit->getScoreView()->getScoreFrame()->currentTool() == ScoreEditTools::kErase);
+            },
+        };
+        runSteps(*application, steps);
+        EXPECT_EQ(application->exitCode(), 0);
+        application->release();
+    }
+    EXPECT_EQ(secondsTool, ScoreEditTools::kSelect);
+    EXPECT_EQ(secondsShown, "GSelectTool");
 }
 
 }} // namespace
