@@ -192,6 +192,7 @@ ScStatusValues::ScStatusValues(MContext* first)
     page_->setValue(1);
     lines_->setValue(4);
     voice_->setValue(std::clamp<int32_t>(ScStatusSet::global().voice, 0, kVoiceMax));
+    tool_ = ScStatusSet::global().tool;
     // The quantize value follows the setup's quantize; it is not set from the status set,
     // which would replace the user's quantize every time a score opens.
     quantize_ = MQuantizePresetValue::make(nullptr, true);
@@ -547,7 +548,7 @@ void ScoreEditController::rebuildToolbar()
     const int32_t top = toolbar_->getFrame().bottom;
     pane_->setFrame(URect(pane.left, top, pane.right, std::max(top, pane.bottom)), true);
     if (view_ && view_->getScoreFrame())
-        view_->getScoreFrame()->setTool(ScoreFrame::getCurrentTool());
+        view_->getScoreFrame()->setTool(view_->getScoreFrame()->currentTool());
     editFrame_->invalidate(editFrame_->getBounds());
 }
 

@@ -84,6 +84,10 @@ public:
     UIntValue* getPageValue() const { return page_; }
     // The current voice (0..8), from the status set's; its owner is the score frame shown.
     UIntValue* getVoiceValue() const { return voice_; }
+    // The window's current tool: the last tool chosen in the program when the window is made,
+    // then what this window's frames choose, so that another window's choice leaves it.
+    int16_t getTool() const { return tool_; }
+    void setTool(int16_t code) { tool_ = code; }
     UValue* getAutoscrollValue() const { return autoscroll_; }
     // Two values the score fills and reads: a count (0 up, 0 at first) and a number of lines
     // (1..20, 4 at first).
@@ -155,6 +159,7 @@ private:
     PMidiStepInput* stepInput_ = nullptr;
     PMidiSelectionChanger* selectionChanger_ = nullptr;
     TTime stepPosition_;
+    int16_t tool_ = 0;
     uint16_t flags_ = kStatesPending;
 };
 

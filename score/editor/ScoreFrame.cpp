@@ -102,6 +102,8 @@ ScoreFrame::ScoreFrame(const CmContainer& items, UScoreView* view) : parts_(0, 4
     // The mode is the status set's when the frame is made; a change of it makes a new frame.
     if (ScStatusSet::global().printMode)
         viewFlags |= kPageMode;
+    ScStatusValues* window = view_ ? view_->getStatusValues() : nullptr;
+    tool_ = window ? window->getTool() : ScStatusSet::global().tool;
     parts_.setOwnershipMode(CmContainer::kModeShared);
     for (int32_t i = 0; i < items.getCount(); ++i)
         if (auto* context = dynamic_cast<MContext*>(items.at(i))) {
@@ -1108,8 +1110,6 @@ const ScoreFrame::ToolRow* ScoreFrame::toolRowByKeyCommand(const char* name)
     return row && hasKeyCommand(*row) ? row : nullptr;
 }
 
-int16_t ScoreFrame::getCurrentTool() { return ScStatusSet::global().tool; }
-
 bool ScoreFrame::probeClick(const UPoint& where)
 {
     if (!view_)
@@ -1120,10 +1120,19 @@ bool ScoreFrame::probeClick(const UPoint& where)
         int16_t& tool;
         int16_t before;
         ~Restore() { tool = before; }
-    } restore{ScStatusSet::global().tool, ScStatusSet::global().tool};
+    } restore{tool_, tool_};
     restore.tool = kProbeTool;
     view_->onMouseDown(where);
     return (flags2 & kStaffChanged) != 0;
+}
+
+void ScoreFrame::takeTool(int16_t code)
+{
+    tool_ = code;
+    if (ScStatusValues* window = view_ ? view_->getStatusValues() : nullptr)
+        window->setTool(code);
+    // A window opened next starts with it.
+    ScStatusSet::global().tool = code;
 }
 
 void ScoreFrame::setTool(int16_t code)
@@ -1134,7 +1143,7 @@ void ScoreFrame::setTool(int16_t code)
     if (!row)
         return;
     // The tools are chosen by their commands too, while no tool bar shows them.
-    ScStatusSet::global().tool = row->code;
+    takeTool(row->code);
     if (row->code != ScoreEditTools::kNote)
         endNotePreview();
     if (!group)
@@ -1170,7 +1179,7 @@ void ScoreFrame::toolChanged(const CmObject* tool)
     if (!firstViewOf(window, "GToolGroup"))
         return;
     if (const ToolRow* row = toolRowOf(tool)) {
-        ScStatusSet::global().tool = row->code;
+        takeTool(row->code);
         if (row->code != ScoreEditTools::kNote)
             endNotePreview();
     }
@@ -1284,7 +1293,7 @@ void ScoreFrame::drawNotePreview(UDrawDevice& device, const URect& update)
 
 void ScoreFrame::idle()
 {
-    if (preview_ && (getCurrentTool() != ScoreEditTools::kNote || !view_ || !view_->getWindow()))
+    if (preview_ && (tool_ != ScoreEditTools::kNote || !view_ || !view_->getWindow()))
         endNotePreview();
 }
 

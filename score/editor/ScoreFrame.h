@@ -226,12 +226,13 @@ public:
     static bool hasKeyCommand(const ToolRow& row);
     // The row a key command names, by command or class name; none for a "Tool ?" row.
     static const ToolRow* toolRowByKeyCommand(const char* name);
-    // The status set's "Tool".
-    static int16_t getCurrentTool();
-    int16_t currentTool() const override { return getCurrentTool(); }
-    // With the window's tool group: the row's code becomes the current tool and the window's
-    // viewer gets a tool of the row's class, unless the group shows one already. Without a
-    // window, a tool group or a row of that code (or command name) nothing changes.
+    // This frame's tool: its window's when it was made (a frame made anew for a mode keeps the
+    // window's tool), else the last one the program chose.
+    int16_t currentTool() const override { return tool_; }
+    // The row's code becomes the current tool, of this frame and its window, and the status
+    // set's "Tool" that a new window starts with; with the window's tool group the window's
+    // viewer gets a tool of the row's class, unless the group shows one already. A code no
+    // row has changes nothing.
     void setTool(int16_t code);
     // The tool by its command ("Tool 4") or its class name ("PNoteTool"): it becomes the current
     // tool, and the viewer's with a tool group in the window; false for a name no tool has,
@@ -341,6 +342,8 @@ public:
     bool handleMessage(FMessage* message) override;
 
 private:
+    // The code becomes this frame's and its window's tool, and the last one chosen.
+    void takeTool(int16_t code);
     friend class ScoreFrameUpdates;
     // A pass over the shown score; the parts' echo of it makes no second rebuild.
     template <typename Pass> void runUpdate(Pass pass);
@@ -385,6 +388,7 @@ private:
     int16_t editZoomDen_ = 4;
     int16_t pageZoomNum_ = 1;
     int16_t pageZoomDen_ = 16;
+    int16_t tool_ = 0;
     bool detached_ = false;
     // The parts' events when the score was made.
     int32_t eventCount_ = 0;

@@ -337,7 +337,7 @@ void UScoreView::onAttached(UView* parent)
     UView::onAttached(parent);
     if (!frame_ || !getWindow())
         return;
-    frame_->setTool(ScoreFrame::getCurrentTool());
+    frame_->setTool(frame_->currentTool());
     listenToTransport(true);
 }
 

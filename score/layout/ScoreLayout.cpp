@@ -5,11 +5,13 @@
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
 #include "score/data/ScLayoutForm.h"
+#include "score/data/StaffSettings.h"
 #include "score/layout/MLayout.h"
 #include "score/model/ScoreContext.h"
 #include "score/model/Score.h"
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreSeams.h"
+#include "score/model/ScoreStaffAccess.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>
@@ -342,6 +344,17 @@ bool ScoreLayout::layoutFromCurrent(Voice* staff, bool fitToWidth, const BarMeas
 
 int32_t ScoreLayout::systemHeight(const GrandStaff& system, bool pageMode) const
 {
+    // A staff taller than one of five lines three units apart (its settings' line space or
+    // lines) pushes the staves below down by what it is taller, as they are placed, and the
+    // last reaches that much lower: the line is that much taller on its page.
+    const auto extraOf = [this](const Ymarker& m) {
+        if (!score || !score->context)
+            return 0.0f;
+        constexpr int32_t kPlainHeight = 4 * 2 * 3;
+        const StaffSizeAttrib& size = ScoreStaffAccess(score->context, int16_t(m.staffIndex / 2)).size();
+        const int32_t gaps = std::max(size.shownLines() - 1, 0);
+        return float(std::max(0, gaps * 2 * size.shownLinespace() - kPlainHeight));
+    };
     float sum = 0.0f;
     bool first = true;
     for (Ymarker* m = system.firstStaffMarker(); m; m = m->following()) {
@@ -349,6 +362,7 @@ int32_t ScoreLayout::systemHeight(const GrandStaff& system, bool pageMode) const
             continue;
         if (!first)
             sum += pageMode ? m->y : float(defaultStaffDistance);
+        sum += extraOf(*m);
         first = false;
     }
     sum += float(LayoutMarkerTree::kRowHeight);

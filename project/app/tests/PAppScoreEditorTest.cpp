@@ -1254,7 +1254,7 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickOffersTheToolsAnd
                      // Below the staves, where no note is: the menu lists the tool bar's tools,
                      // the third "Insert Note" ("Select", "Erase", "Insert Note", ...); the menu
                      // opens with its first entry a row above the press.
-                     EXPECT_EQ(ScoreFrame::getCurrentTool(), ScoreFrame::toolRowByClass("GSelectTool")->code);
+                     EXPECT_EQ(frame->currentTool(), ScoreFrame::toolRowByClass("GSelectTool")->code);
                      URect visible;
                      view->getVisibleRect(visible);
                      UPoint at(visible.left + 60, visible.top + visible.getHeight() * 3 / 4);
@@ -1267,7 +1267,7 @@ TEST_F(ScoreEditorInTheProgram, TheContextMenuOfASecondaryClickOffersTheToolsAnd
                      return true;
                  },
                  [&] {
-                     if (!scriptPlayed(host) || ScoreFrame::getCurrentTool() != ScoreFrame::toolRowByClass("PNoteTool")->code)
+                     if (!scriptPlayed(host) || frame->currentTool() != ScoreFrame::toolRowByClass("PNoteTool")->code)
                          return false;
                      EXPECT_EQ(frame->getScore()->zoomDen, 4) << "the tools' menu zooms nothing";
                      // The box's menu: "50%" is its third entry ("100%", "80%", "50%", then

@@ -3,8 +3,10 @@
 // that length, a key command chooses a tool, and the icon bar's switch takes the bar away.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/ScoreEditorScenes.h"
+#include "project/app/tests/KeyEditorScenes.h"
 
 #include "foundation/containers/CmArray.h"
+#include "framework/GApplicationHooks.h"
 #include "framework/GCommandManager.h"
 #include "framework/editors/GToolButton.h"
 #include "midi/data/MMidiEvent.h"
@@ -14,8 +16,10 @@
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
 #include "editors/eventframework/PSelectionInfoView.h"
 #include "score/editor/ScToolbar.h"
 #include "ui/controls/UControl.h"
@@ -33,9 +37,11 @@
 #include "score/settings/ScSettingsSets.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/windows/UKeyCode.h"
+#include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -347,6 +353,209 @@ TEST_F(ScoreToolbarInTheProgram, TheInfoLinesLengthFieldTakesATypedDistance)
     runSteps(*application, steps);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+// The tool group of a window's tool bar; none.
+GToolGroup* toolGroupOf(ScoreEditController* unit)
+{
+    CmArray groups(0, 2);
+    if (unit && unit->getToolbar())
+        unit->getToolbar()->collectViews("GToolGroup", groups);
+    return groups.getCount() == 1 ? static_cast<GToolGroup*>(groups.at(0)) : nullptr;
+}
+
+raster::Rect titleBarOf(ScoreEditController* unit)
+{
+    return static_cast<ui::Window*>(unit->getToolbar()->getWindow()->getWindowRef())->titleBarRect();
+}
+
+GToolButton* toolButtonOf(GToolGroup* group, const char* className)
+{
+    for (int32_t i = 0; group && i < group->countToolButtons(); ++i)
+        if (GToolButton* button = group->getToolButton(i); button && button->getTool() && button->getTool()->isA(className))
+            return button;
+    return nullptr;
+}
+
+// Each score window keeps its own tool. With two projects open, a score window on each: the
+// eraser chosen by a click in the second window's tool group leaves the first, opened before,
+// on the select tool, and the first's note tool, chosen there, leaves the second on the eraser.
+// The last tool chosen is the one a window opened next starts with.
+TEST_F(ScoreToolbarInTheProgram, EachScoreWindowKeepsTheToolChosenInItsOwnToolBar)
+{
+    folders.installProgramSkin();
+    std::vector<std::string> projects;
+    for (const char* name : {"one", "two"}) {
+        const std::filesystem::path folder = folders.root() / name;
+        projects.push_back(makeDemoProject(folder));
+        ASSERT_FALSE(projects.back().empty());
+        ASSERT_TRUE(importWithResources(folder, projects.back()));
+    }
+    auto* application = new PApplication();
+    application->setStartupProjects(projects);
+    PArrangement* front = nullptr;
+    PArrangement* behind = nullptr;
+    std::vector<MMidiPartEvent*> frontParts, behindParts;
+    ScoreEditController* first = nullptr;
+    ScoreEditController* second = nullptr;
+    const auto centreOfRect = [](const URect& r) { return raster::pt((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    const auto dragTitle = [&](UWindow* window, int32_t dx, int32_t toY) {
+        const raster::Rect bar = static_cast<ui::Window*>(window->getWindowRef())->titleBarRect();
+        const raster::Point from = raster::pt(bar.left + bar.width() / 2, bar.top + bar.height() / 2);
+        host.drag(from, raster::pt(from.h + dx, toY), 10, 200).hold(200);
+    };
+    // Ctrl+R: MIDI > Scores > Open Scores, once the part is the only one of its project selected.
+    const auto openScores = [&](std::vector<MMidiPartEvent*>& parts, size_t index) -> AppStep {
+        return [&, index] {
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (parts[i]->isSelected() != (i == index))
+                    return false;
+            if (!scriptPlayed(host))
+                return false;
+            host.key(keyOf('r'), ui::kCommand).hold(300);
+            return true;
+        };
+    };
+    // The window opened last: the one none of the known ones is.
+    const auto newWindow = [](std::initializer_list<ScoreEditController*> known) -> ScoreEditController* {
+        for (const OpenScoreWindow& open : openScoreWindows())
+            if (std::find(known.begin(), known.end(), open.unit) == known.end() &&
+                open.unit->getScoreView()->getScoreFrame()->getScore())
+                return open.unit;
+        return nullptr;
+    };
+    const auto frameOf = [](ScoreEditController* unit) { return unit->getScoreView()->getScoreFrame(); };
+    const auto clickTool = [&](ScoreEditController* unit, const char* className) {
+        GToolButton* button = toolButtonOf(toolGroupOf(unit), className);
+        EXPECT_NE(button, nullptr) << className;
+        if (!button)
+            return false;
+        host.click(centreOf(button)).hold(200);
+        return true;
+    };
+    std::vector<AppStep> steps = {
+        [&] {
+            if (GApplicationHooks::get().countDocuments() != 2 || !(front = activeProjectOf(*application)))
+                return false;
+            for (int32_t i = 0; i < 2; ++i)
+                if (auto* document = dynamic_cast<PArrangement*>(GApplicationHooks::get().getDocument(i)); document != front)
+                    behind = document;
+            frontParts = threeTrackParts(front);
+            behindParts = threeTrackParts(behind);
+            const URect shown = frontParts.size() == 3 ? partOnDesktop(front, frontParts[2]) : URect();
+            if (behindParts.size() != 3 || shown.isEmpty())
+                return false;
+            host.hold(300).click(centreOfRect(shown)).hold(300);
+            return true;
+        },
+        openScores(frontParts, 2),
+        [&] {
+            if (!scriptPlayed(host) || !(first = newWindow({})))
+                return false;
+            EXPECT_EQ(frameOf(first)->currentTool(), ScoreEditTools::kSelect);
+            // The score window to the right and the front project window down, by their title
+            // bars: the project behind shows its parts; a click on its empty event display
+            // brings it to the front, a click on its part (later than a double click) selects it.
+            dragTitle(first->getToolbar()->getWindow(), 650, 34);
+            dragTitle(projectWindowOf(front), 0, 440);
+            host.click(raster::pt(500, 380)).hold(700);
+            const URect shown = partOnDesktop(behind, behindParts[0]);
+            if (shown.isEmpty())
+                return false;
+            host.click(centreOfRect(shown)).hold(300);
+            return true;
+        },
+        openScores(behindParts, 0),
+        [&] {
+            if (!scriptPlayed(host) || !(second = newWindow({first})))
+                return false;
+            EXPECT_EQ(frameOf(second)->currentTool(), ScoreEditTools::kSelect);
+            return clickTool(second, "PEraseTool");
+        },
+        [&] {
+            if (!scriptPlayed(host) || frameOf(second)->currentTool() != ScoreEditTools::kErase)
+                return false;
+            EXPECT_EQ(frameOf(first)->currentTool(), ScoreEditTools::kSelect) << "the other window keeps its tool";
+            const GTool* shown = toolGroupOf(first)->getTool(toolGroupOf(first)->getSelectedIndex());
+            EXPECT_TRUE(shown && shown->isA("GSelectTool"));
+            // The first window comes to the front by a click on its title bar, once the project
+            // window over it is moved down as the other was.
+            dragTitle(projectWindowOf(behind), 0, 440);
+            const raster::Rect bar = titleBarOf(first);
+            host.click(raster::pt(bar.left + bar.width() / 2, bar.top + bar.height() / 2)).hold(300);
+            return clickTool(first, "PNoteTool");
+        },
+        [&] {
+            if (!scriptPlayed(host) || frameOf(first)->currentTool() != ScoreEditTools::kNote)
+                return false;
+            EXPECT_EQ(frameOf(second)->currentTool(), ScoreEditTools::kErase);
+            const GTool* shown = toolGroupOf(second)->getTool(toolGroupOf(second)->getSelectedIndex());
+            EXPECT_TRUE(shown && shown->isA("PEraseTool")) << "the second window's tool bar still shows the eraser";
+            EXPECT_EQ(ScStatusSet::global().tool, ScoreEditTools::kNote) << "a window opened next starts with it";
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The last tool chosen is the program's: a second program in the process opens its first score
+// window on the select tool, though the first program's window ended on the eraser (reading the
+// project puts the score status back to its defaults).
+TEST_F(ScoreToolbarInTheProgram, ASecondProgramsScoreWindowStartsOnTheSelectTool)
+{
+    folders.installProgramSkin();
+    const std::filesystem::path folder = folders.root() / "demo";
+    const std::string project = makeDemoProject(folder);
+    ASSERT_FALSE(project.empty());
+    ASSERT_TRUE(importWithResources(folder, project));
+    int16_t secondsTool = -1;
+    std::string secondsShown;
+    for (bool firstProgram : {true, false}) {
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        std::vector<MMidiPartEvent*> parts;
+        ScoreEditController* unit = nullptr;
+        std::vector<AppStep> steps = {
+            [&] {
+                parts = threeTrackParts(activeProjectOf(*application));
+                const URect shown = parts.size() == 3 ? partOnDesktop(activeProjectOf(*application), parts[2]) : URect();
+                if (shown.isEmpty())
+                    return false;
+                host.hold(300).click(raster::pt((shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2)).hold(300);
+                return true;
+            },
+            [&] { return scriptPlayed(host) && parts[2]->isSelected() && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+            [&] {
+                const std::vector<OpenScoreWindow> windows = openScoreWindows();
+                if (!scriptPlayed(host) || windows.empty() || !windows.front().unit->getScoreView()->getScoreFrame()->getScore())
+                    return false;
+                unit = windows.front().unit;
+                GToolGroup* group = toolGroupOf(unit);
+                if (!firstProgram) {
+                    secondsTool = unit->getScoreView()->getScoreFrame()->currentTool();
+                    const GTool* shown = group ? group->getTool(group->getSelectedIndex()) : nullptr;
+                    secondsShown = shown ? shown->getClassName() : "";
+                    return true;
+                }
+                GToolButton* eraser = toolButtonOf(group, "PEraseTool");
+                EXPECT_NE(eraser, nullptr);
+                if (eraser)
+                    host.click(centreOf(eraser)).hold(200);
+                return true;
+            },
+            [&] {
+                return scriptPlayed(host) &&
+                       (!firstProgram || unit->getScoreView()->getScoreFrame()->currentTool() == ScoreEditTools::kErase);
+            },
+        };
+        runSteps(*application, steps);
+        EXPECT_EQ(application->exitCode(), 0);
+        application->release();
+    }
+    EXPECT_EQ(secondsTool, ScoreEditTools::kSelect);
+    EXPECT_EQ(secondsShown, "GSelectTool");
 }
 
 }} // namespace

@@ -1587,5 +1587,59 @@ TEST_F(CliScoreTest, TheStavesSizeAndLineSpaceAreDrawn)
     EXPECT_NEAR(double(gaps[2]), gaps[0] * 5.0 / 3.0, 1.0) << "line space 5 against 3";
 }
 
+// Every system of the page stands whole on it, however tall the staves' settings make them: the
+// line spaces at the settings' limit of 8, one below and one above it (shown as 8), and the sizes
+// at and beside their limits of 25 and 250 %. The pictures of the pages hold each system's 15
+// staff lines (three staves of five) or none of them, and the 24 bars' six systems once over all
+// pages (a system that ran off the page's foot lost its lower lines).
+TEST_F(CliScoreTest, TheSystemsOfTallStavesStandWholeOnTheirPages)
+{
+    const std::string project = longProject();
+    const struct {
+        int16_t system;
+        int16_t linespace;
+    } cases[] = {{100, 7}, {100, 8}, {100, 9}, {24, 3}, {25, 3}, {26, 3}, {249, 3}, {250, 3}, {251, 3}, {250, 8}};
+    const std::filesystem::path root(folder.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "size " << c.system << ", line space " << c.linespace);
+        {
+            ProjectInSession open(folder.path(), project);
+            ASSERT_NE(open.document(), nullptr) << open.error;
+            for (MTrackEvent* track : PAddTracks::listTracks(open.document()->getRoot())) {
+                StaffSizeAttrib size;
+                size.system = c.system;
+                size.linespace = c.linespace;
+                MSetStaffParam* command = StaffAttributeAccess(track).setSize(size);
+                ASSERT_NE(command, nullptr);
+                command->execute();
+                command->release();
+            }
+            ASSERT_TRUE(open.save());
+        }
+        const std::string stem = "tall-" + std::to_string(c.system) + "-" + std::to_string(c.linespace);
+        std::vector<std::string> arguments = {"score", project, "--tracks", "1,2,3", "--png",
+                                              (root / (stem + ".png")).string(), "--resolution", "100"};
+        arguments = withHomes(folder.path(), std::move(arguments));
+        arguments.insert(arguments.begin(), "--cli");
+        const CliRun run = runProgram(LUMETRA_APP, arguments);
+        ASSERT_EQ(run.code, 0) << run.err;
+        size_t lines = 0;
+        int32_t pages = 0;
+        for (int32_t page = 1; std::filesystem::exists(root / (stem + "-" + std::to_string(page) + ".png")); ++page) {
+            const std::optional<raster::PixelMap> picture =
+                raster::readPngFile((root / (stem + "-" + std::to_string(page) + ".png")).string());
+            ASSERT_TRUE(picture.has_value());
+            const std::vector<int32_t> rows = staffLineRows(*picture);
+            EXPECT_EQ(rows.size() % 15, 0u) << "page " << page << " cuts a system: " << rows.size() << " staff lines";
+            lines += rows.size();
+            pages = page;
+            if (c.system == 250 && c.linespace == 8 && page == 1)
+                lumetra::testing::expectGolden(*picture, LUMETRA_CLI_TEST_DATA, "cli-score-tall-staves-page-1");
+        }
+        EXPECT_GE(pages, 1);
+        EXPECT_EQ(lines, 6u * 15u) << "each of the six systems once, whole";
+    }
+}
+
 } // namespace
 } // namespace lumetra::test

@@ -302,9 +302,9 @@ TEST_F(ScToolbarTest, ToolsWithoutAKeyCommandAreNotChosenByKey)
     } cases[] = {{"Tool ?", 0, 5}, {"PSpeakerTool", 0, 5}, {"PRestTool", 0, 5}, {"Tool 4", 1, 6},
                  {"Tool 11", 1, 14}, {"ScZoomTool", 1, 11}, {"Tool 12", 0, 5}};
     for (const Case& c : cases) {
-        ScStatusSet::global().tool = 5;
+        frame->setTool(5);
         EXPECT_EQ(send("Tool", c.name), c.answer) << c.name;
-        EXPECT_EQ(ScStatusSet::global().tool, c.tool) << c.name;
+        EXPECT_EQ(frame->currentTool(), c.tool) << c.name;
     }
     GCommandManager& commands = GCommandManager::instance();
     ScoreEditTools::registerToolCommands();

@@ -693,10 +693,10 @@ TEST_F(ScoreFrameTest, AProbeClickRunsAsTheProbeToolAndKeepsTheCurrentTool)
     const int32_t events = part->getNode()->getEventCount();
     for (const int16_t tool : {ScoreEditTools::kNote, ScoreEditTools::kErase, ScoreEditTools::kSelect})
         for (const UPoint& at : {onNote, below}) {
-            ScStatusSet::global().tool = tool;
+            frame.setTool(tool);
             frame.flags2 |= ScoreFrameState::kStaffChanged; // a mark left over is cleared first
             EXPECT_EQ(frame.probeClick(at), at.y == onNote.y) << "tool " << tool << " at y " << at.y;
-            EXPECT_EQ(ScStatusSet::global().tool, tool);
+            EXPECT_EQ(frame.currentTool(), tool);
             EXPECT_EQ(part->getNode()->getEventCount(), events) << "tool " << tool << " at y " << at.y;
         }
     view->release();
@@ -1588,10 +1588,10 @@ TEST_F(ScoreFrameTest, ToolsAreFoundByCommandClassNameAndCode)
     for (int16_t code : {9, 13, 15, -1})
         EXPECT_EQ(ScoreFrame::toolRowByCode(code), nullptr) << code;
     EXPECT_STREQ(ScoreFrame::toolRowByCode(7)->className, "PRestTool");
-    ScStatusSet::global().tool = 5;
+    shown().setTool(5);
     EXPECT_EQ(shown().currentTool(), 5);
     EXPECT_TRUE(shown().setToolByName("Tool 4"));
-    EXPECT_EQ(ScStatusSet::global().tool, 6);
+    EXPECT_EQ(ScStatusSet::global().tool, 6) << "a window opened next starts with it";
     EXPECT_FALSE(shown().setToolByName("Tool 12"));
     EXPECT_FALSE(shown().setToolByName(nullptr));
     EXPECT_EQ(shown().currentTool(), 6) << "an unknown name leaves the tool";
@@ -1955,7 +1955,7 @@ TEST_F(ScoreFrameTest, ThePlayZoomAndLineToolsSelectNothingAndEditNothing)
                  {ScoreEditTools::kSelect, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
-        ScStatusSet::global().tool = c.tool;
+        frame.setTool(c.tool);
         score.deselectAll(false);
         score.setSelected(heads[0], heads[0]->getStaff(), true);
         view->onMouseDown(onSecond);
