@@ -1633,8 +1633,8 @@ TEST_F(CliScoreTest, TheSystemsOfTallStavesStandWholeOnTheirPages)
             EXPECT_EQ(rows.size() % 15, 0u) << "page " << page << " cuts a system: " << rows.size() << " staff lines";
             lines += rows.size();
             pages = page;
-            if (c.system == 250 && c.linespace == 8 && page == 1)
-                lumetra::testing::expectGolden(*picture, LUMETRA_CLI_TEST_DATA, "cli-score-tall-staves-page-1");
+            // No golden of these pages: their staff names still stand where a default staff
+            // would put them (inside the taller staff above), which a golden would pin.
         }
         EXPECT_GE(pages, 1);
         EXPECT_EQ(lines, 6u * 15u) << "each of the six systems once, whole";
