@@ -44,8 +44,13 @@ TRefClock::Snapshot TRefClock::getSnapshot() const
             values.clockOrigin = clockOrigin_.load(std::memory_order_acquire);
             values.timeOrigin = timeOrigin_.load(std::memory_order_acquire);
             values.rate = rate_.load(std::memory_order_acquire);
-            if (sequence_.load(std::memory_order_relaxed) == before)
+            const LineMoves line = line_.load(std::memory_order_acquire);
+            const double base = lineBase_.load(std::memory_order_acquire);
+            if (sequence_.load(std::memory_order_relaxed) == before) {
+                if (line)
+                    values.clockOrigin += line() - base;
                 return values;
+            }
         }
         relax();
     }
@@ -61,10 +66,14 @@ template <typename Fn> void TRefClock::publish(Fn&& fn)
         relax();
         count = sequence_.load(std::memory_order_relaxed);
     }
-    // The count is ours: nobody else stores the values now.
-    Snapshot values{clockOrigin_.load(std::memory_order_relaxed), timeOrigin_.load(std::memory_order_relaxed),
-                    rate_.load(std::memory_order_relaxed)};
+    // The count is ours: nobody else stores the values now. The origin is written as it
+    // stands with the line where it is now.
+    const LineMoves line = line_.load(std::memory_order_relaxed);
+    const double moves = line ? line() : 0.0;
+    Snapshot values{clockOrigin_.load(std::memory_order_relaxed) + (line ? moves - lineBase_.load(std::memory_order_relaxed) : 0.0),
+                    timeOrigin_.load(std::memory_order_relaxed), rate_.load(std::memory_order_relaxed)};
     fn(values);
+    lineBase_.store(moves, std::memory_order_release);
     clockOrigin_.store(values.clockOrigin, std::memory_order_release);
     timeOrigin_.store(values.timeOrigin, std::memory_order_release);
     rate_.store(values.rate, std::memory_order_release);
@@ -87,6 +96,23 @@ void TRefClock::setOrigins(double clockOrigin, double timeOrigin)
         values.clockOrigin = clockOrigin;
         values.timeOrigin = timeOrigin;
     });
+}
+
+void TRefClock::followLine(LineMoves moves)
+{
+    publish([](Snapshot&) {});
+    // Within the count, so no reader pairs the new line with the old base.
+    uint32_t count = sequence_.load(std::memory_order_relaxed);
+    for (;;) {
+        if ((count & 1u) == 0
+            && sequence_.compare_exchange_weak(count, count + 1, std::memory_order_acquire, std::memory_order_relaxed))
+            break;
+        relax();
+        count = sequence_.load(std::memory_order_relaxed);
+    }
+    line_.store(moves, std::memory_order_release);
+    lineBase_.store(moves ? moves() : 0.0, std::memory_order_release);
+    sequence_.store(count + 2, std::memory_order_release);
 }
 
 bool TRefClock::setRate(double rate)

@@ -58,6 +58,13 @@ public:
     // rate that setRate refuses.
     bool rebase(double clockTime, double rate, const Snapshot& seen);
 
+    // The seconds a clock line has moved in all (read from any thread; it takes no lock).
+    using LineMoves = double (*)();
+    // From here on the clock origin moves with that line (none: it stays), so that the map
+    // keeps to the frames of a device whose host times the line gives when the line moves.
+    // The map itself does not jump here.
+    void followLine(LineMoves moves);
+
     double toClockTime(double transportTime) const { return getSnapshot().toClockTime(transportTime); }
     double toTransportTime(double clockTime) const { return getSnapshot().toTransportTime(clockTime); }
 
@@ -71,6 +78,9 @@ private:
     std::atomic<double> clockOrigin_{0.0};
     std::atomic<double> timeOrigin_{0.0};
     std::atomic<double> rate_{1.0};
+    // The line followed, and where it stood as the origin was last written.
+    std::atomic<LineMoves> line_{nullptr};
+    std::atomic<double> lineBase_{0.0};
 };
 
 } // namespace lumetra

@@ -347,6 +347,7 @@ void JackAudio::readTransport(uint32_t frames, uint64_t hostTime, double nanosPe
     transport_.graphFrame.store(transportGraphFrame_, std::memory_order_relaxed);
     transport_.hostTime.store(hostTime, std::memory_order_relaxed);
     transport_.nanosPerFrame.store(nanosPerFrame, std::memory_order_relaxed);
+    transport_.heldMoves.store(frameClock_->heldMoves(), std::memory_order_relaxed);
     transport_.period.store(frames, std::memory_order_relaxed);
     transport_.periods.store(periods + 1, std::memory_order_relaxed);
     transport_.sequence.store(sequence + 2, std::memory_order_release);
@@ -391,6 +392,7 @@ JackTransportState JackAudio::transportState() const {
         s.graphFrame = transport_.graphFrame.load(std::memory_order_relaxed);
         s.hostTime = transport_.hostTime.load(std::memory_order_relaxed);
         s.nanosPerFrame = transport_.nanosPerFrame.load(std::memory_order_relaxed);
+        s.heldMoves = transport_.heldMoves.load(std::memory_order_relaxed);
         s.period = transport_.period.load(std::memory_order_relaxed);
         s.periods = transport_.periods.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);

@@ -59,6 +59,7 @@ struct JackTransportState {
     uint64_t graphFrame = 0; // the period's first frame on the server's clock (unwrapped)
     uint64_t hostTime = 0;   // where the server's frame clock puts that frame (ns, monotonic)
     double nanosPerFrame = 0.0; // the frame clock's measured length of a frame
+    double heldMoves = 0.0;     // the clock's held line moves (ns) as hostTime was taken
     uint32_t rate = 0;
     uint32_t period = 0;
     uint64_t periods = 0; // periods read since the client opened
@@ -143,6 +144,8 @@ public:
     // --- The transport ------------------------------------------------------------------
     // The last period's transport; not valid before the client's first period.
     JackTransportState transportState() const;
+    // The frame clock of the device's server (never destroyed); null before it opened.
+    const jack::JackFrameClock* frameClock() const { return frameClock_; }
     // Requests to the server; they take effect from a coming period. False without a server.
     bool startTransport();
     bool stopTransport();
@@ -323,6 +326,7 @@ private:
         std::atomic<uint64_t> graphFrame{0};
         std::atomic<uint64_t> hostTime{0};
         std::atomic<double> nanosPerFrame{0.0};
+        std::atomic<double> heldMoves{0.0};
         std::atomic<uint32_t> period{0};
         std::atomic<uint64_t> periods{0};
     };

@@ -60,8 +60,21 @@ public:
     // correcting its place by fractions of a frame: MIDI placed and stamped by the held
     // line stays on the samples of the audio of the same moment. The device holds it from
     // its process callback and releases it once its callbacks have ended.
-    void hold(const Line& line) { held_.store(line); }
+    // What moves the held line's place (not its rate) adds to `heldMoves`, so that what maps
+    // host times to the device's frames through a time taken earlier can move with it.
+    void hold(const Line& line)
+    {
+        const Line was = held_.load();
+        if (was.nanosPerFrame > 0 && line.nanosPerFrame > 0)
+            heldMoves_.store(heldMoves_.load(std::memory_order_relaxed) + (line.host - was.hostOf(line.frame)),
+                             std::memory_order_release);
+        held_.store(line);
+    }
     void release() { held_.store(Line{}); }
+    // Nanoseconds the held line's place has moved in all since the clock was made: each move
+    // is the server's timing moving under a running device (a line of its periods found
+    // earlier or later), and a host time of a frame taken before it is off by that much.
+    double heldMoves() const { return heldMoves_.load(std::memory_order_acquire); }
     // The held line while a device holds one, else the clock's line of this period.
     Line scheduling(const Line& period) const
     {
@@ -145,6 +158,7 @@ private:
     };
     Published published_;
     Published held_;
+    std::atomic<double> heldMoves_{0}; // one writer: the holding device's process callback
 };
 
 } // namespace lumetra::jack

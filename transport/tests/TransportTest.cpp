@@ -5,6 +5,7 @@
 #include "transport/TGTransport.h"
 #include "transport/TRefClock.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 #include "transport/TTempoMap.h"
@@ -13,6 +14,8 @@
 #include "transport/tests/TransportTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <algorithm>
 #include <cmath>
@@ -689,6 +692,52 @@ TEST(RefClock, MapsBothWaysThroughItsOrigins)
     // One transport second spans two clock seconds at rate 2.
     TRefClock doubled(10.0, 2.0, 2.0);
     EXPECT_EQ(doubled.toClockTime(2.0 + 1.0), 10.0 + 2.0);
+}
+
+// A clock line that moved this many seconds in all (the line's place, as a device's held
+// frame line reports it).
+std::atomic<double> gLineMoved{0.0};
+double lineMoved() { return gLineMoved.load(); }
+
+// Following a line, the map moves with it: a clock time taken on the line after it moved
+// gives the transport time the same frame had before, and each write (a start, a rebase)
+// is taken as it stands with the line where it is then. Taking up or leaving the line
+// moves nothing.
+TEST(RefClock, FollowingALineItsClockOriginMovesAsTheLineDoes)
+{
+    gLineMoved = 0.25;
+    TRefClock clock(10.0, 2.0, 1.0);
+    clock.followLine(&lineMoved);
+    EXPECT_EQ(clock.getClockOrigin(), 10.0);
+    // The frame heard at transport time 3 was at clock 11; the line now puts it 3 ms earlier.
+    gLineMoved = 0.25 - 0.003;
+    EXPECT_DOUBLE_EQ(clock.toTransportTime(11.0 - 0.003), 3.0);
+    EXPECT_DOUBLE_EQ(clock.toClockTime(3.0), 11.0 - 0.003);
+    // A start written now is where it is said to be, and moves on from there.
+    clock.setOrigins(20.0, 5.0);
+    EXPECT_EQ(clock.getClockOrigin(), 20.0);
+    gLineMoved = 0.25 + 0.002;
+    EXPECT_DOUBLE_EQ(clock.getClockOrigin(), 20.005);
+    // A rebase from a reading before the line moved is refused (the map moved meanwhile); one
+    // from a reading since keeps the time at its moment.
+    const TRefClock::Snapshot seen = clock.getSnapshot();
+    gLineMoved = 0.25 + 0.004;
+    EXPECT_FALSE(clock.rebase(21.0, 1.5, seen));
+    const TRefClock::Snapshot now = clock.getSnapshot();
+    const double at = now.toTransportTime(21.0);
+    ASSERT_TRUE(clock.rebase(21.0, 1.5, now));
+    EXPECT_DOUBLE_EQ(clock.toTransportTime(21.0), at);
+    // Left, the line moves it no more; the map stays where it stood.
+    const double before = clock.toTransportTime(30.0);
+    clock.followLine(nullptr);
+    gLineMoved = -1.0;
+    EXPECT_DOUBLE_EQ(clock.toTransportTime(30.0), before);
+    // A copy is the map as it stands, on no line.
+    clock.followLine(&lineMoved);
+    const TRefClock copy(clock);
+    gLineMoved = 2.0;
+    EXPECT_DOUBLE_EQ(copy.toTransportTime(30.0), before);
+    EXPECT_DOUBLE_EQ(clock.toTransportTime(30.0 + 3.0), before);
 }
 
 TEST(RefClock, RefusesARateThatCannotBeInvertedAndKeepsTheOldOne)

@@ -7,6 +7,7 @@
 #include "platform/audio/AudioHardware.h"
 #include "platform/audio/SystemAudio.h"
 #include "transport/TGTransport.h"
+#include "transport/TRefClock.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
 
@@ -69,9 +70,20 @@ double heardAfter(audio::JackAudio& jack, const audio::JackTransportState& state
 // `frames` past the state's period, and answers that time in seconds.
 double startOnJacksLine(audio::JackAudio& jack, const audio::JackTransportState& state, int64_t frames)
 {
-    const double heard = heardAfter(jack, state, frames);
+    // On the line as it is now: it may have moved since the state's period was read.
+    const jack::JackFrameClock* clock = jack.frameClock();
+    const double heard = heardAfter(jack, state, frames) + (clock ? clock->heldMoves() - state.heldMoves : 0.0);
     engineSetStartFrame(heard, state.graphFrame + uint64_t(frames) + playbackLatency(jack, state.period));
     return heard * 1e-9;
+}
+
+// The frame clock whose held line the transport's clock follows (never destroyed).
+std::atomic<const jack::JackFrameClock*> gLineClock{nullptr};
+
+double heldLineMoves()
+{
+    const jack::JackFrameClock* clock = gLineClock.load(std::memory_order_acquire);
+    return clock ? clock->heldMoves() * 1e-9 : 0.0;
 }
 
 } // namespace
@@ -176,6 +188,13 @@ void ZOVJackTransport::idle(bool following)
 {
     audio::JackAudio* jack = jackDevice();
     jack_.store(jack, std::memory_order_release);
+    // The transport's clock keeps to the line the engine's and JACK MIDI's host times come
+    // from: where the server's timing moves under a take, the notes played stay on the frames
+    // the audio of their moment is on.
+    const jack::JackFrameClock* clock = jack ? jack->frameClock() : nullptr;
+    if (gLineClock.exchange(clock, std::memory_order_acq_rel) != clock)
+        if (TRefClock* reference = TGTransport::instance().getRefClock())
+            reference->followLine(clock ? &heldLineMoves : nullptr);
     drive_.store(jack && drives(), std::memory_order_release);
     if (!registered_) {
         TGTransport::instance().addClient(this);
@@ -228,6 +247,9 @@ void ZOVJackTransport::forget()
 {
     audio::JackAudio* jack = jack_.exchange(nullptr, std::memory_order_acq_rel);
     drive_.store(false, std::memory_order_release);
+    if (gLineClock.exchange(nullptr, std::memory_order_acq_rel))
+        if (TRefClock* reference = TGTransport::instance().getRefClock())
+            reference->followLine(nullptr);
     jumpsOnLine_.store(false, std::memory_order_release);
     if (holding_)
         holding_->holdStarts(false);

@@ -187,5 +187,33 @@ TEST(JackFrameClock, AHeldLineKeepsItsPlaceUpToItsBoundAndFollowsTheClocksRate)
     EXPECT_DOUBLE_EQ(first.nanosPerFrame, faster.nanosPerFrame);
 }
 
+// Each held line that puts the frames elsewhere adds how far to the moves, whatever its rate;
+// one that only takes another rate at its frame adds nothing, and neither does the first line
+// a device holds after it let the last one go.
+TEST(JackFrameClock, TheHeldLinesMovesAddUpItsChangesOfPlaceAndNotOfRate)
+{
+    constexpr double kNanos = 1e9 / kRate;
+    JackFrameClock clock;
+    EXPECT_EQ(clock.heldMoves(), 0.0);
+    const JackFrameClock::Line first{1000, 5e9, kNanos};
+    clock.hold(first);
+    EXPECT_EQ(clock.heldMoves(), 0.0);
+    // Another rate from frame 49000 on, the same place there.
+    const JackFrameClock::Line faster{49000, first.hostOf(49000), kNanos * (1 - 1e-5)};
+    clock.hold(faster);
+    EXPECT_DOUBLE_EQ(clock.heldMoves(), 0.0);
+    // Three milliseconds earlier at a later frame, and 1.5 ms later after that.
+    const JackFrameClock::Line earlier{97000, faster.hostOf(97000) - 3e6, faster.nanosPerFrame};
+    clock.hold(earlier);
+    EXPECT_NEAR(clock.heldMoves(), -3e6, 1e-3);
+    clock.hold({98000, earlier.hostOf(98000) + 1.5e6, kNanos});
+    EXPECT_NEAR(clock.heldMoves(), -1.5e6, 1e-3);
+    EXPECT_EQ(clock.scheduling({}).frame, 98000u);
+    // Released, the next device's first line starts from nothing held.
+    clock.release();
+    clock.hold({200000, 9e9, kNanos});
+    EXPECT_NEAR(clock.heldMoves(), -1.5e6, 1e-3);
+}
+
 }} // namespace
 } // namespace lumetra::jack
