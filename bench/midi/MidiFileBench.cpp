@@ -4,7 +4,7 @@
 // import from the file on disk, as the program reads it, against midicsv listing it. Run
 // from the release tree; the peers' figures include starting their processes and their
 // text, which is what their users pay.
-#include "midi/data/SmfWriter.h"
+#include "bench/midi/BenchMidiFile.h"
 #include "midi/files/MMidiFilter.h"
 #include "midi/files/MidiFilesRegistration.h"
 #include "model/MProject.h"
@@ -34,24 +34,7 @@ constexpr int64_t kFileEvents = 2 * kNotes + kOthers;
 // Notes on four channels with controllers between them, in one track.
 const std::vector<uint8_t>& benchFile()
 {
-    static const std::vector<uint8_t> bytes = [] {
-        FMemoryStream stream;
-        SmfWriter writer(&stream);
-        writer.writeHeader(1, 1, false, 480, 0);
-        writer.beginTrack("Bench");
-        int64_t tick = 0;
-        for (int64_t i = 0; i < kNotes; ++i) {
-            const uint8_t channel = uint8_t(i % 4);
-            const uint8_t pitch = uint8_t(36 + i % 48);
-            writer.writeChannelEvent(tick, uint8_t(0x90 | channel), pitch, 100);
-            if (i % 2 == 0)
-                writer.writeChannelEvent(tick, uint8_t(0xB0 | channel), 1, uint8_t(i % 128));
-            tick += 60;
-            writer.writeChannelEvent(tick, uint8_t(0x80 | channel), pitch, 0);
-        }
-        writer.endTrack();
-        return std::vector<uint8_t>(stream.getBuffer(), stream.getBuffer() + stream.getSize());
-    }();
+    static const std::vector<uint8_t> bytes = bench::benchMidiFile(kNotes);
     return bytes;
 }
 

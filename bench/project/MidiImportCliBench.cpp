@@ -8,8 +8,7 @@
 #include "bench/BenchSeconds.h"
 #include "bench/engine/PeerRatios.h"
 #include "bench/project/DemoProject.h"
-#include "midi/data/SmfWriter.h"
-#include "persistence/streams/FMemoryStream.h"
+#include "bench/midi/BenchMidiFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,24 +33,10 @@ const int64_t kNotes = bench::benchScaled(1000000, 20000);
 const std::string& midiFile()
 {
     static const std::string path = [] {
-        FMemoryStream stream;
-        SmfWriter writer(&stream);
-        writer.writeHeader(1, 1, false, 480, 0);
-        writer.beginTrack("Bench");
-        int64_t tick = 0;
-        for (int64_t i = 0; i < kNotes; ++i) {
-            const uint8_t channel = uint8_t(i % 4);
-            const uint8_t pitch = uint8_t(36 + i % 48);
-            writer.writeChannelEvent(tick, uint8_t(0x90 | channel), pitch, 100);
-            if (i % 2 == 0)
-                writer.writeChannelEvent(tick, uint8_t(0xB0 | channel), 1, uint8_t(i % 128));
-            tick += 60;
-            writer.writeChannelEvent(tick, uint8_t(0x80 | channel), pitch, 0);
-        }
-        writer.endTrack();
+        const std::vector<uint8_t> bytes = bench::benchMidiFile(kNotes);
         const std::string file = bench::benchFolder() + "/notes.mid";
         std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(stream.getBuffer()), std::streamsize(stream.getSize()));
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return out.good() ? file : std::string();
     }();
     return path;
