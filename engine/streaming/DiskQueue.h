@@ -47,7 +47,7 @@ public:
     // ends every request (a failed one with its error), so they wait for that however long it
     // takes: going on earlier would free or read what it still fills. Without a disk thread
     // (no wake handler) the waiter serves the queue itself. False only when what is waited for
-    // cannot happen: no disk thread and the requests kept aside by a suspension.
+    // lies aside in a suspended queue, which nobody serves until it resumes.
     bool waitEmpty();
     bool waitClose(const DiskFile* file);
     bool waitWrites(int32_t channel);
@@ -93,7 +93,6 @@ protected:
 private:
     template <class Pending>
     bool waitUntilDone(Pending pending);
-    bool servedByThread() const;
     void serveQueue();
     void execute(DiskRequest* request);
     void complete(DiskRequest* request);

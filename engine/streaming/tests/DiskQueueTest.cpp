@@ -735,6 +735,16 @@ TEST_F(DiskQueueService, WaitsServeTheQueueWithoutADiskThreadAndAnswerWhatASuspe
     files.close(file, 5, false);
     EXPECT_TRUE(pool.waitClose(file));
     EXPECT_EQ(file->state, kDiskFileFree);
+
+    // A teardown of a suspended pool takes what it kept aside out before the clusters go,
+    // so that a later pass never reaches a freed cluster.
+    pool.suspend();
+    pool.postRead(readCluster(0, 512), file, false);
+    pool.destroy();
+    EXPECT_TRUE(pool.idle());
+    pool.resume();
+    pool.service();
+    EXPECT_TRUE(pool.idle());
 }
 
 TEST(DiskFileList, HoldsSixteenSlotsAChannelBetweenSixteenAnd1024)
