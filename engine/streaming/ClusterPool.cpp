@@ -94,8 +94,11 @@ void ClusterPool::destroyList(List& list)
 
 void ClusterPool::destroy()
 {
-    waitEmpty();
+    // Never before the disk thread is done with every cluster it fills.
+    const bool empty = waitEmpty();
     std::lock_guard<FLock> guard(queueLock());
+    if (!empty)
+        dropQueuedLocked();
     forgetConsumed();
     nextOrder_ = 0;
     destroyList(bufferless_);

@@ -6,9 +6,7 @@
 #include "engine/streaming/DiskFile.h"
 #include "engine/streaming/DiskIo.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace lumetra {
 
@@ -49,18 +47,6 @@ uint32_t statusBitOf(int32_t kind)
     }
 }
 
-// Waits on other threads spin with a yield; none of them is the audio thread.
-template <class Condition>
-void boundedWait(int32_t seconds, Condition stillWaiting, bool sleepBetween = false)
-{
-    startDeadline(seconds);
-    while (stillWaiting() && !deadlinePassed()) {
-        if (sleepBetween)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        else
-            std::this_thread::yield();
-    }
-}
 } // namespace
 
 DiskQueue::DiskQueue() : io_(&engineDiskIo()) {}
@@ -188,6 +174,21 @@ void DiskQueue::appendSideList()
 
 void DiskQueue::service()
 {
+    for (;;) {
+        if (serving_.exchange(true, std::memory_order_acq_rel))
+            return;
+        serveQueue();
+        serving_.store(false, std::memory_order_seq_cst);
+        // A request posted to the emptied queue before the flag fell found it taken; its
+        // wake then returned at once, so it is served here.
+        DiskQueueScope scope(*this);
+        if (!head_ && (suspended_ || !sideList_))
+            return;
+    }
+}
+
+void DiskQueue::serveQueue()
+{
     lock_.lock();
     inside_.fetch_add(1, std::memory_order_relaxed);
     appendSideList();
@@ -197,6 +198,7 @@ void DiskQueue::service()
         // would otherwise unlink the head, and the walk on from its cut link would lose the
         // rest of the queue (closes included, leaving their file slots taken for good).
         request->busy = 1;
+        current_ = request;
         inside_.fetch_sub(1, std::memory_order_relaxed);
         lock_.unlock();
 
@@ -227,6 +229,8 @@ void DiskQueue::service()
 
         lock_.lock();
         inside_.fetch_add(1, std::memory_order_relaxed);
+        // Waiters see the request as pending until here, its completion included.
+        current_ = nullptr;
         appendSideList();
     }
     inside_.fetch_sub(1, std::memory_order_relaxed);
@@ -404,34 +408,74 @@ bool DiskQueue::idle() const
     return !head_ && !sideList_;
 }
 
-void DiskQueue::waitEmpty()
+template <class PendingLocked>
+bool DiskQueue::waitUntilDone(PendingLocked pendingLocked)
 {
-    boundedWait(4, [this] { return !idle(); });
+    for (OtherThreadWait wait;; wait.pause()) {
+        bool served = false;
+        {
+            DiskQueueScope scope(*this);
+            if (!pendingLocked())
+                return true;
+            // All that is pending lies aside in a suspended queue: nobody takes it up.
+            if (!head_ && !current_)
+                return false;
+            served = wake_ != nullptr;
+        }
+        if (!served)
+            service(); // at once back while another thread serves
+    }
 }
 
-void DiskQueue::waitClose(const DiskFile* file)
+bool DiskQueue::waitEmpty()
 {
-    boundedWait(2, [this, file] {
-        DiskQueueScope scope(*this);
-        for (const DiskRequest* at = head_; at; at = at->next == at ? nullptr : at->next)
-            if (at->kind == kDiskClose && at->file == file)
+    return waitUntilDone([this] { return head_ || sideList_ || current_; });
+}
+
+namespace {
+template <class Matches>
+bool anyPending(const DiskRequest* head, const DiskRequest* current, const DiskRequest* side, Matches matches)
+{
+    if (current && matches(current))
+        return true;
+    for (const DiskRequest* list : {head, side})
+        for (const DiskRequest* at = list; at; at = at->next == at ? nullptr : at->next)
+            if (matches(at))
                 return true;
-        return false;
+    return false;
+}
+} // namespace
+
+bool DiskQueue::waitClose(const DiskFile* file)
+{
+    return waitUntilDone([this, file] {
+        return anyPending(head_, current_, sideList_,
+                          [file](const DiskRequest* r) { return r->kind == kDiskClose && r->file == file; });
     });
 }
 
-void DiskQueue::waitWrites(int32_t channel)
+bool DiskQueue::waitWrites(int32_t channel)
 {
-    boundedWait(
-        3,
-        [this, channel] {
-            DiskQueueScope scope(*this);
-            for (const DiskRequest* at = head_; at; at = at->next == at ? nullptr : at->next)
-                if (at->kind == kDiskWrite && (channel == 0 || at->channel == channel))
-                    return true;
-            return false;
-        },
-        true);
+    return waitUntilDone([this, channel] {
+        return anyPending(head_, current_, sideList_, [channel](const DiskRequest* r) {
+            return r->kind == kDiskWrite && (channel == 0 || r->channel == channel);
+        });
+    });
+}
+
+void DiskQueue::dropQueuedLocked()
+{
+    for (DiskRequest** list : {&head_, &sideList_}) {
+        for (DiskRequest* at = *list; at;) {
+            DiskRequest* next = at->next == at ? nullptr : at->next;
+            at->next = nullptr;
+            if (!at->busy && at->kind == kDiskRead && at->cluster)
+                giveBackCluster(at->cluster);
+            at = next;
+        }
+        *list = nullptr;
+    }
+    tail_ = nullptr;
 }
 
 void DiskQueue::suspend()
@@ -442,10 +486,17 @@ void DiskQueue::suspend()
 
 void DiskQueue::resume()
 {
-    DiskQueueScope scope(*this);
-    if (suspended_ > 0)
-        --suspended_;
-    appendSideList();
+    bool woke = false;
+    {
+        DiskQueueScope scope(*this);
+        if (suspended_ > 0)
+            --suspended_;
+        woke = !head_ && sideList_ && !suspended_;
+        appendSideList();
+    }
+    // Requests kept aside reach an empty queue, whose disk thread is asleep.
+    if (woke && wake_)
+        wake_(wakeContext_);
 }
 
 int32_t DiskQueue::snapshot(DiskRequest** out, int32_t max)

@@ -34,18 +34,23 @@ public:
     DiskQueue& operator=(const DiskQueue&) = delete;
 
     void post(DiskRequest* request, bool urgent);
-    // The disk thread's pass: executes requests until the queue is empty.
+    // The disk thread's pass: executes requests until the queue is empty. One thread serves
+    // at a time: a call while another serves returns at once.
     void service();
     // Takes `channel`'s requests out of the queue (see the implementation for which stay).
     void cancelChannel(int32_t channel);
     // 1 removed (or not queued), 2 busy: the executing request cannot be removed (a read's
     // cluster is marked cancelled instead).
     int32_t remove(DiskRequest* request);
-    // Bounded waits: until the queue is empty (4 s), while a close of the file is queued
-    // (2 s), while a write of the channel (any, for 0) is queued (3 s).
-    void waitEmpty();
-    void waitClose(const DiskFile* file);
-    void waitWrites(int32_t channel);
+    // Waits until the queue is empty and its last request completed, until a close of the
+    // file completed, until every write of the channel (any, for 0) completed. The disk thread
+    // ends every request (a failed one with its error), so they wait for that however long it
+    // takes: going on earlier would free or read what it still fills. Without a disk thread
+    // (no wake handler) the waiter serves the queue itself. False only when what is waited for
+    // lies aside in a suspended queue, which nobody serves until it resumes.
+    bool waitEmpty();
+    bool waitClose(const DiskFile* file);
+    bool waitWrites(int32_t channel);
 
     // While suspended, posted requests wait on the side list.
     void suspend();
@@ -68,7 +73,8 @@ public:
     // The file access this queue uses (the process-wide POSIX one unless replaced).
     void setDiskIo(DiskIo* io) { io_ = io; }
     DiskIo& diskIo() const { return *io_; }
-    // Called (outside the lock) when a request is posted to an empty queue.
+    // Called (outside the lock) when a request is posted to an empty queue. Set while a disk
+    // thread serves the queue, and only then.
     void setWakeHandler(void (*wake)(void*), void* context);
 
 protected:
@@ -80,7 +86,14 @@ protected:
     virtual void channelFileFailed(int32_t channel);
     virtual void recorderShortage(int32_t channel);
 
+    // Takes every queued request out unexecuted, handing back their clusters (for a teardown
+    // once waitEmpty answered that nobody will serve them). Under the queue's lock.
+    void dropQueuedLocked();
+
 private:
+    template <class Pending>
+    bool waitUntilDone(Pending pending);
+    void serveQueue();
     void execute(DiskRequest* request);
     void complete(DiskRequest* request);
     void appendSideList();
@@ -89,6 +102,9 @@ private:
     void unlink(DiskRequest* previous, DiskRequest* request);
 
     std::atomic<int32_t> inside_{0};
+    std::atomic<bool> serving_{false};
+    // The request taken from the head for execution until it has completed.
+    DiskRequest* current_ = nullptr;
     std::atomic<uint32_t> status_{0};
     std::atomic<uint64_t> failedWrites_{0};
     int64_t fileLimit_ = kFileLimit;

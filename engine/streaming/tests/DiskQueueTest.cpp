@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/EngineStatus.h"
+#include "engine/runtime/EngineRuntime.h"
 #include "engine/streaming/ClusterPool.h"
 #include "engine/streaming/DiskFile.h"
 #include "engine/streaming/EngineDiskRequest.h"
@@ -500,6 +506,245 @@ TEST_F(DiskQueueService, AWritePastTheFileLimitIsRefused)
     }
     EXPECT_EQ(DiskQueue().fileLimit(), 0x7fffffff);
     files.close(file, -1, false);
+}
+
+using namespace std::chrono_literals;
+
+// A disk request held inside the disk backend until the test lets it go.
+struct Gate {
+    void hold()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        entered = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return open; });
+    }
+    bool awaitEntered()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, 10s, [&] { return entered; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            open = true;
+        }
+        changed.notify_all();
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+};
+
+// A disk thread of the test's own: it serves the queue each time the queue wakes it.
+class WokenDiskThread {
+public:
+    explicit WokenDiskThread(DiskQueue& queue) : queue_(queue)
+    {
+        queue_.setWakeHandler(&WokenDiskThread::wake, this);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~WokenDiskThread()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+        queue_.setWakeHandler(nullptr, nullptr);
+    }
+
+private:
+    static void wake(void* self)
+    {
+        auto* t = static_cast<WokenDiskThread*>(self);
+        {
+            std::lock_guard<std::mutex> guard(t->lock_);
+            t->woken_ = true;
+        }
+        t->changed_.notify_all();
+    }
+    void run()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        for (;;) {
+            changed_.wait(guard, [&] { return woken_ || quit_; });
+            if (quit_)
+                return;
+            woken_ = false;
+            guard.unlock();
+            queue_.service();
+            guard.lock();
+        }
+    }
+
+    DiskQueue& queue_;
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool woken_ = false;
+    bool quit_ = false;
+};
+
+// Every look at the clock finds a second more, so a wait with a time bound would give up at once.
+int64_t racingSeconds()
+{
+    static std::atomic<int64_t> now{1000};
+    return now.fetch_add(1, std::memory_order_relaxed);
+}
+
+struct RacingClock {
+    RacingClock() { setEngineSecondsClock(&racingSeconds); }
+    ~RacingClock() { setEngineSecondsClock(nullptr); }
+};
+
+// The waiter has had ample time to give up: it must still wait while the request is held.
+constexpr auto kGiveUpTime = 300ms;
+constexpr auto kWatchdog = 10s;
+
+// Each wait ends only once the disk thread has completed what it waits for, however long
+// the request takes, a failed one included: a read, a close and a failing write held in the
+// backend while the waiter waits.
+TEST_F(DiskQueueService, EachWaitEndsOnlyWhenTheDiskThreadHasCompletedItsRequests)
+{
+    enum Kind { read, close, write };
+    for (const Kind kind : {read, close, write}) {
+        SCOPED_TRACE(kind);
+        RacingClock clock;
+        Gate gate;
+        DiskFile* file = nullptr;
+        Cluster* c = nullptr;
+        std::future<bool> waited;
+        {
+            WokenDiskThread disk(pool);
+            file = files.open(path.c_str(), kind == write ? -1 : 5, kind == write ? kDiskModeWrite : kDiskModeRead,
+                              false);
+            ASSERT_NE(file, nullptr);
+            ASSERT_TRUE(pool.waitEmpty());
+            switch (kind) {
+            case read:
+                io.duringRead = [&] { gate.hold(); };
+                c = readCluster(512, 1024);
+                pool.postRead(c, file, false);
+                ASSERT_TRUE(gate.awaitEntered());
+                waited = std::async(std::launch::async, [&] { return pool.waitEmpty(); });
+                break;
+            case close:
+                io.duringClose = [&] { gate.hold(); };
+                files.close(file, 5, false);
+                ASSERT_TRUE(gate.awaitEntered());
+                waited = std::async(std::launch::async, [&] { return pool.waitClose(file); });
+                break;
+            case write:
+                io.duringWrite = [&] { gate.hold(); };
+                io.failWritesWith = 28; // ENOSPC
+                c = pool.takeForRecording();
+                ASSERT_NE(c, nullptr);
+                c->channel = -1;
+                c->filePos = 0;
+                c->transferBytes = 512;
+                pool.postWrite(c, file);
+                ASSERT_TRUE(gate.awaitEntered());
+                waited = std::async(std::launch::async, [&] { return pool.waitWrites(-1); });
+                break;
+            }
+            EXPECT_EQ(waited.wait_for(kGiveUpTime), std::future_status::timeout);
+            gate.release();
+            ASSERT_EQ(waited.wait_for(kWatchdog), std::future_status::ready);
+            EXPECT_TRUE(waited.get());
+            switch (kind) {
+            case read:
+                EXPECT_EQ(c->state, CLUSTER_LOADED);
+                EXPECT_EQ(std::vector<uint8_t>(c->buffer, c->buffer + 1024),
+                          std::vector<uint8_t>(content.begin() + 512, content.begin() + 1536));
+                break;
+            case close:
+                EXPECT_EQ(file->state, kDiskFileFree);
+                EXPECT_EQ(file->fileRef, 0);
+                break;
+            case write:
+                // Its failure is known by the time the wait ends.
+                EXPECT_EQ(pool.failedRecordWrites(), 1u);
+                EXPECT_EQ(c->state, CLUSTER_RECORD);
+                break;
+            }
+        }
+        io.failWritesWith = 0;
+        if (kind != close)
+            files.close(file, kind == write ? -1 : 5, false);
+        pool.service();
+        pool.clearFailedRecordWrite(0);
+    }
+}
+
+// Tearing the pool down while the disk thread fills a cluster waits for the read: the
+// buffer it writes into is freed only after it.
+TEST_F(DiskQueueService, TearingThePoolDownWaitsForTheReadThatFillsAnyOfItsClusters)
+{
+    RacingClock clock;
+    Gate gate;
+    std::future<void> destroyed;
+    {
+        WokenDiskThread disk(pool);
+        DiskFile* file = files.open(path.c_str(), 5, kDiskModeRead, false);
+        ASSERT_TRUE(pool.waitEmpty());
+        io.duringRead = [&] { gate.hold(); };
+        pool.postRead(readCluster(0, 4096), file, false);
+        pool.postRead(readCluster(4096, 4096), file, false);
+        ASSERT_TRUE(gate.awaitEntered());
+        files.close(file, 5, false);
+        destroyed = std::async(std::launch::async, [&] { pool.destroy(); });
+        EXPECT_EQ(destroyed.wait_for(kGiveUpTime), std::future_status::timeout);
+        gate.release();
+        ASSERT_EQ(destroyed.wait_for(kWatchdog), std::future_status::ready);
+    }
+    EXPECT_TRUE(pool.idle());
+    EXPECT_EQ(io.reads, 2);
+    EXPECT_EQ(io.closes, 1);
+}
+
+// Without a disk thread the waiter works the queue off itself; what a suspended queue keeps
+// aside nobody serves, which the wait answers at once, until the queue resumes and a disk
+// thread asleep on the empty queue is woken for it.
+TEST_F(DiskQueueService, WaitsServeTheQueueWithoutADiskThreadAndAnswerWhatASuspensionKeepsAside)
+{
+    DiskFile* file = files.open(path.c_str(), 5, kDiskModeRead, false);
+    Cluster* c = readCluster(0, 512);
+    pool.postRead(c, file, false);
+    EXPECT_TRUE(pool.waitEmpty());
+    EXPECT_EQ(c->state, CLUSTER_LOADED);
+
+    for (const bool withThread : {false, true}) {
+        SCOPED_TRACE(withThread ? "with a disk thread" : "without one");
+        std::unique_ptr<WokenDiskThread> disk;
+        if (withThread)
+            disk = std::make_unique<WokenDiskThread>(pool);
+        pool.suspend();
+        Cluster* aside = readCluster(512, 512);
+        pool.postRead(aside, file, false);
+        EXPECT_FALSE(pool.waitEmpty());
+        EXPECT_EQ(aside->state, CLUSTER_INQUEUE);
+        pool.resume();
+        EXPECT_TRUE(pool.waitEmpty());
+        EXPECT_EQ(aside->state, CLUSTER_LOADED);
+    }
+    files.close(file, 5, false);
+    EXPECT_TRUE(pool.waitClose(file));
+    EXPECT_EQ(file->state, kDiskFileFree);
+
+    // A teardown of a suspended pool takes what it kept aside out before the clusters go,
+    // so that a later pass never reaches a freed cluster.
+    pool.suspend();
+    pool.postRead(readCluster(0, 512), file, false);
+    pool.destroy();
+    EXPECT_TRUE(pool.idle());
+    pool.resume();
+    pool.service();
+    EXPECT_TRUE(pool.idle());
 }
 
 TEST(DiskFileList, HoldsSixteenSlotsAChannelBetweenSixteenAnd1024)

@@ -40,6 +40,11 @@ int32_t FaultDiskIo::read(int32_t ref, int64_t position, void* data, int32_t cou
 int32_t FaultDiskIo::write(int32_t ref, int64_t position, const void* data, int32_t count)
 {
     ++writes;
+    if (duringWrite) {
+        auto hook = duringWrite;
+        duringWrite = nullptr;
+        hook();
+    }
     if (failWritesWith != 0)
         return failWritesWith;
     return real.write(ref, position, data, count);
@@ -48,6 +53,11 @@ int32_t FaultDiskIo::write(int32_t ref, int64_t position, const void* data, int3
 int32_t FaultDiskIo::close(int32_t ref)
 {
     ++closes;
+    if (duringClose) {
+        auto hook = duringClose;
+        duringClose = nullptr;
+        hook();
+    }
     return real.close(ref);
 }
 

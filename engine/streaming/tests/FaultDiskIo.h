@@ -1,7 +1,7 @@
 #pragma once
 // A file backend for tests: real temporary files underneath, with faults to inject
 // (an open that fails with ENOENT, reads that fail with EIO or stop short, failing writes) and counts
-// of every call; hooks run inside an open and a read, as the disk thread would be mid-request.
+// of every call; hooks run inside an open, a read, a write and a close, as the disk thread would be mid-request.
 
 #include "engine/streaming/DiskIo.h"
 
@@ -25,6 +25,8 @@ public:
     int32_t failWritesWith = 0; // errno for every write
     std::function<void()> duringOpen;
     std::function<void()> duringRead; // once, in the next read
+    std::function<void()> duringWrite; // once, in the next write
+    std::function<void()> duringClose; // once, in the next close
     int32_t opens = 0, reads = 0, writes = 0, closes = 0;
     std::vector<int64_t> readPositions;
 };
