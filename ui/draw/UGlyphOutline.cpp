@@ -6,7 +6,7 @@
 #include "platform/raster/Port.h"
 #include "ui/draw/UGeometry.h"
 
-#include <cairo.h>
+#include <cairo/cairo.h>
 
 #include <algorithm>
 #include <cmath>
