@@ -1641,5 +1641,97 @@ TEST_F(CliScoreTest, TheSystemsOfTallStavesStandWholeOnTheirPages)
     }
 }
 
+// A picture's ink (every pixel that is not white) in 8-connected pieces: each pixel's piece
+// (-1 for white) and each piece's box.
+struct InkPieces {
+    struct Box {
+        int32_t left, top, right, bottom;
+    };
+    std::vector<int32_t> pieceOf;
+    std::vector<Box> boxes;
+    int32_t width = 0;
+    int32_t at(int32_t x, int32_t y) const { return pieceOf[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+InkPieces inkPieces(const raster::PixelMap& picture)
+{
+    InkPieces pieces;
+    const int32_t w = picture.width(), h = picture.height();
+    pieces.width = w;
+    pieces.pieceOf.assign(size_t(w) * size_t(h), -1);
+    const auto ink = [&](int32_t x, int32_t y) {
+        const raster::Rgb c = picture.color(x, y);
+        return c.red != 0xFFFF || c.green != 0xFFFF || c.blue != 0xFFFF;
+    };
+    std::vector<std::pair<int32_t, int32_t>> pending;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            if (pieces.at(x, y) >= 0 || !ink(x, y))
+                continue;
+            const auto piece = int32_t(pieces.boxes.size());
+            pieces.boxes.push_back({x, y, x, y});
+            InkPieces::Box& box = pieces.boxes.back();
+            pending.assign(1, {x, y});
+            pieces.pieceOf[size_t(y) * size_t(w) + size_t(x)] = piece;
+            while (!pending.empty()) {
+                const auto [px, py] = pending.back();
+                pending.pop_back();
+                box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px), std::max(box.bottom, py)};
+                for (int32_t ny = std::max(py - 1, 0); ny <= std::min(py + 1, h - 1); ++ny)
+                    for (int32_t nx = std::max(px - 1, 0); nx <= std::min(px + 1, w - 1); ++nx)
+                        if (pieces.at(nx, ny) < 0 && ink(nx, ny)) {
+                            pieces.pieceOf[size_t(ny) * size_t(w) + size_t(nx)] = piece;
+                            pending.push_back({nx, ny});
+                        }
+            }
+        }
+    return pieces;
+}
+
+// Bar number 1 over the key at the first line's start, in a file whose key is a key-signature
+// meta event, from no accidental to seven sharps and seven flats, printed at 72 dpi: the number's
+// ink is a piece of its own just above the top line, and its box widened by one pixel holds no
+// other ink (a number touching an accidental would be one piece with the staff).
+TEST_F(CliScoreTest, TheFirstBarNumberStandsClearOfTheKeysAccidentals)
+{
+    for (int32_t accidentals = -7; accidentals <= 7; ++accidentals) {
+        SCOPED_TRACE(::testing::Message() << "key " << accidentals);
+        const std::string name = "Key" + std::to_string(accidentals + 7);
+        const std::string csv = folder / (name + ".csv");
+        std::ofstream(csv) << "0, 0, Header, 1, 2, 480\n"
+                              "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+                              "1, 0, Key_signature, " << accidentals << ", \"major\"\n1, 7680, End_track\n"
+                              "2, 0, Start_track\n2, 0, Title_t, \"Melody\"\n"
+                              "2, 0, Note_on_c, 0, 69, 90\n2, 7680, Note_off_c, 0, 69, 0\n2, 7680, End_track\n"
+                              "0, 0, End_of_file\n";
+        const std::string project = importedFrom(name, csv);
+        const std::string png = (std::filesystem::path(folder.path()) / (name + ".png")).string();
+        const CliRun run = drawing({"score", project, "--tracks", "2", "--png", png});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::optional<raster::PixelMap> page =
+            raster::readPngFile((std::filesystem::path(folder.path()) / (name + "-1.png")).string());
+        ASSERT_TRUE(page.has_value());
+        const std::vector<int32_t> rows = staffLineRows(*page);
+        ASSERT_GE(rows.size(), 5u);
+        const int32_t top = rows[0], space = (rows[4] - rows[0]) / 4;
+        const InkPieces pieces = inkPieces(*page);
+        // Pieces ending within two spaces above the top line: the number alone (the staff's
+        // name stands higher).
+        std::vector<int32_t> numbers;
+        for (size_t i = 0; i < pieces.boxes.size(); ++i)
+            if (pieces.boxes[i].bottom < top && pieces.boxes[i].bottom >= top - 2 * space)
+                numbers.push_back(int32_t(i));
+        ASSERT_EQ(numbers.size(), 1u) << "bar number 1 stands apart from the staff";
+        const InkPieces::Box& n = pieces.boxes[size_t(numbers.front())];
+        EXPECT_LT(n.right - n.left, space * 2) << "one digit";
+        int32_t others = 0;
+        for (int32_t y = std::max(n.top - 1, 0); y <= std::min(n.bottom + 1, page->height() - 1); ++y)
+            for (int32_t x = std::max(n.left - 1, 0); x <= std::min(n.right + 1, page->width() - 1); ++x)
+                others += pieces.at(x, y) >= 0 && pieces.at(x, y) != numbers.front() ? 1 : 0;
+        EXPECT_EQ(others, 0) << "ink of the key or clef within a pixel of the number's box " << n.left << ","
+                             << n.top << " to " << n.right << "," << n.bottom;
+    }
+}
+
 } // namespace
 } // namespace lumetra::test
