@@ -1633,8 +1633,8 @@ TEST_F(CliScoreTest, TheSystemsOfTallStavesStandWholeOnTheirPages)
             EXPECT_EQ(rows.size() % 15, 0u) << "page " << page << " cuts a system: " << rows.size() << " staff lines";
             lines += rows.size();
             pages = page;
-            // No golden of these pages: their staff names still stand where a default staff
-            // would put them (inside the taller staff above), which a golden would pin.
+            // Where the names stand on these pages is measured by
+            // TheStaffNamesStandBetweenTheirStaffAndTheStaffAbove.
         }
         EXPECT_GE(pages, 1);
         EXPECT_EQ(lines, 6u * 15u) << "each of the six systems once, whole";
@@ -1730,6 +1730,98 @@ TEST_F(CliScoreTest, TheFirstBarNumberStandsClearOfTheKeysAccidentals)
                 others += pieces.at(x, y) >= 0 && pieces.at(x, y) != numbers.front() ? 1 : 0;
         EXPECT_EQ(others, 0) << "ink of the key or clef within a pixel of the number's box " << n.left << ","
                              << n.top << " to " << n.right << "," << n.bottom;
+    }
+}
+
+// Each staff's name above its staff stands between the staff's top line and the bottom line of
+// the staff above (the page's top for a page's first staff), however far apart the staves'
+// lines are: the line spaces at the settings' limits of 1 and 8, one below and one above each
+// (shown as the limit), the default of 3, and the largest size with the widest line space. The
+// pages drawn with the tracks' names and without them give the names' pixels.
+TEST_F(CliScoreTest, TheStaffNamesStandBetweenTheirStaffAndTheStaffAbove)
+{
+    const std::string project = longProject();
+    const std::filesystem::path root(folder.path());
+    const struct {
+        int16_t system;
+        int16_t linespace;
+    } cases[] = {{100, 0}, {100, 1}, {100, 2}, {100, 3}, {100, 7}, {100, 8}, {100, 9}, {250, 8}};
+    const auto pagesOf = [&](const std::string& stem) {
+        std::vector<raster::PixelMap> pages;
+        std::vector<std::string> arguments = {"score", project, "--tracks", "1,2,3", "--png",
+                                              (root / (stem + ".png")).string(), "--resolution", "150"};
+        const CliRun run = drawing(arguments);
+        EXPECT_EQ(run.code, 0) << run.err;
+        for (int32_t page = 1; std::filesystem::exists(root / (stem + "-" + std::to_string(page) + ".png")); ++page) {
+            std::optional<raster::PixelMap> picture =
+                raster::readPngFile((root / (stem + "-" + std::to_string(page) + ".png")).string());
+            EXPECT_TRUE(picture.has_value());
+            if (picture)
+                pages.push_back(std::move(*picture));
+        }
+        return pages;
+    };
+    const auto setTracks = [&](const StaffSizeAttrib* size, const char* const* names) {
+        ProjectInSession open(folder.path(), project);
+        ASSERT_NE(open.document(), nullptr) << open.error;
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+        ASSERT_EQ(tracks.size(), 3u);
+        for (size_t t = 0; t < tracks.size(); ++t) {
+            if (size) {
+                MSetStaffParam* command = StaffAttributeAccess(tracks[t]).setSize(*size);
+                ASSERT_NE(command, nullptr);
+                command->execute();
+                command->release();
+            }
+            if (names)
+                tracks[t]->setName(names[t]);
+        }
+        ASSERT_TRUE(open.save());
+    };
+    const char* const named[] = {"Piano", "Bass", "Strings"};
+    const char* const unnamed[] = {"", "", ""};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "size " << c.system << ", line space " << c.linespace);
+        StaffSizeAttrib size;
+        size.system = c.system;
+        size.linespace = c.linespace;
+        setTracks(&size, named);
+        const std::string stem = "names-" + std::to_string(c.system) + "-" + std::to_string(c.linespace);
+        const std::vector<raster::PixelMap> with = pagesOf(stem);
+        setTracks(nullptr, unnamed);
+        const std::vector<raster::PixelMap> without = pagesOf(stem + "-unnamed");
+        ASSERT_EQ(with.size(), without.size());
+        ASSERT_FALSE(with.empty());
+        for (size_t p = 0; p < with.size(); ++p) {
+            SCOPED_TRACE(::testing::Message() << "page " << p + 1);
+            const std::vector<int32_t> rows = staffLineRows(with[p]);
+            ASSERT_EQ(rows, staffLineRows(without[p])) << "the names move no staff";
+            ASSERT_EQ(rows.size() % 5, 0u) << "staves of five lines";
+            const size_t staves = rows.size() / 5;
+            // The names' pixels above each staff, and those that stand on or between a staff's lines.
+            std::vector<int32_t> above(staves, 0);
+            int32_t onStaff = 0;
+            int32_t firstOnStaff = -1;
+            for (int32_t y = 0; y < with[p].height(); ++y)
+                for (int32_t x = 0; x < with[p].width(); ++x) {
+                    if (with[p].value(x, y) == without[p].value(x, y))
+                        continue;
+                    size_t k = 0;
+                    while (k < staves && rows[k * 5] <= y)
+                        ++k;
+                    if (k > 0 && y <= rows[k * 5 - 1]) {
+                        ++onStaff;
+                        if (firstOnStaff < 0)
+                            firstOnStaff = y;
+                    } else if (k < staves) {
+                        ++above[k];
+                    }
+                }
+            EXPECT_EQ(onStaff, 0) << "name pixels within a staff's lines, the first on row " << firstOnStaff;
+            for (size_t k = 0; k < staves; ++k)
+                EXPECT_GT(above[k], 0) << "staff " << k + 1 << " (top line on row " << rows[k * 5]
+                                       << ") has its name above it";
+        }
     }
 }
 
