@@ -14,6 +14,8 @@
 #include "score/data/ScAttribCommands.h"
 #include "score/data/StaffSettings.h"
 
+#include <algorithm>
+
 namespace lumetra {
 
 bool SysName::accept(ElVisitor& visitor) { return visitor.visitSysName(this); }
@@ -101,7 +103,13 @@ void SysName::placeName(ScRect& box, int16_t mode)
             dx = float(pair[0] * score->sizePercent / 100);
             dy = float(pair[1] * score->sizePercent / 100);
         }
-        box.offset(int32_t(x + coord.x + float(2 * u) + dx), int32_t(coord.y + dy - float(22 * u)));
+        // Above, the name keeps its distance in the unit its staff's lines are drawn at (the
+        // staff's step over its line space): the staves stand apart by that unit, so a unit
+        // scaled by the staff's size would lift the name into the staff above.
+        int32_t above = u;
+        if (staff && staff->stepHeight > 0)
+            above = std::max<int32_t>(1, staff->stepHeight / ScoreStaffAccess(*staff).size().shownLinespace());
+        box.offset(int32_t(x + coord.x + float(2 * u) + dx), int32_t(coord.y + dy - float(22 * above)));
         return;
     }
     // Beside the staves, left of the system's braces.

@@ -1633,11 +1633,195 @@ TEST_F(CliScoreTest, TheSystemsOfTallStavesStandWholeOnTheirPages)
             EXPECT_EQ(rows.size() % 15, 0u) << "page " << page << " cuts a system: " << rows.size() << " staff lines";
             lines += rows.size();
             pages = page;
-            // No golden of these pages: their staff names still stand where a default staff
-            // would put them (inside the taller staff above), which a golden would pin.
+            // Where the names stand on these pages is measured by
+            // TheStaffNamesStandBetweenTheirStaffAndTheStaffAbove.
         }
         EXPECT_GE(pages, 1);
         EXPECT_EQ(lines, 6u * 15u) << "each of the six systems once, whole";
+    }
+}
+
+// A picture's ink (every pixel that is not white) in 8-connected pieces: each pixel's piece
+// (-1 for white) and each piece's box.
+struct InkPieces {
+    struct Box {
+        int32_t left, top, right, bottom;
+    };
+    std::vector<int32_t> pieceOf;
+    std::vector<Box> boxes;
+    int32_t width = 0;
+    int32_t at(int32_t x, int32_t y) const { return pieceOf[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+InkPieces inkPieces(const raster::PixelMap& picture)
+{
+    InkPieces pieces;
+    const int32_t w = picture.width(), h = picture.height();
+    pieces.width = w;
+    pieces.pieceOf.assign(size_t(w) * size_t(h), -1);
+    const auto ink = [&](int32_t x, int32_t y) {
+        const raster::Rgb c = picture.color(x, y);
+        return c.red != 0xFFFF || c.green != 0xFFFF || c.blue != 0xFFFF;
+    };
+    std::vector<std::pair<int32_t, int32_t>> pending;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            if (pieces.at(x, y) >= 0 || !ink(x, y))
+                continue;
+            const auto piece = int32_t(pieces.boxes.size());
+            pieces.boxes.push_back({x, y, x, y});
+            InkPieces::Box& box = pieces.boxes.back();
+            pending.assign(1, {x, y});
+            pieces.pieceOf[size_t(y) * size_t(w) + size_t(x)] = piece;
+            while (!pending.empty()) {
+                const auto [px, py] = pending.back();
+                pending.pop_back();
+                box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px), std::max(box.bottom, py)};
+                for (int32_t ny = std::max(py - 1, 0); ny <= std::min(py + 1, h - 1); ++ny)
+                    for (int32_t nx = std::max(px - 1, 0); nx <= std::min(px + 1, w - 1); ++nx)
+                        if (pieces.at(nx, ny) < 0 && ink(nx, ny)) {
+                            pieces.pieceOf[size_t(ny) * size_t(w) + size_t(nx)] = piece;
+                            pending.push_back({nx, ny});
+                        }
+            }
+        }
+    return pieces;
+}
+
+// Bar number 1 over the key at the first line's start, in a file whose key is a key-signature
+// meta event, from no accidental to seven sharps and seven flats, printed at 72 dpi: the number's
+// ink is a piece of its own just above the top line, and its box widened by one pixel holds no
+// other ink (a number touching an accidental would be one piece with the staff).
+TEST_F(CliScoreTest, TheFirstBarNumberStandsClearOfTheKeysAccidentals)
+{
+    for (int32_t accidentals = -7; accidentals <= 7; ++accidentals) {
+        SCOPED_TRACE(::testing::Message() << "key " << accidentals);
+        const std::string name = "Key" + std::to_string(accidentals + 7);
+        const std::string csv = folder / (name + ".csv");
+        std::ofstream(csv) << "0, 0, Header, 1, 2, 480\n"
+                              "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+                              "1, 0, Key_signature, " << accidentals << ", \"major\"\n1, 7680, End_track\n"
+                              "2, 0, Start_track\n2, 0, Title_t, \"Melody\"\n"
+                              "2, 0, Note_on_c, 0, 69, 90\n2, 7680, Note_off_c, 0, 69, 0\n2, 7680, End_track\n"
+                              "0, 0, End_of_file\n";
+        const std::string project = importedFrom(name, csv);
+        const std::string png = (std::filesystem::path(folder.path()) / (name + ".png")).string();
+        const CliRun run = drawing({"score", project, "--tracks", "2", "--png", png});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::optional<raster::PixelMap> page =
+            raster::readPngFile((std::filesystem::path(folder.path()) / (name + "-1.png")).string());
+        ASSERT_TRUE(page.has_value());
+        const std::vector<int32_t> rows = staffLineRows(*page);
+        ASSERT_GE(rows.size(), 5u);
+        const int32_t top = rows[0], space = (rows[4] - rows[0]) / 4;
+        const InkPieces pieces = inkPieces(*page);
+        // Pieces ending within two spaces above the top line: the number alone (the staff's
+        // name stands higher).
+        std::vector<int32_t> numbers;
+        for (size_t i = 0; i < pieces.boxes.size(); ++i)
+            if (pieces.boxes[i].bottom < top && pieces.boxes[i].bottom >= top - 2 * space)
+                numbers.push_back(int32_t(i));
+        ASSERT_EQ(numbers.size(), 1u) << "bar number 1 stands apart from the staff";
+        const InkPieces::Box& n = pieces.boxes[size_t(numbers.front())];
+        EXPECT_LT(n.right - n.left, space * 2) << "one digit";
+        int32_t others = 0;
+        for (int32_t y = std::max(n.top - 1, 0); y <= std::min(n.bottom + 1, page->height() - 1); ++y)
+            for (int32_t x = std::max(n.left - 1, 0); x <= std::min(n.right + 1, page->width() - 1); ++x)
+                others += pieces.at(x, y) >= 0 && pieces.at(x, y) != numbers.front() ? 1 : 0;
+        EXPECT_EQ(others, 0) << "ink of the key or clef within a pixel of the number's box " << n.left << ","
+                             << n.top << " to " << n.right << "," << n.bottom;
+    }
+}
+
+// Each staff's name above its staff stands between the staff's top line and the bottom line of
+// the staff above (the page's top for a page's first staff), however far apart the staves'
+// lines are: the line spaces at the settings' limits of 1 and 8, one below and one above each
+// (shown as the limit), the default of 3, and the largest size with the widest line space. The
+// pages drawn with the tracks' names and without them give the names' pixels.
+TEST_F(CliScoreTest, TheStaffNamesStandBetweenTheirStaffAndTheStaffAbove)
+{
+    const std::string project = longProject();
+    const std::filesystem::path root(folder.path());
+    const struct {
+        int16_t system;
+        int16_t linespace;
+    } cases[] = {{100, 0}, {100, 1}, {100, 2}, {100, 3}, {100, 7}, {100, 8}, {100, 9}, {250, 8}};
+    const auto pagesOf = [&](const std::string& stem) {
+        std::vector<raster::PixelMap> pages;
+        std::vector<std::string> arguments = {"score", project, "--tracks", "1,2,3", "--png",
+                                              (root / (stem + ".png")).string(), "--resolution", "150"};
+        const CliRun run = drawing(arguments);
+        EXPECT_EQ(run.code, 0) << run.err;
+        for (int32_t page = 1; std::filesystem::exists(root / (stem + "-" + std::to_string(page) + ".png")); ++page) {
+            std::optional<raster::PixelMap> picture =
+                raster::readPngFile((root / (stem + "-" + std::to_string(page) + ".png")).string());
+            EXPECT_TRUE(picture.has_value());
+            if (picture)
+                pages.push_back(std::move(*picture));
+        }
+        return pages;
+    };
+    const auto setTracks = [&](const StaffSizeAttrib* size, const char* const* names) {
+        ProjectInSession open(folder.path(), project);
+        ASSERT_NE(open.document(), nullptr) << open.error;
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+        ASSERT_EQ(tracks.size(), 3u);
+        for (size_t t = 0; t < tracks.size(); ++t) {
+            if (size) {
+                MSetStaffParam* command = StaffAttributeAccess(tracks[t]).setSize(*size);
+                ASSERT_NE(command, nullptr);
+                command->execute();
+                command->release();
+            }
+            if (names)
+                tracks[t]->setName(names[t]);
+        }
+        ASSERT_TRUE(open.save());
+    };
+    const char* const named[] = {"Piano", "Bass", "Strings"};
+    const char* const unnamed[] = {"", "", ""};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "size " << c.system << ", line space " << c.linespace);
+        StaffSizeAttrib size;
+        size.system = c.system;
+        size.linespace = c.linespace;
+        setTracks(&size, named);
+        const std::string stem = "names-" + std::to_string(c.system) + "-" + std::to_string(c.linespace);
+        const std::vector<raster::PixelMap> with = pagesOf(stem);
+        setTracks(nullptr, unnamed);
+        const std::vector<raster::PixelMap> without = pagesOf(stem + "-unnamed");
+        ASSERT_EQ(with.size(), without.size());
+        ASSERT_FALSE(with.empty());
+        for (size_t p = 0; p < with.size(); ++p) {
+            SCOPED_TRACE(::testing::Message() << "page " << p + 1);
+            const std::vector<int32_t> rows = staffLineRows(with[p]);
+            ASSERT_EQ(rows, staffLineRows(without[p])) << "the names move no staff";
+            ASSERT_EQ(rows.size() % 5, 0u) << "staves of five lines";
+            const size_t staves = rows.size() / 5;
+            // The names' pixels above each staff, and those that stand on or between a staff's lines.
+            std::vector<int32_t> above(staves, 0);
+            int32_t onStaff = 0;
+            int32_t firstOnStaff = -1;
+            for (int32_t y = 0; y < with[p].height(); ++y)
+                for (int32_t x = 0; x < with[p].width(); ++x) {
+                    if (with[p].value(x, y) == without[p].value(x, y))
+                        continue;
+                    size_t k = 0;
+                    while (k < staves && rows[k * 5] <= y)
+                        ++k;
+                    if (k > 0 && y <= rows[k * 5 - 1]) {
+                        ++onStaff;
+                        if (firstOnStaff < 0)
+                            firstOnStaff = y;
+                    } else if (k < staves) {
+                        ++above[k];
+                    }
+                }
+            EXPECT_EQ(onStaff, 0) << "name pixels within a staff's lines, the first on row " << firstOnStaff;
+            for (size_t k = 0; k < staves; ++k)
+                EXPECT_GT(above[k], 0) << "staff " << k + 1 << " (top line on row " << rows[k * 5]
+                                       << ") has its name above it";
+        }
     }
 }
 

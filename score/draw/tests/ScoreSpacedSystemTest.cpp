@@ -7,6 +7,7 @@
 #include "score/draw/ScoreTransform.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Key.h"
+#include "score/symbols/BarNumbers.h"
 #include "score/model/Voice.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
@@ -185,6 +186,89 @@ void SpacedSystem::barStartsStandApart()
         EXPECT_TRUE(apart) << "bar number " << n.left << "," << n.top << "," << n.right << "," << n.bottom << " against kind "
                            << kind << " " << box.left << "," << box.top << "," << box.right << "," << box.bottom;
     }
+}
+
+// The ink of bar number 1 at the line's start stands clear of the key's accidentals, the clef
+// and the time signature, from no accidental to seven sharps and seven flats, in the window and
+// on a page: the page drawn with the number and without it gives the number's pixels, and no
+// other pixel lies in its box widened by one pixel.
+TEST_F(SpacedSystem, TheFirstBarNumbersInkStandsClearOfEveryKey)
+{
+    for (const bool page : {false, true})
+        for (const int16_t flats : {0, 8})
+            for (int16_t count = 0; count <= 7; ++count) {
+                if (flats && count == 0)
+                    continue;
+                SCOPED_TRACE(::testing::Message() << (page ? "page mode" : "edit mode") << ", " << count
+                                                  << (flats ? " flats" : " sharps"));
+                frame.viewFlags = page ? uint32_t(ScoreFrameState::kPageMode) : 0u;
+                if (score)
+                    score->release();
+                score = nullptr;
+                build({{{{0, 1920, 67}, {1920, 1920, 72}}, int16_t(flats + count), 0}}, 4, 2);
+                layOutScore(*score);
+                Voice* staff = score->firstStaff;
+                Barnum* number = nullptr;
+                for (El* e = staff->next; e && !e->isListEnd() && e->time == 0 && !number; e = e->next)
+                    if (e->getKind() == kElBarnum)
+                        number = static_cast<Barnum*>(e);
+                ASSERT_NE(number, nullptr) << "bar 1 is numbered";
+                staff->x = 20;
+                // About a printed page at 72 dpi: a space of five or six pixels.
+                score->zoomNum = 1;
+                score->zoomDen = int16_t(page ? 16 : 4);
+                const int32_t den = score->zoomDen;
+                const int32_t width = 400, height = int32_t(staff->y + staff->extentBottom) / den + 60;
+                score->visibleRect = ScRect{0, 0, width * den, height * den};
+                score->setCurrentStaff(staff, false);
+                // The page drawn reaches over the picture.
+                score->pageContentWidth = std::max<int32_t>(score->pageContentWidth, width * den);
+                score->pageContentHeight = std::max<int32_t>(score->pageContentHeight, height * den);
+                const auto drawn = [&] {
+                    auto* bitmap = new UBitmap(UPoint(width, height));
+                    bitmap->fillColor(UColor(UColor::kWhite));
+                    auto* device = new UOffscreen(bitmap);
+                    ScoreDrawOptions options;
+                    options.currentStaffMarker = false;
+                    drawRect(*score, device, URect(0, 0, width, height), options);
+                    // Ink: any pixel that is not white.
+                    std::vector<bool> pixels(size_t(width * height));
+                    const raster::PixelMap& map = *bitmap->getPixels();
+                    for (int32_t y = 0; y < height; ++y)
+                        for (int32_t x = 0; x < width; ++x) {
+                            const raster::Rgb c = map.color(x, y);
+                            pixels[size_t(y * width + x)] = c.red != 0xFFFF || c.green != 0xFFFF || c.blue != 0xFFFF;
+                        }
+                    device->release();
+                    bitmap->release();
+                    return pixels;
+                };
+                const std::vector<bool> with = drawn();
+                const int16_t shown = number->number;
+                number->number = Barnum::kNoNumber;
+                const std::vector<bool> without = drawn();
+                number->number = shown;
+                const auto ink = [&](const std::vector<bool>& map, int32_t x, int32_t y) {
+                    return bool(map[size_t(y * width + x)]);
+                };
+                int32_t left = width, top = height, right = -1, bottom = -1;
+                for (int32_t y = 0; y < height; ++y)
+                    for (int32_t x = 0; x < width; ++x)
+                        if (ink(with, x, y) != ink(without, x, y)) {
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                            top = std::min(top, y);
+                            bottom = std::max(bottom, y);
+                        }
+                ASSERT_GE(right, left) << "the number draws";
+                int32_t touching = 0;
+                for (int32_t y = std::max(top - 1, 0); y <= std::min(bottom + 1, height - 1); ++y)
+                    for (int32_t x = std::max(left - 1, 0); x <= std::min(right + 1, width - 1); ++x)
+                        touching += ink(without, x, y) ? 1 : 0;
+                EXPECT_EQ(touching, 0) << "the number's box " << left << "," << top << " to " << right << ","
+                                       << bottom << " holds other ink";
+            }
+    frame.viewFlags = 0;
 }
 
 } // namespace
