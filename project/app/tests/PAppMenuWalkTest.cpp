@@ -360,6 +360,7 @@ const std::map<std::string, std::string>& notWalkedInEditors()
         {"Sample: Edit > Select > Left Selection Side to Cursor", "the selection starts at the cursor already"},
         {"Sample: Edit > Zoom > Zoom Full", "the editor opens zoomed full"},
         {"Drum: Edit > Zoom > Zoom Full", "Zoom Out after Zoom In took the editor back to its full opening zoom"},
+        {"List: Edit > Zoom > Zoom Full", "Zoom Out after Zoom In took the editor back to its full opening zoom"},
         {"Sample: Audio > Process > Remove DC Offset", "the sine has no DC offset: a range without one stays as it is"},
     };
     return items;
@@ -385,7 +386,6 @@ const std::map<std::string, std::string>& menusWithIdleItems()
         {"Key_Transport", "Locate Selection"},
         {"Drum_MIDI", "Over Quantize, Iterative Quantize, Pedals To Note Length, Fixed Velocity"},
         {"Drum_Transport", "Locate Selection, Play to Selection End"},
-        {"List_Edit", "Delete, Select > None, Zoom Full"},
         {"List_MIDI", "the quantizes and the MIDI functions"},
         {"List_Transport", "Locate Selection"},
         {"Score_File", "Print..."},
