@@ -418,12 +418,27 @@ bool GTreeViewerBase::handleMessage(FMessage* message)
     const auto is = [action](const char* name) { return std::strcmp(action->getName().text(), name) == 0; };
     GTreeSelection* selection = getTreeViewerSelection();
     const bool empty = !selection || selection->getEntries().getCount() == 0;
+    // A tree keeps its root selected when no row is chosen: the root is never deleted, and
+    // unless it is a row on the screen there is nothing to deselect either. Such a tree
+    // leaves the command to the views after it, for a perform as for a query.
+    bool rootOnly = false;
+    if (!empty && getTree()) {
+        rootOnly = true;
+        CmIterator* it = selection->getEntries().newIterator();
+        while (CmObject* entry = it->next())
+            if (entry != getTree()->getRoot()) {
+                rootOnly = false;
+                break;
+            }
+        delete it;
+    }
+    const bool nothingToDeselect = empty || (rootOnly && (!hasTreeFlag(kShowRoot) || !isShown()));
     const bool multiple = hasTreeFlag(kMultiple);
     const int32_t options = informer_ ? informer_->getOptions() : 0;
     int32_t answer = 0;
     if (is("Delete")) {
-        if (!perform) {
-            answer = empty ? 0 : 1;
+        if (!perform || empty || rootOnly) {
+            answer = empty || rootOnly ? 0 : 1;
         } else {
             deleteSelection(action);
             answer = 1;
@@ -433,11 +448,11 @@ bool GTreeViewerBase::handleMessage(FMessage* message)
             selectAll(true);
         answer = multiple ? (perform ? 2 : 1) : 0;
     } else if (is("Select None")) {
-        if (perform) {
+        if (perform && !nothingToDeselect) {
             selectAll(false);
             answer = 1;
         } else {
-            answer = empty ? 0 : 1;
+            answer = nothingToDeselect ? 0 : 1;
         }
     } else if (is("Copy")) {
         if (!perform) {

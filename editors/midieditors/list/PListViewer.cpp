@@ -296,7 +296,10 @@ void PListViewer::collectListEvents(std::vector<MEvent*>& events) const
     CmIterator* it = selection->getEntries().newIterator();
     while (CmObject* element = it->next()) {
         auto* entry = dynamic_cast<GTreeEntry*>(element);
-        auto* link = entry ? dynamic_cast<PArrBrowseLink*>(entry->getDataObject()) : nullptr;
+        // The root is the part itself, kept selected while no row is: no event of the list.
+        if (!entry || !entry->getParent())
+            continue;
+        auto* link = dynamic_cast<PArrBrowseLink*>(entry->getDataObject());
         if (MEvent* event = link ? link->getEvent() : nullptr)
             events.push_back(event);
     }

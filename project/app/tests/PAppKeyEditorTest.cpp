@@ -3,6 +3,8 @@
 // "Open Key Editor" and Ctrl+E open it too.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/KeyEditorScenes.h"
+#include "project/app/tests/AppMenuScenes.h"
+#include "transport/TGTransport.h"
 
 #include "editors/eventframework/MEventController.h"
 #include "editors/eventframework/MTimeEditController.h"
@@ -718,6 +720,51 @@ TEST_F(KeyEditorInTheProgram, ANotesEndDraggedWithTheSelectToolLandsOnTheGrid)
     EXPECT_EQ(grid, 120.0) << "the demo's key editor starts on the 1/16 grid";
     EXPECT_GT(endAfter, endBefore) << "the drag left the note's end where it was";
     EXPECT_DOUBLE_EQ(std::fmod(endAfter, 120.0), 0.0) << "the end, at tick " << endAfter << ", is off the grid";
+}
+
+
+// Transport > Locate Selection with a clicked note puts the song position at the note's start.
+TEST_F(KeyEditorInTheProgram, LocateSelectionFromTheTransportMenuMovesToTheClickedNotesStart)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    MMidiNote* clicked = nullptr;
+    OpenKeyEditor editor;
+    double expected = -1.0;
+    runSteps(*application,
+             {[&] { return (part = doubleClickImportedPart(host)) != nullptr; },
+              [&] {
+                  if (!scriptPlayed(host) || openKeyEditors().empty())
+                      return false;
+                  editor = openKeyEditors().front();
+                  PKeyEditViewer* viewer = editor.unit->getKeyViewer();
+                  // The part's last note: it starts after the song position, which is at 0.
+                  MDataNode* node = part->getNode();
+                  for (int32_t e = 0; e < node->getEventCount(); ++e)
+                      if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)))
+                          clicked = note;
+                  EXPECT_NE(clicked, nullptr);
+                  if (!clicked)
+                      return true;
+                  expected = viewer->currentContext()->eventStartToGlobal(clicked);
+                  EXPECT_GT(expected, TGTransport::instance().getPositionSeconds());
+                  host.click(noteOnDesktop(viewer, clicked, viewer->currentContext())).hold(400);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  EXPECT_TRUE(clickMenuItem(host, {"Transport", "Locate Selection"}));
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  EXPECT_NEAR(TGTransport::instance().getPositionSeconds(), expected, 1e-6);
+                  return true;
+              }});
+    application->release();
 }
 
 }} // namespace LUMETRA_UNIT

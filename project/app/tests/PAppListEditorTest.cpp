@@ -4,6 +4,7 @@
 // bar sets the rows along its line in one "Edit Values" step; the filter bar hides a kind.
 #include "editors/eventframework/PSnapper.h"
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/KeyEditorScenes.h"
 
 #include "devices/core/PMidiEvent.h"
@@ -934,6 +935,122 @@ TEST_F(ListEditorInTheProgram, TheListShowsThePartAsItStandsAfterEachDeleteAndEa
         });
     }
     runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+
+// With no row chosen the list holds only its hidden root, the part: Delete and Select None
+// have nothing to act on and are greyed. A clicked row enables both; Select None from the
+// menu leaves no row chosen, and Delete from the menu removes the clicked row's event.
+// Zoom Full after Zoom In shows the whole part again.
+TEST_F(ListEditorInTheProgram, EditMenusDeleteAndSelectNoneActOnAChosenRowAndAreGreyedWithout)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    OpenListEditor editor;
+    GFolderViewer* list = nullptr;
+    MEvent* first = nullptr;
+    int32_t events = -1;
+    TTime fullStart(gSecondsDomain, 0.0), fullEnd(gSecondsDomain, 0.0);
+    const auto enabled = [&](const std::vector<std::string>& path) { return !host.menuPoints(path, true).empty(); };
+    const auto visibleSpan = [&] {
+        TTime start(gSecondsDomain, 0.0), end(gSecondsDomain, 0.0);
+        editor.unit->getTimeEditController()->getVisibleRange(start, end);
+        return end.convertInto(gSecondsDomain) - start.convertInto(gSecondsDomain);
+    };
+    const auto rowChosen = [&] {
+        const std::vector<MEvent*> chosen = listSelectionOf(list);
+        return std::find(chosen.begin(), chosen.end(), first) != chosen.end();
+    };
+    runSteps(*application,
+             {[&] {
+                  if (!openOnTheImportedPart(host, *application))
+                      return false;
+                  part = importedMidiPart(activeProject());
+                  return true;
+              },
+              [&] {
+                  if (!shownListEditor(host, editor))
+                      return false;
+                  list = editor.unit->getListViewer();
+                  events = part->getNode()->getEventCount();
+                  first = eventOfRow(list, 0);
+                  EXPECT_NE(first, nullptr);
+                  EXPECT_FALSE(rowChosen());
+                  editor.unit->getTimeEditController()->getFullRange(fullStart, fullEnd);
+                  openMenuAndLetGo(host, "Edit");
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  EXPECT_FALSE(enabled({"Edit", "Delete"})) << "no row is chosen";
+                  EXPECT_FALSE(enabled({"Edit", "Select", "None"})) << "no row is chosen";
+                  host.key(ui::kKeyEscape).hold(200);
+                  EXPECT_TRUE(clickMenuItem(host, {"Edit", "Zoom", "Zoom In"}));
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  EXPECT_LT(visibleSpan(), fullEnd.convertInto(gSecondsDomain) - fullStart.convertInto(gSecondsDomain));
+                  EXPECT_TRUE(clickMenuItem(host, {"Edit", "Zoom", "Zoom Full"}));
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  EXPECT_NEAR(visibleSpan(), fullEnd.convertInto(gSecondsDomain) - fullStart.convertInto(gSecondsDomain),
+                              1e-6);
+                  host.click(cellOnDesktop(list, 0, "Type")).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  EXPECT_TRUE(rowChosen());
+                  openMenuAndLetGo(host, "Edit");
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  EXPECT_TRUE(enabled({"Edit", "Delete"}));
+                  EXPECT_TRUE(enabled({"Edit", "Select", "None"}));
+                  host.key(ui::kKeyEscape).hold(200);
+                  EXPECT_TRUE(clickMenuItem(host, {"Edit", "Select", "None"}));
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  EXPECT_FALSE(rowChosen()) << "Select None left the row chosen";
+                  openMenuAndLetGo(host, "Edit");
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  EXPECT_FALSE(enabled({"Edit", "Delete"})) << "no row is chosen after Select None";
+                  host.key(ui::kKeyEscape).hold(200);
+                  host.click(cellOnDesktop(list, 0, "Type")).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  EXPECT_TRUE(clickMenuItem(host, {"Edit", "Delete"}));
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  EXPECT_EQ(part->getNode()->getEventCount(), events - 1);
+                  EXPECT_NE(eventOfRow(list, 0), first) << "the deleted row's event is still listed first";
+                  return true;
+              }});
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 }

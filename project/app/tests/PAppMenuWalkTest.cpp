@@ -360,6 +360,11 @@ const std::map<std::string, std::string>& notWalkedInEditors()
         {"Sample: Edit > Select > Left Selection Side to Cursor", "the selection starts at the cursor already"},
         {"Sample: Edit > Zoom > Zoom Full", "the editor opens zoomed full"},
         {"Drum: Edit > Zoom > Zoom Full", "Zoom Out after Zoom In took the editor back to its full opening zoom"},
+        {"List: Edit > Zoom > Zoom Full", "Zoom Out after Zoom In took the editor back to its full opening zoom"},
+        {"Key: Transport > Locate Selection",
+         "no note is chosen: it locates to the part chosen in the project window, which starts at the song position"},
+        {"List: Transport > Locate Selection",
+         "no row is chosen: it locates to the part chosen in the project window, which starts at the song position"},
         {"Sample: Audio > Process > Remove DC Offset", "the sine has no DC offset: a range without one stays as it is"},
     };
     return items;
@@ -382,12 +387,10 @@ const std::map<std::string, std::string>& menusWithIdleItems()
     static const std::map<std::string, std::string> menus = {
         {"Key_MIDI", "Over Quantize, Iterative Quantize, Quantize Lengths and Ends, Undo Quantize, Pedals To Note "
                      "Length, Delete Overlaps (poly), Fixed Velocity"},
-        {"Key_Transport", "Locate Selection"},
         {"Drum_MIDI", "Over Quantize, Iterative Quantize, Pedals To Note Length, Fixed Velocity"},
         {"Drum_Transport", "Locate Selection, Play to Selection End"},
-        {"List_Edit", "Delete, Select > None, Zoom Full"},
         {"List_MIDI", "the quantizes and the MIDI functions"},
-        {"List_Transport", "Locate Selection"},
+        {"List_Transport", "Play to Selection End (at times)"},
         {"Score_File", "Print..."},
         {"Score_Edit", "Move to Cursor, Mute, Unmute"},
         {"Score_MIDI", "Scores > Ruler, Show and Text items"},
