@@ -8,6 +8,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
@@ -417,6 +418,13 @@ bool PStudio::openSetupDialog()
 void registerStudioSetupDialogClasses()
 {
     registerClass<PStudioSetupDialog>(UModalDialog::classRecord(), &createDefaultInstance<PStudioSetupDialog>);
+    // The row chosen last is the program's: each program's setup opens on its first row.
+    static FInitializer start(
+        [] {
+            gRememberedRow = 0;
+            return true;
+        },
+        "PStudioSetupDialog", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

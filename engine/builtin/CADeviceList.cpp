@@ -81,6 +81,13 @@ void CADeviceList::reset() {
     audio::hardwareAddPropertyListener(audio::kPropertyWildcard, &CADeviceList::hardwareListener, this);
 }
 
+void CADeviceList::startProgram() {
+    std::lock_guard lock(mutex_);
+    records_.clear();
+    stale_ = true;
+    copyName(selected_, sizeof selected_, kDefaultSelectedDeviceName);
+}
+
 audio::Status CADeviceList::hardwareListener(audio::PropertyID property, void* clientData) {
     if (property != audio::kHardwareDevices) return audio::kNoError;
     auto* list = static_cast<CADeviceList*>(clientData);

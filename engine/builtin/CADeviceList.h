@@ -42,6 +42,9 @@ public:
 
     // Tests: stale and empty again, the selection back to its default.
     void reset();
+    // A program starting: the devices an earlier program of the process found, and the one
+    // it chose, are not this one's. Stale and empty, the selection back to its default.
+    void startProgram();
 
     // Reads the list again when it is stale; false (and empty, still stale) on failure.
     bool refreshIfStale();

@@ -419,6 +419,7 @@ void PApplication::followAudioWithMidi()
         driver[0] = '\0';
     if (midiFollowsDriver_ == driver)
         return;
+    const bool wasOnJack = midiFollowsDriver_ == "JACK";
     midiFollowsDriver_ = driver;
     const bool onJack = std::strcmp(driver, "JACK") == 0;
     midi::Backend* before = midi::currentBackend();
@@ -426,7 +427,11 @@ void PApplication::followAudioWithMidi()
     POSXMidi* system = POSXMidi::getGlobal();
     if (midi::currentBackend() == before || !system || !system->isConnected())
         return;
+    // The ports close on the backend they were opened on: closed on the next one, the first
+    // would keep their connections and deliver what comes in to sockets that are gone.
+    midi::setImpliedBackendName(wasOnJack ? "jack" : "");
     system->deactivatePorts(false);
+    midi::setImpliedBackendName(onJack ? "jack" : "");
     system->activatePorts();
 }
 

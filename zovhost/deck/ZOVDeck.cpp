@@ -9,6 +9,7 @@
 #include "devices/core/PStudio.h"
 #include "engine/EngineCalls.h"
 #include "engine/bsio/BsioHost.h"
+#include "engine/builtin/CADeviceList.h"
 #include "engine/builtin/CoreAudioDriver.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -263,6 +264,9 @@ int32_t ZOVDeck::deckStartup()
         return 1;
     // What a program before this one left of its JACK device is not this program's.
     ZOVJackTransport::instance().forget();
+    // Nor are the audio devices it found or chose: this program reads the ones present at
+    // its start and opens the one its setup names.
+    CADeviceList::instance().startProgram();
     auto* deck = new ZOVDeck();
     deck->setTransportDevice(&ZOVDeckTransport::instance());
     deck_.store(deck, std::memory_order_release);

@@ -12,6 +12,7 @@
 #include "devices/ui/PStudioSetupDialog.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
 #include "platform/dialogs/Alerts.h"
@@ -200,6 +201,23 @@ TEST_F(StudioSetupDialogTest, ChoosingARowIsRememberedForTheNextDialog)
     EXPECT_EQ(dialog->getDeviceList()->getSelection(), 1);
     EXPECT_STREQ(dialog->getShownDevice()->getName().text(), "Beta");
     dialog->release();
+}
+
+TEST_F(StudioSetupDialogTest, ANextProgramsSetupOpensOnItsFirstRowWhateverTheLastOneChose)
+{
+    add("Alpha");
+    add("Beta");
+    add("Gamma");
+    auto* dialog = new PStudioSetupDialog(studio);
+    dialog->getDeviceList()->selectRow(2);
+    dialog->release();
+    ASSERT_EQ(PStudioSetupDialog::getRememberedRow(), 2);
+    ASSERT_TRUE(FInitializer::startProgram());
+    dialog = new PStudioSetupDialog(studio);
+    EXPECT_EQ(dialog->getDeviceList()->getSelection(), 0);
+    EXPECT_STREQ(dialog->getShownDevice()->getName().text(), "Alpha");
+    dialog->release();
+    FTerminator::endProgram();
 }
 
 TEST_F(StudioSetupDialogTest, APageChangeEnablesApplyWhichSendsApplyOnce)

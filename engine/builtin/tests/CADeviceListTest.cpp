@@ -144,5 +144,27 @@ TEST_F(CADeviceListTest, ADeviceListChangeMakesTheListStaleAndAsksForAReset) {
     EXPECT_EQ(list.driverCount(), 2);
 }
 
+TEST_F(CADeviceListTest, AProgramStartingReadsTheDevicesPresentAndForgetsAnEarlierChoice) {
+    add("First");
+    CADeviceList& list = CADeviceList::instance();
+    ASSERT_EQ(list.driverCount(), 1);
+    ASSERT_EQ(list.selectDriver(0), 0);
+    static int resets = 0;
+    resets = 0;
+    list.setResetRequest([](void*) { ++resets; }, nullptr);
+    // Plugged in between two programs, with no word from the hardware.
+    add("Second");
+    EXPECT_FALSE(list.stale());
+    list.startProgram();
+    EXPECT_TRUE(list.stale());
+    EXPECT_STREQ(list.selectedName(), "Built-in audio controller");
+    EXPECT_FALSE(list.findSelected(nullptr));
+    ASSERT_EQ(list.driverCount(), 2);
+    EXPECT_EQ(names(), (std::vector<std::string>{"First", "Second"}));
+    // The driver's request for a reset stays: the driver lives as long as the process.
+    VirtualAudio::instance().notifyDeviceListChanged();
+    EXPECT_EQ(resets, 1);
+}
+
 }} // namespace
 } // namespace lumetra

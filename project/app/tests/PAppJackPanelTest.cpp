@@ -9,6 +9,8 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
 #include "platform/audio/VirtualAudio.h"
+#include "platform/midi/MidiServices.h"
+#include "platform/midi/VirtualMidi.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -46,13 +48,22 @@ int32_t transportSetting(const char* key)
 
 class AppJackPanel : public AppTest {
 protected:
+    // The card goes with the case, as one unplugged: a later case's program would find it.
+    ~AppJackPanel() override
+    {
+        if (card_)
+            audio::VirtualAudio::instance().removeDevice(card_);
+    }
+
     PApplication* start()
     {
-        audio::VirtualAudio::instance().addDevice(audio::VirtualDeviceSpec::stereo(ZOVJackPanel::kDriverName));
+        card_ = audio::VirtualAudio::instance().addDevice(audio::VirtualDeviceSpec::stereo(ZOVJackPanel::kDriverName));
         FDefaultPool::setObject(ZOVDeck::kDeviceName, "BsioDriver", new CmString(ZOVJackPanel::kDriverName), 0);
         auto* application = new PApplication();
         return application;
     }
+
+    audio::DeviceID card_ = 0;
 };
 
 TEST_F(AppJackPanel, TheDeviceSetupOpensTheJackPanelAndOkStoresItsBoxes)
@@ -160,6 +171,28 @@ TEST_F(AppJackPanel, TheDeviceSetupOpensTheJackPanelAndOkStoresItsBoxes)
     EXPECT_EQ(shownAgain, (std::vector<int32_t>{1, 0, 1})) << "the panel shows what is stored";
     EXPECT_EQ(followedAfterUntick, "None");
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "jack-control-panel");
+}
+
+TEST_F(AppJackPanel, TheMidiPortsThatFollowTheAudioToJackCloseOnTheMachinesMidiFirst)
+{
+    // A cable plugged in before the start: the program opens its source, then moves its MIDI
+    // ports to JACK with the audio.
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback cable = midi.addLoopback();
+    PApplication* application = start();
+    std::string driver;
+    runSteps(*application, {[&] {
+        char name[33] = {};
+        if (engineGetCurrentDriverName(name))
+            driver = name;
+        // What comes in on the cable now reaches none of the sockets the move closed.
+        const uint8_t note[3] = {0x90, 60, 100};
+        midi.inject(cable.source, midi::currentHostTime(), note, sizeof note);
+        midi.pump();
+        return true;
+    }});
+    application->release();
+    EXPECT_EQ(driver, ZOVJackPanel::kDriverName);
 }
 
 }} // namespace
