@@ -60,6 +60,59 @@ ScStaffSettingsHolder* openHolder()
 
 constexpr int32_t kCloseAfterApply = 0x800;
 
+// What a user's way to a track's Staff Settings finds: the three parts, the score window's
+// frame, and the panel open on that track's staff.
+struct StaffSettingsOpened {
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    ScorePanel* panel = nullptr;
+    ScStaffSettingsHolder* holder = nullptr;
+    int16_t track = -1;
+
+    bool settled() const { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); }
+};
+
+// The steps of that way: the three parts selected, MIDI > Scores > Open Scores, Shift+Option
+// and a click on the first note of part `part` (its staff becomes the current one), then
+// MIDI > Scores > Staff Settings...; the last step ends once the panel shows that staff.
+std::vector<AppStep> stepsToStaffSettings(ui::UiTestHost& host, PApplication& application, size_t part,
+                                          StaffSettingsOpened& at)
+{
+    return {
+        [&host, &application, &at] {
+            at.parts = threeTrackParts(activeProjectOf(application));
+            return scriptSelectThreeParts(host, activeProjectOf(application));
+        },
+        [&host] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+        [&host, &at, part] {
+            const std::vector<OpenScoreWindow> windows = openScoreWindows();
+            at.frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
+            Note* first = at.settled() ? shownNoteOf(at.frame, at.parts[part], 0) : nullptr;
+            if (!scriptPlayed(host) || !first)
+                return false;
+            at.track = first->getStaff()->trackIndex;
+            const URect head = UScoreView::noteRect(first);
+            UPoint point(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
+            at.frame->getView()->localToGlobal(point);
+            host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(onScreen(point)).hold(100);
+            host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(200);
+            return true;
+        },
+        [&host, &at] {
+            Voice* current = at.frame->getScore()->currentStaff;
+            if (!scriptPlayed(host) || !current || current->trackIndex != at.track)
+                return false;
+            return host.scriptMenuChoice({"MIDI", "Scores", "Staff Settings..."});
+        },
+        [&host, &at] {
+            at.panel = findOpenScorePanel(CreateStaffSettingsPanel::kNumber);
+            at.holder = openHolder();
+            return scriptPlayed(host) && at.holder && at.panel->isShown() && at.holder->common()->working().staff &&
+                   at.holder->common()->working().staff->trackIndex == at.track;
+        },
+    };
+}
+
 class StaffSettingsInTheProgram : public AppTest {};
 
 TEST_F(StaffSettingsInTheProgram, TheBassStaffBecomesAFourLineTablatureByThePanelAndKeepsItWhenSaved)
@@ -192,44 +245,15 @@ TEST_F(StaffSettingsInTheProgram, StaffModeSplitGivesTheStaffALowerStaffOfItsOwn
     dialogs::setAlertBackend(&alerts);
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
-    std::vector<MMidiPartEvent*> parts;
-    ScoreFrame* frame = nullptr;
-    ScorePanel* panel = nullptr;
-    ScStaffSettingsHolder* holder = nullptr;
-    int16_t chordsTrack = -1;
-    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
-    std::vector<AppStep> steps = {
+    StaffSettingsOpened at;
+    ScoreFrame*& frame = at.frame;
+    ScorePanel*& panel = at.panel;
+    ScStaffSettingsHolder*& holder = at.holder;
+    const int16_t& chordsTrack = at.track;
+    const auto settled = [&] { return at.settled(); };
+    std::vector<AppStep> steps = stepsToStaffSettings(host, *application, 1, at);
+    steps.insert(steps.end(), {
         [&] {
-            parts = threeTrackParts(activeProjectOf(*application));
-            return scriptSelectThreeParts(host, activeProjectOf(*application));
-        },
-        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
-        [&] {
-            const std::vector<OpenScoreWindow> windows = openScoreWindows();
-            frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
-            Note* first = settled() ? shownNoteOf(frame, parts[1], 0) : nullptr;
-            if (!scriptPlayed(host) || !first)
-                return false;
-            chordsTrack = first->getStaff()->trackIndex;
-            const URect head = UScoreView::noteRect(first);
-            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
-            frame->getView()->localToGlobal(at);
-            host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(onScreen(at)).hold(100);
-            host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(200);
-            return true;
-        },
-        [&] {
-            Voice* current = frame->getScore()->currentStaff;
-            if (!scriptPlayed(host) || !current || current->trackIndex != chordsTrack)
-                return false;
-            return host.scriptMenuChoice({"MIDI", "Scores", "Staff Settings..."});
-        },
-        [&] {
-            panel = findOpenScorePanel(CreateStaffSettingsPanel::kNumber);
-            holder = openHolder();
-            if (!scriptPlayed(host) || !holder || !panel->isShown() || !holder->common()->working().staff ||
-                holder->common()->working().staff->trackIndex != chordsTrack)
-                return false;
             // The panel shows one Staff Mode, the polyphonic page's.
             UValue* mode = holder->poly()->findValue("staffMode", 0);
             return scriptOptionMenuChoice(host, controlOf(panel, mode), mode, 1);
@@ -276,7 +300,7 @@ TEST_F(StaffSettingsInTheProgram, StaffModeSplitGivesTheStaffALowerStaffOfItsOwn
             EXPECT_EQ(lower, expected);
             return true;
         },
-    };
+    });
     runSteps(*application, steps);
     ScoreSetup::global().options &= ~kCloseAfterApply;
     dialogs::setAlertBackend(nullptr);
@@ -316,46 +340,17 @@ TEST_F(StaffSettingsInTheProgram, StaffModePolyphonicShowsTheChordsAsTwoVoicesOn
     dialogs::setAlertBackend(&alerts);
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
-    std::vector<MMidiPartEvent*> parts;
-    ScoreFrame* frame = nullptr;
-    ScorePanel* panel = nullptr;
-    ScStaffSettingsHolder* holder = nullptr;
+    StaffSettingsOpened at;
+    ScoreFrame*& frame = at.frame;
+    ScorePanel*& panel = at.panel;
+    ScStaffSettingsHolder*& holder = at.holder;
+    const int16_t& chordsTrack = at.track;
+    const auto settled = [&] { return at.settled(); };
     UMatrixView* voices = nullptr;
-    int16_t chordsTrack = -1;
-    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
     const auto mode = [&] { return holder->common()->settings().polyphonic.getMode(); };
-    std::vector<AppStep> steps = {
+    std::vector<AppStep> steps = stepsToStaffSettings(host, *application, 1, at);
+    steps.insert(steps.end(), {
         [&] {
-            parts = threeTrackParts(activeProjectOf(*application));
-            return scriptSelectThreeParts(host, activeProjectOf(*application));
-        },
-        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
-        [&] {
-            const std::vector<OpenScoreWindow> windows = openScoreWindows();
-            frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
-            Note* first = settled() ? shownNoteOf(frame, parts[1], 0) : nullptr;
-            if (!scriptPlayed(host) || !first)
-                return false;
-            chordsTrack = first->getStaff()->trackIndex;
-            const URect head = UScoreView::noteRect(first);
-            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
-            frame->getView()->localToGlobal(at);
-            host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(onScreen(at)).hold(100);
-            host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(200);
-            return true;
-        },
-        [&] {
-            Voice* current = frame->getScore()->currentStaff;
-            if (!scriptPlayed(host) || !current || current->trackIndex != chordsTrack)
-                return false;
-            return host.scriptMenuChoice({"MIDI", "Scores", "Staff Settings..."});
-        },
-        [&] {
-            panel = findOpenScorePanel(CreateStaffSettingsPanel::kNumber);
-            holder = openHolder();
-            if (!scriptPlayed(host) || !holder || !panel->isShown() || !holder->common()->working().staff ||
-                holder->common()->working().staff->trackIndex != chordsTrack)
-                return false;
             UValue* staffMode = holder->poly()->findValue("staffMode", 0);
             return scriptOptionMenuChoice(host, controlOf(panel, staffMode), staffMode, 1);
         },
@@ -435,7 +430,7 @@ TEST_F(StaffSettingsInTheProgram, StaffModePolyphonicShowsTheChordsAsTwoVoicesOn
                              LUMETRA_APP_TEST_DATA, "score-staff-settings-polyphonic-window");
             return true;
         },
-    };
+    });
     runSteps(*application, steps);
     ScoreSetup::global().options &= ~kCloseAfterApply;
     dialogs::setAlertBackend(nullptr);
@@ -464,46 +459,18 @@ TEST_F(StaffSettingsInTheProgram, NotesThatNoVoiceTakesAreCorrectedToTheFirstVoi
     dialogs::setAlertBackend(&alerts);
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
-    std::vector<MMidiPartEvent*> parts;
-    ScoreFrame* frame = nullptr;
-    ScorePanel* panel = nullptr;
-    ScStaffSettingsHolder* holder = nullptr;
+    StaffSettingsOpened at;
+    std::vector<MMidiPartEvent*>& parts = at.parts;
+    ScoreFrame*& frame = at.frame;
+    ScorePanel*& panel = at.panel;
+    ScStaffSettingsHolder*& holder = at.holder;
+    const int16_t& chordsTrack = at.track;
+    const auto settled = [&] { return at.settled(); };
     UMatrixView* voices = nullptr;
-    int16_t chordsTrack = -1;
-    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
-    std::vector<AppStep> steps = {
+    std::vector<AppStep> steps = stepsToStaffSettings(host, *application, 1, at);
+    steps.insert(steps.end(), {
         [&] {
-            parts = threeTrackParts(activeProjectOf(*application));
-            return scriptSelectThreeParts(host, activeProjectOf(*application));
-        },
-        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
-        [&] {
-            const std::vector<OpenScoreWindow> windows = openScoreWindows();
-            frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
-            Note* first = settled() ? shownNoteOf(frame, parts[1], 0) : nullptr;
-            if (!scriptPlayed(host) || !first)
-                return false;
             EXPECT_EQ(channelsOf(parts[1]), std::vector<int32_t>(12, 1));
-            chordsTrack = first->getStaff()->trackIndex;
-            const URect head = UScoreView::noteRect(first);
-            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
-            frame->getView()->localToGlobal(at);
-            host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(onScreen(at)).hold(100);
-            host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(200);
-            return true;
-        },
-        [&] {
-            Voice* current = frame->getScore()->currentStaff;
-            if (!scriptPlayed(host) || !current || current->trackIndex != chordsTrack)
-                return false;
-            return host.scriptMenuChoice({"MIDI", "Scores", "Staff Settings..."});
-        },
-        [&] {
-            panel = findOpenScorePanel(CreateStaffSettingsPanel::kNumber);
-            holder = openHolder();
-            if (!scriptPlayed(host) || !holder || !panel->isShown() || !holder->common()->working().staff ||
-                holder->common()->working().staff->trackIndex != chordsTrack)
-                return false;
             UValue* staffMode = holder->poly()->findValue("staffMode", 0);
             return scriptOptionMenuChoice(host, controlOf(panel, staffMode), staffMode, 2);
         },
@@ -555,7 +522,7 @@ TEST_F(StaffSettingsInTheProgram, NotesThatNoVoiceTakesAreCorrectedToTheFirstVoi
             EXPECT_EQ(notes, 12);
             return true;
         },
-    };
+    });
     runSteps(*application, steps);
     ScoreSetup::global().options &= ~kCloseAfterApply;
     dialogs::setAlertBackend(nullptr);
@@ -570,45 +537,16 @@ TEST_F(StaffSettingsInTheProgram, UseDrumMapAndSingleLineShowTheBassAsTomsOnOneL
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
     ASSERT_NE(application, nullptr);
-    std::vector<MMidiPartEvent*> parts;
-    ScoreFrame* frame = nullptr;
-    ScorePanel* panel = nullptr;
-    ScStaffSettingsHolder* holder = nullptr;
-    int16_t bassTrack = -1;
-    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    StaffSettingsOpened at;
+    ScoreFrame*& frame = at.frame;
+    ScorePanel*& panel = at.panel;
+    ScStaffSettingsHolder*& holder = at.holder;
+    const int16_t& bassTrack = at.track;
+    const auto settled = [&] { return at.settled(); };
     const auto drumFlags = [&] { return holder->common()->settings().drum.flags; };
-    std::vector<AppStep> steps = {
+    std::vector<AppStep> steps = stepsToStaffSettings(host, *application, 2, at);
+    steps.insert(steps.end(), {
         [&] {
-            parts = threeTrackParts(activeProjectOf(*application));
-            return scriptSelectThreeParts(host, activeProjectOf(*application));
-        },
-        [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
-        [&] {
-            const std::vector<OpenScoreWindow> windows = openScoreWindows();
-            frame = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
-            Note* first = settled() ? shownNoteOf(frame, parts[2], 0) : nullptr;
-            if (!scriptPlayed(host) || !first)
-                return false;
-            bassTrack = first->getStaff()->trackIndex;
-            const URect head = UScoreView::noteRect(first);
-            UPoint at(head.left + head.getWidth() / 2, head.top + head.getHeight() / 2);
-            frame->getView()->localToGlobal(at);
-            host.keyDown(ui::kKeyShift).keyDown(ui::kKeyOption).click(onScreen(at)).hold(100);
-            host.keyUp(ui::kKeyOption).keyUp(ui::kKeyShift).hold(200);
-            return true;
-        },
-        [&] {
-            Voice* current = frame->getScore()->currentStaff;
-            if (!scriptPlayed(host) || !current || current->trackIndex != bassTrack)
-                return false;
-            return host.scriptMenuChoice({"MIDI", "Scores", "Staff Settings..."});
-        },
-        [&] {
-            panel = findOpenScorePanel(CreateStaffSettingsPanel::kNumber);
-            holder = openHolder();
-            if (!scriptPlayed(host) || !holder || !panel->isShown() || !holder->common()->working().staff ||
-                holder->common()->working().staff->trackIndex != bassTrack)
-                return false;
             UControl* single = controlOf(panel, holder->options()->findValue("SingleLineDrumStaff", 0));
             EXPECT_TRUE(single && !single->isEnabled()) << "no single line before the drum map";
             UControl* byMap = controlOf(panel, holder->options()->findValue("UseScoreDrumMap", 0));
@@ -663,7 +601,7 @@ TEST_F(StaffSettingsInTheProgram, UseDrumMapAndSingleLineShowTheBassAsTomsOnOneL
                              LUMETRA_APP_TEST_DATA, "score-staff-settings-drum-window");
             return true;
         },
-    };
+    });
     runSteps(*application, steps);
     ScoreSetup::global().options &= ~kCloseAfterApply;
     EXPECT_EQ(application->exitCode(), 0);
