@@ -139,9 +139,11 @@ uint64_t hashOf(const raster::PixelMap& map)
     return hash;
 }
 
-class MenuWalk : public AppTest, public ::testing::WithParamInterface<const char*> {
+// What both walks share: a home of their own, the program's dialogs as a display shows them,
+// and the look of the desktop, the project and the transport an item must change.
+class MenuWalkBase : public AppTest {
 protected:
-    MenuWalk()
+    MenuWalkBase()
     {
         if (const char* home = std::getenv("HOME"))
             oldHome_ = home;
@@ -152,7 +154,7 @@ protected:
         installToolkitModalDialogs();
         installToolkitTextPrompts();
     }
-    ~MenuWalk() override
+    ~MenuWalkBase() override
     {
         dialogs::setBackend(nullptr);
         dialogs::setModalDialogBackend(nullptr);
@@ -162,7 +164,7 @@ protected:
         else
             ::unsetenv("HOME");
     }
-    Look look(PApplication& application)
+    Look lookWith(PApplication& application, const char* menu)
     {
         Look seen;
         for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
@@ -183,10 +185,15 @@ protected:
         seen.modal = controller && controller->getDesktop() && controller->getDesktop()->getModalDialog();
         seen.position = gTransport().getPositionSeconds();
         seen.playState = gTransport().getPlayState();
-        seen.marks = marksOf(host.server(), barMenuIdentity(GetParam()));
+        seen.marks = marksOf(host.server(), barMenuIdentity(menu));
         return seen;
     }
     std::optional<std::string> oldHome_;
+};
+
+class MenuWalk : public MenuWalkBase, public ::testing::WithParamInterface<const char*> {
+protected:
+    Look look(PApplication& application) { return lookWith(application, GetParam()); }
 };
 
 TEST_P(MenuWalk, EveryEnabledItemActs)
@@ -411,52 +418,9 @@ std::vector<EditorMenu> editorMenus()
     return cases;
 }
 
-class EditorMenuWalk : public AppTest, public ::testing::WithParamInterface<EditorMenu> {
+class EditorMenuWalk : public MenuWalkBase, public ::testing::WithParamInterface<EditorMenu> {
 protected:
-    EditorMenuWalk()
-    {
-        if (const char* home = std::getenv("HOME"))
-            oldHome_ = home;
-        ::setenv("HOME", (folders.root() / "home").c_str(), 1);
-        std::filesystem::create_directories(folders.root() / "home");
-        installToolkitFileDialogs();
-        installToolkitModalDialogs();
-        installToolkitTextPrompts();
-    }
-    ~EditorMenuWalk() override
-    {
-        dialogs::setBackend(nullptr);
-        dialogs::setModalDialogBackend(nullptr);
-        dialogs::setTextPromptBackend(nullptr);
-        if (oldHome_)
-            ::setenv("HOME", oldHome_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-    Look look(PApplication& application)
-    {
-        Look seen;
-        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
-            seen.windows.push_back(info.title + " " + std::to_string(info.frame.left) + "," +
-                                   std::to_string(info.frame.top) + "," + std::to_string(info.frame.right) + "," +
-                                   std::to_string(info.frame.bottom) + (info.visible ? "" : " hidden"));
-        seen.pixels = hashOf(host.server().composite());
-        PArrangement* document = activeProjectOf(application);
-        seen.unsaved = document && document->needsSave();
-        seen.tracks = document ? PAddTracks::listTracks(document->getRoot()).size() : 0;
-        if (GActionProcessor* history = document && document->getRoot() ? document->getRoot()->getActionProcessor() : nullptr) {
-            seen.undoSteps = history->countUndoActions();
-            seen.topStep = history->getUndoAction();
-        }
-        seen.alerts = host.alerts().records().size();
-        seen.links = PApplication::getOpenedLinks().size();
-        UController* controller = UController::getController();
-        seen.modal = controller && controller->getDesktop() && controller->getDesktop()->getModalDialog();
-        seen.position = gTransport().getPositionSeconds();
-        seen.playState = gTransport().getPlayState();
-        seen.marks = marksOf(host.server(), barMenuIdentity(GetParam().menu));
-        return seen;
-    }
+    Look look(PApplication& application) { return lookWith(application, GetParam().menu); }
     const EditorOpener& opener() const
     {
         for (const EditorOpener& one : editorOpeners())
@@ -505,7 +469,6 @@ protected:
         }
         return std::nullopt;
     }
-    std::optional<std::string> oldHome_;
 };
 
 TEST_P(EditorMenuWalk, EveryEnabledItemActs)
