@@ -143,8 +143,10 @@ std::string BraceGroupsDialog::describe() const
         for (size_t i = 0; i < list.size(); ++i) {
             text += i == 0 ? " " : ", ";
             text += std::to_string(list[i].first + 1);
-            if (list[i].second != list[i].first)
-                text += "-" + std::to_string(list[i].second + 1);
+            if (list[i].second != list[i].first) {
+                text += '-';
+                text += std::to_string(list[i].second + 1);
+            }
         }
     }
     return text.empty() ? std::string(tr("No braces or brackets")) : text;
