@@ -732,6 +732,7 @@ TEST_F(KeyEditorInTheProgram, LocateSelectionFromTheTransportMenuMovesToTheClick
     MMidiNote* clicked = nullptr;
     OpenKeyEditor editor;
     double expected = -1.0;
+    double located = -1.0;
     runSteps(*application,
              {[&] { return (part = doubleClickImportedPart(host)) != nullptr; },
               [&] {
@@ -758,13 +759,13 @@ TEST_F(KeyEditorInTheProgram, LocateSelectionFromTheTransportMenuMovesToTheClick
                   EXPECT_TRUE(clickMenuItem(host, {"Transport", "Locate Selection"}));
                   return true;
               },
+              // The transport locates on its own thread: the step waits for the position.
               [&] {
-                  if (!scriptPlayed(host))
-                      return false;
-                  EXPECT_NEAR(TGTransport::instance().getPositionSeconds(), expected, 1e-6);
-                  return true;
+                  located = TGTransport::instance().getPositionSeconds();
+                  return scriptPlayed(host) && std::abs(located - expected) <= 1e-6;
               }});
     application->release();
+    EXPECT_NEAR(located, expected, 1e-6);
 }
 
 }} // namespace LUMETRA_UNIT
