@@ -276,7 +276,8 @@ TEST_F(CliMidiTest, FunctionSettingsAreTakenAtTheirBoundsAndRefusedBeyond)
     for (const auto& b : bounds)
         for (int inside : {b.min, b.min + 1, b.max - 1, b.max}) {
             const std::string setting = settingOf(b.key, inside);
-            EXPECT_EQ(cli({"midi", file, b.function, "--set", setting}).code, 0) << b.function << " " << setting;
+            const CliRun taken = cli({"midi", file, b.function, "--set", setting});
+            EXPECT_EQ(taken.code, 0) << b.function << " " << setting << "\n" << taken.err;
         }
 }
 
