@@ -1,4 +1,4 @@
-// lumetra-cli fetch URL OUT: the resource of a file, http or https URL (http through the
+// lumetra-cli fetch URL OUT: the resource of a file, ftp, http or https URL (http through the
 // settings' proxy when they name one) into the file OUT, put in place only when the whole
 // transfer arrived. A transfer that fails exits 5 with one sentence naming the cause.
 // lumetra-cli web-serve ROOT [--port P] [--requests N]: the folder ROOT on 127.0.0.1 for N

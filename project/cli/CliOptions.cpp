@@ -429,7 +429,7 @@ const char* usageText()
            "  score P --tracks N[,N]... --png OUT.png [--resolution DPI] [--dump] [--auto-layout BARS]\n"
            "                          a picture per page, OUT-1.png, ... at DPI (72 to 2400; 72)\n"
            "                          (both run as `lumetra --cli score ...`: this program draws no score)\n"
-           "  fetch URL OUT  the resource of a file, http or https URL into the file OUT\n"
+           "  fetch URL OUT  the resource of a file, ftp, http or https URL into OUT\n"
            "  web-serve ROOT [--port P] [--requests N]  serves the folder ROOT on 127.0.0.1 for N requests\n"
            "                               (default 1; port 0, the default, lets the system pick one)\n"
            "  peer-hello HOST:PORT  announces the peer there to the messenger, which greets it\n"
