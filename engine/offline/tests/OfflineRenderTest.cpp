@@ -6,7 +6,7 @@
 
 #include "engine/bus/tests/EngineFixture.h"
 #include "engine/offline/OfflineRender.h"
-#include "engine/streaming/DiskIo.h"
+#include "engine/streaming/tests/FailingReads.h"
 #include "persistence/files/tests/TempFolder.h"
 
 #include <cerrno>
@@ -290,39 +290,6 @@ TEST_F(OfflineRenderTest, ChannelsThatCannotBePrefetchedReturnMinusTwo)
     expectRestored(0);
 }
 
-// The system's files, except that every read of one file after its first `goodReads` fails
-// with EIO, as a failing drive or a share gone away answers for a file already open.
-class FailingReads : public DiskIo {
-public:
-    FailingReads(std::string path, int32_t goodReads) : path_(std::move(path)), goodReads_(goodReads) {}
-    int32_t open(const char* path, int32_t* error) override
-    {
-        const int32_t ref = engineDiskIo().open(path, error);
-        if (ref && path_ == path)
-            ref_ = ref;
-        return ref;
-    }
-    int32_t read(int32_t ref, int64_t position, void* data, int32_t count, int32_t* transferred) override
-    {
-        if (ref == ref_ && reads_++ >= goodReads_) {
-            *transferred = 0;
-            return EIO;
-        }
-        return engineDiskIo().read(ref, position, data, count, transferred);
-    }
-    int32_t write(int32_t ref, int64_t position, const void* data, int32_t count) override
-    {
-        return engineDiskIo().write(ref, position, data, count);
-    }
-    int32_t close(int32_t ref) override { return engineDiskIo().close(ref); }
-
-private:
-    std::string path_;
-    int32_t goodReads_;
-    int32_t ref_ = -1;
-    int32_t reads_ = 0;
-};
-
 // A channel's file that stops reading, or a second file that does not open, while the render
 // is under way would be mixed as silence: the render fails instead, the disk queue names the
 // file, and the engine is left as after any render. Both files are longer than the disk
@@ -351,7 +318,7 @@ TEST_F(OfflineRenderTest, AFileThatFailsToReadOrOpenDuringTheRenderFailsIt)
         progress = CountingProgress{};
         if (k.secondMissing)
             std::filesystem::remove(second);
-        FailingReads disk(first, k.goodReads < 0 ? INT32_MAX : k.goodReads);
+        testing::FailingReads disk("first.raw", k.goodReads < 0 ? INT32_MAX : k.goodReads);
         pool().clusters().setDiskIo(&disk);
         script.clear();
         for (int32_t part = 0; part < 2; ++part) {
