@@ -1038,9 +1038,10 @@ void ChannelPool::pausedHousekeeping(int32_t limit)
         return;
     }
     // The pause's hold keeps every other step out; this one is its owner's. It keeps out
-    // whoever holds the pool out of step too (the disk thread stopping a channel whose file
-    // failed): such a holder found no step under way when it came, so it changes the lists
-    // until it lets go, and the step waits for that; one that comes later waits for the step.
+    // whoever holds the pool out of step too (the application changing a channel): such a
+    // holder found no step under way when it came, so it changes the lists until it lets go,
+    // and the step waits for that; one that comes later waits for the step. The disk thread
+    // leaves a paused pool's channels to these steps.
     lockOutOfStep();
     {
         StepMark mark(*this);

@@ -733,8 +733,8 @@ TEST_F(Channels, AFeederBusyInAStepIsAskedAgainByTheNextStep)
 }
 
 // An offline render steps the paused pool itself. A thread that holds the pool out of step
-// (the disk thread stopping a channel whose file failed) found no step when it came and may
-// be changing the lists: the render's step waits until it lets go.
+// (the application changing a channel) found no step when it came and may be changing the
+// lists: the render's step waits until it lets go.
 TEST_F(Channels, APausedPoolsStepWaitsForAHolderOutOfStep)
 {
     feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
