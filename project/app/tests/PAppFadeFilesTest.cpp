@@ -353,8 +353,9 @@ TEST_F(AppExportReadFailure, AMixdownWhoseClipStopsReadingNamesTheFileAndWritesN
     for (const auto& record : host.alerts().records())
         said.push_back(record.request.message);
     // The export names the file; the engine's own report of a disk error may come beside it.
-    const std::string named = "sine.wav\" could not be read (" + std::string(std::strerror(EIO)) +
-                              "): the mixdown was not written.";
+    std::string named = "sine.wav\" could not be read (";
+    named += std::strerror(EIO);
+    named += "): the mixdown was not written.";
     int32_t naming = 0;
     for (const std::string& message : said) {
         if (message.rfind("The audio file \"", 0) == 0 && message.find(named) != std::string::npos)

@@ -91,9 +91,10 @@ TEST_F(ExportReadFailureTest, AClipFileThatStopsReadingDuringTheMixdownFailsItAn
     const fs::path file = err.substr(named + 16, end - named - 16);
     EXPECT_EQ(file.filename(), "tone.wav") << err;
     EXPECT_TRUE(fs::exists(file)) << err;
-    EXPECT_NE(err.find("\" could not be read (" + std::string(std::strerror(EIO)) + "): the mixdown was not written."),
-              std::string::npos)
-        << err;
+    std::string reason = "\" could not be read (";
+    reason += std::strerror(EIO);
+    reason += "): the mixdown was not written.";
+    EXPECT_NE(err.find(reason), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(mix));
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
         EXPECT_EQ(entry.path().filename().string().find("mix.wav"), std::string::npos)
