@@ -1738,6 +1738,18 @@ int32_t engineConfigureRender(const OfflineRenderRequest& request)
     return state().running ? renderOffline(request) : 0;
 }
 
+bool engineLastFailedRead(char* path, size_t size, int32_t* error)
+{
+    ChannelPool* p = state().running ? pool() : nullptr;
+    int32_t code = 0;
+    const std::string file = p ? p->clusters().lastFailedRead(&code) : std::string();
+    if (error)
+        *error = code;
+    if (path && size > 0)
+        std::snprintf(path, size, "%s", file.c_str());
+    return !file.empty();
+}
+
 namespace {
 
 struct PreviewRender {

@@ -316,6 +316,11 @@ void engineSetClickLevel(int32_t level);
 // ---- offline render ----
 // The render's result (frames, or a negative code); 0 when the engine is not open.
 int32_t engineConfigureRender(const struct OfflineRenderRequest& request);
+// The file of the last channel file that could not be opened or read (what a render that
+// answered kRenderReadFailed lacks), at most `size` bytes with its end, and its errno value
+// (-1 when the system gave none). False, and "" in `path`, when there was none or the engine
+// is not open.
+bool engineLastFailedRead(char* path, size_t size, int32_t* error);
 // A preview's render: the pair's material from `start` on, pulled through `feeder` (none:
 // the installed one), in `format`'s sample format and rates and to its writer (its start,
 // end and progress are the render's own). 1, or 0 when the engine is not open, the pair is

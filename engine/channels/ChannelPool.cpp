@@ -17,6 +17,7 @@
 #include "engine/runtime/EngineRuntime.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace lumetra {
 
@@ -681,8 +682,12 @@ void ChannelPool::resumeHousekeeping()
 void ChannelPool::beginChange()
 {
     savedBusEngineOn_ = engine_ && engine_->busEngineOn();
+    // Channels come and go until endChange: the disk thread's report of a failed file waits
+    // for it, as for any holder out of step.
+    lockOutOfStep();
     stopAll(true);
     hold();
+    awaitStep();
     if (engine_)
         engine_->setBusEngineOn(false);
     resetChannels();
@@ -693,7 +698,10 @@ void ChannelPool::endChange()
     engineClearOutOfMemory();
     if (engine_)
         engine_->setBusEngineOn(savedBusEngineOn_ != 0);
+    if (outOfStepDepth_ == 1)
+        stopFailedChannels();
     release();
+    unlockOutOfStep();
 }
 
 // ---------------------------------------------------------------- transport
@@ -716,8 +724,7 @@ bool ChannelPool::locate(int32_t position, const EngineBitSet& set)
     if (SkarnTap* tap = engine_ ? engine_->linkTap() : nullptr)
         tap->onEngineLocate(position);
     setAdvancing(false);
-    hold();
-    awaitStep();
+    const OutOfStepHold held(*this);
     if (state() != kPoolIdle)
         stop(set, false);
     setState(kPoolLocating);
@@ -742,18 +749,14 @@ bool ChannelPool::locate(int32_t position, const EngineBitSet& set)
             serviceSet.clear(i);
     }
     setState(kPoolCued);
-    release();
     return all;
 }
 
 bool ChannelPool::start(int32_t* outPosition, const EngineBitSet& set, double hostTime)
 {
-    hold();
-    awaitStep();
-    if (state() != kPoolCued) {
-        release();
+    const OutOfStepHold held(*this);
+    if (state() != kPoolCued)
         return false;
-    }
     setState(kPoolStarting);
     const int32_t cue = cuePosition_;
     bool all = true;
@@ -776,7 +779,6 @@ bool ChannelPool::start(int32_t* outPosition, const EngineBitSet& set, double ho
         setAdvancing(true);
     if (outPosition)
         *outPosition = cue;
-    release();
     return all;
 }
 
@@ -792,14 +794,11 @@ bool ChannelPool::stop(const EngineBitSet& set, bool force)
             tap->onEngineStop();
         engine_->setStartTime(0);
     }
-    hold();
-    awaitStep();
+    const OutOfStepHold held(*this);
     setAdvancing(false);
     const int32_t s = state();
-    if (s == kPoolStopping || ((s == kPoolIdle || s == kPoolCued) && !force)) {
-        release();
+    if (s == kPoolStopping || ((s == kPoolIdle || s == kPoolCued) && !force))
         return true;
-    }
     if (recordingSet.any() && engine_)
         engine_->waitBlocks(1);
     setState(kPoolStopping);
@@ -822,7 +821,6 @@ bool ChannelPool::stop(const EngineBitSet& set, bool force)
     if (synchronousDisk.load(std::memory_order_relaxed))
         clusters_.service();
     clusters_.afterStop();
-    release();
     return all;
 }
 
@@ -958,16 +956,33 @@ thread_local bool tInStep = false;
 ChannelPool::OutOfStepHold::OutOfStepHold(ChannelPool& pool) : pool_(pool), excludes_(!tInStep)
 {
     if (excludes_)
-        pool_.outOfStep_.lock();
+        pool_.lockOutOfStep();
     pool_.hold();
     pool_.awaitStep();
+    if (excludes_ && pool_.outOfStepDepth_ == 1)
+        pool_.stopFailedChannels();
 }
 
 ChannelPool::OutOfStepHold::~OutOfStepHold()
 {
+    // A file that failed while this hold kept the disk thread from stopping its channel.
+    if (excludes_ && pool_.outOfStepDepth_ == 1)
+        pool_.stopFailedChannels();
     pool_.release();
     if (excludes_)
-        pool_.outOfStep_.unlock();
+        pool_.unlockOutOfStep();
+}
+
+void ChannelPool::lockOutOfStep()
+{
+    outOfStep_.lock();
+    ++outOfStepDepth_;
+}
+
+void ChannelPool::unlockOutOfStep()
+{
+    --outOfStepDepth_;
+    outOfStep_.unlock();
 }
 
 class ChannelPool::StepMark {
@@ -1023,14 +1038,18 @@ void ChannelPool::pausedHousekeeping(int32_t limit)
         return;
     }
     // The pause's hold keeps every other step out; this one is its owner's. It keeps out
-    // whoever holds the pool out of step too (the disk thread stopping a channel whose file
-    // failed): such a holder found no step under way when it came, so it changes the lists
-    // until it lets go, and the step waits for that; one that comes later waits for the step.
-    const std::lock_guard<std::recursive_mutex> outOfStep(outOfStep_);
-    StepMark mark(*this);
-    hold();
-    step(limit);
-    release();
+    // whoever holds the pool out of step too (the application changing a channel): such a
+    // holder found no step under way when it came, so it changes the lists until it lets go,
+    // and the step waits for that; one that comes later waits for the step. The disk thread
+    // leaves a paused pool's channels to these steps.
+    lockOutOfStep();
+    {
+        StepMark mark(*this);
+        hold();
+        step(limit);
+        release();
+    }
+    unlockOutOfStep();
 }
 
 void ChannelPool::step(int32_t limit)
@@ -1038,6 +1057,7 @@ void ChannelPool::step(int32_t limit)
     const int32_t s = state();
     if (s == kPoolStopping || s == kPoolStarting || s == kPoolLocating || s == kPoolHousekeeping)
         return;
+    stopFailedChannels();
     savedState_.store(s, std::memory_order_release);
     setState(kPoolHousekeeping);
     if (clusters_.idle()) {
@@ -1321,21 +1341,60 @@ void ChannelPool::channelLoaded(int32_t channel, int32_t end)
 
 void ChannelPool::channelFileFailed(int32_t channel)
 {
-    PlaybackChannel* c = this->channel(channel);
-    if (!c)
+    if (channel < 0 || channel >= kMaxChannels)
         return;
-    // The disk thread's completion: the stop empties the event list and the chain that a
-    // step under way may be walking, so that step finishes first (a step never waits for
-    // the disk thread).
-    const OutOfStepHold held = holdOutOfStep();
-    // The queue freed the slot: the channel must not close it again.
-    c->openFile = nullptr;
-    c->openFileSpec[0] = 0;
-    c->openFileCount = 0;
-    if (c->stop(false)) {
-        activeSet.clear(channel);
-        serviceSet.set(channel);
+    failedFiles_[channel / 64].fetch_or(uint64_t(1) << (channel % 64), std::memory_order_seq_cst);
+    // Only a try: a holder of the channels (a locate, a stop, a change) may be waiting for
+    // this queue to be worked off, and stops the channel itself as it lets go. Inside a hold
+    // of this thread's own (it serves the queue while it holds), that hold's end does it.
+    if (!outOfStep_.try_lock())
+        return;
+    if (outOfStepDepth_ == 0) {
+        ++outOfStepDepth_;
+        hold();
+        // A step under way may be walking the channel's lists, and a paused pool's owner
+        // renders from them: their steps stop the channel.
+        if (stepping_.load(std::memory_order_seq_cst) == 0 && !housekeepingPaused())
+            stopFailedChannels();
+        release();
+        --outOfStepDepth_;
     }
+    outOfStep_.unlock();
+}
+
+void ChannelPool::stopFailedChannels()
+{
+    for (int32_t word = 0; word < kFailedWords; ++word) {
+        if (failedFiles_[word].load(std::memory_order_relaxed) == 0)
+            continue;
+        for (uint64_t bits = failedFiles_[word].exchange(0, std::memory_order_acq_rel); bits; bits &= bits - 1) {
+            const int32_t index = word * 64 + std::countr_zero(bits);
+            PlaybackChannel* c = this->channel(index);
+            if (!c)
+                continue;
+            // The queue left the slot failed, so nobody else takes it while the channel
+            // still names it; the channel must not close it, it gives it back.
+            if (DiskFile* file = c->openFile; file && file->state.load(std::memory_order_acquire) == kDiskFileFailed) {
+                c->openFile = nullptr;
+                c->openFileSpec[0] = 0;
+                c->openFileCount = 0;
+                file->fileRef.store(0, std::memory_order_relaxed);
+                file->state.store(kDiskFileFree, std::memory_order_release);
+            }
+            if (c->stop(false)) {
+                activeSet.clear(index);
+                serviceSet.set(index);
+            }
+        }
+    }
+}
+
+bool ChannelPool::fileFailuresPending() const
+{
+    for (const std::atomic<uint64_t>& word : failedFiles_)
+        if (word.load(std::memory_order_acquire) != 0)
+            return true;
+    return false;
 }
 
 bool ChannelPool::channelStarved(int32_t channel) const

@@ -141,9 +141,12 @@ public:
     int32_t hold() { return holdCount_.fetch_add(1, std::memory_order_seq_cst) + 1; }
     // A hold for changing channels from another thread, for as long as it lives: a
     // housekeeping step already under way (which the hold does not stop) finishes first,
-    // and another thread's hold of this kind (the application's, the disk thread's) is
-    // waited for, so that two of them never change the channels at once. Inside a step the
-    // step's own hold covers the change. Never taken on the audio thread.
+    // and another thread's hold of this kind is waited for, so that two of them never change
+    // the channels at once. Locate, start, stop and a change of the channel count hold so
+    // too. Inside a step the step's own hold covers the change. Never taken on the audio
+    // thread, nor on the disk thread, which may not wait for a holder (a holder waits for
+    // the disk): it only tries (channelFileFailed). The outermost hold stops the channels
+    // whose files failed meanwhile, when it begins and before it ends.
     class OutOfStepHold {
     public:
         explicit OutOfStepHold(ChannelPool& pool);
@@ -255,7 +258,12 @@ public:
 
     // ClusterPoolClient
     void channelLoaded(int32_t channel, int32_t end) override;
+    // The disk thread's report that the channel's file did not open (its slot left failed):
+    // the channel stops and gives the slot back at once when nobody holds the channels, else
+    // the holder does it as it lets go, or the next housekeeping step. Never waits.
     void channelFileFailed(int32_t channel) override;
+    // Channels whose file failed and that have not stopped for it yet (tests).
+    bool fileFailuresPending() const;
     bool transportRunning() const override { return isRunning(); }
     bool channelStarved(int32_t channel) const override;
     bool anyChannelStarved() const override;
@@ -296,6 +304,12 @@ private:
     void step(int32_t limit);
     // Waits until no other thread is inside a housekeeping step.
     void awaitStep() const;
+    // The out-of-step exclusion's own lock and count (also beginChange/endChange's).
+    void lockOutOfStep();
+    void unlockOutOfStep();
+    // Stops each channel whose file failed and gives its failed slot back; for whoever holds
+    // the channels alone (the outermost out-of-step holder, a step).
+    void stopFailedChannels();
     void scheduleRound(int32_t limit, bool running);
     void skipChannels(int32_t frames, int32_t firstChannel);
     template <class F>
@@ -317,6 +331,10 @@ private:
     // Out-of-step holders wait for one another; a holder may hold again (a change it makes
     // re-cues the pool).
     std::recursive_mutex outOfStep_;
+    int32_t outOfStepDepth_ = 0; // levels the owner of outOfStep_ holds
+    // Channels whose file failed to open, set by the disk thread and taken by a holder.
+    static constexpr int32_t kFailedWords = (kMaxChannels + 63) / 64;
+    std::atomic<uint64_t> failedFiles_[kFailedWords] = {};
     std::atomic<int32_t> stepping_{0}; // housekeeping steps under way or trying to start
     // Set by the rendering thread around its channel work, read by the split's worker
     // after the hand-off (which orders them).

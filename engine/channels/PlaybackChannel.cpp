@@ -376,6 +376,13 @@ int32_t PlaybackChannel::stop(bool closeFiles)
         }
         clusterPool->DiskQueue::cancelChannel(index);
         clusterPool->cancelChannel(index);
+        // A kept file whose open was still queued went back with the cancelled open: the slot
+        // is free for others, and a later read or close through it would be theirs.
+        if (openFile && openFile->state.load(std::memory_order_acquire) == kDiskFileFree) {
+            openFile = nullptr;
+            openFileSpec[0] = 0;
+            openFileCount = 0;
+        }
     }
     pool->strip().clearEqHistories(index);
     return 1;

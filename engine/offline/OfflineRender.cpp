@@ -176,6 +176,10 @@ int32_t renderOffline(ChannelPool& pool, BusEngine& bus, const OfflineRenderRequ
     const int32_t bpf = frameBytes(r);
     const bool tap = r.tap && !r.interleaved && r.order == SampleByteOrder::Msb && r.bytesPerSample == 2;
 
+    // A file that fails to open or read from here on would be rendered as silence.
+    const uint32_t failedBefore = pool.clusters().failedReads();
+    const auto readFailed = [&pool, failedBefore] { return pool.clusters().failedReads() != failedBefore; };
+
     // Set-up: the real-time path off, the render's own housekeeping steps the only ones.
     pool.stopAll(true);
     bus.setOn(false);
@@ -220,11 +224,17 @@ int32_t renderOffline(ChannelPool& pool, BusEngine& bus, const OfflineRenderRequ
         for (int32_t last = INT32_MIN;;) {
             pool.pausedHousekeeping(r.end);
             engine.waitDiskIdle(pool);
+            if (readFailed())
+                break;
             ready = readyAll(pool);
             if (ready >= r.end || ready == last)
                 break;
             last = ready;
             pool.pausedHousekeeping();
+        }
+        if (readFailed()) {
+            result = kRenderReadFailed;
+            break;
         }
         int64_t available = int64_t(ready) - position;
         if (available <= 0) {
@@ -299,6 +309,9 @@ int32_t renderOffline(ChannelPool& pool, BusEngine& bus, const OfflineRenderRequ
         position += int32_t(done);
     }
 
+    // A read counts before its cluster shows loaded: one whose audio was mixed is seen here.
+    if (result >= 0 && readFailed())
+        result = kRenderReadFailed;
     // Finish: real-time operation back, and the channels cued where they were.
     if (writer)
         writer->end();

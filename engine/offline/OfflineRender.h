@@ -62,6 +62,9 @@ enum : int32_t {
     kRenderNoBuffers = -1, // the output buffers could not be allocated (nothing was changed)
     kRenderNotReady = -2,  // the channels could not be prefetched any further
     kRenderWriteFailed = -3,
+    // A channel's file could not be opened or read during the render: the mix lacks its audio
+    // (the disk queue's lastFailedRead names the file).
+    kRenderReadFailed = -4,
 };
 
 // What the render asks of the engine's threads around it. The engine's thread set installs

@@ -105,6 +105,7 @@ public:
 protected:
     void giveBackCluster(Cluster* cluster) override { give(cluster); }
     void channelFileFailed(int32_t channel) override;
+    bool keepsFailedFile(int32_t channel) const override { return client_ && channel >= 0; }
 
 private:
     struct List {

@@ -18,6 +18,8 @@ enum : int32_t {
     kDiskFileOpening = 2,
     kDiskFileOpen = 3,
     kDiskFileClosing = 4,
+    // Its open failed while a channel names it: the channel gives it back (or closes it).
+    kDiskFileFailed = 5,
 };
 
 struct DiskFile {

@@ -6,6 +6,7 @@
 #include "engine/streaming/DiskFile.h"
 #include "engine/streaming/DiskIo.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace lumetra {
@@ -287,6 +288,15 @@ void DiskQueue::complete(DiskRequest* request)
     bool openFailed = false;
     {
         DiskQueueScope scope(*this);
+        // Counted before the completion marks a read's cluster loaded: whoever finds it loaded
+        // finds the failure counted too.
+        if (request->error != 0 && request->channel >= 0 &&
+            (request->kind == kDiskRead || request->kind == kDiskOpen)) {
+            const char* path = request->kind == kDiskOpen ? request->spec : request->file ? request->file->spec : nullptr;
+            std::snprintf(failedReadPath_, sizeof failedReadPath_, "%s", path ? path : "");
+            failedReadError_ = request->error;
+            failedReads_.fetch_add(1, std::memory_order_seq_cst);
+        }
         request->onComplete();
         request->busy = 0;
         if (request->error != 0) {
@@ -301,9 +311,10 @@ void DiskQueue::complete(DiskRequest* request)
             }
             if (request->kind == kDiskOpen) {
                 if (request->file) {
-                    // The reference first: the free state hands the slot over.
+                    // The reference first: the free state hands the slot over, unless the
+                    // channel that names it is to give it back.
                     request->file->fileRef = 0;
-                    request->file->state = kDiskFileFree;
+                    request->file->state = keepsFailedFile(request->channel) ? kDiskFileFailed : kDiskFileFree;
                 }
                 openFailed = true;
             }
@@ -311,6 +322,14 @@ void DiskQueue::complete(DiskRequest* request)
     }
     if (openFailed)
         channelFileFailed(request->channel);
+}
+
+std::string DiskQueue::lastFailedRead(int32_t* error) const
+{
+    DiskQueueScope scope(*this);
+    if (error)
+        *error = failedReadError_;
+    return failedReadPath_;
 }
 
 void DiskQueue::clearFailedRecordWrite(int32_t channel)

@@ -5,11 +5,13 @@
 // thread (in tests: the caller of service) executes. The list is guarded by the queue's
 // lock, which is never held while a file is read or written.
 
+#include "engine/streaming/DiskIo.h"
 #include "engine/streaming/DiskRequest.h"
 #include "foundation/threads/FLock.h"
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace lumetra {
 
@@ -60,6 +62,12 @@ public:
     uint32_t status() const { return status_.load(std::memory_order_relaxed); }
     uint32_t takeStatus() { return status_.exchange(0, std::memory_order_relaxed); }
     int32_t lastError() const { return lastError_; }
+    // Opens and reads of playback channels' files that failed, counted since the queue was
+    // made: a render that must hear every file compares the count before and after.
+    uint32_t failedReads() const { return failedReads_.load(std::memory_order_acquire); }
+    // The path of the file of the last such failure (empty when none) and its error (an errno
+    // value, or -1 when the system gave none).
+    std::string lastFailedRead(int32_t* error = nullptr) const;
     // The record channels (bit n for channel n below 64) with a write that failed since the
     // channel's bit was last cleared: their takes' files lack audio.
     uint64_t failedRecordWrites() const { return failedWrites_.load(std::memory_order_acquire); }
@@ -84,6 +92,9 @@ protected:
     // What completing and dropping requests asks of the cluster side.
     virtual void giveBackCluster(Cluster* cluster);
     virtual void channelFileFailed(int32_t channel);
+    // Whether a channel's failed open leaves its slot failed for the channel to give back
+    // (it still names the slot); otherwise the slot is free at once.
+    virtual bool keepsFailedFile(int32_t) const { return false; }
     virtual void recorderShortage(int32_t channel);
 
     // Takes every queued request out unexecuted, handing back their clusters (for a teardown
@@ -107,6 +118,9 @@ private:
     DiskRequest* current_ = nullptr;
     std::atomic<uint32_t> status_{0};
     std::atomic<uint64_t> failedWrites_{0};
+    std::atomic<uint32_t> failedReads_{0};
+    int32_t failedReadError_ = 0;         // under the lock
+    char failedReadPath_[DiskIo::kMaxPath] = "";
     int64_t fileLimit_ = kFileLimit;
     DiskRequest* head_ = nullptr;
     // The last request, so that appending does not walk the queue.

@@ -11,6 +11,7 @@
 #include "engine/EngineCalls.h"
 #include "engine/bus/BusEngine.h"
 #include "engine/offline/OfflineRender.h"
+#include "engine/streaming/DiskIo.h"
 #include "project/export/MixdownRender.h"
 #include "transport/TGTransport.h"
 #include "zovhost/deck/ZOVDeck.h"
@@ -212,6 +213,12 @@ int32_t EngineExportDeck::render(const MixdownRenderRequest& request)
     r.engineRate = uint32_t(request.projectSampleRate);
     r.outputRate = uint32_t(request.projectSampleRate);
     return engineConfigureRender(r);
+}
+
+std::string EngineExportDeck::unreadFile(int32_t* error)
+{
+    char path[DiskIo::kMaxPath];
+    return engineLastFailedRead(path, sizeof path, error) ? std::string(path) : std::string();
 }
 
 } // namespace lumetra

@@ -59,6 +59,14 @@ public:
     // --- The engine: the offline render of the request (positive on success, 0 when the
     // engine is not running, negative on failure).
     virtual int32_t render(const MixdownRenderRequest& request) = 0;
+    // After a render that answered kRenderReadFailed: the file it could not open or read, and
+    // the system's errno value (-1 when it gave none). Empty when there was none.
+    virtual std::string unreadFile(int32_t* error)
+    {
+        if (error)
+            *error = 0;
+        return {};
+    }
 };
 
 // The process-wide objects: the ZOV deck and mixer device, the plug-in manager, the operator
@@ -82,6 +90,7 @@ public:
     int32_t getMasterInsertLatency() override;
     int32_t getBlockSize() override;
     int32_t render(const MixdownRenderRequest& request) override;
+    std::string unreadFile(int32_t* error) override;
 };
 
 // The installed deck (the process-wide EngineExportDeck unless another is set; null

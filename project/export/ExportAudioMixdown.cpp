@@ -319,8 +319,14 @@ void exportAudioMixdown()
     FDefaultPool::setObject("PAudioExport", "Export Path", new FNPath(job->getPath()), 0);
     if (!fadesReadyForExport())
         return;
-    if (!job->run())
-        note("An error occurred during the export!");
+    if (!job->run()) {
+        // A file that could not be read is named: the user can mend or replace it.
+        const MixdownExportResult& last = job->getLastResult();
+        if (last.status == MixdownExportStatus::kReadFailed)
+            dialogs::alertBackend().run({dialogs::AlertKind::caution, last.message, {tr("OK")}, ""});
+        else
+            note("An error occurred during the export!");
+    }
 }
 
 } // namespace lumetra

@@ -18,6 +18,8 @@
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/Progress.h"
 #include "platform/fsmeta/FsMeta.h"
+#include "engine/offline/OfflineRender.h"
+#include "engine/streaming/DiskIo.h"
 #include "project/export/AudioExportDeck.h"
 #include "project/export/CoderEngine.h"
 #include "project/export/MixdownRender.h"
@@ -372,6 +374,9 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
         runIdlePass();
 
     int32_t result = deck.render(request);
+    // A file that stopped reading (or did not open) was mixed as silence: the render failed.
+    int32_t readError = 0;
+    const std::string unread = result == kRenderReadFailed ? deck.unreadFile(&readError) : std::string();
     // Real-time processing is back while the master's tap stays on until further below: a
     // block the audio thread taps meanwhile writes nothing, whatever a failed render left
     // to go (the render's end signal said so already; this covers a deck that gives none).
@@ -414,6 +419,18 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
         // A user's stop shows no further message. A write error (a full disk) stopped the
         // export too, but the user must hear that no file was written.
         return state->error == 0;
+    }
+    if (result == kRenderReadFailed) {
+        last_ = failure(MixdownExportStatus::kReadFailed, nullptr);
+        char message[DiskIo::kMaxPath + 400];
+        if (readError > 0)
+            std::snprintf(message, sizeof message, tr("The audio file \"%s\" could not be read (%s): the mixdown was not written."),
+                          unread.c_str(), std::strerror(readError));
+        else
+            std::snprintf(message, sizeof message, tr("The audio file \"%s\" could not be read: the mixdown was not written."),
+                          unread.c_str());
+        last_.message = message;
+        return false;
     }
     if (result <= 0) {
         last_ = failure(closeFailed ? MixdownExportStatus::kWriteFailed : MixdownExportStatus::kRenderFailed,

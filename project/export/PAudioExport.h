@@ -83,6 +83,7 @@ enum class MixdownExportStatus : int32_t {
     kWriteFailed,      // writing or putting the file in place failed
     kBusy,             // another export is running
     kBadSetting,       // an option the engine does not have or a value out of its range
+    kReadFailed,       // a file the mixdown plays could not be opened or read while it rendered
 };
 
 struct MixdownExportResult {

@@ -523,9 +523,8 @@ TEST_F(Channels, ABlockThatStartsWhileAStopIsUnderWayLeavesTheChannelsAlone)
     EXPECT_EQ(strip.renders[0], 2);
 }
 
-// The housekeeping thread's step may be inside the feeder when a stop comes, or the disk
-// thread's report that a channel's file could not be opened (which stops the channel):
-// either waits for the step before it empties the event list the step walks.
+// The housekeeping thread's step may be inside the feeder when a stop comes: it waits for the
+// step before it empties the event list the step walks.
 struct GatedFeed {
     static int32_t feed(int32_t from, int32_t to, uint32_t channel)
     {
@@ -551,7 +550,6 @@ TEST_F(Channels, StopsWaitForTheHousekeepingStepUnderWay)
                  all.set(i);
              pool.stop(all, true);
          }},
-        {"a failed open on the disk thread", [](ChannelPool& pool) { pool.channelFileFailed(0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -591,6 +589,39 @@ TEST_F(Channels, StopsWaitForTheHousekeepingStepUnderWay)
         pool.clusters().service();
     }
     pool.setFeeder(&ScriptedFeeder::feed);
+}
+
+// The disk thread's report that a channel's file could not be opened, while a step is inside
+// the feeder, neither waits for the step (a holder of the channels may be waiting for the disk
+// thread) nor changes the lists the step walks: the next step stops the channel.
+TEST_F(Channels, AFailedOpenReportedDuringAStepIsLeftToTheNextStep)
+{
+    feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
+    pool.setFeeder(&ScriptedFeeder::feed);
+    playFrom(0);
+    GatedFeed::entered = false;
+    GatedFeed::open = false;
+    pool.setFeeder(&GatedFeed::feed);
+    std::thread housekeeper([&] { pool.housekeeping(); });
+    while (!GatedFeed::entered.load())
+        std::this_thread::yield();
+    const int32_t events = pool.channel(0)->events.count();
+    pool.channelFileFailed(0); // returns with the step still held in the feeder
+    EXPECT_TRUE(pool.channel(0)->cued);
+    EXPECT_EQ(pool.channel(0)->events.count(), events);
+    EXPECT_TRUE(pool.fileFailuresPending());
+    GatedFeed::open = true;
+    housekeeper.join();
+    pool.setFeeder(&ScriptedFeeder::feed);
+    pool.housekeeping();
+    EXPECT_FALSE(pool.fileFailuresPending());
+    EXPECT_FALSE(pool.channel(0)->cued);
+    EXPECT_FALSE(pool.activeSet.test(0));
+    EXPECT_EQ(pool.channel(0)->events.count(), 0);
+    EXPECT_EQ(pool.holdCount(), 0);
+    pool.stopAll(true);
+    pool.clusters().service();
+    EXPECT_EQ(pool.records()->freeCount(), pool.records()->capacity());
 }
 
 // However long a step stays in the feeder (here longer than the 3 s after which a holder once
@@ -702,8 +733,8 @@ TEST_F(Channels, AFeederBusyInAStepIsAskedAgainByTheNextStep)
 }
 
 // An offline render steps the paused pool itself. A thread that holds the pool out of step
-// (the disk thread stopping a channel whose file failed) found no step when it came and may
-// be changing the lists: the render's step waits until it lets go.
+// (the application changing a channel) found no step when it came and may be changing the
+// lists: the render's step waits until it lets go.
 TEST_F(Channels, APausedPoolsStepWaitsForAHolderOutOfStep)
 {
     feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
@@ -790,6 +821,100 @@ TEST_F(Channels, SchedulingAndChangesOnThreeThreadsLeaveEveryListWhole)
     pool.stopAll(true);
     pool.clusters().service();
     EXPECT_EQ(pool.records()->freeCount(), pool.records()->capacity());
+}
+
+// Counts the channel stops under way at once (a stop snaps the gains first and clears the
+// EQ histories last): two at a time are two threads changing the channels together.
+class OverlapStrip : public RecordingStrip {
+public:
+    void snapGains(int32_t) override
+    {
+        if (inside.fetch_add(1) != 0)
+            overlaps.fetch_add(1);
+        std::this_thread::yield(); // a wider stretch for another thread to come in
+    }
+    void clearEqHistories(int32_t) override { inside.fetch_sub(1); }
+    std::atomic<int32_t> inside{0};
+    std::atomic<int32_t> overlaps{0};
+};
+
+// Locates, starts and stops on the application's thread while a disk thread serves the queue
+// and reports the file of channel 1, which does not open, after each of its cues, and the
+// housekeeping thread steps. The disk thread never stops that channel beside a transport
+// operation (it only tries to hold the channels, and a holder stops it as it lets go), and
+// neither waits for the other: the operations wait for the disk thread's completions. Every
+// list stays one chain, every record and file slot comes back, and the failed channel ends
+// stopped. Run under ThreadSanitizer as well.
+TEST_F(Channels, TransportWhileTheDiskThreadStopsAChannelWhoseFileFailedNeverOverlapsNorDeadlocks)
+{
+    OverlapStrip overlap;
+    pool.setStrip(&overlap);
+    std::vector<PlayRequest> requests;
+    const std::string missing = folder / "missing.raw";
+    for (int32_t k = 0; k < 20; ++k) {
+        requests.push_back(fileRequest(0, file16(3000), k * 3000, 3000));
+        requests.push_back(fileRequest(1, missing, k * 3000, 3000));
+        requests.push_back(fileRequest(2, file16(3000), k * 3000, 3000));
+    }
+    feeder.requests = requests;
+    EngineBitSet all(pool.channelCount());
+    for (int32_t i = 0; i < pool.channelCount(); ++i)
+        all.set(i);
+    // A disk thread of its own serves the queue: the transport's waits wait for it.
+    pool.synchronousDisk.store(false);
+    pool.clusters().setWakeHandler([](void*) {}, nullptr);
+    std::atomic<bool> done{false};
+    std::thread disk([&] {
+        while (!done.load()) {
+            pool.clusters().service();
+            std::this_thread::yield();
+        }
+    });
+    std::thread housekeeper([&] {
+        while (!done.load())
+            pool.housekeeping();
+    });
+    const uint32_t failedBefore = pool.clusters().failedReads();
+    constexpr int32_t kRounds = 300;
+    for (int32_t round = 0; round < kRounds; ++round) {
+        pool.locate((round % 10) * 3000, all);
+        pool.start(nullptr, all, 0);
+        pool.stop(all, round % 2 == 0);
+    }
+    pool.locate(0, all);
+    ASSERT_TRUE(pool.clusters().waitEmpty());
+    done.store(true);
+    disk.join();
+    housekeeper.join();
+    pool.clusters().setWakeHandler(nullptr, nullptr);
+    pool.synchronousDisk.store(true);
+
+    EXPECT_EQ(overlap.overlaps.load(), 0) << "the disk thread stopped a channel beside a transport operation";
+    EXPECT_GT(pool.clusters().failedReads(), failedBefore) << "the missing file's opens failed";
+    EXPECT_EQ(pool.holdCount(), 0);
+    // The last failure was seen by a holder or a step, or is seen by the next one.
+    pool.housekeeping();
+    EXPECT_FALSE(pool.fileFailuresPending());
+    const PlaybackChannel* failed = pool.channel(1);
+    EXPECT_FALSE(failed->cued);
+    EXPECT_EQ(failed->openFile, nullptr);
+    EXPECT_FALSE(pool.activeSet.test(1));
+    EXPECT_TRUE(pool.channel(0)->cued);
+    for (int32_t c = 0; c < 3; ++c) {
+        const ChannelEventList& list = pool.channel(c)->events;
+        int32_t forward = 0, backward = 0;
+        for (const PlayEvent* e = list.first(); e && e != list.tail(); e = e->next)
+            ++forward;
+        for (const PlayEvent* e = list.tail()->previous; e && e != list.head(); e = e->previous)
+            ++backward;
+        EXPECT_EQ(forward, list.count()) << c;
+        EXPECT_EQ(backward, list.count()) << c;
+    }
+    pool.stopAll(true);
+    pool.clusters().service();
+    EXPECT_EQ(pool.records()->freeCount(), pool.records()->capacity());
+    EXPECT_EQ(pool.files().countInState(kDiskFileFree), pool.files().slots()) << "a file slot was lost or taken twice";
+    pool.setStrip(&strip);
 }
 
 // Locates, starts, stops and play requests on the application's thread while the

@@ -6,8 +6,12 @@
 
 #include "engine/bus/tests/EngineFixture.h"
 #include "engine/offline/OfflineRender.h"
+#include "engine/streaming/tests/FailingReads.h"
+#include "persistence/files/tests/TempFolder.h"
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace lumetra {
@@ -284,6 +288,65 @@ TEST_F(OfflineRenderTest, ChannelsThatCannotBePrefetchedReturnMinusTwo)
     setOfflineRenderEngine(nullptr);
     pool().clusters().service();
     expectRestored(0);
+}
+
+// A channel's file that stops reading, or a second file that does not open, while the render
+// is under way would be mixed as silence: the render fails instead, the disk queue names the
+// file, and the engine is left as after any render. Both files are longer than the disk
+// cache, so they are read as the render goes.
+TEST_F(OfflineRenderTest, AFileThatFailsToReadOrOpenDuringTheRenderFailsIt)
+{
+    testing::TempFolder folder;
+    const std::string first = folder / "first.raw", second = folder / "second.raw";
+    const std::string tone(size_t(4 * kRate) * 2, '\x11');
+    testing::writeFile(first, tone);
+    testing::writeFile(second, tone);
+    struct Case {
+        const char* what;
+        int32_t goodReads;   // of the first file; -1: none fail
+        bool secondMissing;  // the second file, played from 4 s on, is gone
+        int32_t error;       // 0: the render succeeds
+        bool secondNamed;
+    } cases[] = {
+        {"every file reads", -1, false, 0, false},
+        {"the first file fails after its cued reads", 6, false, EIO, false},
+        {"the second file does not open", -1, true, ENOENT, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        writer = MemoryWriter{};
+        progress = CountingProgress{};
+        if (k.secondMissing)
+            std::filesystem::remove(second);
+        testing::FailingReads disk("first.raw", k.goodReads < 0 ? INT32_MAX : k.goodReads);
+        pool().clusters().setDiskIo(&disk);
+        script.clear();
+        for (int32_t part = 0; part < 2; ++part) {
+            PlayRequest r;
+            r.channel = 0;
+            r.start = part * 4 * kRate;
+            r.length = 4 * kRate;
+            r.kind = 2;
+            r.bits = 16;
+            r.path = keep(part ? second : first);
+            script.push_back(r);
+        }
+        const uint32_t failedBefore = pool().clusters().failedReads();
+        const int32_t produced = renderOffline(request(0, 8 * kRate));
+        pool().clusters().service();
+        pool().clusters().setDiskIo(&engineDiskIo());
+        if (k.error == 0) {
+            EXPECT_GE(produced, 8 * kRate);
+            EXPECT_EQ(pool().clusters().failedReads(), failedBefore);
+        } else {
+            EXPECT_EQ(produced, kRenderReadFailed);
+            int32_t error = 0;
+            EXPECT_EQ(pool().clusters().lastFailedRead(&error), k.secondNamed ? second : first);
+            EXPECT_EQ(error, k.error);
+        }
+        expectRestored(0);
+        testing::writeFile(second, tone);
+    }
 }
 
 TEST_F(OfflineRenderTest, UpsamplingUsesPiecesThatFitTheOutputBuffer)

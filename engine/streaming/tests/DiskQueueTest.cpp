@@ -257,8 +257,10 @@ TEST_F(DiskQueueService, FailedRequestsSetTheirStatusBitAndTheEngineDiskBit)
         EXPECT_EQ(engineErrorFlags().peek() & kEngineErrorDiskRequest, kEngineErrorDiskRequest);
         EXPECT_EQ(engineErrorFlags().peek() & kEngineErrorRecordWrite, 0u) << "no take was cut";
         if (k.failOpen) {
-            EXPECT_EQ(file->state, kDiskFileFree); // the slot is freed
+            // The channel still names the slot: it stays failed until the channel gives it back.
+            EXPECT_EQ(file->state, kDiskFileFailed);
             EXPECT_EQ(failed, std::vector<int32_t>{5});
+            file->state = kDiskFileFree;
         } else {
             files.close(file, 5, false);
             pool.service();

@@ -5,6 +5,8 @@
 #include "project/app/tests/SampleEditorScenes.h"
 
 #include "audio/fades/MFade.h"
+#include "engine/channels/ChannelPool.h"
+#include "engine/streaming/tests/FailingReads.h"
 #include "foundation/threads/FWorkerThread.h"
 #include "audio/files/streams/AudioStream.h"
 #include "model/MContext.h"
@@ -26,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -299,6 +303,69 @@ INSTANTIATE_TEST_SUITE_P(WaitedOrAborted, AppFadeExport, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Aborted" : "Waited";
                          });
+
+// File ▸ Export ▸ Audio Mixdown... while the sine's file stops reading (its first reads go
+// through, the later ones fail, as on a failing drive): the export says which file could not
+// be read and writes no mixdown. It once mixed the rest as silence and said nothing.
+class AppExportReadFailure : public AppTest {};
+
+TEST_F(AppExportReadFailure, AMixdownWhoseClipStopsReadingNamesTheFileAndWritesNothing)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::filesystem::path mixdown = folders.root() / "Mixdown.wav";
+    FailingReads disk("sine.wav", 2);
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    runSteps(*application,
+             {[&] {
+                  const std::optional<raster::Point> onSine = sineOnDesktop(*application);
+                  if (!onSine)
+                      return false;
+                  host.click(*onSine).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  EXPECT_TRUE(host.scriptMenuChoice({"Transport", "Locators to Selection"}));
+                  return true;
+              },
+              [&] {
+                  if (!scriptPlayed(host) || !channelPool())
+                      return false;
+                  channelPool()->clusters().setDiskIo(&disk);
+                  files.choose({mixdown.string()});
+                  EXPECT_TRUE(host.scriptMenuChoice({"File", "Export", "Audio Mixdown..."}));
+                  return true;
+              },
+              [&] { return scriptPlayed(host) && !files.requests().empty() && !host.alerts().records().empty(); }});
+    if (ChannelPool* pool = channelPool())
+        pool->clusters().setDiskIo(&engineDiskIo());
+    application->release();
+    dialogs::setBackend(nullptr);
+
+    EXPECT_TRUE(disk.opened()) << "the engine read the sine through another disk";
+    std::vector<std::string> said;
+    for (const auto& record : host.alerts().records())
+        said.push_back(record.request.message);
+    // The export names the file; the engine's own report of a disk error may come beside it.
+    std::string named = "sine.wav\" could not be read (";
+    named += std::strerror(EIO);
+    named += "): the mixdown was not written.";
+    int32_t naming = 0;
+    for (const std::string& message : said) {
+        if (message.rfind("The audio file \"", 0) == 0 && message.find(named) != std::string::npos)
+            ++naming;
+        else
+            EXPECT_EQ(message.rfind("Audio Engine System Error:", 0), 0u) << message;
+    }
+    EXPECT_EQ(naming, 1) << ::testing::PrintToString(said);
+    EXPECT_FALSE(std::filesystem::exists(mixdown)) << "a mixdown was written without the sine";
+}
 
 }} // namespace
 } // namespace lumetra::testing
