@@ -10,6 +10,8 @@
 #include "score/elements/Note.h"
 #include "score/model/ScDimInfo.h"
 #include "score/symbols/BarNumbers.h"
+#include "score/symbols/Braces.h"
+#include "score/layout/MLayout.h"
 #include "score/model/Voice.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
@@ -445,6 +447,64 @@ TEST_F(SpacedSystem, EverySymbolOfAStaffIsDrawnAtTheSizeOfItsSettings)
                 << " pixels, at full size " << full[i];
         }
     }
+    frame.viewFlags = 0;
+}
+
+// A bracket over three staves and a curly brace over the first two, both at their default
+// distances on a page, as a choir bracket holds a piano's brace: drawn each alone, no pixel of
+// the one lies within a pixel of the other's ink, and the bracket stands to the left.
+TEST_F(SpacedSystem, ABracketAndACurlyBraceAtTheirDefaultDistancesStandApart)
+{
+    frame.viewFlags = uint32_t(ScoreFrameState::kPageMode);
+    std::vector<Played> quarters;
+    for (int32_t t = 0; t < 2 * 1920; t += 480)
+        quarters.push_back({t, 480, 67});
+    build({quarters, quarters, quarters}, 4, 2);
+    layOutScore(*score);
+    // A page shows the groups its layout holds.
+    MLayout* layout = score->layout.layout;
+    ASSERT_NE(layout, nullptr);
+    uint32_t brackets[4] = {}, braces[4] = {};
+    setSlotBit(brackets, 0, true);
+    setSlotBit(brackets, 5, true);
+    setSlotBit(braces, 0, true);
+    setSlotBit(braces, 3, true);
+    for (int32_t i = 0; i < 4; ++i) {
+        layout->bracketMask[i] = int32_t(brackets[i]);
+        layout->braceMask[i] = int32_t(braces[i]);
+    }
+    placeSystemBraces(*score);
+    Voice* staff = score->firstStaff;
+    Brace* bracket = nullptr;
+    Brace* curly = nullptr;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+        if (auto* brace = dynamic_cast<Brace*>(e))
+            (brace->isCurly() ? curly : bracket) = brace;
+    ASSERT_TRUE(bracket && curly) << "both groups open on the first staff";
+    EXPECT_EQ(bracket->lastSlot, 4);
+    EXPECT_EQ(curly->lastSlot, 2);
+    // A printed page's scale, about 150 dpi: a space of ten pixels.
+    staff->x = 400;
+    score->zoomNum = 1;
+    score->zoomDen = 8;
+    const int32_t width = 200, height = 600;
+    score->visibleRect = ScRect{0, 0, width * 8, height * 8};
+    score->pageContentHeight = std::max<int32_t>(score->pageContentHeight, height * 8);
+    const Ink a = inkOf(*score, bracket, width, height);
+    const Ink b = inkOf(*score, curly, width, height);
+    ASSERT_GT(a.box.width(), 0) << "the bracket draws";
+    ASSERT_GT(b.box.width(), 0) << "the brace draws";
+    int32_t touching = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (a.at(x, y))
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx)
+                        touching += y + dy >= 0 && y + dy < height && b.at(x + dx, y + dy) ? 1 : 0;
+    EXPECT_EQ(touching, 0) << "bracket ink " << a.box.left << "," << a.box.top << " to " << a.box.right << ","
+                           << a.box.bottom << " meets the brace's " << b.box.left << "," << b.box.top << " to "
+                           << b.box.right << "," << b.box.bottom;
+    EXPECT_LT(a.box.left, b.box.left) << "the bracket stands outside the brace";
     frame.viewFlags = 0;
 }
 
