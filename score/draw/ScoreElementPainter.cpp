@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace lumetra {
@@ -81,6 +82,10 @@ void offsetRect(ScRect& r, int32_t dx, int32_t dy)
 }
 
 const ScSpacingSet& spacing() { return ScSpacingSet::global(); }
+
+// A distance of the spacing settings between a staff's symbols, at the size of the staff whose
+// dimensions are current, as its symbols are.
+int32_t staffDistance(int32_t index) { return ScDimInfo::current()->scaleValue(spacing().distances[index]); }
 
 int16_t styleSwitches() { return ScHWHStyleSet::global().flags; }
 
@@ -364,7 +369,7 @@ void drawNoteDots(ScoreGraphics& ctx, const Note& note, const Chord& chord, int3
                                       displaced(note.prev),
                                       chord.staff && (chord.staff->voiceFlags & Voice::kFurtherVoice), note.step, s, w);
     const int16_t dot = (note.flags & Note::kCue) ? kCueDotSymbol : kDotSymbol;
-    const int32_t gap = spacing().distances[kDotGap];
+    const int32_t gap = staffDistance(kDotGap);
     const int32_t first = x + d.x + gap;
     const int16_t advance = drawSymbol(ctx, dot, first, y + d.y);
     if (note.displayLength % 210 == 0)
@@ -669,12 +674,26 @@ int32_t keyRun(ScRect& box, bool& empty, int16_t symbol, int16_t from, int16_t t
         const ScRect placed{x + glyph.left, y + glyph.top, x + glyph.right, y + glyph.bottom};
         box = joined(box, placed, empty);
         empty = false;
-        x += width + spacing().distances[kKeyAccToAcc];
+        x += width + staffDistance(kKeyAccToAcc);
     }
     return x;
 }
 
 std::string transposeLabel(const Key& key) { return "Transpose " + std::to_string(int(key.transpose)); }
+
+// While it lives, the staff's dimensions are current (when it has its own): what is measured
+// for a staff's element outside its drawing and spacing, by the passes, takes the staff's size.
+class StaffDims {
+public:
+    explicit StaffDims(const Voice* staff)
+    {
+        if (staff && staff->dims && staff->dims != ScDimInfo::current())
+            scope_.emplace(staff, false);
+    }
+
+private:
+    std::optional<DimScope> scope_;
+};
 
 // ---- the painter
 
@@ -683,6 +702,7 @@ public:
     uint16_t noteBounds(const Note& note, ScRect& out, int16_t mode) override
     {
         const Chord* chord = note.getChord();
+        const StaffDims dims(chord && chord->staff ? chord->staff : note.staff);
         Score* score = chord && chord->staff ? chord->staff->score : nullptr;
         URect box;
         headBounds(note, box, score);
@@ -722,7 +742,8 @@ public:
         URect box;
         headBounds(note, box, ctx->getScore());
         const ScPoint at = headOrigin(note, chord, box);
-        const int32_t unit = scoreUnit();
+        // Accidental columns count the staff's scaled unit.
+        const int32_t unit = unitOf(chord->staff);
         if (note.accidental) {
             const auto glyph =
                 int16_t(note.accidental + ((note.flags & Note::kCue) ? kCueAccidentalOffset : 0));
@@ -852,6 +873,7 @@ public:
 
     uint8_t headWidthUnits(const Chord& chord) override
     {
+        const StaffDims dims(chord.staff);
         const int32_t u = std::max<int32_t>(unitOf(chord.staff), 1);
         const bool stemUp = (chord.chordFlags & Chord::kStemUp) != 0;
         if (!(chord.chordFlags & Chord::kNoteChord)) {
@@ -897,6 +919,7 @@ public:
         if (!chord)
             return 0;
         const Voice* staff = chord->staff;
+        const StaffDims dims(staff);
         Score* score = staff ? staff->score : nullptr;
         const int32_t s = stepOf(staff);
         if (rest.isMultiRest()) {
@@ -927,7 +950,7 @@ public:
         if (symbol.dotted) {
             URect dot;
             symbolBounds(kDotSymbol, dot);
-            out.right += dot.right + spacing().distances[kDotGap];
+            out.right += dot.right + staffDistance(kDotGap);
         }
         if (mode > 0) {
             int32_t dy = rest.verticalShift;
@@ -965,7 +988,7 @@ public:
         if (!restSymbolBox(rest, symbol, box))
             return;
         const int32_t boxWidth = box.right - box.left;
-        const int32_t gap = spacing().distances[kDotGap];
+        const int32_t gap = staffDistance(kDotGap);
         int32_t symbolY = bounds.top - box.top;
         if (symbol.symbol == Rest::kWholeRest || symbol.symbol == Rest::kHalfRest) {
             URect block(bounds.left + u, bounds.top, bounds.right - u, bounds.bottom);
@@ -1074,18 +1097,12 @@ public:
         return true;
     }
 
-    // Graphic marks size their glyphs by the current dimensions' percent (the glyph font
-    // state sets it around them).
+    // Graphic marks size their glyphs by the current dimensions' percent, as every symbol is
+    // (the glyph font state sets it around them).
     bool graphicGlyphBox(int16_t character, ScRect& out) override
     {
-        SymbolSizeRecord size = SymbolSizeRecord::current();
-        size.percent = ScDimInfo::current()->percent;
-        SymbolSizeRecord* saved = &SymbolSizeRecord::current();
-        SymbolSizeRecord::makeCurrent(&size);
         URect box;
-        const bool found = symbolBounds(character, box) != 0 || box.bottom > box.top;
-        SymbolSizeRecord::makeCurrent(saved == &SymbolSizeRecord::base() ? nullptr : saved);
-        if (!found)
+        if (symbolBounds(character, box) == 0 && box.bottom <= box.top)
             return false;
         out = {box.left, box.top, box.right, box.bottom};
         return true;
@@ -1093,15 +1110,8 @@ public:
 
     void drawGraphicGlyph(int16_t character, int32_t x, int32_t y) override
     {
-        ScoreGraphics* ctx = gElementContext;
-        if (!ctx)
-            return;
-        SymbolSizeRecord size = SymbolSizeRecord::current();
-        size.percent = ScDimInfo::current()->percent;
-        SymbolSizeRecord* saved = &SymbolSizeRecord::current();
-        SymbolSizeRecord::makeCurrent(&size);
-        drawSymbol(*ctx, character, x, y);
-        SymbolSizeRecord::makeCurrent(saved == &SymbolSizeRecord::base() ? nullptr : saved);
+        if (gElementContext)
+            drawSymbol(*gElementContext, character, x, y);
     }
 
     bool textRunBox(Score* score, const ScTextStyle& style, const char* text, ScRect& out) override
@@ -1179,6 +1189,7 @@ public:
     bool clefBounds(const Clef& clef, ScRect& out) override
     {
         const Voice* staff = staffOf(clef);
+        const StaffDims dims(staff);
         Score* score = staff ? staff->score : nullptr;
         const int16_t kind = clef.usableKind();
         const int32_t step = stepOf(staff);
@@ -1250,6 +1261,7 @@ public:
     bool keyBounds(Key& key, ScRect& out) override
     {
         const Voice* staff = staffOf(key);
+        const StaffDims dims(staff);
         Score* score = staff ? staff->score : nullptr;
         const ClefRecord& row = clefRecord(key.clef);
         const int32_t step = stepOf(staff);
@@ -1284,7 +1296,7 @@ public:
             return;
         const ClefRecord& row = clefRecord(key.clef);
         const int32_t step = stepOf(staff);
-        const int32_t gap = spacing().distances[kKeyAccToAcc];
+        const int32_t gap = staffDistance(kKeyAccToAcc);
         const int32_t originX = bounds.left - key.cachedBounds.left;
         const int32_t originY = bounds.top - key.cachedBounds.top;
         int32_t x = originX;

@@ -1,6 +1,7 @@
 #include "score/draw/ScoreSymbols.h"
 
 #include "score/draw/ScoreGraphics.h"
+#include "score/model/ScDimInfo.h"
 #include "score/model/Score.h"
 #include "score/model/Stems.h"
 #include "ui/draw/UDrawAttributes.h"
@@ -81,7 +82,20 @@ ScSymbolEntry gBase[ScoreSymbols::kCount];
 ScSymbolEntry gTable[ScoreSymbols::kCount];
 bool gPrepared = false;
 
-int16_t percentOf(int32_t v) { return SymbolSizeRecord::current().scale(v); }
+// The symbol size percent times the size of the staff whose dimensions are current: a staff's
+// settings size every symbol drawn or measured for it.
+int32_t shownPercent()
+{
+    const int32_t staff = ScDimInfo::current()->percent;
+    const int32_t own = SymbolSizeRecord::current().percent;
+    return staff == 100 ? own : own * staff / 100;
+}
+
+int16_t percentOf(int32_t v)
+{
+    const int32_t p = shownPercent();
+    return int16_t(p == 100 ? v : v * p / 100);
+}
 
 SymbolSizeRecord* gCurrentSize = nullptr;
 
@@ -178,7 +192,7 @@ int16_t drawSymbol(ScoreGraphics& ctx, int16_t symbol, int32_t x, int32_t y, int
         device->setBrush(brush);
         const ScoreDrawState& s = ScoreTransform::state();
         const SymbolSizeRecord& size = SymbolSizeRecord::current();
-        float scale = float(size.notationSize) / float(SymbolSizeRecord::kBaseNotationSize) * float(size.percent) / 100.0f;
+        float scale = float(size.notationSize) / float(SymbolSizeRecord::kBaseNotationSize) * float(shownPercent()) / 100.0f;
         if (s.transformActive)
             scale = scale * float(s.zoomNum) / float(s.zoomDen);
         device->fillGlyphPath(scoreGlyph(symbol), UPoint(ScoreTransform::toDeviceX(x, dx), ScoreTransform::toDeviceY(y)),

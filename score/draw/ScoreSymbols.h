@@ -69,8 +69,8 @@ public:
 int16_t symbolCode(int16_t symbol);
 // The first symbol with the code; -1 when none has it.
 int16_t symbolIndex(int16_t code);
-// The box scaled by the current symbol size percent and its width; 0, rect untouched, for a number
-// outside the table.
+// The box scaled by the current symbol size percent and the size of the staff whose dimensions
+// are current, and its width; 0, rect untouched, for a number outside the table.
 int16_t symbolBounds(int16_t symbol, URect& rect);
 // Draws the symbol's glyph at (x + dx, y) and answers its advance width; a number outside
 // the table (it comes from stored data) draws nothing and answers 0.

@@ -407,9 +407,13 @@ int32_t ScoreLayout::namesRoom() const
             widest = std::max(widest, box.right - box.left);
     }
     // The names end 6 units left of the braces, which take 5 units left of the lines; one more
-    // keeps the longest off the printable edge.
+    // keeps the longest off the printable edge. Brackets stand further out by their distance.
     const int32_t unit = int32_t(scoreUnit());
-    return widest + 12 * unit;
+    bool brackets = false;
+    for (const int32_t word : layout->bracketMask)
+        brackets = brackets || word != 0;
+    const int32_t bracketRoom = brackets ? std::max(0, -int32_t(score->braceDistances[1])) : 0;
+    return widest + 12 * unit + bracketRoom;
 }
 
 bool ScoreLayout::placeStaves()

@@ -85,7 +85,9 @@ int32_t placeOne(Stack& stack, Note& note, int16_t baseX, int32_t x0, int16_t gr
         distance = std::max(distance, x0 - box.x);
     }
     stack.boxes[index] = box;
-    const int32_t unit = scoreUnit();
+    // Columns count the staff's scaled unit, so that a sized staff's accidentals keep their
+    // distances at its size.
+    const int32_t unit = stack.u;
     const int32_t shift = unit + distance;
     note.accidentalColumn = int8_t((shift + note.headOffset + baseX) / unit);
     return shift;

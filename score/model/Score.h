@@ -251,7 +251,9 @@ public:
     // braces and of brackets, and the option word (0x20: curly braces drawn as polylines).
     uint32_t bracketMask[4] = {0, 0, 0, 0};
     uint32_t braceMask[4] = {0, 0, 0, 0};
-    float braceDistances[2] = {0.0f, 0.0f};
+    // A bracket stands six units (of the page's unit 16) left of where a curly brace does, so
+    // that a bracket holding a braced pair stays clear of the brace.
+    float braceDistances[2] = {0.0f, -96.0f};
     uint32_t scoreOptions = 0;
     // Staff names: the offsets (x, y) of the names on the first system and on the others, in
     // page units at 100 %.

@@ -887,7 +887,7 @@ void BarSpacer::voicePairAdjust(Chord& k, Chord& d)
         auto voiceShift = [&] {
             int32_t shift = w + 2 * u;
             if (kDotted)
-                shift += ScSpacingSet::global().distances[kSpDot] + symbolWidth(Rest::kDot);
+                shift += ScDimInfo::current()->scaleValue(ScSpacingSet::global().distances[kSpDot]) + symbolWidth(Rest::kDot);
             k.rightExtent = int16_t(k.rightExtent + shift);
             followFirstNote(k);
             int32_t t = shift;
@@ -974,7 +974,7 @@ void BarSpacer::chordExtents(Chord& k)
     }
     int32_t flagRoom = 0;
     if (isNoteChord(k)) {
-        const int32_t dotRoom = ScSpacingSet::global().distances[kSpDot] + symbolWidth(Rest::kDot);
+        const int32_t dotRoom = ScDimInfo::current()->scaleValue(ScSpacingSet::global().distances[kSpDot]) + symbolWidth(Rest::kDot);
         const bool dotted = isDottedLength(k.duration), doubleDotted = k.duration % 210 == 0;
         if (dotted || doubleDotted) {
             k.rightExtent = int16_t(k.rightExtent + dotRoom);

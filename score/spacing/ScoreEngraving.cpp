@@ -71,6 +71,8 @@ int32_t ScoreEngraving::lineYAt(int32_t x) const
 int32_t ScoreEngraving::beamThickness(float factor) const
 {
     const int32_t e = score ? score->unitCopy : int32_t(scoreUnit());
+    // Beams are as thick as the staff's size makes its symbols.
+    factor = factor * float(ScDimInfo::current()->percent) / 100.0f;
     // Page mode draws whole device pixels; the layout reckons with what will be drawn.
     if (score && score->pageMode())
         if (ScorePainter* painter = scorePainter())

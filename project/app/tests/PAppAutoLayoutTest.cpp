@@ -809,6 +809,78 @@ TEST_F(AutoLayoutInTheProgram, TheBracesDialogPutsTheStaffNamesBesideTheStaves)
     runAndRestore(*application, std::move(steps));
 }
 
+// A bracket over the three tracks (Bracket and the third track chosen from the dialog's menus,
+// Add) and "Staff Names Beside the Staves" clicked on, OK: the bracket stands further out than a
+// curly brace, and the line starts far enough right that each name still ends left of it and
+// stands on the printable page.
+TEST_F(AutoLayoutInTheProgram, NamesBesideABracketStandOnThePageLeftOfIt)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    BraceGroupsDialog* dialog = nullptr;
+    const auto controlOfDialog = [&](UValue* value) {
+        return dialog && dialog->getDialog() ? controlOf(dialog->getDialog(), value) : nullptr;
+    };
+    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    std::vector<AppStep> steps = layOutInTwoBarLines(host, *application, frame);
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || !settled())
+            return false;
+        return host.scriptMenuChoice({"MIDI", "Scores", "Braces and Brackets..."});
+    });
+    steps.push_back([&] {
+        dialog = BraceGroupsDialog::running();
+        UControl* kind = controlOfDialog(dialog ? dialog->kindValue() : nullptr);
+        if (!scriptPlayed(host) || !kind || !dialog->getDialog()->getInvalidArea().isEmpty())
+            return false;
+        return scriptOptionMenuChoice(host, kind, dialog->kindValue(), 1);
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || dialog->kindValue()->getValue() != BraceGroupsDialog::kBracket)
+            return false;
+        return scriptOptionMenuChoice(host, controlOfDialog(dialog->toValue()), dialog->toValue(), 2);
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || dialog->toValue()->getValue() != 2)
+            return false;
+        host.click(centreOf(controlOfDialog(dialog->addValue()))).hold(200);
+        return true;
+    });
+    steps.push_back([&] {
+        UControl* names = controlOfDialog(dialog->namesValue());
+        if (!scriptPlayed(host) || dialog->groups(BraceGroupsDialog::kBracket).empty() || !names)
+            return false;
+        host.click(boxOf(*names)).hold(200);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || dialog->namesValue()->getValue() != 1)
+            return false;
+        EXPECT_EQ(dialog->describe(), "Brackets 1-3");
+        host.click(centreOf(controlOfDialog(dialog->okValue()))).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || BraceGroupsDialog::running() || !settled() ||
+            !frame->getView()->getWindow()->getInvalidArea().isEmpty())
+            return false;
+        Score* score = frame->getScore();
+        const int32_t unit = int32_t(scoreUnit());
+        EXPECT_LT(braceLeftEdge(score->firstStaff), -5 * unit) << "the bracket stands out past a brace's place";
+        const auto names = namesOfTheFirstLine(*score);
+        EXPECT_EQ(names.size(), 3u);
+        // The printable page's left edge, where the lines of names over the staves start.
+        const int32_t printable = score->pageRect.left - score->paperRect.left;
+        for (const auto& [staff, box] : names) {
+            EXPECT_LE(box.right, braceLeftEdge(staff) - 6 * unit) << "left of the bracket";
+            EXPECT_GE(box.left + int32_t(staff->x), printable) << "on the printable page";
+        }
+        return true;
+    });
+    runAndRestore(*application, std::move(steps));
+}
+
 TEST_F(AutoLayoutInTheProgram, StaffNamesDrawInTheirTextStylesFont)
 {
     struct RealFonts {

@@ -1688,10 +1688,32 @@ InkPieces inkPieces(const raster::PixelMap& picture)
     return pieces;
 }
 
+// The bar number over the staff whose top line is on `top` (lines `space` apart), at its line's
+// start: its ink is the one piece that ends within two spaces above the top line, no wider than
+// two spaces (one digit), and its box widened by one pixel holds no other ink (a number touching
+// an accidental would be one piece with the staff).
+void expectNumberStandsClear(const raster::PixelMap& page, int32_t top, int32_t space)
+{
+    const InkPieces pieces = inkPieces(page);
+    // Pieces ending within two spaces above the top line: the number alone (the staff's name
+    // stands higher).
+    std::vector<int32_t> numbers;
+    for (size_t i = 0; i < pieces.boxes.size(); ++i)
+        if (pieces.boxes[i].bottom < top && pieces.boxes[i].bottom >= top - 2 * space)
+            numbers.push_back(int32_t(i));
+    ASSERT_EQ(numbers.size(), 1u) << "the bar number stands apart from the staff";
+    const InkPieces::Box& n = pieces.boxes[size_t(numbers.front())];
+    EXPECT_LT(n.right - n.left, space * 2) << "one digit";
+    int32_t others = 0;
+    for (int32_t y = std::max(n.top - 1, 0); y <= std::min(n.bottom + 1, page.height() - 1); ++y)
+        for (int32_t x = std::max(n.left - 1, 0); x <= std::min(n.right + 1, page.width() - 1); ++x)
+            others += pieces.at(x, y) >= 0 && pieces.at(x, y) != numbers.front() ? 1 : 0;
+    EXPECT_EQ(others, 0) << "ink of the key or clef within a pixel of the number's box " << n.left << "," << n.top
+                         << " to " << n.right << "," << n.bottom;
+}
+
 // Bar number 1 over the key at the first line's start, in a file whose key is a key-signature
-// meta event, from no accidental to seven sharps and seven flats, printed at 72 dpi: the number's
-// ink is a piece of its own just above the top line, and its box widened by one pixel holds no
-// other ink (a number touching an accidental would be one piece with the staff).
+// meta event, from no accidental to seven sharps and seven flats, printed at 72 dpi.
 TEST_F(CliScoreTest, TheFirstBarNumberStandsClearOfTheKeysAccidentals)
 {
     for (int32_t accidentals = -7; accidentals <= 7; ++accidentals) {
@@ -1713,23 +1735,38 @@ TEST_F(CliScoreTest, TheFirstBarNumberStandsClearOfTheKeysAccidentals)
         ASSERT_TRUE(page.has_value());
         const std::vector<int32_t> rows = staffLineRows(*page);
         ASSERT_GE(rows.size(), 5u);
-        const int32_t top = rows[0], space = (rows[4] - rows[0]) / 4;
-        const InkPieces pieces = inkPieces(*page);
-        // Pieces ending within two spaces above the top line: the number alone (the staff's
-        // name stands higher).
-        std::vector<int32_t> numbers;
-        for (size_t i = 0; i < pieces.boxes.size(); ++i)
-            if (pieces.boxes[i].bottom < top && pieces.boxes[i].bottom >= top - 2 * space)
-                numbers.push_back(int32_t(i));
-        ASSERT_EQ(numbers.size(), 1u) << "bar number 1 stands apart from the staff";
-        const InkPieces::Box& n = pieces.boxes[size_t(numbers.front())];
-        EXPECT_LT(n.right - n.left, space * 2) << "one digit";
-        int32_t others = 0;
-        for (int32_t y = std::max(n.top - 1, 0); y <= std::min(n.bottom + 1, page->height() - 1); ++y)
-            for (int32_t x = std::max(n.left - 1, 0); x <= std::min(n.right + 1, page->width() - 1); ++x)
-                others += pieces.at(x, y) >= 0 && pieces.at(x, y) != numbers.front() ? 1 : 0;
-        EXPECT_EQ(others, 0) << "ink of the key or clef within a pixel of the number's box " << n.left << ","
-                             << n.top << " to " << n.right << "," << n.bottom;
+        expectNumberStandsClear(*page, rows[0], (rows[4] - rows[0]) / 4);
+    }
+}
+
+// The bar number at the second line's start, where a key change from C major at bar 5 opens the
+// line: to each key from seven flats to seven sharps, in lines of four bars at 72 dpi, the
+// number stands clear of the changed key's accidentals as the first line's number does of its key.
+TEST_F(CliScoreTest, ABarNumberAtALaterLinesStartStandsClearOfTheKeyChangedTo)
+{
+    for (int32_t accidentals = -7; accidentals <= 7; ++accidentals) {
+        SCOPED_TRACE(::testing::Message() << "key " << accidentals << " from bar 5");
+        const std::string name = "Change" + std::to_string(accidentals + 7);
+        const std::string csv = folder / (name + ".csv");
+        std::ofstream out(csv);
+        out << "0, 0, Header, 1, 2, 480\n"
+               "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+               "1, 0, Key_signature, 0, \"major\"\n1, 7680, Key_signature, "
+            << accidentals << ", \"major\"\n1, 15360, End_track\n2, 0, Start_track\n2, 0, Title_t, \"Melody\"\n";
+        for (int32_t bar = 0; bar < 8; ++bar)
+            out << "2, " << bar * 1920 << ", Note_on_c, 0, 69, 90\n2, " << (bar + 1) * 1920 << ", Note_off_c, 0, 69, 0\n";
+        out << "2, 15360, End_track\n0, 0, End_of_file\n";
+        out.close();
+        const std::string project = importedFrom(name, csv);
+        const std::string png = (std::filesystem::path(folder.path()) / (name + ".png")).string();
+        const CliRun run = drawing({"score", project, "--tracks", "2", "--png", png, "--auto-layout", "4"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::optional<raster::PixelMap> page =
+            raster::readPngFile((std::filesystem::path(folder.path()) / (name + "-1.png")).string());
+        ASSERT_TRUE(page.has_value());
+        const std::vector<int32_t> rows = staffLineRows(*page);
+        ASSERT_GE(rows.size(), 10u) << "two lines of one staff";
+        expectNumberStandsClear(*page, rows[5], (rows[9] - rows[5]) / 4);
     }
 }
 

@@ -7,7 +7,11 @@
 #include "score/draw/ScoreTransform.h"
 #include "score/elements/Chord.h"
 #include "score/elements/Key.h"
+#include "score/elements/Note.h"
+#include "score/model/ScDimInfo.h"
 #include "score/symbols/BarNumbers.h"
+#include "score/symbols/Braces.h"
+#include "score/layout/MLayout.h"
 #include "score/model/Voice.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
@@ -268,6 +272,239 @@ TEST_F(SpacedSystem, TheFirstBarNumbersInkStandsClearOfEveryKey)
                 EXPECT_EQ(touching, 0) << "the number's box " << left << "," << top << " to " << right << ","
                                        << bottom << " holds other ink";
             }
+    frame.viewFlags = 0;
+}
+
+
+// The ink of one element drawn alone on a white picture at the score's zoom, in pixels: its box
+// (right below left when it draws nothing) and each pixel.
+struct Ink {
+    struct Box {
+        int32_t left = 0, top = 0, right = -1, bottom = -1;
+        int32_t width() const { return right - left + 1; }
+        int32_t height() const { return bottom - top + 1; }
+    } box;
+    int32_t width = 0;
+    std::vector<bool> pixels;
+    bool at(int32_t x, int32_t y) const
+    {
+        return x >= 0 && x < width && y >= 0 && pixels[size_t(y) * size_t(width) + size_t(x)];
+    }
+    // The run of ink up a column from its lowest inked pixel: the thickness of the lowest stroke
+    // crossing it.
+    int32_t lowestRun(int32_t x) const
+    {
+        int32_t y = box.bottom;
+        while (y >= box.top && !at(x, y))
+            --y;
+        int32_t n = 0;
+        for (; y >= box.top && at(x, y); --y)
+            ++n;
+        return n;
+    }
+    // The first column that holds the lowest inked pixel.
+    int32_t lowestColumn() const
+    {
+        for (int32_t x = box.left; x <= box.right; ++x)
+            if (at(x, box.bottom))
+                return x;
+        return -1;
+    }
+};
+
+Ink inkOf(Score& score, El* element, int32_t width, int32_t height)
+{
+    auto* bitmap = new UBitmap(UPoint(width, height));
+    bitmap->fillColor(UColor(UColor::kWhite));
+    auto* device = new UOffscreen(bitmap);
+    drawLooseElement(score, device, element);
+    Ink ink;
+    ink.width = width;
+    ink.pixels.assign(size_t(width) * size_t(height), false);
+    ink.box.left = width;
+    ink.box.top = height;
+    const raster::PixelMap& map = *bitmap->getPixels();
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const raster::Rgb c = map.color(x, y);
+            if (c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF)
+                continue;
+            ink.pixels[size_t(y) * size_t(width) + size_t(x)] = true;
+            ink.box = {std::min(ink.box.left, x), std::min(ink.box.top, y), std::max(ink.box.right, x),
+                       std::max(ink.box.bottom, y)};
+        }
+    device->release();
+    bitmap->release();
+    return ink;
+}
+
+// Every symbol a staff draws follows the size its staff settings give it, on a page: clef, key,
+// time signature, note heads, accidentals, dots, flags, ledger lines, beams, ties and rests. Each
+// element is drawn alone and its ink measured; at each size what its symbols span is the
+// full-size span times the size, within two pixels and 4 % (the glyphs' edges are smoothed and
+// their boxes truncated to whole units). What stands on the staff's lines and spaces keeps the
+// line space, which the size leaves: the key's and the time signature's heights, a dot's step
+// into a space, a stem to the middle line; widths and glyph heights are measured there. The
+// sizes are the settings' limits of 25 and 250 %, one beside each inside and outside (shown as
+// the limit), and half size.
+TEST_F(SpacedSystem, EverySymbolOfAStaffIsDrawnAtTheSizeOfItsSettings)
+{
+    frame.viewFlags = uint32_t(ScoreFrameState::kPageMode);
+    // In A major: a dotted quarter, a flagged eighth with a natural, a plain quarter, two beamed
+    // eighths; a half note on two ledger lines below, a quarter rest, a quarter tied over the
+    // bar line.
+    const std::vector<Played> notes = {{0, 720, 71},     {720, 240, 67},  {960, 480, 69}, {1440, 240, 74},
+                                       {1680, 240, 76},  {1920, 960, 57}, {3360, 960, 64}};
+    // What is measured of an element found by tick and kind (a chord draws its notes, stem,
+    // flag, ledger lines and a group's beams): its ink's width, height, or the thickness of its
+    // lowest stroke (the beam below the heads just left of the group's last stem, the tie below
+    // the head at its deepest).
+    enum Span { kWidth, kHeight, kBeamThickness, kTieThickness };
+    const char* const kSpanNames[] = {"width", "height", "thickness", "thickness"};
+    struct Measured {
+        const char* what;
+        int32_t tick;
+        int16_t kind;
+        Span span;
+    };
+    const Measured measured[] = {
+        {"clef", 0, kElClef, kWidth},
+        {"clef", 0, kElClef, kHeight},
+        {"key of three sharps", 0, kElKey, kWidth},
+        {"time signature", 0, kElTimeSign, kWidth},
+        {"head and dot", 0, kElNote, kWidth},
+        {"note head", 960, kElNote, kWidth},
+        {"note head", 960, kElNote, kHeight},
+        {"head and natural", 720, kElNote, kWidth},
+        {"head and natural", 720, kElNote, kHeight},
+        {"flagged stem with head and natural", 720, kElChord, kWidth},
+        {"two ledger lines", 1920, kElChord, kWidth},
+        {"quarter rest", 2880, kElChord, kWidth},
+        {"quarter rest", 2880, kElChord, kHeight},
+        {"beam", 1440, kElChord, kBeamThickness},
+        {"tie", 3360, kElNote, kTieThickness},
+    };
+    const auto drawnAt = [&](int16_t size, int16_t shown) {
+        std::vector<int32_t> spans;
+        if (score)
+            score->release();
+        score = nullptr;
+        build({{notes, 3, 0, size}}, 4, 3);
+        // A line wide enough for the three bars at the largest size: squeezed, the notes would
+        // crowd into each other.
+        score->pageContentWidth = 12000;
+        layOutScore(*score);
+        Voice* staff = score->firstStaff;
+        EXPECT_EQ(staff->dims ? staff->dims->percent : 0, shown);
+        // Each element drawn with its staff moved so that it stands 200 pixels from the
+        // picture's left, far enough from its edges for the largest size.
+        staff->y = 1600;
+        score->zoomNum = 1;
+        score->zoomDen = 2;
+        const int32_t width = 900, height = (int32_t(staff->y) + 1600) / 2;
+        score->visibleRect = ScRect{0, 0, width * 2, height * 2};
+        score->pageContentHeight = std::max<int32_t>(score->pageContentHeight, height * 2);
+        const Chord* second = chordAt(staff, 1680);
+        EXPECT_TRUE(second && second->inDrawnBeam && !(second->chordFlags & Chord::kStemUp)) << "stems down";
+        for (const Measured& m : measured) {
+            El* found = nullptr;
+            for (El* e = staff->next; e && !e->isListEnd() && !found; e = e->next)
+                if (e->time == m.tick && !e->isHidden() &&
+                    (m.kind == kElChord ? isPlainChord(e) : e->getKind() == m.kind))
+                    found = e;
+            EXPECT_NE(found, nullptr) << m.what;
+            if (!found) {
+                spans.push_back(0);
+                continue;
+            }
+            ScRect at;
+            found->getBounds(at, 1);
+            staff->x = float(400 - at.left);
+            const int32_t lastStem = second ? (int32_t(staff->x) + second->stem.x) / 2 : 0;
+            const Ink ink = inkOf(*score, found, width, height);
+            switch (m.span) {
+            case kWidth: spans.push_back(ink.box.width()); break;
+            case kHeight: spans.push_back(ink.box.height()); break;
+            case kBeamThickness: spans.push_back(ink.lowestRun(lastStem - 3)); break;
+            case kTieThickness: spans.push_back(ink.lowestRun(ink.lowestColumn())); break;
+            }
+        }
+        return spans;
+    };
+    const std::vector<int32_t> full = drawnAt(100, 100);
+    for (size_t i = 0; i < std::size(measured); ++i)
+        ASSERT_GT(full[i], 0) << measured[i].what << " draws at full size";
+    const struct {
+        int16_t stored, shown;
+    } sizes[] = {{24, 25}, {25, 25}, {26, 26}, {50, 50}, {249, 249}, {250, 250}, {251, 250}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << "size " << size.stored);
+        const std::vector<int32_t> sized = drawnAt(size.stored, size.shown);
+        for (size_t i = 0; i < std::size(measured); ++i) {
+            const double expected = full[i] * size.shown / 100.0;
+            EXPECT_LE(std::abs(sized[i] - expected), 2.0 + 0.04 * expected)
+                << measured[i].what << ", " << kSpanNames[measured[i].span] << ": " << sized[i]
+                << " pixels, at full size " << full[i];
+        }
+    }
+    frame.viewFlags = 0;
+}
+
+// A bracket over three staves and a curly brace over the first two, both at their default
+// distances on a page, as a choir bracket holds a piano's brace: drawn each alone, no pixel of
+// the one lies within a pixel of the other's ink, and the bracket stands to the left.
+TEST_F(SpacedSystem, ABracketAndACurlyBraceAtTheirDefaultDistancesStandApart)
+{
+    frame.viewFlags = uint32_t(ScoreFrameState::kPageMode);
+    std::vector<Played> quarters;
+    for (int32_t t = 0; t < 2 * 1920; t += 480)
+        quarters.push_back({t, 480, 67});
+    build({quarters, quarters, quarters}, 4, 2);
+    layOutScore(*score);
+    // A page shows the groups its layout holds.
+    MLayout* layout = score->layout.layout;
+    ASSERT_NE(layout, nullptr);
+    uint32_t brackets[4] = {}, braces[4] = {};
+    setSlotBit(brackets, 0, true);
+    setSlotBit(brackets, 5, true);
+    setSlotBit(braces, 0, true);
+    setSlotBit(braces, 3, true);
+    for (int32_t i = 0; i < 4; ++i) {
+        layout->bracketMask[i] = int32_t(brackets[i]);
+        layout->braceMask[i] = int32_t(braces[i]);
+    }
+    placeSystemBraces(*score);
+    Voice* staff = score->firstStaff;
+    Brace* bracket = nullptr;
+    Brace* curly = nullptr;
+    for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+        if (auto* brace = dynamic_cast<Brace*>(e))
+            (brace->isCurly() ? curly : bracket) = brace;
+    ASSERT_TRUE(bracket && curly) << "both groups open on the first staff";
+    EXPECT_EQ(bracket->lastSlot, 4);
+    EXPECT_EQ(curly->lastSlot, 2);
+    // A printed page's scale, about 150 dpi: a space of ten pixels.
+    staff->x = 400;
+    score->zoomNum = 1;
+    score->zoomDen = 8;
+    const int32_t width = 200, height = 600;
+    score->visibleRect = ScRect{0, 0, width * 8, height * 8};
+    score->pageContentHeight = std::max<int32_t>(score->pageContentHeight, height * 8);
+    const Ink a = inkOf(*score, bracket, width, height);
+    const Ink b = inkOf(*score, curly, width, height);
+    ASSERT_GT(a.box.width(), 0) << "the bracket draws";
+    ASSERT_GT(b.box.width(), 0) << "the brace draws";
+    int32_t touching = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (a.at(x, y))
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx)
+                        touching += y + dy >= 0 && y + dy < height && b.at(x + dx, y + dy) ? 1 : 0;
+    EXPECT_EQ(touching, 0) << "bracket ink " << a.box.left << "," << a.box.top << " to " << a.box.right << ","
+                           << a.box.bottom << " meets the brace's " << b.box.left << "," << b.box.top << " to "
+                           << b.box.right << "," << b.box.bottom;
+    EXPECT_LT(a.box.left, b.box.left) << "the bracket stands outside the brace";
     frame.viewFlags = 0;
 }
 

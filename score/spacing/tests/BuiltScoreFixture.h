@@ -28,11 +28,12 @@ struct Played {
     int32_t pitch;
 };
 
-// A track's notes with its key code and clef kind.
+// A track's notes with its key code, clef kind and the size its staff settings give it.
 struct StaffNotes {
     std::vector<Played> notes;
     int16_t key = 0;
     int16_t clef = 0;
+    int16_t size = 100;
 };
 
 class BuiltScore : public ScoreProject {
@@ -77,6 +78,16 @@ protected:
             if (command) {
                 command->execute();
                 command->release();
+            }
+            if (tracks[i].size != StaffSizeAttrib().system) {
+                StaffSizeAttrib size;
+                size.system = tracks[i].size;
+                MSetStaffParam* sized = ScoreStaffAccess(context, int16_t(i)).setSize(size);
+                EXPECT_NE(sized, nullptr);
+                if (sized) {
+                    sized->execute();
+                    sized->release();
+                }
             }
         }
         score = new Score(&frame, context);
