@@ -902,9 +902,10 @@ TEST_F(AppTransportPanel, TheRecordModeMenusAndTheRollFieldsTakeTheUsersChoices)
     EXPECT_EQ(cycleModeShown, "Overwrite Mode");
     EXPECT_DOUBLE_EQ(preRoll, 2.0);
     EXPECT_DOUBLE_EQ(postRoll, 1.0);
-    // From 4 s less the pre-roll's 2 s, to the transport's first step.
+    // From 4 s less the pre-roll's 2 s. The transport steps on its own thread, so the test sees
+    // it a step or more after its start (a few under load); a start without the pre-roll is at 4 s.
     EXPECT_GE(startedAt, 2.0);
-    EXPECT_LE(startedAt, 2.0 + TGTransport::kStep + 1e-9);
+    EXPECT_LT(startedAt, 3.0);
 }
 
 // A project saved with the panel open opens with the panel again, showing the sections
