@@ -23,6 +23,8 @@ class Port;
 
 namespace lumetra::print {
 
+class VectorPage;
+
 struct Rect {
     double left = 0, top = 0, right = 0, bottom = 0;
     double width() const { return right - left; }
@@ -132,6 +134,12 @@ public:
     // the error in error().
     raster::Port* beginPage();
     const raster::PixelMap* pagePixels() const;
+    // Whether the job goes out as a PDF (to a file or to the spooler), whose pages can be
+    // drawn as vectors.
+    bool writesPdf() const;
+    // A page of a PDF job drawn as vectors in the pixels of the format's resolution (no
+    // pixels are made for it); endPage ends it. Null with the error in error().
+    VectorPage* beginVectorPage();
     int32_t endPage();
     // Finishes the output; for the printer, hands the PDF to `lp` and waits for it. A job
     // whose page could not be delivered fails here too, and leaves nothing behind.
@@ -153,6 +161,7 @@ private:
     int32_t pagesDone_ = 0;
     int32_t fail(int32_t error, std::string text = {});
     int32_t deliverPage();
+    int32_t endVectorPage();
     void discardJob();
 };
 

@@ -16,6 +16,8 @@
 
 namespace lumetra {
 
+class UVectorPageDevice;
+
 namespace print {
 class PrintSession;
 struct PageFormat;
@@ -52,7 +54,12 @@ public:
 
     bool beginDocument(UPageRange* range);
     bool endDocument();
+    // A page drawn on this device, into the page's pixels.
     bool beginPage();
+    // A page drawn as the job's output draws best: a job that goes out as a PDF (a file or
+    // the spooler) draws it as vectors on a page device, PNG pages into pixels on this
+    // device. The device to draw on until endPage, or null when no page began.
+    UDrawDevice* beginPageDevice();
     bool endPage();
 
     // Kinds 0..6 (sizes in pixels and millimetres, the printable offset, the resolution);
@@ -94,6 +101,7 @@ private:
     std::unique_ptr<print::PrintSession> session_;
     std::unique_ptr<print::PrintSettings> printSettings_;
     raster::Port* pagePort_ = nullptr;
+    UVectorPageDevice* vectorDevice_ = nullptr; // the vector page's device, while it lasts
     bool inPage_ = false;
 };
 
