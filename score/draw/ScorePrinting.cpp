@@ -347,8 +347,8 @@ bool printScorePages(Score& score, UPrinter& printer, const UPageRange& range, i
 
 void useBestResolution(UPrinter& printer)
 {
-    // A page is drawn as a picture: at the printer's best resolution, and never below what a
-    // printed page needs.
+    // The printer's best resolution, and never below what a printed page needs: a PDF's shapes
+    // are placed on its grid, a picture has its pixels.
     UPrinter::ensurePageFormat();
     printer.setResolution(std::max(printer.getMaxResolution(), kLeastPrintResolution));
 }

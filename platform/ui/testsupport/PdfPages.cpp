@@ -235,6 +235,8 @@ InkComparison compareInk(const raster::PixelMap& a, const raster::PixelMap& b, i
             inkB[size_t(y) * w + x] = isInk(b, x, y);
         }
     auto near = [&](const std::vector<uint8_t>& ink, int x, int y) {
+        if (ink[size_t(y) * w + x])
+            return true;
         for (int dy = -reach; dy <= reach; ++dy)
             for (int dx = -reach; dx <= reach; ++dx) {
                 const int u = x + dx, v = y + dy;
