@@ -1,9 +1,9 @@
 #pragma once
 // Printing as the program sees it: page formats (paper, orientation, resolution), print
 // settings (the page range), the printers on offer, and a print session that draws each
-// page into a raster port at the format's resolution and delivers the job as a PDF (one
-// page per sheet at the paper size in points), as one PNG per page, or to the spooler
-// (`lp`, started with an argument vector).
+// page into a raster port at the format's resolution, or for a PDF as vectors on the same
+// grid (VectorPage.h), and delivers the job as a PDF (one page per sheet at the paper size
+// in points), as one PNG per page, or to the spooler (`lp`, started with an argument vector).
 //
 // Coordinates of a page format: the adjusted page rect is the printable area at the
 // format's resolution, with its top left at (0, 0); the adjusted paper rect is the whole

@@ -2,7 +2,8 @@
 // The drawing device of a print job. A job makes one printer on the stack, enables the
 // printer settings, lets the user confirm the print dialog (beginDocument), draws each
 // page between beginPage and endPage with the ordinary drawing operations (into the
-// page's port, which is current meanwhile) and finishes with endDocument.
+// page's port, which is current meanwhile) and finishes with endDocument. A job that asks
+// beginPageDevice instead draws a PDF's pages as vectors on a page device of their own.
 //
 // What describes the paper is process-wide and shared by every printer: the page format,
 // the margins (hundredths of a millimetre) and the orientation word. The margins and the
