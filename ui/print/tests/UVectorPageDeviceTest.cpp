@@ -148,7 +148,10 @@ const std::vector<Drawing>& drawings()
              d.frameRect(URect(20, 20, 120, 90));
              d.setPen(pen(3));
              d.frameRect(URect(140, 20, 240, 90));
-             d.frameRect(URect(260, 20, 265, 90)); // no wider than two pens: filled whole
+             // Two pens wide or less, a frame is filled whole; one more shows its inside.
+             d.frameRect(URect(260, 20, 265, 90));
+             d.frameRect(URect(272, 20, 278, 90));
+             d.frameRect(URect(285, 20, 292, 90));
              d.setBrush(UBrush(UColor::kBlack));
              d.fillRect(URect(20, 110, 240, 180));
              d.eraseRect(URect(40, 130, 80, 160)); // the black brush's erase paints black
@@ -207,6 +210,10 @@ const std::vector<Drawing>& drawings()
              d.setBrush(UBrush(UColor::kWhite));
              d.drawTextInRect("centred", URect(20, 150, 260, 190), 0, 0);
              d.drawChar('Q', UPoint(300, 180));
+             // At most 255 characters are drawn, as a raster port draws them: the 255th ends
+             // inside the page, the 300th would not.
+             d.setFont(font(raster::fontNumber("DejaVu Sans"), 6));
+             d.drawText(std::string(300, 'l').c_str(), UPoint(10, 196));
          },
          2},
         {"the clip and pictures",
