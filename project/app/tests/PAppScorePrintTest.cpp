@@ -167,7 +167,7 @@ TEST_F(ScorePrintingInTheProgram, PrintWritesTheScoresPagesAndTheWindowIsInEditM
 // prints to the file the dialog offers (Print.pdf in the home folder, here the test's own) on
 // the test's own printer of 300 dpi. The file's pages are vectors, and each drawn back matches
 // the picture of the same page that File > Export makes at 300 dpi: every ink pixel of one has
-// ink of the other within two pixels and the amounts of ink agree within 10 % (an edge through a
+// ink of the other within two pixels and the amounts of ink agree within 1 % (an edge through a
 // pixel is decided by pixel centres on the raster page and by coverage in poppler, a pixel; the
 // pictures' text is hinted to whole pixels, the PDF's is the font's outlines, one more).
 TEST_F(ScorePrintingInTheProgram, ThePrintDialogsPdfIsVectorPagesThatMatchThePicturesOfThePages)
@@ -245,7 +245,7 @@ TEST_F(ScorePrintingInTheProgram, ThePrintDialogsPdfIsVectorPagesThatMatchThePic
         EXPECT_GT(ink.inkA, picture->width()) << "a page of staves";
         EXPECT_EQ(ink.unmatched, 0) << "in columns " << ink.left << " to " << ink.right << ", rows " << ink.top << " to "
                                     << ink.bottom;
-        EXPECT_LE(std::abs(ink.inkA - ink.inkB) * 100, 10 * ink.inkA) << ink.inkA << " ink pixels against " << ink.inkB;
+        EXPECT_LE(std::abs(ink.inkA - ink.inkB) * 100, ink.inkA) << ink.inkA << " ink pixels against " << ink.inkB;
     }
     EXPECT_FALSE(std::filesystem::exists(folders.root() / ("pictures-" + std::to_string(pages->size() + 1) + ".png")))
         << "a picture for every page, no more";

@@ -1528,11 +1528,12 @@ TEST_F(CliScoreTest, ThePagesAreExportedAsPicturesAtTheResolution)
 
 // The PDF's pages drawn back match the pictures of the same pages at the same resolution: every
 // ink pixel of one has ink of the other within two pixels, and the amounts of ink agree within
-// 10 %. Ink is a pixel darker than mid grey. Both place every shape on the same grid of 300 dpi;
+// 1 % (they differ by 0.15 % here). Ink is a pixel darker than mid grey. Both place every shape on the same grid of 300 dpi;
 // an edge through a pixel is decided by the raster core's pixel centres on one side and by
 // poppler's coverage on the other (a pixel), and text is hinted to whole pixels in the pictures
-// but set as the font's outlines in the PDF (one more). A symbol or line missing, moved by
-// three pixels or drawn twice as thick fails. The PDF's text reads as the staves' names.
+// but set as the font's outlines in the PDF (one more): within one pixel a few pixels of text
+// are left over, within two none. A symbol or line missing or moved by three pixels, or the
+// staff lines drawn twice as thick, fails. The PDF's text reads as the staves' names.
 TEST_F(CliScoreTest, ThePdfsVectorPagesMatchThePicturesOfThePages)
 {
     if (!haveTool("pdftoppm") || !haveTool("pdftotext"))
@@ -1566,7 +1567,7 @@ TEST_F(CliScoreTest, ThePdfsVectorPagesMatchThePicturesOfThePages)
         EXPECT_GT(ink.inkA, picture->width()) << "a page of staves";
         EXPECT_EQ(ink.unmatched, 0) << "in columns " << ink.left << " to " << ink.right << ", rows " << ink.top << " to "
                                     << ink.bottom;
-        EXPECT_LE(std::abs(ink.inkA - ink.inkB) * 100, 10 * ink.inkA) << ink.inkA << " ink pixels against " << ink.inkB;
+        EXPECT_LE(std::abs(ink.inkA - ink.inkB) * 100, ink.inkA) << ink.inkA << " ink pixels against " << ink.inkB;
     }
     FILE* text = ::popen(("pdftotext -f 1 -l 1 '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
     ASSERT_NE(text, nullptr);

@@ -3,13 +3,15 @@
 // PDF drawn back by pdftoppm without anti-aliasing is compared with the PNG page.
 //
 // Tolerance: every ink pixel of one has ink of the other within one pixel (two for text), and
-// the amounts of ink agree within 12 %. Ink is a pixel darker than mid grey, so poppler's
+// the amounts of ink agree within 5 %. Ink is a pixel darker than mid grey, so poppler's
 // anti-aliasing counts a pixel as ink when a shape covers most of it. Both place each shape's
 // edges on the same pixel grid; the two rasterisers decide a pixel that an edge passes through
 // differently (the raster core by pixel centres and by its pen's square, poppler by coverage),
 // which moves an edge by up to one pixel. Text moves one more: the raster page's glyphs are
 // hinted to whole pixels, the PDF holds the font's own outlines. A missing or extra shape, a
-// shape moved by two pixels (three for text) or a line of twice the width fails.
+// shape moved by two pixels (three for text) or a line of twice the width fails. The amounts
+// differ most on the slanted lines (2.8 %), which the raster's pen square sweeps a little wider
+// than a stroke of its width.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -310,7 +312,7 @@ TEST_F(VectorPage, EachDrawingAsVectorsCoversWhatItsPixelsCover)
         EXPECT_GT(ink.inkA, 0);
         EXPECT_EQ(ink.unmatched, 0) << "pixels of one without ink of the other within a pixel, in columns " << ink.left
                                     << " to " << ink.right << ", rows " << ink.top << " to " << ink.bottom;
-        EXPECT_LE(std::abs(ink.inkA - ink.inkB) * 100, 12 * ink.inkA) << ink.inkA << " ink pixels against " << ink.inkB;
+        EXPECT_LE(std::abs(ink.inkA - ink.inkB) * 100, 5 * ink.inkA) << ink.inkA << " ink pixels against " << ink.inkB;
     }
     // Text is set as text: the words can be read out of the file.
     const auto words = runCommand("pdftotext -f 6 -l 6 '" + path("vectors.pdf") + "' -");
