@@ -1,8 +1,8 @@
 // Ten pages of a laid-out score printed into a PDF file through the printer (the print
-// dialog answered with the file, the pages drawn at 300 dots per inch and written), against
-// its plainest peer: the same ten pages drawn at the same resolution into an offscreen of a
-// page's size. The ratio is what the printer's device and the file cost over drawing the
-// pages; the page count and the time a page are counters of one run.
+// dialog answered with the file, the pages drawn as vectors on a grid of 300 dots per inch
+// and written), against its plainest peer: the same ten pages drawn at the same resolution
+// into an offscreen of a page's size. The ratio is what the printer's device and the file
+// cost over drawing the pages; the page count and the time a page are counters of one run.
 #include "midi/tracks/MidiTracksRegistration.h"
 #include "platform/dialogs/PrintDialog.h"
 #include "score/draw/ScoreDrawRegistration.h"

@@ -1,5 +1,7 @@
 #include "platform/print/PrintSession.h"
 
+#include "platform/print/VectorPage.h"
+
 #include "platform/raster/PixelMap.h"
 #include "platform/raster/Png.h"
 #include "platform/raster/Port.h"
@@ -206,6 +208,8 @@ struct PrintSession::Job {
     cairo_surface_t* pdf = nullptr;
     std::unique_ptr<raster::PixelMap> page;
     std::unique_ptr<raster::Port> port;
+    std::shared_ptr<VectorPage::Fonts> fonts; // a vector page's faces, kept for the job
+    std::unique_ptr<VectorPage> vectorPage;
     std::vector<std::string> written; // PNG pages, kept only when the job ends well
     bool inPage = false;
     // A page that could not be delivered fails the whole job at its end.
@@ -214,6 +218,7 @@ struct PrintSession::Job {
 
     ~Job()
     {
+        vectorPage.reset();
         if (pdf)
             cairo_surface_destroy(pdf);
     }
@@ -234,6 +239,7 @@ void PrintSession::discardJob()
     if (!job_)
         return;
     std::error_code ignored;
+    job_->vectorPage.reset();
     if (!job_->pdfPath.empty()) {
         if (job_->pdf)
             cairo_surface_destroy(job_->pdf);
@@ -347,11 +353,39 @@ raster::Port* PrintSession::beginPage()
 
 const raster::PixelMap* PrintSession::pagePixels() const { return job_ && job_->inPage ? job_->page.get() : nullptr; }
 
+bool PrintSession::writesPdf() const { return job_ && job_->pdf; }
+
+VectorPage* PrintSession::beginVectorPage()
+{
+    if (!job_ || job_->inPage || !job_->pdf) {
+        fail(kBadState);
+        return nullptr;
+    }
+    if (!job_->fonts)
+        job_->fonts = VectorPage::makeFonts();
+    job_->vectorPage = std::make_unique<VectorPage>(job_->pdf, job_->format, job_->fonts);
+    job_->inPage = true;
+    return job_->vectorPage.get();
+}
+
+int32_t PrintSession::endVectorPage()
+{
+    Job& job = *job_;
+    job.inPage = false;
+    std::string reason;
+    const bool finished = job.vectorPage->finish(reason);
+    job.vectorPage.reset();
+    if (!finished)
+        return fail(kDrawFailed, reason);
+    ++pagesDone_;
+    return kNoError;
+}
+
 int32_t PrintSession::endPage()
 {
     if (!job_ || !job_->inPage)
         return fail(kBadState);
-    const int32_t result = deliverPage();
+    const int32_t result = job_->vectorPage ? endVectorPage() : deliverPage();
     if (result != kNoError && job_->pageError == kNoError) {
         job_->pageError = result;
         job_->pageErrorText = errorText_;

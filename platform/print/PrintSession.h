@@ -1,9 +1,9 @@
 #pragma once
 // Printing as the program sees it: page formats (paper, orientation, resolution), print
 // settings (the page range), the printers on offer, and a print session that draws each
-// page into a raster port at the format's resolution and delivers the job as a PDF (one
-// page per sheet at the paper size in points), as one PNG per page, or to the spooler
-// (`lp`, started with an argument vector).
+// page into a raster port at the format's resolution, or for a PDF as vectors on the same
+// grid (VectorPage.h), and delivers the job as a PDF (one page per sheet at the paper size
+// in points), as one PNG per page, or to the spooler (`lp`, started with an argument vector).
 //
 // Coordinates of a page format: the adjusted page rect is the printable area at the
 // format's resolution, with its top left at (0, 0); the adjusted paper rect is the whole
@@ -22,6 +22,8 @@ class Port;
 } // namespace lumetra::raster
 
 namespace lumetra::print {
+
+class VectorPage;
 
 struct Rect {
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -132,6 +134,12 @@ public:
     // the error in error().
     raster::Port* beginPage();
     const raster::PixelMap* pagePixels() const;
+    // Whether the job goes out as a PDF (to a file or to the spooler), whose pages can be
+    // drawn as vectors.
+    bool writesPdf() const;
+    // A page of a PDF job drawn as vectors in the pixels of the format's resolution (no
+    // pixels are made for it); endPage ends it. Null with the error in error().
+    VectorPage* beginVectorPage();
     int32_t endPage();
     // Finishes the output; for the printer, hands the PDF to `lp` and waits for it. A job
     // whose page could not be delivered fails here too, and leaves nothing behind.
@@ -153,6 +161,7 @@ private:
     int32_t pagesDone_ = 0;
     int32_t fail(int32_t error, std::string text = {});
     int32_t deliverPage();
+    int32_t endVectorPage();
     void discardJob();
 };
 

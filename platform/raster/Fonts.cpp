@@ -60,6 +60,8 @@ constexpr int kAutoHintedSizes = 8;
 
 struct Face {
     FT_Face face = nullptr;
+    std::string file;
+    int index = 0;
     bool synthBold = false;
     bool synthItalic = false;
     int currentSize = 0;
@@ -134,6 +136,8 @@ Face* FontCache::face(const char* family, bool bold, bool italic) {
             if (FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &ftFace) == 0) {
                 made = std::make_unique<Face>();
                 made->face = ftFace;
+                made->file = reinterpret_cast<const char*>(file);
+                made->index = index;
                 made->synthBold = bold && weight < FC_WEIGHT_DEMIBOLD;
                 made->synthItalic = italic && slant == FC_SLANT_ROMAN;
             }
@@ -215,6 +219,7 @@ const Glyph& FontCache::glyph(Instance& in, uint8_t byte) {
         // keeps the strokes apart there.
         if (!in.antialias && in.size <= kAutoHintedSizes) load |= FT_LOAD_FORCE_AUTOHINT;
         if (FT_Load_Char(f.face, code, load) == 0) {
+            g->index = FT_Get_Char_Index(f.face, code);
             FT_GlyphSlot slot = f.face->glyph;
             if (f.synthItalic) FT_GlyphSlot_Oblique(slot);
             if (f.synthBold) FT_GlyphSlot_Embolden(slot);
@@ -300,6 +305,21 @@ int32_t layoutText(const FontSpec& spec, std::string_view text, std::vector<Plac
         x += g.advance;
     }
     return x;
+}
+
+FontSource fontSource(const FontSpec& spec) {
+    FontCache& cache = FontCache::get();
+    std::lock_guard lock(cache.mutex);
+    // The instance chooses the face exactly as text drawing does.
+    const Instance& in = cache.instance(spec);
+    FontSource source;
+    if (in.face) {
+        source.file = in.face->file;
+        source.index = in.face->index;
+        source.synthBold = in.face->synthBold;
+        source.synthItalic = in.face->synthItalic;
+    }
+    return source;
 }
 
 FontInfo fontInfo(const FontSpec& spec) {

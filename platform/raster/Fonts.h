@@ -82,6 +82,7 @@ struct Glyph {
     int16_t width = 0;
     int16_t height = 0;
     int16_t advance = 0;
+    uint32_t index = 0; // the glyph's number in its font file; 0 for the test font
     std::vector<uint8_t> coverage; // width × height, 0..255, rows top first
 };
 
@@ -93,6 +94,20 @@ struct PlacedGlyph {
 // Lays out at most 255 characters; answers the width (not saturated).
 int32_t layoutText(const FontSpec& spec, std::string_view macRoman, std::vector<PlacedGlyph>& out,
                    FontInfo* info = nullptr);
+
+// Where a family's glyphs come from at a style, for a writer that sets the text itself (a PDF
+// page): the font file and its face index, and the styles FreeType makes up because the file
+// has none. No file: the built-in test font (every family in test-font mode).
+struct FontSource {
+    std::string file;
+    int32_t index = 0;
+    bool synthBold = false;
+    bool synthItalic = false;
+    friend bool operator==(const FontSource&, const FontSource&) = default;
+};
+FontSource fontSource(const FontSpec& spec);
+// The slant of a made-up italic: x moves right by this much of the height going up.
+inline constexpr double kSyntheticSlant = 0x0366A / 65536.0;
 
 // The Unicode character of a Mac Roman byte.
 char32_t macRomanToUnicode(uint8_t byte);

@@ -321,7 +321,9 @@ bool printScorePages(Score& score, UPrinter& printer, const UPageRange& range, i
     bool drawn = true;
     for (int32_t page = first; page < pages && printed < range.pageCount && drawn; ++page) {
         showPage(score, page);
-        if (!printer.beginPage()) {
+        // Vectors for a PDF, pixels for pictures: the printer chooses by where the job goes.
+        UDrawDevice* device = printer.beginPageDevice();
+        if (!device) {
             drawn = false;
             break;
         }
@@ -333,7 +335,7 @@ bool printScorePages(Score& score, UPrinter& printer, const UPageRange& range, i
             printer.getPageGeometry(4, offset);
             const UPoint origin(int32_t(-offset[0]), int32_t(-offset[1]));
             beginPrintTransform(&origin);
-            drawShownPage(score, printer, printer.getResolution());
+            drawShownPage(score, *device, printer.getResolution());
             finishPrintTransform();
         }
         drawn = printer.endPage();
@@ -345,8 +347,8 @@ bool printScorePages(Score& score, UPrinter& printer, const UPageRange& range, i
 
 void useBestResolution(UPrinter& printer)
 {
-    // A page is drawn as a picture: at the printer's best resolution, and never below what a
-    // printed page needs.
+    // The printer's best resolution, and never below what a printed page needs: a PDF's shapes
+    // are placed on its grid, a picture has its pixels.
     UPrinter::ensurePageFormat();
     printer.setResolution(std::max(printer.getMaxResolution(), kLeastPrintResolution));
 }

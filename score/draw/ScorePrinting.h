@@ -94,19 +94,20 @@ private:
 // The sheet's rectangle in device pixels. The caller keeps the transform (ScoreTransformSaver).
 URect drawShownPage(Score& score, UDrawDevice& device, int32_t resolution);
 // The range's pages of a laid-out page-mode score (from its first page, at most its count,
-// never past the score's last) drawn on a printer whose document has begun; the page shown
-// before is shown again. False when a page could not be begun or ended.
+// never past the score's last) drawn on a printer whose document has begun, as vectors when the
+// job goes out as a PDF and as pixels for pictures; the page shown before is shown again. False
+// when a page could not be begun or ended.
 bool printScorePages(Score& score, UPrinter& printer, const UPageRange& range, int32_t& printed);
-// Sets the job's page format to the printer's best resolution, 300 dpi at least: the pages are
-// pictures, and a screen's resolution prints them coarse.
+// Sets the job's page format to the printer's best resolution, 300 dpi at least: the grid a
+// PDF's shapes are placed on and the pixels of pictures, which a screen's resolution makes coarse.
 void useBestResolution(UPrinter& printer);
 // Prints every page of a page-mode score, laid out, into a PDF file through the printer
 // device: the pages printed, or -1 with the reason.
 int32_t printScorePdf(Score& score, const std::string& path, std::string& error);
 
 // A score exported page by page: one picture per page (PNG, "NAME-1.png", "NAME-2.png", …
-// beside `path`, NAME being the path without ".png") at the resolution, or one PDF file whose
-// pages are drawn at the resolution and never below 300 dpi. 0 as the resolution: the
+// beside `path`, NAME being the path without ".png") at the resolution, or one PDF file of vector
+// pages placed on a grid of the resolution, never coarser than 300 dpi. 0 as the resolution: the
 // printer's best (pictures 72).
 struct ScoreExportJob {
     std::string path;

@@ -9,6 +9,7 @@
 #include "platform/dialogs/PrintDialog.h"
 #include "platform/print/PrintSession.h"
 #include "platform/raster/Graphics.h"
+#include "ui/print/UVectorPageDevice.h"
 #include "ui/windows/UAlert.h"
 
 #include <climits>
@@ -211,11 +212,32 @@ bool UPrinter::beginPage()
     return true;
 }
 
+UDrawDevice* UPrinter::beginPageDevice()
+{
+    if (!session_ || inPage_)
+        return nullptr;
+    if (!session_->writesPdf())
+        return beginPage() ? this : nullptr;
+    print::VectorPage* page = session_->beginVectorPage();
+    if (!page)
+        return nullptr;
+    // Drawing code may keep a reference past the page: the device outlives it, detached.
+    vectorDevice_ = new UVectorPageDevice(page);
+    inPage_ = true;
+    return vectorDevice_;
+}
+
 bool UPrinter::endPage()
 {
     if (!session_ || !inPage_)
         return false;
     inPage_ = false;
+    if (vectorDevice_) {
+        vectorDevice_->detach();
+        vectorDevice_->release();
+        vectorDevice_ = nullptr;
+        return session_->endPage() == print::kNoError;
+    }
     forgetPort(pagePort_);
     pagePort_ = nullptr;
     portSwitch().setPort(savedPort_);
@@ -382,6 +404,7 @@ void savePrinterSettings()
 void registerPrinterClasses()
 {
     registerClass<UPrinter>(UPhysicalDrawDevice::classRecord(), &createPrinter);
+    registerVectorPageDeviceClasses();
     registerClass<USavePrinterSettings>(CmObject::classRecord(), &createDefaultInstance<USavePrinterSettings>);
     static FInitializer startHook(&startPrinter, "UPrinter", nullptr, FHookScope::kProgram);
     static FTerminator stopHook(&stopPrinter, "UPrinter", FHookScope::kProgram);

@@ -2,7 +2,8 @@
 // The drawing device of a print job. A job makes one printer on the stack, enables the
 // printer settings, lets the user confirm the print dialog (beginDocument), draws each
 // page between beginPage and endPage with the ordinary drawing operations (into the
-// page's port, which is current meanwhile) and finishes with endDocument.
+// page's port, which is current meanwhile) and finishes with endDocument. A job that asks
+// beginPageDevice instead draws a PDF's pages as vectors on a page device of their own.
 //
 // What describes the paper is process-wide and shared by every printer: the page format,
 // the margins (hundredths of a millimetre) and the orientation word. The margins and the
@@ -15,6 +16,8 @@
 #include <memory>
 
 namespace lumetra {
+
+class UVectorPageDevice;
 
 namespace print {
 class PrintSession;
@@ -52,7 +55,12 @@ public:
 
     bool beginDocument(UPageRange* range);
     bool endDocument();
+    // A page drawn on this device, into the page's pixels.
     bool beginPage();
+    // A page drawn as the job's output draws best: a job that goes out as a PDF (a file or
+    // the spooler) draws it as vectors on a page device, PNG pages into pixels on this
+    // device. The device to draw on until endPage, or null when no page began.
+    UDrawDevice* beginPageDevice();
     bool endPage();
 
     // Kinds 0..6 (sizes in pixels and millimetres, the printable offset, the resolution);
@@ -94,6 +102,7 @@ private:
     std::unique_ptr<print::PrintSession> session_;
     std::unique_ptr<print::PrintSettings> printSettings_;
     raster::Port* pagePort_ = nullptr;
+    UVectorPageDevice* vectorDevice_ = nullptr; // the vector page's device, while it lasts
     bool inPage_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/raster/Png.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/testsupport/PdfPages.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "score/editor/ScoreEditor.h"
@@ -58,7 +59,7 @@ std::vector<std::filesystem::path> picturesOf(const std::filesystem::path& folde
 
 TEST_F(ScoreExportInTheProgram, TheDialogsChoicesWriteAPicturePerPageAtTheResolutionOrAPdf)
 {
-    const bool poppler = runCommand("command -v pdfinfo >/dev/null && command -v pdfimages >/dev/null") == 0;
+    const bool poppler = runCommand("command -v pdfinfo >/dev/null") == 0;
     UPrinter::resetForTesting();
     UExportView::exportResolution() = UExportView::kMinResolution;
     UExportView::exportSwitch() = false;
@@ -217,14 +218,18 @@ TEST_F(ScoreExportInTheProgram, TheDialogsChoicesWriteAPicturePerPageAtTheResolu
     }
     EXPECT_FALSE(std::filesystem::exists(startFolder / "score.png")) << "the name is the pictures' base";
     if (!poppler)
-        GTEST_SKIP() << "pdfinfo and pdfimages (poppler-utils) read the exported PDF";
+        GTEST_SKIP() << "pdfinfo (poppler-utils) reads the exported PDF";
     const std::string pdf = testing::quoted(startFolder / "score.pdf");
     EXPECT_EQ(runCommand("pdfinfo " + pdf + " | grep -q '^Pages: *" + std::to_string(pictures.size()) + "$'"), 0)
         << "the PDF has a page per picture";
-    EXPECT_EQ(runCommand("pdfimages -list " + pdf +
-                         " | awk 'NR > 2 && ($13 != 300 || $14 != 300) { bad = 1 } NR > 2 { seen = 1 } END { exit bad || !seen }'"),
-              0)
-        << "150 dpi typed, the PDF's pages drawn at 300";
+    // 150 dpi typed: the PDF's pages are vectors all the same, no pictures of the pages.
+    const auto pages = readPdfPages((startFolder / "score.pdf").string());
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->size(), pictures.size());
+    for (const PdfPage& page : *pages) {
+        EXPECT_EQ(page.pictures, 0);
+        EXPECT_GT(page.count("c"), 0) << "the symbols' curves";
+    }
 }
 
 }} // namespace

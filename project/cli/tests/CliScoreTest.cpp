@@ -3,6 +3,7 @@
 #include "model/MRoot.h"
 #include "platform/raster/Png.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/testsupport/PdfPages.h"
 #include "model/MTrackEvent.h"
 #include "project/cli/tests/CliFixture.h"
 #include "project/cli/tests/ProjectInSession.h"
@@ -1503,24 +1504,79 @@ TEST_F(CliScoreTest, ThePagesAreExportedAsPicturesAtTheResolution)
         }
     }
 
-    // A PDF at the resolution, but never coarser than 300 dpi.
-    if (!haveTool("pdfimages"))
-        GTEST_SKIP() << "pdfimages (poppler-utils) reads the printed file's pictures";
-    const struct {
-        const char* resolution;
-        int32_t drawn;
-    } pdfs[] = {{"299", 300}, {"300", 300}, {"301", 301}};
-    for (const auto& c : pdfs) {
-        const std::filesystem::path pdf = root / (std::string("score") + c.resolution + ".pdf");
-        const CliRun run = program({"score", project, "--tracks", "1,2,3", "--pdf", pdf.string(), "--resolution", c.resolution});
+    // A PDF's pages are vectors on the grid of the resolution, never coarser than 300 dpi: path
+    // operators and text, and no picture.
+    for (const char* resolution : {"299", "300", "301"}) {
+        SCOPED_TRACE(resolution);
+        const std::filesystem::path pdf = root / (std::string("score") + resolution + ".pdf");
+        const CliRun run = program({"score", project, "--tracks", "1,2,3", "--pdf", pdf.string(), "--resolution", resolution});
         ASSERT_EQ(run.code, 0) << run.err;
         EXPECT_NE(run.out.find("Printed " + std::to_string(pages) + " pages to " + pdf.string()), std::string::npos)
             << run.out;
-        const std::string check = "pdfimages -list '" + pdf.string() + "' | awk 'NR > 2 { seen++; if ($13 != " +
-                                  std::to_string(c.drawn) + " || $14 != " + std::to_string(c.drawn) +
-                                  ") bad = 1 } END { exit bad || seen != " + std::to_string(pages) + " }'";
-        EXPECT_EQ(std::system(check.c_str()), 0) << c.resolution << " dpi";
+        const auto read = lumetra::testing::readPdfPages(pdf.string());
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->size(), size_t(pages));
+        for (const lumetra::testing::PdfPage& page : *read) {
+            EXPECT_EQ(page.pictures, 0);
+            EXPECT_GT(page.count("f"), 0) << "filled paths";
+            EXPECT_GT(page.count("l") + page.count("re"), 0) << "lines or rectangles";
+            EXPECT_GT(page.count("c"), 0) << "the symbols' curves";
+            EXPECT_GT(page.count("Tj") + page.count("TJ"), 0) << "text";
+        }
     }
+}
+
+// The PDF's pages drawn back match the pictures of the same pages at the same resolution: every
+// ink pixel of one has ink of the other within two pixels, and the amounts of ink agree within
+// 1 % (they differ by 0.15 % here). Ink is a pixel darker than mid grey. Both place every shape on the same grid of 300 dpi;
+// an edge through a pixel is decided by the raster core's pixel centres on one side and by
+// poppler's coverage on the other (a pixel), and text is hinted to whole pixels in the pictures
+// but set as the font's outlines in the PDF (one more): within one pixel a few pixels of text
+// are left over, within two none. A symbol or line missing or moved by three pixels, or the
+// staff lines drawn twice as thick, fails. The PDF's text reads as the staves' names.
+TEST_F(CliScoreTest, ThePdfsVectorPagesMatchThePicturesOfThePages)
+{
+    if (!haveTool("pdftoppm") || !haveTool("pdftotext"))
+        GTEST_SKIP() << "pdftoppm and pdftotext (poppler-utils) read the printed file";
+    const std::string project = longProject();
+    const std::filesystem::path root(folder.path());
+    auto program = [this](std::vector<std::string> arguments) {
+        arguments = withHomes(folder.path(), std::move(arguments));
+        arguments.insert(arguments.begin(), "--cli");
+        return runProgram(LUMETRA_APP, arguments);
+    };
+    const CliRun pictures = program({"score", project, "--tracks", "1,2,3", "--png", (root / "page.png").string(),
+                                     "--resolution", "300", "--auto-layout", "4"});
+    ASSERT_EQ(pictures.code, 0) << pictures.err;
+    const std::filesystem::path pdf = root / "score.pdf";
+    const CliRun printed = program({"score", project, "--tracks", "1,2,3", "--pdf", pdf.string()});
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    const auto read = lumetra::testing::readPdfPages(pdf.string());
+    ASSERT_TRUE(read);
+    ASSERT_GE(read->size(), 2u);
+    // The printable area starts 18 points (75 pixels at 300 dpi) into the sheet.
+    constexpr int kBorder = 75;
+    for (size_t page = 1; page <= read->size(); ++page) {
+        SCOPED_TRACE(page);
+        const auto picture = raster::readPngFile((root / ("page-" + std::to_string(page) + ".png")).string());
+        ASSERT_TRUE(picture);
+        const auto drawn = lumetra::testing::renderPdfArea(pdf.string(), int(page), 300, kBorder, kBorder, picture->width(),
+                                         picture->height(), (root / ("drawn-" + std::to_string(page))).string());
+        ASSERT_TRUE(drawn);
+        const lumetra::testing::InkComparison ink = lumetra::testing::compareInk(*picture, *drawn, 2);
+        EXPECT_GT(ink.inkA, picture->width()) << "a page of staves";
+        EXPECT_EQ(ink.unmatched, 0) << "in columns " << ink.left << " to " << ink.right << ", rows " << ink.top << " to "
+                                    << ink.bottom;
+        EXPECT_LE(std::abs(ink.inkA - ink.inkB) * 100, ink.inkA) << ink.inkA << " ink pixels against " << ink.inkB;
+    }
+    FILE* text = ::popen(("pdftotext -f 1 -l 1 '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
+    ASSERT_NE(text, nullptr);
+    std::string words;
+    char chunk[512];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, text)) > 0;)
+        words.append(chunk, n);
+    ::pclose(text);
+    EXPECT_NE(words.find("Piano"), std::string::npos) << words;
 }
 
 // The rows of a picture that a staff line crosses: rows at least half as wide as the picture
