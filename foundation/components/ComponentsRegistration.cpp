@@ -13,10 +13,10 @@ namespace {
 void installComponentModules()
 {
     FComponentManager::setModules(&FComponentScanner::instance());
-    // What a program's scans could not use is that program's finding: the next program
-    // examines those modules again (with its own scanner and settings).
-    static FTerminator forget([] { return FComponentScanner::instance().forgetDroppedModules(), true; },
-                              "FComponentScanner", FHookScope::kProgram);
+    // What a program's scans found or could not use is that program's finding: the next
+    // program scans its own folders again (with its own scan program and settings).
+    static FTerminator forget([] { return FComponentScanner::instance().endProgram(), true; }, "FComponentScanner",
+                              FHookScope::kProgram);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "foundation/components/FComponentListener.h"
 #include "foundation/components/FModule.h"
@@ -51,6 +52,8 @@ FComponentScanner::~FComponentScanner()
 {
     for (FPath* path : withoutClasses_)
         path->release();
+    for (FModuleBase* module : retired_)
+        module->release();
 }
 
 FModuleBase* FComponentScanner::createModule(FPath* path) { return path ? new FModule(path) : nullptr; }
@@ -209,6 +212,28 @@ void FComponentScanner::forgetDroppedModules()
         path->release();
     withoutClasses_.clear();
     dropped_.clear();
+}
+
+void FComponentScanner::endProgram()
+{
+    // Every plug-in component comes from this scanner's modules.
+    FComponentManager::removeComponents(
+        [](const FComponent* component) { return dynamic_cast<const FPluginComponent*>(component) != nullptr; });
+    // An instance the program has not let go of yet counts a use of its module, not a
+    // reference: a module in use stays alive (though no scan finds it again) until unused.
+    std::erase_if(retired_, [](FModuleBase* module) {
+        if (module->getUseCount() > 0)
+            return false;
+        module->release();
+        return true;
+    });
+    for (int32_t i = 0; i < getModuleCount(); ++i)
+        if (FModuleBase* module = getModuleAt(i); module && module->getUseCount() > 0) {
+            module->retain();
+            retired_.push_back(module);
+        }
+    resetModules();
+    forgetDroppedModules();
 }
 
 void FComponentScanner::resetForTesting()

@@ -44,6 +44,10 @@ public:
     // Forgets the modules the scans dropped, so that a later scan examines them again (a
     // program's end).
     void forgetDroppedModules();
+    // A program's end: what its scans found is that program's (its folders, its settings'
+    // cache, its scan program), so the modules, the components they registered, the folders
+    // and the dropped modules are forgotten; the next program scans its own folders.
+    void endProgram();
     // Forgets modules, dropped modules and the folder set (tests).
     void resetForTesting();
 
@@ -57,6 +61,7 @@ private:
 
     std::vector<FPath*> withoutClasses_; // owned copies
     std::vector<DroppedModule> dropped_;
+    std::vector<FModuleBase*> retired_; // one reference each: forgotten while still in use
     bool scanning_ = false;
 };
 

@@ -156,6 +156,22 @@ FComponent* FComponentManager::addComponent(FComponent* component)
     return component;
 }
 
+int32_t FComponentManager::removeComponents(bool (*which)(const FComponent*))
+{
+    std::vector<FComponent*> removed;
+    {
+        ComponentLists& l = lists();
+        std::lock_guard guard(l.lock);
+        auto kept = std::stable_partition(l.components.begin(), l.components.end(),
+                                          [which](const FComponent* c) { return !which(c); });
+        removed.assign(kept, l.components.end());
+        l.components.erase(kept, l.components.end());
+    }
+    for (FComponent* component : removed)
+        component->release();
+    return int32_t(removed.size());
+}
+
 int32_t FComponentManager::countComponents(const char* category)
 {
     if (FComponentModules* modules = getModules())

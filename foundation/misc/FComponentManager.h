@@ -111,6 +111,9 @@ public:
     // Takes over the component: reads its availability, then inserts it before the first
     // component that orders after it. Answers it; null for null.
     static FComponent* addComponent(FComponent* component);
+    // Takes every component the predicate picks out of the lists and releases it; answers
+    // how many.
+    static int32_t removeComponents(bool (*which)(const FComponent*));
 
     // Scans for new modules first, then answers the number of components of the category.
     static int32_t countComponents(const char* category);

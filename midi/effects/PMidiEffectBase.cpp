@@ -1262,7 +1262,9 @@ void registerMidiEffectClasses()
             (void)hooked;
             return true;
         },
-        "MModulBase");
+        // Each program's start: the module folders are the program's (its data folder), and
+        // its end forgets them with what they held.
+        "MModulBase", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

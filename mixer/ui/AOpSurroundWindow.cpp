@@ -10,6 +10,7 @@
 #include "persistence/attributes/FAttributes.h"
 #include "foundation/object/FByteStream.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowManager.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -207,12 +208,17 @@ UWindow* AOpSurroundFactory::restoreWindowFromAttributes(FAttributes& attributes
 
 void installSurroundFactory()
 {
+    // Each program's start: the window manager it works with lists the factory, also a
+    // manager made after the factory was.
     static FInitializer hook(
         [] {
-            AOpSurroundFactory::instance();
+            AOpSurroundFactory* factory = AOpSurroundFactory::instance();
+            UWindowManager* windows = UWindowManager::getInstance();
+            if (!windows->findFactoryById(factory->getFactoryId()))
+                windows->addFactory(factory);
             return true;
         },
-        "AOpSurroundView");
+        "AOpSurroundView", nullptr, FHookScope::kProgram);
 }
 
 void registerSurroundDisplayClass()

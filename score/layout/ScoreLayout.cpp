@@ -1,5 +1,6 @@
 #include "score/layout/ScoreLayout.h"
 
+#include "foundation/object/FInitializer.h"
 #include "midi/data/MMidiPart.h"
 #include "model/MContext.h"
 #include "model/MRoot.h"
@@ -21,8 +22,19 @@
 
 namespace lumetra {
 
-int16_t ScoreLayout::defaultBarsPerLine = 4;
+int16_t ScoreLayout::defaultBarsPerLine = ScoreLayout::kDefaultBarsPerLine;
 int32_t ScoreLayout::resumeTick = 0;
+
+void registerScoreLayoutProgramValues()
+{
+    static FTerminator reset(
+        [] {
+            ScoreLayout::defaultBarsPerLine = ScoreLayout::kDefaultBarsPerLine;
+            ScoreLayout::resumeTick = 0;
+            return true;
+        },
+        "ScoreLayout", FHookScope::kProgram);
+}
 
 namespace {
 

@@ -43,7 +43,9 @@ public:
     static constexpr int16_t kDefaultStaffDistance = 65;
     static constexpr int16_t kMinorDistance = 10;
 
-    // The program-wide default bars per line.
+    // The program-wide default bars per line (an auto layout's number); each program starts
+    // with the default.
+    static constexpr int16_t kDefaultBarsPerLine = 4;
     static int16_t defaultBarsPerLine;
 
     struct FillRequest {
@@ -152,5 +154,9 @@ private:
     MEditContext* formContext_ = nullptr; // owned
     MEditContext* textContext_ = nullptr; // owned
 };
+
+// The program-wide values (the bars per line, the tick an auto layout resumes from) are
+// the program's: its end puts them back.
+void registerScoreLayoutProgramValues();
 
 } // namespace lumetra

@@ -9,6 +9,7 @@
 #include "score/layout/LayoutElements.h"
 #include "score/layout/LayoutMarkerTree.h"
 #include "score/layout/MLayout.h"
+#include "score/layout/ScoreLayout.h"
 #include "score/model/El.h"
 #include "score/model/ScoreTextEntry.h"
 #include "score/model/VoiceInfo.h"
@@ -25,7 +26,8 @@ RegistrationTable& scoreRegistrationTable()
         "score", {&scoreDataRegistrationTable(), &midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
         {&registerScoreElementClasses, &registerNoteSymbol, &registerClefAndKeySymbols, &registerVoiceInfoClasses, &registerLayoutValueClasses, &registerSyncGroupClass,
          &registerLayoutMarkerClasses, &registerLayoutMarkerTreeClass, &registerLayoutEventClasses,
-         &registerLayoutCommandClasses, &registerLayoutElementClasses, &registerGraficClasses, &registerTextEntryClasses});
+         &registerLayoutCommandClasses, &registerLayoutElementClasses, &registerGraficClasses, &registerTextEntryClasses,
+         &registerScoreLayoutProgramValues});
     return table;
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/UTranslator.h"
 #include "score/model/ScoreSeams.h"
@@ -192,6 +193,14 @@ void registerAutoLayoutDialogClasses()
     registerClass<AutoLayoutBars>(CmObject::classRecord(), &createDefaultInstance<AutoLayoutBars>);
     registerClass<AutoLayoutDialog>(UDialogController::classRecord(), &createDefaultInstance<AutoLayoutDialog>);
     AutoLayoutBars::addSaver();
+    // The dialog's number is the program's: the next program reads its own settings' or
+    // starts at the default.
+    static FTerminator reset(
+        [] {
+            AutoLayoutBars::instance().bars = AutoLayoutBars::kDefault;
+            return true;
+        },
+        "AutoLayoutBars", FHookScope::kProgram);
 }
 
 } // namespace lumetra

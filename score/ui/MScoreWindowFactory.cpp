@@ -1,6 +1,7 @@
 #include "score/ui/MScoreWindowFactory.h"
 
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "framework/editors/GEditController.h"
 #include "framework/editors/GEditUnitController.h"
 #include "persistence/attributes/FAttributes.h"
@@ -91,6 +92,18 @@ void registerScoreWindowFactory()
 void registerScoreWindowFactoryClasses()
 {
     registerClass<MScoreWindowFactory>(MWindowFactory::classRecord(), nullptr);
+    // The status set is the program's (a restored score window brings the stored one): the
+    // next program's score windows start from the defaults, not in the page mode, tool or
+    // scale the last program left.
+    static FTerminator reset(
+        [] {
+            ScStatusSet& status = ScStatusSet::global();
+            status.initDefaults();
+            status.scaleNum = 1;
+            status.scaleDenom = 16;
+            return true;
+        },
+        "ScStatusSet", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -58,14 +59,12 @@ namespace { namespace LUMETRA_UNIT {
 
 class AutoLayoutInTheProgram : public AppTest {
 protected:
-    // Runs the steps, then puts back the bars per line and the dialog's number the run
-    // changed.
+    // Runs the steps and ends the program, whose end puts back the bars per line and the
+    // dialog's number the run changed.
     void runAndRestore(PApplication& application, std::vector<AppStep> steps)
     {
         runSteps(application, std::move(steps));
         EXPECT_EQ(application.exitCode(), 0);
-        ScoreLayout::defaultBarsPerLine = 4;
-        AutoLayoutBars::instance().bars = AutoLayoutBars::kDefault;
         application.release();
     }
 };
@@ -958,6 +957,58 @@ TEST_F(AutoLayoutInTheProgram, StaffNamesDrawInTheirTextStylesFont)
         return true;
     });
     runAndRestore(*application, std::move(steps));
+}
+
+// Programs one after the other: a page-mode score window of the second lays its lines out
+// as the first's did before its Auto Layout, not in the two-bar lines that layout chose.
+TEST_F(AutoLayoutInTheProgram, ASecondProgramsPagesKeepTheDefaultBarsWhateverTheFirstLaidOut)
+{
+    folders.installProgramSkin();
+    const std::filesystem::path folder = folders.root() / "demo";
+    const std::string project = makeDemoProject(folder);
+    ASSERT_FALSE(project.empty());
+    ASSERT_TRUE(importThreeTrackFile(folder, project));
+    // The bars of each line of the page-mode score the program opens on the three parts.
+    const auto linesOfAPageModeScore = [&](PApplication& application) {
+        std::vector<int16_t> bars;
+        ScoreFrame* editFrame = nullptr;
+        runSteps(application,
+                 {[&] { return scriptSelectThreeParts(host, activeProjectOf(application)); },
+                  [&] { return scriptPlayed(host) && host.scriptMenuChoice({"MIDI", "Scores", "Open Scores"}); },
+                  [&] {
+                      if (!scriptPlayed(host) || !(editFrame = frameOfTheOpenScore()))
+                          return false;
+                      return host.scriptMenuChoice({"MIDI", "Scores", "Page Mode"});
+                  },
+                  [&] {
+                      ScoreFrame* frame = frameOfTheOpenScore();
+                      Score* score = frame ? frame->getScore() : nullptr;
+                      if (!scriptPlayed(host) || frame == editFrame || !score || !score->pageMode() ||
+                          !score->layout.tree || frame->rebuildPending() || frame->updatePending())
+                          return false;
+                      for (GrandStaff* s = score->layout.tree->firstSystem(); s; s = s->following())
+                          bars.push_back(s->barCount);
+                      return true;
+                  }});
+        return bars;
+    };
+    std::vector<int16_t> first, second;
+    for (int program = 0; program < 3; ++program) {
+        SCOPED_TRACE(program);
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        if (program == 1) {
+            ScoreFrame* frame = nullptr;
+            runSteps(*application, layOutInTwoBarLines(host, *application, frame));
+        } else {
+            (program == 0 ? first : second) = linesOfAPageModeScore(*application);
+        }
+        EXPECT_EQ(application->exitCode(), 0);
+        application->release();
+    }
+    ASSERT_FALSE(first.empty());
+    EXPECT_GT(*std::max_element(first.begin(), first.end()), 2) << "the default lines hold more than two bars";
+    EXPECT_EQ(second, first);
 }
 
 }} // namespace

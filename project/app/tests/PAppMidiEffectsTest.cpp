@@ -61,6 +61,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -187,11 +188,13 @@ protected:
         return croppedPicture(host.server().composite(), corner.x, corner.y, window.getWidth(), window.getHeight());
     }
 
-    // The program over a fresh demo project: `steps` with its document and first MIDI channel
-    // (neither none); then another process's "info" of the saved project.
-    std::string withDemoChannel(const std::function<void(PArrangement* document, PMidiChannel* channel)>& steps)
+    // The program over a fresh demo project (in the folder of that name): `steps` with its
+    // document and first MIDI channel (neither none); then another process's "info" of the
+    // saved project.
+    std::string withDemoChannel(const std::function<void(PArrangement* document, PMidiChannel* channel)>& steps,
+                                const std::string& folder = "demo")
     {
-        const std::string project = makeDemoProject(folders.root() / "demo");
+        const std::string project = makeDemoProject(folders.root() / folder);
         EXPECT_FALSE(project.empty());
         if (project.empty())
             return {};
@@ -208,7 +211,7 @@ protected:
         });
         host.setStep([] {});
         application->release();
-        return demoProjectInfo(folders.root() / "demo", project);
+        return demoProjectInfo(folders.root() / folder, project);
     }
 
     // Ctrl+S, and the project no longer asks to be saved.
@@ -336,6 +339,33 @@ TEST_F(AppMidiEffects, TheSlotMenuOffersTheTestModuleAndChoosingItPutsTheModuleI
     });
     FModuleProbe::setProgram("");
     EXPECT_NE(info.find("MIDI effects: insert 1 \"Test Module\""), std::string::npos) << info;
+}
+
+// Programs one after the other: a program's slot menu offers what its own scan found. The
+// first, whose scan program examines the build tree's test module, offers the module; the
+// second, over settings of its own (no scan cache) and able to start no scanner, does not,
+// as no program without one does.
+TEST_F(AppMidiEffects, ASecondProgramsSlotMenuOffersOnlyTheModulesItsOwnScanFound)
+{
+    int32_t entries[2] = {-1, -1};
+    for (int program = 0; program < 2; ++program) {
+        SCOPED_TRACE(program);
+        FModuleProbe::setProgram(program == 0 ? LUMETRA_PROGRAM : "");
+        if (program == 1) {
+            const std::filesystem::path settings = folders.root() / "second config";
+            std::filesystem::create_directories(settings);
+            ::setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+        }
+        withDemoChannel(
+            [&](PArrangement*, PMidiChannel* channel) {
+                ASSERT_NE(openChannelSettings(*channel), nullptr);
+                entries[program] = entryOf(*channel, "Test Module");
+            },
+            "demo " + std::to_string(program));
+    }
+    FModuleProbe::setProgram("");
+    EXPECT_GT(entries[0], 0) << "the first program's slot menu offers the test module";
+    EXPECT_EQ(entries[1], -1) << "the second's offers a module its own scan never found";
 }
 
 // The test module's editor places the program's preset control through its "host." view:

@@ -281,6 +281,24 @@ TEST_F(AppStartup, TheProgramsOwnSkinArchiveIsLoaded)
     application->release();
 }
 
+// Programs one after the other, each over a window manager of its own (as a case that makes
+// the window layouts anew leaves one): each program's start lists the surround panner's
+// window factory in the manager it works with.
+TEST_F(AppStartup, EachProgramsWindowManagerListsTheSurroundPannersFactory)
+{
+    folders.installProgramSkin();
+    for (int program = 0; program < 2; ++program) {
+        SCOPED_TRACE(program);
+        UWindowManager::destroyInstance();
+        auto* application = new PApplication();
+        bool listed = false;
+        runApplication(*application, 2,
+                       [&] { listed = UWindowManager::getInstance()->findFactoryById("AOpSurround") != nullptr; });
+        application->release();
+        EXPECT_TRUE(listed);
+    }
+}
+
 // The program itself, as a user starts it: its own skin archive in the bundle, a relative
 // screenshot name (the start-up changes the working folder), the headless server.
 TEST_F(AppStartup, TheProgramStartsWithItsOwnSkinAndWritesARelativeScreenshotWhereItWasStarted)
