@@ -165,8 +165,8 @@ struct JackMidi::Client {
     JackMidi* backend = nullptr;
     jack_client_t* jack = nullptr;
     jack::JackFrameClock* frameClock = nullptr;  // the server's
-    std::string requestedName; // UTF-8, as asked for: the name it opens again under
-    std::string jackName;
+    std::string requestedName; // UTF-8, as asked for
+    std::string jackName;      // the name the server gave it: the one it opens again under
     NotifyProc notify = nullptr;
     void* refCon = nullptr;
     std::vector<std::unique_ptr<Port>> owned;  // the state lock is held
@@ -645,9 +645,34 @@ bool JackMidi::rejoinLostClients()
     return all;
 }
 
+void JackMidi::keepLostClients()
+{
+    bool lost = false, released = false;
+    {
+        std::lock_guard state(stateLock_);
+        for (auto& [ref, client] : clients_) {
+            if (client->alive.load(std::memory_order_acquire))
+                continue;
+            (client->jack ? lost : released) = true;
+        }
+    }
+    // Until a lost client is closed no client of this process may open, on any server.
+    if (lost)
+        releaseLostClients();
+    if (!lost && !released)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lookedAt_ < std::chrono::duration<double>(kRejoinInterval))
+        return;
+    lookedAt_ = now;
+    rejoinLostClients();
+}
+
 bool JackMidi::rejoinLocked(Client& client)
 {
-    client.jack = jackOf(openJack(client.requestedName));
+    // Under the name it had there, so that its ports keep their names whichever of the
+    // process's clients comes back first (the audio device's may ask for the same one).
+    client.jack = jackOf(openJack(client.jackName.empty() ? client.requestedName : client.jackName));
     if (!client.jack)
         return false;
     client.alive.store(true, std::memory_order_release);
@@ -1168,6 +1193,7 @@ void JackMidi::deliverNotifications()
         void* refCon;
         int32_t messageID;
     };
+    keepLostClients();
     std::vector<Call> calls;
     {
         std::lock_guard state(stateLock_);

@@ -20,6 +20,7 @@
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MPlayer.h"
+#include "platform/audio/JackAudio.h"
 #include "platform/jack/JackClients.h"
 #include "platform/midi/tests/JackKeyboard.h"
 #include "platform/midi/tests/JackMidiListener.h"
@@ -53,6 +54,8 @@ protected:
         std::vector<std::pair<double, int32_t>> notes; // global seconds, key
     };
     static constexpr jack_nframes_t kLatency = 64;
+    // The audio device the program's engine is to run on (the one it was started with).
+    std::string engineDriver = "JACK";
 
     // The project "NAME" with a MIDI track added by the command line; empty on failure.
     std::string projectWithAMidiTrack(const char* name)
@@ -103,10 +106,10 @@ protected:
             host.click(raster::pt(at.x, at.y));
         };
         return {
-        until("the engine runs on the JACK device",
+        until("the engine runs on its device",
               [&] {
                   char name[33] = {};
-                  return engineGetCurrentDriverName(name) && std::string(name) == "JACK";
+                  return engineGetCurrentDriverName(name) && std::string(name) == engineDriver;
               }),
         until("the program's MIDI ports are on the server",
               [&] {
@@ -654,6 +657,158 @@ TEST_F(AppJackMidiRecording, AServerFirstStartedWhileTheProgramRunsIsFoundAndTak
     // Neither the missing server at the start nor the one found is a fault to be told of.
     for (const auto& record : host.alerts().records())
         ADD_FAILURE() << "alert: " << record.request.message;
+}
+
+// Only the MIDI on JACK (LUMETRA_MIDI_BACKEND=jack), the audio on the virtual device: the
+// server killed while the program plays and started again under its name, the program's MIDI
+// ports come back on it by themselves under their names, the keyboard is connected to them as
+// before once it is back, the JACK device is listed again, and a take made with Record on the
+// panel holds what the keyboard plays.
+TEST_F(AppJackMidiRecording, WithOnlyTheMidiOnJackALostServerThatReturnsIsFoundAndTheKeyboardRecordsAgain)
+{
+    const std::string file = projectWithAMidiTrack("Alone");
+    ASSERT_FALSE(file.empty());
+    JackTestServer server(256);
+    LUMETRA_NEED_JACK(server);
+    const char* named = std::getenv("LUMETRA_MIDI_BACKEND");
+    const std::string was = named ? named : "";
+    ::setenv("LUMETRA_MIDI_BACKEND", "jack", 1);
+    auto keys = std::make_unique<JackKeyboard>(server, std::vector<JackKeyboard::Message>{}, kLatency);
+    ASSERT_TRUE(keys->ok());
+    engineDriver = "Virtual Audio";
+    PApplication* application = start(server, file, "Virtual Audio");
+    ASSERT_NE(jack_, nullptr);
+
+    Take take;
+    std::vector<std::string> keysBefore, keysAfter, portsAfter;
+    std::string deviceBefore, deviceAfter;
+    bool restarted = false, unlisted = false;
+    double playedPast = 0.0;
+    std::vector<JackKeyboard::Message> played = {{kRate / 4, 0x90, 64, 100}, {kRate / 4 + kRate / 10, 0x80, 64, 0}};
+    std::chrono::steady_clock::time_point servedAt, portsAt;
+    jack_client_t* probe = nullptr;
+    const auto listedJack = [] {
+        audio::JackAudio* jack = audio::systemJack();
+        return jack && jack->present();
+    };
+    const auto programsPorts = [&](const std::vector<std::string>& ends) {
+        return !ends.empty() && std::all_of(ends.begin(), ends.end(), [&](const std::string& end) {
+            return std::find(take.midiPorts.begin(), take.midiPorts.end(), end) != take.midiPorts.end();
+        });
+    };
+    std::vector<AppStep> steps = stepsUntilRecording(application, *keys, take);
+    // Played before the loss, not recorded: the panel's Start in place of its Record.
+    steps.erase(steps.end() - 3, steps.end());
+    steps.insert(steps.end(), {
+        [&] {
+            deviceBefore = audio::systemJack() ? audio::systemJack()->clientName() : std::string();
+            clickOnPanel("start");
+            return true;
+        },
+        until("the transport plays past 0.5 s",
+              [&] {
+                  return gTransport().getPlayState() == TGTransport::kRunning && gTransport().getPositionSeconds() > 0.5;
+              }),
+        [&] {
+            keysBefore = connectionsOf(jack_, keys->portName());
+            jack_client_close(jack_);
+            jack_ = nullptr;
+            keys.reset();
+            server.kill9();
+            return true;
+        },
+        until("the lost clients are closed, the JACK device's too",
+              [&] { return jack::mayOpenClient() && !listedJack(); }),
+        [&] {
+            // The audio plays on, on its own device.
+            unlisted = true;
+            playedPast = gTransport().getPositionSeconds();
+            restarted = server.restart();
+            servedAt = std::chrono::steady_clock::now();
+            probe = restarted ? server.openClient("probe") : nullptr;
+            return true;
+        },
+        until("the program's MIDI ports are on the server started again",
+              [&] {
+                  if (!probe)
+                      return true;
+                  for (const std::string& port : take.midiPorts)
+                      if (!jack_port_by_name(probe, port.c_str()))
+                          return false;
+                  return true;
+              }),
+        [&] {
+            portsAt = std::chrono::steady_clock::now();
+            keys = std::make_unique<JackKeyboard>(server, played, kLatency);
+            return true;
+        },
+        until("the keyboard is connected to the program's input again",
+              [&] { return !probe || programsPorts(connectionsOf(probe, keys->portName())); }),
+        until("the JACK device is listed again", listedJack),
+        [&] {
+            keysAfter = connectionsOf(probe, keys->portName());
+            deviceAfter = listedJack() ? audio::systemJack()->clientName() : std::string();
+            if (const char** ports = jack_get_ports(probe, "^Lumetra", JACK_DEFAULT_MIDI_TYPE, 0)) {
+                for (const char** port = ports; *port; ++port)
+                    portsAfter.emplace_back(*port);
+                jack_free(ports);
+            }
+            // Stopped, then a take from where the transport rests.
+            clickOnPanel("stop");
+            return true;
+        },
+        until("the transport stopped",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  return play != TGTransport::kRunning && play != TGTransport::kStarting && !gTransport().isBusy();
+              }),
+        [&] {
+            clickOnPanel("record");
+            return true;
+        },
+        until("the transport records", [&] { return device().isRecording() && device().isRunning(); }),
+        [&] {
+            // The keyboard plays on JACK's transport, which the program does not drive here.
+            jack_transport_locate(probe, 0);
+            jack_transport_start(probe);
+            return true;
+        },
+        until("the keyboard played its note", [&] { return keys->sent() == played.size(); }),
+        [&] {
+            clickOnPanel("stop");
+            jack_transport_stop(probe);
+            return true;
+        },
+        until("the transport stopped and the take is in",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  return play != TGTransport::kRunning && play != TGTransport::kStarting &&
+                         !take.track->getMidiTrack()->isRecording();
+              }),
+        takeNotes(take),
+    });
+    runSteps(*application, steps, 200000);
+    application->release();
+    if (probe)
+        jack_client_close(probe);
+    if (was.empty())
+        ::unsetenv("LUMETRA_MIDI_BACKEND");
+    else
+        ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
+    ASSERT_TRUE(unlisted);
+    ASSERT_TRUE(restarted) << server.why();
+    std::printf("the program's MIDI ports were on the server %.3f s after it started again (played to %.2f s "
+                "meanwhile)\n",
+                std::chrono::duration<double>(portsAt - servedAt).count(), playedPast);
+    std::sort(take.midiPorts.begin(), take.midiPorts.end());
+    std::sort(portsAfter.begin(), portsAfter.end());
+    EXPECT_EQ(portsAfter, take.midiPorts) << "the program's MIDI ports, by their names";
+    ASSERT_FALSE(keysBefore.empty());
+    EXPECT_EQ(keysAfter, keysBefore) << "the keyboard's connections";
+    EXPECT_FALSE(deviceBefore.empty());
+    EXPECT_EQ(deviceAfter, deviceBefore) << "the JACK device's client, by its name";
+    ASSERT_EQ(take.notes.size(), 1u) << "the note played after the return";
+    EXPECT_EQ(take.notes[0].second, 64);
 }
 
 }} // namespace
