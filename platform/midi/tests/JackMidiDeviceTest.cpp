@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -1378,6 +1379,46 @@ TEST_F(JackMidiTest, TheProcessCallbackAllocatesNothingWhileItCarriesBothWays)
     gWatching.store(false, std::memory_order_release);
     EXPECT_EQ(0, gWatchedAllocations.load());
     EXPECT_EQ(0u, midi_->droppedInput(in));
+}
+
+// Nobody asks for it here: the notification passes alone close a client whose server went
+// away and open it again once the server is back, under the name the server had given it
+// ("Lumetra-01", another client having held "Lumetra" then), though the name asked for is free
+// now.
+TEST(JackMidiRejoin, TheNotificationPassesBringALostClientBackUnderTheNameItHad)
+{
+    JackTestServer server;
+    LUMETRA_NEED_JACK(server);
+    JackMidi midi(server.name());
+    jack_client_t* other = server.openClient("Lumetra");
+    ASSERT_NE(other, nullptr);
+    ClientRef client = 0;
+    ASSERT_EQ(kStatusOk, midi.clientCreate("Lumetra", nullptr, nullptr, &client));
+    PortRef in = 0;
+    ASSERT_EQ(kStatusOk, midi.inputPortCreate(client, "In", nullptr, nullptr, &in));
+    ASSERT_EQ(midi.jackPortName(in), "Lumetra-01:In");
+    jack_client_close(other);
+    server.kill9();
+    ASSERT_TRUE(waitFor([] { return !jack::mayOpenClient(); })) << "the client never heard its server go";
+    EXPECT_TRUE(waitFor([&] {
+        midi.deliverNotifications();
+        return jack::mayOpenClient();
+    })) << "the lost client is closed";
+    EXPECT_EQ(midi.jackClientOf(client), nullptr);
+    ASSERT_TRUE(server.restart()) << server.why();
+    const auto restarted = std::chrono::steady_clock::now();
+    EXPECT_TRUE(waitFor([&] {
+        midi.deliverNotifications();
+        return midi.jackClientOf(client) != nullptr;
+    })) << "the client is back";
+    std::printf("back %.3f s after the server started again\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count());
+    EXPECT_EQ(midi.jackPortName(in), "Lumetra-01:In");
+    jack_client_t* probe = server.openClient("probe");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_NE(jack_port_by_name(probe, "Lumetra-01:In"), nullptr) << "the port is on the server";
+    jack_client_close(probe);
+    EXPECT_EQ(kStatusOk, midi.clientDispose(client));
 }
 
 TEST(JackMidiAbsent, NoServerMeansNoClientAndNoEndpoints)
