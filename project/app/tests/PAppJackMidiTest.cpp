@@ -39,6 +39,7 @@ namespace { namespace LUMETRA_UNIT {
 
 using midi::testing::JackKeyboard;
 using midi::testing::JackMidiListener;
+using audio::testing::JackSleeper;
 
 // What both recording cases share: the project with its one MIDI track, the keyboard's notes
 // and, by clicks and keys, the steps from the engine on JACK to the transport recording from
@@ -228,6 +229,82 @@ TEST_F(AppJackMidiRecording, WithTheAudioOnJackAKeyboardOnJackRecordsIntoTheArme
         std::printf("note %zu at %.5f s, the frame less the latencies (%lld, %lld) gives %.5f s\n", i, notes[i].first,
                     (long long)take.capture, (long long)take.playback, expected);
     }
+}
+
+// A take through an xrun: a client holds the server's cycle up past three periods between
+// the second and the third note. Each note is still where it was played as the program's audio
+// was heard, its frame of JACK's transport less the latencies, within a tick.
+TEST_F(AppJackMidiRecording, ATakeThroughAnXrunKeepsEachNoteOnItsFrame)
+{
+    const std::string file = projectWithAMidiTrack("Xrun");
+    ASSERT_FALSE(file.empty());
+    constexpr jack_nframes_t kPeriod = 256;
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    const char* named = std::getenv("LUMETRA_MIDI_BACKEND");
+    const std::string was = named ? named : "";
+    ::unsetenv("LUMETRA_MIDI_BACKEND");
+    const std::vector<jack_nframes_t> frames = {kRate / 2 + 17, kRate + 255, kRate * 3 / 2 + 1, 2 * kRate + 129};
+    const std::vector<JackKeyboard::Message> messages = notesAt(frames);
+    JackKeyboard keys(server, messages, kLatency);
+    ASSERT_TRUE(keys.ok());
+    // Between the notes: half a period past the cycle's end, three and a half periods, and
+    // six and a half, twice in a row.
+    const auto periods = [&](double count) {
+        return std::chrono::microseconds(int64_t(count * 1e6 * kPeriod / kRate));
+    };
+    const std::vector<JackSleeper::Sleep> sleeps = {{kRate * 3 / 4, periods(1.5)},
+                                                    {kRate * 5 / 4, periods(3.5)},
+                                                    {kRate * 7 / 4, periods(6.5)},
+                                                    {kRate * 7 / 4 + kPeriod, periods(6.5)}};
+    JackSleeper sleeper(server, sleeps);
+    ASSERT_TRUE(sleeper.ok());
+    PApplication* application = start(server, file);
+    ASSERT_NE(jack_, nullptr);
+
+    Take take;
+    MMidiTrackEvent*& track = take.track;
+    std::vector<std::pair<double, int32_t>>& notes = take.notes;
+    uint64_t xrunsBefore = 0;
+    std::vector<AppStep> steps = stepsUntilRecording(application, keys, take);
+    steps.insert(steps.end(), {
+        [&] {
+            xrunsBefore = xruns_.load();
+            return true;
+        },
+        until("the keyboard played its part", [&] { return keys.sent() == messages.size(); }),
+        until("the transport passed the last note's end", [&] { return gTransport().getPositionSeconds() > 2.5; }),
+        [&] {
+            clickOnPanel("stop");
+            return true;
+        },
+        until("the transport stopped and the take is in",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  return play != TGTransport::kRunning && play != TGTransport::kStarting &&
+                         !track->getMidiTrack()->isRecording();
+              }),
+        takeNotes(take),
+    });
+    runSteps(*application, steps, 200000);
+    application->release();
+    if (!was.empty())
+        ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
+    EXPECT_TRUE(take.armed);
+    EXPECT_EQ(sleeper.slept(), sleeps.size());
+    EXPECT_GT(xruns_.load(), xrunsBefore) << "the sleep forced no xrun";
+    ASSERT_GT(take.playback, 0);
+    ASSERT_EQ(notes.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const double expected = double(int64_t(frames[i]) - take.capture - take.playback) / kRate;
+        EXPECT_EQ(notes[i].second, int32_t(60 + i));
+        EXPECT_NEAR(notes[i].first, expected, 1.0 / 960) << "note " << i;
+        std::printf("note %zu at %.5f s (%+.1f frames), the frame less the latencies gives %.5f s; sent at graph "
+                    "frame %u, transport frame %u (%+lld)\n",
+                    i, notes[i].first, (notes[i].first - expected) * kRate, expected, keys.sentAt(2 * i), frames[i],
+                    (long long)(int64_t(keys.sentAt(2 * i)) - int64_t(frames[i])));
+    }
+    std::printf("%llu xruns\n", (unsigned long long)(xruns_.load() - xrunsBefore));
 }
 
 // The server killed while an armed MIDI track records what a keyboard plays: the take so far
