@@ -25,7 +25,10 @@
 //
 // Input ports are JACK MIDI input ports. The process callback stamps each event with the
 // host time of its frame (never earlier than the port's previous stamp) and hands it
-// through the port's ring to the client's reader thread, which calls the read procedure;
+// through the port's ring to the client's reader thread, which calls the read procedure
+// with the stamp on the frame clock's held line as it stands then (a line that moved since
+// the event came moves its stamp: the transport's map, which follows the line, keeps it on
+// its frame);
 // an event longer than a list's room arrives as continuation packets. JACK mixes the
 // sources connected to a port into one stream, so each source an input takes comes in on a
 // JACK port of its own (the input's own port for the first, a lane named after it with a

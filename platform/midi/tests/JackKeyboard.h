@@ -27,7 +27,7 @@ public:
     };
     JackKeyboard(const audio::testing::JackTestServer& server, std::vector<Message> messages, jack_nframes_t latency)
         : client_(server.openClient("keys")), messages_(std::move(messages)), latency_(latency),
-          sentAt_(messages_.size(), 0)
+          sentAt_(messages_.size(), 0), sentFrame_(messages_.size(), 0)
     {
         if (!client_)
             return;
@@ -51,6 +51,9 @@ public:
     // The server's frame time (its graph's clock) at which message n went out, once sent: a
     // transport that slipped against that clock shows in the difference to its frame.
     jack_nframes_t sentAt(size_t n) const { return sentAt_[n]; }
+    // The transport frame message n went out at, once sent: its own, or a period's first
+    // frame past it when this client missed the period that held it (under a machine's load).
+    jack_nframes_t sentFrame(size_t n) const { return sentFrame_[n]; }
     // The capture latency the server reports for the first port this one feeds; -1 while it
     // feeds none.
     int64_t fedCaptureLatency() const
@@ -86,6 +89,7 @@ private:
             const jack_midi_data_t bytes[3] = {m.status, m.key, m.velocity};
             jack_midi_event_write(buffer, offset, bytes, 3);
             self->sentAt_[n] = jack_last_frame_time(self->client_) + offset;
+            self->sentFrame_[n] = position.frame + offset;
             self->next_.store(n + 1);
         }
         return 0;
@@ -102,7 +106,9 @@ private:
     jack_port_t* out_ = nullptr;
     const std::vector<Message> messages_;
     const jack_nframes_t latency_;
-    std::vector<jack_nframes_t> sentAt_; // written before next_ counts the message
+    // Written before next_ counts the message.
+    std::vector<jack_nframes_t> sentAt_;
+    std::vector<jack_nframes_t> sentFrame_;
     std::atomic<size_t> next_{0};
 };
 

@@ -226,8 +226,10 @@ TEST_F(AppJackMidiRecording, WithTheAudioOnJackAKeyboardOnJackRecordsIntoTheArme
         EXPECT_EQ(notes[i].second, int32_t(60 + i));
         // A tick at 120 BPM and 480 a quarter: 1/960 s.
         EXPECT_NEAR(notes[i].first, expected, 1.0 / 960) << "note " << i;
-        std::printf("note %zu at %.5f s, the frame less the latencies (%lld, %lld) gives %.5f s\n", i, notes[i].first,
-                    (long long)take.capture, (long long)take.playback, expected);
+        std::printf("note %zu at %.5f s, the frame less the latencies (%lld, %lld) gives %.5f s; sent at transport "
+                    "frame %u, graph frame %u\n",
+                    i, notes[i].first, (long long)take.capture, (long long)take.playback, expected,
+                    keys.sentFrame(2 * i), keys.sentAt(2 * i));
     }
 }
 
