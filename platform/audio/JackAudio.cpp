@@ -95,6 +95,7 @@ JackAudio::JackAudio(JackAudioOptions options)
                                 : jack_client_open(options_.clientName.c_str(), flags, &status, server.c_str());
     if (!client) return;
     client_ = client;
+    name_ = jack_get_client_name(client);
     frameClock_ = &jack::JackFrameClock::forServer(server);
     period_.store(jack_get_buffer_size(client));
     rate_.store(jack_get_sample_rate(client));
@@ -201,9 +202,7 @@ posix::AudioServerPriorities JackAudio::serverPriorities() const {
     return server;
 }
 
-std::string JackAudio::clientName() const {
-    return client_ ? std::string(jack_get_client_name(jackClient(client_))) : std::string();
-}
+std::string JackAudio::clientName() const { return name_; }
 
 bool JackAudio::isRunning() {
     std::lock_guard lock(mutex_);

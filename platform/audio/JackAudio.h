@@ -110,7 +110,8 @@ public:
     // every such client is closed no client of this process may open on any server.
     void releaseLostClient();
     DeviceID device() const { return present() ? kDevice : 0; }
-    // The name the server gave the client (it may add a suffix when the name is taken).
+    // The name the server gave the client (it may add a suffix when the name is taken), kept
+    // after a lost client closed; empty when none opened.
     std::string clientName() const;
     // The other ends of each of the device's ports ("client:port"), by the port's own short
     // name ("out_1"), as the server last showed them (a port without any is listed with none).
@@ -265,6 +266,7 @@ private:
     JackAudioOptions options_;
     std::atomic<bool> connectPorts_{true};
     void* client_ = nullptr;  // jack_client_t
+    std::string name_;        // the client's, as the server gave it
     jack::JackFrameClock* frameClock_ = nullptr;  // the server's
     // The line the device's blocks are stamped with (the process callback's own).
     jack::JackFrameClock::Line held_;

@@ -71,6 +71,9 @@ bool rejoinJackServer() {
     if (old && old->present()) return false;
     JackAudioOptions options;
     options.connectPorts = jackConnectPorts();
+    // Under the name it had there: its ports keep theirs whichever client of the process, the
+    // MIDI one asking for the same name perhaps, comes back first.
+    if (old && !old->clientName().empty()) options.clientName = old->clientName();
     auto fresh = std::make_unique<JackAudio>(options);
     if (!fresh->present()) return false;
     fresh->setOutputDelay(jackOutputDelay());

@@ -95,10 +95,12 @@ void takeHeader(const uint8_t* from, uint64_t& stamp, uint32_t& length)
     std::memcpy(&length, from + sizeof stamp, sizeof length);
 }
 
-// One period: its first frame and where the server's frame clock puts it in host time.
+// One period: its first frame and where the server's frame clock puts it in host time, and
+// how far the held line had moved in all when that line was read.
 struct Cycle {
     jack_nframes_t startFrame = 0;
     jack::JackFrameClock::Line line;
+    double moves = 0.0;
 };
 
 } // namespace
@@ -165,8 +167,8 @@ struct JackMidi::Client {
     JackMidi* backend = nullptr;
     jack_client_t* jack = nullptr;
     jack::JackFrameClock* frameClock = nullptr;  // the server's
-    std::string requestedName; // UTF-8, as asked for: the name it opens again under
-    std::string jackName;
+    std::string requestedName; // UTF-8, as asked for
+    std::string jackName;      // the name the server gave it: the one it opens again under
     NotifyProc notify = nullptr;
     void* refCon = nullptr;
     std::vector<std::unique_ptr<Port>> owned;  // the state lock is held
@@ -218,8 +220,16 @@ int JackMidi::Client::process(jack_nframes_t frames)
     // Marked busy before the slots are looked at: a port taken away waits for this period.
     inside.fetch_add(1, std::memory_order_seq_cst);
     Cycle cycle;
-    // The audio device's line while one runs: MIDI goes out and comes in on its samples.
-    cycle.line = frameClock->scheduling(frameClock->cycle(jack));
+    // The audio device's line while one runs: MIDI goes out and comes in on its samples. The
+    // line and its moves are read as one (the device may move it meanwhile).
+    const jack::JackFrameClock::Line period = frameClock->cycle(jack);
+    for (int tries = 0;; ++tries) {
+        const double before = frameClock->heldMoves();
+        cycle.line = frameClock->scheduling(period);
+        cycle.moves = frameClock->heldMoves();
+        if (cycle.moves == before || tries == 2)
+            break;
+    }
     cycle.startFrame = jack_last_frame_time(jack);
     bool heard = false;
     for (std::atomic<Port*>& slot : slots) {
@@ -348,9 +358,14 @@ bool JackMidi::Client::readInput(Port& port, jack_nframes_t frames, const Cycle&
         jack_midi_event_t event{};
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
             continue;
-        // Stamped with the moment it was played: its capture latency before it came.
+        // Stamped with the moment it was played: its capture latency before it came. The ring
+        // holds it less the held line's moves so far, and the reader hands it on with the moves
+        // of its delivery: a line that moved meanwhile (the server's timing moved after an
+        // xrun) moves the stamp with the map its receiver reads it by, and the note stays on
+        // its frame.
         const auto host = std::llround(
-            cycle.line.hostOf(cycle.startFrame + event.time - port.latency.load(std::memory_order_relaxed)));
+            cycle.line.hostOf(cycle.startFrame + event.time - port.latency.load(std::memory_order_relaxed)) -
+            cycle.moves);
         const uint64_t stamp = std::max(port.lastStamp, uint64_t(std::max<int64_t>(host, 1)));
         port.lastStamp = stamp;
         const size_t total = kRecordHeader + event.size;
@@ -388,6 +403,8 @@ void JackMidi::Client::drain(Port& port)
 {
     PacketListBuilder list(listBytes.data(), listBytes.size());
     const bool deliver = port.connected.load(std::memory_order_acquire) && port.read;
+    // Where the held line stands now (see readInput).
+    const auto moves = int64_t(std::llround(frameClock->heldMoves()));
     void* const connection = port.connectionRefCon.load(std::memory_order_acquire);
     auto flush = [&] {
         if (list.count() > 0)
@@ -401,6 +418,7 @@ void JackMidi::Client::drain(Port& port)
         uint64_t stamp = 0;
         uint32_t left = 0;
         takeHeader(header, stamp, left);
+        stamp = uint64_t(std::max<int64_t>(int64_t(stamp) + moves, 1));
         while (left > 0) {
             const size_t n = std::min<size_t>(left, kMostPerPacket);
             port.ring.take(chunk.data(), n);
@@ -645,9 +663,34 @@ bool JackMidi::rejoinLostClients()
     return all;
 }
 
+void JackMidi::keepLostClients()
+{
+    bool lost = false, released = false;
+    {
+        std::lock_guard state(stateLock_);
+        for (auto& [ref, client] : clients_) {
+            if (client->alive.load(std::memory_order_acquire))
+                continue;
+            (client->jack ? lost : released) = true;
+        }
+    }
+    // Until a lost client is closed no client of this process may open, on any server.
+    if (lost)
+        releaseLostClients();
+    if (!lost && !released)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lookedAt_ < std::chrono::duration<double>(kRejoinInterval))
+        return;
+    lookedAt_ = now;
+    rejoinLostClients();
+}
+
 bool JackMidi::rejoinLocked(Client& client)
 {
-    client.jack = jackOf(openJack(client.requestedName));
+    // Under the name it had there, so that its ports keep their names whichever of the
+    // process's clients comes back first (the audio device's may ask for the same one).
+    client.jack = jackOf(openJack(client.jackName.empty() ? client.requestedName : client.jackName));
     if (!client.jack)
         return false;
     client.alive.store(true, std::memory_order_release);
@@ -1168,6 +1211,7 @@ void JackMidi::deliverNotifications()
         void* refCon;
         int32_t messageID;
     };
+    keepLostClients();
     std::vector<Call> calls;
     {
         std::lock_guard state(stateLock_);

@@ -25,14 +25,20 @@
 //
 // Input ports are JACK MIDI input ports. The process callback stamps each event with the
 // host time of its frame (never earlier than the port's previous stamp) and hands it
-// through the port's ring to the client's reader thread, which calls the read procedure;
+// through the port's ring to the client's reader thread, which calls the read procedure
+// with the stamp on the frame clock's held line as it stands then (a line that moved since
+// the event came moves its stamp: the transport's map, which follows the line, keeps it on
+// its frame);
 // an event longer than a list's room arrives as continuation packets. JACK mixes the
 // sources connected to a port into one stream, so each source an input takes comes in on a
 // JACK port of its own (the input's own port for the first, a lane named after it with a
 // number for each further one), and the read procedure gets that source's connection refCon.
 //
 // A client whose server went away is closed (`releaseLostClients`) and opens again on the
-// server when it returns (`rejoinLostClients`), with its ports under their names. The
+// server when it returns (`rejoinLostClients`), under the name the server had given it and
+// with its ports under theirs. The notification pass does both by itself: it closes a lost
+// client at once and looks for its server every kRejoinInterval, so MIDI on JACK comes back
+// whichever device the audio runs on. The
 // connections of its ports come back as they were, once their other ends are there: the
 // program's own as the setup says, and a patch bay's, which are remembered as last seen
 // (one lost with its client as well, until that client is back; one a patch bay took away
@@ -44,6 +50,7 @@
 // The process callback allocates nothing, takes no lock and does no I/O.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,11 +68,14 @@ public:
     // Closes the clients whose server went away (their ports stay, doing nothing): until they
     // are, no client of this process may open on any server.
     void releaseLostClients();
-    // Opens each client closed that way again, on the server there now (the same name's),
-    // with its ports and lanes under their names; the connections the program had come back
-    // in the next notification pass, where the other end is there. False while a client does
-    // not open (no server answers); true when none was lost.
+    // Opens each client closed that way again, on the server there now (the same server
+    // name's), under the client name it had there, with its ports and lanes under their names;
+    // the connections the program had come back in the next notification pass, where the
+    // other end is there. False while a client does not open (no server answers); true when
+    // none was lost.
     bool rejoinLostClients();
+    // How often the notification pass looks for the server of a lost client, in seconds.
+    static constexpr double kRejoinInterval = 0.25;
     // `serverName` empty: LUMETRA_JACK_SERVER, else JACK's default server.
     explicit JackMidi(std::string serverName = {});
     ~JackMidi() override;
@@ -148,6 +158,9 @@ private:
 
     // The server named at construction, else the one LUMETRA_JACK_SERVER names now.
     std::string serverName() const;
+    // Main thread, each notification pass: lost clients closed at once, and opened again
+    // once their server is back.
+    void keepLostClients();
 
     std::string server_;
     mutable std::mutex stateLock_;
@@ -159,6 +172,8 @@ private:
     std::vector<EndpointRef> sources_;
     std::vector<EndpointRef> destinations_;
     std::atomic<bool> stale_{true};
+    // When a lost client's server was last looked for (main thread).
+    std::chrono::steady_clock::time_point lookedAt_{};
 };
 
 } // namespace lumetra::midi

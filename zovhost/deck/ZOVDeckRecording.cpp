@@ -523,6 +523,23 @@ bool ZOVDeckEngineStatus::awaitsAudioDevice()
     return findsStoredDevice_ && deck_.storedDriverName() == "JACK" && !onJackDriver() && (!jack || !jack->present());
 }
 
+void ZOVDeckEngineStatus::keepUnusedDevices()
+{
+    // The engine's own JACK device is looked after as the engine's device (lost, rejoined).
+    audio::JackAudio* jack = audio::systemJack();
+    if (!jack || onJackDriver())
+        return;
+    if (jack->present()) {
+        uint32_t alive = 0;
+        uint32_t size = sizeof alive;
+        if (audio::deviceGetProperty(jack->device(), 0, false, audio::kDeviceIsAlive, &size, &alive) == 0 && alive == 0)
+            jack->releaseLostClient();
+        return;
+    }
+    if (audio::rejoinJackServer())
+        CADeviceList::instance().markStale();
+}
+
 bool ZOVDeckEngineStatus::isTransportRecording() { return deck_.isRecording() || TGTransport::instance().isPunchedIn(); }
 
 } // namespace lumetra

@@ -168,6 +168,7 @@ private:
     void releaseLostDevice() override;
     bool rejoinAudioDevice() override;
     bool awaitsAudioDevice() override;
+    void keepUnusedDevices() override;
 
     ZOVDeck& deck_;
     ZOVEngineStatus status_;

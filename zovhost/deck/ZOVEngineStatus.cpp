@@ -28,8 +28,12 @@ void ZOVEngineStatus::idle()
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (now - lookedAt_ >= kRejoinInterval) {
         lookedAt_ = now;
-        if ((deviceLost_ || host_.awaitsAudioDevice()) && host_.rejoinAudioDevice())
-            deviceLost_ = false;
+        if (deviceLost_ || host_.awaitsAudioDevice()) {
+            if (host_.rejoinAudioDevice())
+                deviceLost_ = false;
+        } else {
+            host_.keepUnusedDevices();
+        }
     }
 }
 

@@ -74,6 +74,11 @@ public:
     // The stored device was not there when the program started (a JACK server not running
     // yet) and the engine runs on another: it is looked for as a lost one is, and taken.
     virtual bool awaitsAudioDevice() { return false; }
+    // A device the engine does not run on (the JACK device listed beside the one it plays on)
+    // whose server went away: its client closed, since no client of the process may open
+    // while it stays (MIDI on that server could not come back), and the device listed again
+    // once the server is back.
+    virtual void keepUnusedDevices() {}
 
 protected:
     ~ZOVStatusHost() = default;

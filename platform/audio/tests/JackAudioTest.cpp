@@ -448,6 +448,54 @@ TEST(JackAudioStops, EveryPeriodAcrossStopsAndStartsIsRenderedInItOrSilent) {
     ASSERT_EQ(jack.deviceRemoveIOProc(d, &codeProc), kNoError);
 }
 
+// Started again and again with another number of outputs each time, as a user trying
+// channel counts does, with the physical ports and a client connected to the first output:
+// every start renders and registers exactly its outputs, and the first one keeps its client.
+TEST(JackAudioStops, StartsWithEveryOtherNumberOfOutputsRegisterTheirPortsAndRender) {
+    constexpr uint32_t kPeriod = 64;
+    constexpr int kStarts = 120;
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    JackAudioOptions options;
+    options.serverName = server.name();
+    JackAudio jack(options);
+    ASSERT_TRUE(jack.present());
+    const DeviceID d = jack.device();
+    StreamID stream = 0;
+    uint32_t size = 4;
+    ASSERT_EQ(jack.deviceGetProperty(d, 0, false, kDeviceStreams, &size, &stream), kNoError);
+    ProcLog log;
+    ASSERT_EQ(jack.deviceAddIOProc(d, &codeProc, &log), kNoError);
+    TestClient recorder(server, "recorder", 1, 0, 0);
+    ASSERT_TRUE(recorder.ok());
+    const std::string self = jack.clientName();
+    const std::vector<uint32_t> counts = {1, 2, 4, 8, 2, 16, 1, 6};
+    for (int start = 0; start < kStarts; ++start) {
+        const uint32_t channels = counts[size_t(start) % counts.size()];
+        SCOPED_TRACE("start " + std::to_string(start) + " with " + std::to_string(channels) + " outputs");
+        const StreamFormat format{48000.0, kFormatLinearPCM, kFormatFlagIsFloat | kFormatFlagIsPacked,
+                                  4 * channels, 1, 4 * channels, channels, 32, 0};
+        ASSERT_EQ(jack.streamSetProperty(stream, 0, kStreamPhysicalFormat, sizeof format, &format), kNoError);
+        ASSERT_EQ(jack.deviceStart(d, &codeProc), kNoError);
+        if (start == 0) {
+            ASSERT_EQ(jack_connect(recorder.client(), (self + ":out_1").c_str(), recorder.port(true, 0).c_str()), 0);
+        }
+        const uint64_t calls = log.calls.load();
+        ASSERT_TRUE(waitFor([&] { return log.calls.load() >= calls + 2; }));
+        EXPECT_EQ(log.outputChannels.load(), channels);
+        const char** outputs = jack_get_ports(recorder.client(), (self + ":out_").c_str(), JACK_DEFAULT_AUDIO_TYPE, 0);
+        size_t listed = 0;
+        while (outputs && outputs[listed]) ++listed;
+        if (outputs) jack_free(outputs);
+        EXPECT_EQ(listed, channels);
+        ASSERT_EQ(jack.deviceStop(d, &codeProc), kNoError);
+    }
+    jack_port_t* first = jack_port_by_name(recorder.client(), (self + ":out_1").c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(jack_port_connected_to(first, recorder.port(true, 0).c_str()));
+    ASSERT_EQ(jack.deviceRemoveIOProc(d, &codeProc), kNoError);
+}
+
 TEST_F(JackAudioTest, PortsFollowTheChannelCountConnectToThePhysicalPortsAndOutlastAStop) {
     auto jack = open();
     const DeviceID d = jack->device();

@@ -16,6 +16,7 @@
 // in parallel, each on its own server.
 
 #include <jack/jack.h>
+#include <jack/transport.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <signal.h>
@@ -381,6 +382,47 @@ private:
     std::atomic<uint64_t> xruns_{0};
     std::atomic<bool> inSync_{false};
     std::vector<uint64_t> frames_;
+};
+
+// A client that sleeps in its process callback once JACK's transport has rolled to each of
+// its frames, as one the machine's load holds up does: the server's cycle ends late, and the
+// clients miss periods (an xrun).
+class JackSleeper {
+public:
+    struct Sleep {
+        jack_nframes_t frame; // of JACK's transport
+        std::chrono::microseconds length;
+    };
+    JackSleeper(const JackTestServer& server, std::vector<Sleep> sleeps)
+        : client_(server.openClient("sleeper")), sleeps_(std::move(sleeps)) {
+        if (!client_) return;
+        jack_set_process_callback(client_, &JackSleeper::process, this);
+        jack_activate(client_);
+    }
+    ~JackSleeper() {
+        if (client_) jack_client_close(client_);
+    }
+    JackSleeper(const JackSleeper&) = delete;
+    JackSleeper& operator=(const JackSleeper&) = delete;
+    bool ok() const { return client_ != nullptr; }
+    // The sleeps taken so far.
+    size_t slept() const { return next_.load(std::memory_order_acquire); }
+
+private:
+    static int process(jack_nframes_t, void* arg) {
+        auto* self = static_cast<JackSleeper*>(arg);
+        const size_t next = self->next_.load(std::memory_order_relaxed);
+        jack_position_t position{};
+        if (next >= self->sleeps_.size() || jack_transport_query(self->client_, &position) != JackTransportRolling ||
+            position.frame < self->sleeps_[next].frame)
+            return 0;
+        self->next_.store(next + 1, std::memory_order_release);
+        std::this_thread::sleep_for(self->sleeps_[next].length); // the forced xrun
+        return 0;
+    }
+    jack_client_t* client_;
+    const std::vector<Sleep> sleeps_;
+    std::atomic<size_t> next_{0};
 };
 
 } // namespace lumetra::audio::testing

@@ -26,7 +26,8 @@ public:
         uint8_t velocity;
     };
     JackKeyboard(const audio::testing::JackTestServer& server, std::vector<Message> messages, jack_nframes_t latency)
-        : client_(server.openClient("keys")), messages_(std::move(messages)), latency_(latency)
+        : client_(server.openClient("keys")), messages_(std::move(messages)), latency_(latency),
+          sentAt_(messages_.size(), 0), sentFrame_(messages_.size(), 0)
     {
         if (!client_)
             return;
@@ -47,6 +48,12 @@ public:
     jack_client_t* client() const { return client_; }
     std::string portName() const { return jack_port_name(out_); }
     size_t sent() const { return next_.load(); }
+    // The server's frame time (its graph's clock) at which message n went out, once sent: a
+    // transport that slipped against that clock shows in the difference to its frame.
+    jack_nframes_t sentAt(size_t n) const { return sentAt_[n]; }
+    // The transport frame message n went out at, once sent: its own, or a period's first
+    // frame past it when this client missed the period that held it (under a machine's load).
+    jack_nframes_t sentFrame(size_t n) const { return sentFrame_[n]; }
     // The capture latency the server reports for the first port this one feeds; -1 while it
     // feeds none.
     int64_t fedCaptureLatency() const
@@ -81,6 +88,8 @@ private:
             const jack_nframes_t offset = m.frame > position.frame ? m.frame - position.frame : 0;
             const jack_midi_data_t bytes[3] = {m.status, m.key, m.velocity};
             jack_midi_event_write(buffer, offset, bytes, 3);
+            self->sentAt_[n] = jack_last_frame_time(self->client_) + offset;
+            self->sentFrame_[n] = position.frame + offset;
             self->next_.store(n + 1);
         }
         return 0;
@@ -97,6 +106,9 @@ private:
     jack_port_t* out_ = nullptr;
     const std::vector<Message> messages_;
     const jack_nframes_t latency_;
+    // Written before next_ counts the message.
+    std::vector<jack_nframes_t> sentAt_;
+    std::vector<jack_nframes_t> sentFrame_;
     std::atomic<size_t> next_{0};
 };
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -899,6 +900,85 @@ TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonoto
 // Three sources on one input (two surfaces and a keyboard on clients of their own): each
 // comes in on a JACK port of its own, so what each sends reaches the read procedure with its
 // own connection, never another's; a source let go frees its port for the next one.
+// A note stamped on the line an audio device holds, and the line moved (the server's timing
+// moved under the device) before the note is handed on, its receiver held up by the note
+// before: it arrives stamped on the line as it stands then, which the map its receiver reads
+// it by follows, so it stays on its frame; the note before, handed on before the move, is on
+// the line as it stood.
+TEST_F(JackMidiTest, AnInputStampMovesWithTheHeldLineUntilItIsHandedOn)
+{
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool open = false;
+        std::vector<uint64_t> stamps;
+        static void read(const PacketList& list, void* self, void*)
+        {
+            auto* gate = static_cast<Gate*>(self);
+            std::unique_lock guard(gate->lock);
+            Packet p;
+            for (bool more = list.first(p); more; more = list.next(p))
+                gate->stamps.push_back(p.timeStamp);
+            gate->changed.notify_all();
+            // The receiver busy with the first note while the second is stamped.
+            gate->changed.wait_for(guard, std::chrono::seconds(10), [&] { return gate->open; });
+        }
+        bool waitFor(size_t count)
+        {
+            std::unique_lock guard(lock);
+            return changed.wait_for(guard, std::chrono::seconds(10), [&] { return stamps.size() >= count; });
+        }
+        void letGo()
+        {
+            std::lock_guard guard(lock);
+            open = true;
+            changed.notify_all();
+        }
+    };
+    constexpr double kMove = 3e6; // nanoseconds
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == kAttempts)
+            GTEST_SKIP() << "the server skipped periods in every run (what crosses a skipped period is gone)";
+        Gate gate;
+        PortRef in = 0;
+        ASSERT_EQ(kStatusOk,
+                  midi_->inputPortCreate(client_, ("Held" + std::to_string(attempt)).c_str(), &Gate::read, &gate, &in));
+        MidiProbe probe(server_, ("player" + std::to_string(attempt)).c_str());
+        ASSERT_TRUE(probe.ok());
+        ASSERT_EQ(kStatusOk, midi_->portConnectSource(in, endpointNamed(*midi_, true, probe.outName()), nullptr));
+        jack::JackFrameClock& clock = jack::JackFrameClock::forServer(server_.name());
+        ASSERT_TRUE(waitFor([&] { return clock.last().nanosPerFrame > 0; }));
+        // As a running device holds it (none runs here: the test is the line's one writer).
+        const jack::JackFrameClock::Line held = clock.last();
+        clock.hold(held);
+        const uint64_t xruns = probe.xruns();
+        // The first note, held up in its receiver; the second, stamped meanwhile.
+        probe.play({{0, 5, {0x90, 60, 100}}});
+        const bool first = gate.waitFor(1);
+        const uint32_t firstAt = probe.writtenAt(0);
+        const uint64_t periods = probe.periods();
+        probe.play({{0, 7, {0x90, 61, 100}}});
+        // Written in the next period and stamped in it; a period more for the callbacks to end.
+        ASSERT_TRUE(waitFor([&] { return probe.periods() >= periods + 3; }));
+        const uint32_t secondAt = probe.writtenAt(0);
+        jack::JackFrameClock::Line moved = held;
+        moved.host += kMove;
+        clock.hold(moved);
+        gate.letGo();
+        const bool second = gate.waitFor(2);
+        clock.release();
+        ASSERT_EQ(kStatusOk, midi_->portDispose(in));
+        if (probe.xruns() != xruns || !first || !second)
+            continue; // what crossed a skipped period may be gone
+        ASSERT_EQ(gate.stamps.size(), 2u);
+        const double apart = double(int32_t(secondAt - firstAt)) * held.nanosPerFrame;
+        EXPECT_NEAR(double(int64_t(gate.stamps[1] - gate.stamps[0])), apart + kMove, 1000.0)
+            << "the second note is " << (double(int64_t(gate.stamps[1] - gate.stamps[0])) - apart) * 1e-6
+            << " ms after the first's line, and the line moved by " << kMove * 1e-6 << " ms";
+        break;
+    }
+}
+
 TEST_F(JackMidiTest, EachSourceOfAnInputArrivesWithItsOwnConnection)
 {
   for (int attempt = 0;; ++attempt) {
@@ -1378,6 +1458,48 @@ TEST_F(JackMidiTest, TheProcessCallbackAllocatesNothingWhileItCarriesBothWays)
     gWatching.store(false, std::memory_order_release);
     EXPECT_EQ(0, gWatchedAllocations.load());
     EXPECT_EQ(0u, midi_->droppedInput(in));
+}
+
+// Nobody asks for it here: the notification passes alone close a client whose server went
+// away and open it again once the server is back, under the name the server had given it
+// ("Lumetra-01", another client having held "Lumetra" then), though the name asked for is free
+// now.
+TEST(JackMidiRejoin, TheNotificationPassesBringALostClientBackUnderTheNameItHad)
+{
+    JackTestServer server;
+    LUMETRA_NEED_JACK(server);
+    JackMidi midi(server.name());
+    jack_client_t* other = server.openClient("Lumetra");
+    ASSERT_NE(other, nullptr);
+    ClientRef client = 0;
+    ASSERT_EQ(kStatusOk, midi.clientCreate("Lumetra", nullptr, nullptr, &client));
+    PortRef in = 0;
+    ASSERT_EQ(kStatusOk, midi.inputPortCreate(client, "In", nullptr, nullptr, &in));
+    ASSERT_EQ(midi.jackPortName(in), "Lumetra-01:In");
+    jack_client_close(other);
+    server.kill9();
+    ASSERT_TRUE(waitFor([] { return !jack::mayOpenClient(); })) << "the client never heard its server go";
+    EXPECT_TRUE(waitFor([&] {
+        midi.deliverNotifications();
+        return jack::mayOpenClient();
+    })) << "the lost client is closed";
+    EXPECT_EQ(midi.jackClientOf(client), nullptr);
+    ASSERT_TRUE(server.restart()) << server.why();
+    const auto restarted = std::chrono::steady_clock::now();
+    EXPECT_TRUE(waitFor([&] {
+        midi.deliverNotifications();
+        return midi.jackClientOf(client) != nullptr;
+    })) << "the client is back";
+    std::printf("back %.3f s after the server started again\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count());
+    EXPECT_EQ(midi.jackPortName(in), "Lumetra-01:In");
+    // Another test's server starting or stopping meanwhile can leave the machine's registry
+    // of servers mid-change for a moment: an open is tried again.
+    jack_client_t* probe = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (probe = server.openClient("probe")) != nullptr; }));
+    EXPECT_NE(jack_port_by_name(probe, "Lumetra-01:In"), nullptr) << "the port is on the server";
+    jack_client_close(probe);
+    EXPECT_EQ(kStatusOk, midi.clientDispose(client));
 }
 
 TEST(JackMidiAbsent, NoServerMeansNoClientAndNoEndpoints)

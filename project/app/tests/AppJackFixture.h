@@ -87,14 +87,14 @@ protected:
     }
 
     // The program's audio devices as it lists them at its start, JACK's on the test's server
-    // first, with the JACK driver and the deck as timecode source stored, as the JACK panel's
-    // "Follow JACK Transport" stores it.
+    // first, with the JACK driver (or `driver`) and the deck as timecode source stored, as
+    // the JACK panel's "Follow JACK Transport" stores it.
     PApplication* start(const JackTestServer& server) { return start(server, project); }
-    PApplication* start(const JackTestServer& server, const std::string& file)
+    PApplication* start(const JackTestServer& server, const std::string& file, const char* driver = "JACK")
     {
         ::setenv("LUMETRA_JACK_SERVER", server.name().c_str(), 1);
         audio::installSystemAudio();
-        FDefaultPool::setObject(ZOVDeck::kDeviceName, "BsioDriver", new CmString("JACK"), 0);
+        FDefaultPool::setObject(ZOVDeck::kDeviceName, "BsioDriver", new CmString(driver), 0);
         FDefaultPool::setObject(ZOVJackTransport::kSection, "TimecodeSource", new CmString(ZOVDeck::kDeviceName), 0);
         jack_ = server.openClient("starter");
         if (jack_) {

@@ -20,6 +20,7 @@
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MPlayer.h"
+#include "platform/audio/JackAudio.h"
 #include "platform/jack/JackClients.h"
 #include "platform/midi/tests/JackKeyboard.h"
 #include "platform/midi/tests/JackMidiListener.h"
@@ -38,6 +39,7 @@ namespace { namespace LUMETRA_UNIT {
 
 using midi::testing::JackKeyboard;
 using midi::testing::JackMidiListener;
+using audio::testing::JackSleeper;
 
 // What both recording cases share: the project with its one MIDI track, the keyboard's notes
 // and, by clicks and keys, the steps from the engine on JACK to the transport recording from
@@ -53,6 +55,8 @@ protected:
         std::vector<std::pair<double, int32_t>> notes; // global seconds, key
     };
     static constexpr jack_nframes_t kLatency = 64;
+    // The audio device the program's engine is to run on (the one it was started with).
+    std::string engineDriver = "JACK";
 
     // The project "NAME" with a MIDI track added by the command line; empty on failure.
     std::string projectWithAMidiTrack(const char* name)
@@ -103,10 +107,10 @@ protected:
             host.click(raster::pt(at.x, at.y));
         };
         return {
-        until("the engine runs on the JACK device",
+        until("the engine runs on its device",
               [&] {
                   char name[33] = {};
-                  return engineGetCurrentDriverName(name) && std::string(name) == "JACK";
+                  return engineGetCurrentDriverName(name) && std::string(name) == engineDriver;
               }),
         until("the program's MIDI ports are on the server",
               [&] {
@@ -222,9 +226,87 @@ TEST_F(AppJackMidiRecording, WithTheAudioOnJackAKeyboardOnJackRecordsIntoTheArme
         EXPECT_EQ(notes[i].second, int32_t(60 + i));
         // A tick at 120 BPM and 480 a quarter: 1/960 s.
         EXPECT_NEAR(notes[i].first, expected, 1.0 / 960) << "note " << i;
-        std::printf("note %zu at %.5f s, the frame less the latencies (%lld, %lld) gives %.5f s\n", i, notes[i].first,
-                    (long long)take.capture, (long long)take.playback, expected);
+        std::printf("note %zu at %.5f s, the frame less the latencies (%lld, %lld) gives %.5f s; sent at transport "
+                    "frame %u, graph frame %u\n",
+                    i, notes[i].first, (long long)take.capture, (long long)take.playback, expected,
+                    keys.sentFrame(2 * i), keys.sentAt(2 * i));
     }
+}
+
+// A take through an xrun: a client holds the server's cycle up past three periods between
+// the second and the third note. Each note is still where it was played as the program's audio
+// was heard, its frame of JACK's transport less the latencies, within a tick.
+TEST_F(AppJackMidiRecording, ATakeThroughAnXrunKeepsEachNoteOnItsFrame)
+{
+    const std::string file = projectWithAMidiTrack("Xrun");
+    ASSERT_FALSE(file.empty());
+    constexpr jack_nframes_t kPeriod = 256;
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    const char* named = std::getenv("LUMETRA_MIDI_BACKEND");
+    const std::string was = named ? named : "";
+    ::unsetenv("LUMETRA_MIDI_BACKEND");
+    const std::vector<jack_nframes_t> frames = {kRate / 2 + 17, kRate + 255, kRate * 3 / 2 + 1, 2 * kRate + 129};
+    const std::vector<JackKeyboard::Message> messages = notesAt(frames);
+    JackKeyboard keys(server, messages, kLatency);
+    ASSERT_TRUE(keys.ok());
+    // Between the notes: half a period past the cycle's end, three and a half periods, and
+    // six and a half, twice in a row.
+    const auto periods = [&](double count) {
+        return std::chrono::microseconds(int64_t(count * 1e6 * kPeriod / kRate));
+    };
+    const std::vector<JackSleeper::Sleep> sleeps = {{kRate * 3 / 4, periods(1.5)},
+                                                    {kRate * 5 / 4, periods(3.5)},
+                                                    {kRate * 7 / 4, periods(6.5)},
+                                                    {kRate * 7 / 4 + kPeriod, periods(6.5)}};
+    JackSleeper sleeper(server, sleeps);
+    ASSERT_TRUE(sleeper.ok());
+    PApplication* application = start(server, file);
+    ASSERT_NE(jack_, nullptr);
+
+    Take take;
+    MMidiTrackEvent*& track = take.track;
+    std::vector<std::pair<double, int32_t>>& notes = take.notes;
+    uint64_t xrunsBefore = 0;
+    std::vector<AppStep> steps = stepsUntilRecording(application, keys, take);
+    steps.insert(steps.end(), {
+        [&] {
+            xrunsBefore = xruns_.load();
+            return true;
+        },
+        until("the keyboard played its part", [&] { return keys.sent() == messages.size(); }),
+        until("the transport passed the last note's end", [&] { return gTransport().getPositionSeconds() > 2.5; }),
+        [&] {
+            clickOnPanel("stop");
+            return true;
+        },
+        until("the transport stopped and the take is in",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  return play != TGTransport::kRunning && play != TGTransport::kStarting &&
+                         !track->getMidiTrack()->isRecording();
+              }),
+        takeNotes(take),
+    });
+    runSteps(*application, steps, 200000);
+    application->release();
+    if (!was.empty())
+        ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
+    EXPECT_TRUE(take.armed);
+    EXPECT_EQ(sleeper.slept(), sleeps.size());
+    EXPECT_GT(xruns_.load(), xrunsBefore) << "the sleep forced no xrun";
+    ASSERT_GT(take.playback, 0);
+    ASSERT_EQ(notes.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const double expected = double(int64_t(frames[i]) - take.capture - take.playback) / kRate;
+        EXPECT_EQ(notes[i].second, int32_t(60 + i));
+        EXPECT_NEAR(notes[i].first, expected, 1.0 / 960) << "note " << i;
+        std::printf("note %zu at %.5f s (%+.1f frames), the frame less the latencies gives %.5f s; sent at graph "
+                    "frame %u, transport frame %u (%+lld)\n",
+                    i, notes[i].first, (notes[i].first - expected) * kRate, expected, keys.sentAt(2 * i), frames[i],
+                    (long long)(int64_t(keys.sentAt(2 * i)) - int64_t(frames[i])));
+    }
+    std::printf("%llu xruns\n", (unsigned long long)(xruns_.load() - xrunsBefore));
 }
 
 // The server killed while an armed MIDI track records what a keyboard plays: the take so far
@@ -654,6 +736,158 @@ TEST_F(AppJackMidiRecording, AServerFirstStartedWhileTheProgramRunsIsFoundAndTak
     // Neither the missing server at the start nor the one found is a fault to be told of.
     for (const auto& record : host.alerts().records())
         ADD_FAILURE() << "alert: " << record.request.message;
+}
+
+// Only the MIDI on JACK (LUMETRA_MIDI_BACKEND=jack), the audio on the virtual device: the
+// server killed while the program plays and started again under its name, the program's MIDI
+// ports come back on it by themselves under their names, the keyboard is connected to them as
+// before once it is back, the JACK device is listed again, and a take made with Record on the
+// panel holds what the keyboard plays.
+TEST_F(AppJackMidiRecording, WithOnlyTheMidiOnJackALostServerThatReturnsIsFoundAndTheKeyboardRecordsAgain)
+{
+    const std::string file = projectWithAMidiTrack("Alone");
+    ASSERT_FALSE(file.empty());
+    JackTestServer server(256);
+    LUMETRA_NEED_JACK(server);
+    const char* named = std::getenv("LUMETRA_MIDI_BACKEND");
+    const std::string was = named ? named : "";
+    ::setenv("LUMETRA_MIDI_BACKEND", "jack", 1);
+    auto keys = std::make_unique<JackKeyboard>(server, std::vector<JackKeyboard::Message>{}, kLatency);
+    ASSERT_TRUE(keys->ok());
+    engineDriver = "Virtual Audio";
+    PApplication* application = start(server, file, "Virtual Audio");
+    ASSERT_NE(jack_, nullptr);
+
+    Take take;
+    std::vector<std::string> keysBefore, keysAfter, portsAfter;
+    std::string deviceBefore, deviceAfter;
+    bool restarted = false, unlisted = false;
+    double playedPast = 0.0;
+    std::vector<JackKeyboard::Message> played = {{kRate / 4, 0x90, 64, 100}, {kRate / 4 + kRate / 10, 0x80, 64, 0}};
+    std::chrono::steady_clock::time_point servedAt, portsAt;
+    jack_client_t* probe = nullptr;
+    const auto listedJack = [] {
+        audio::JackAudio* jack = audio::systemJack();
+        return jack && jack->present();
+    };
+    const auto programsPorts = [&](const std::vector<std::string>& ends) {
+        return !ends.empty() && std::all_of(ends.begin(), ends.end(), [&](const std::string& end) {
+            return std::find(take.midiPorts.begin(), take.midiPorts.end(), end) != take.midiPorts.end();
+        });
+    };
+    std::vector<AppStep> steps = stepsUntilRecording(application, *keys, take);
+    // Played before the loss, not recorded: the panel's Start in place of its Record.
+    steps.erase(steps.end() - 3, steps.end());
+    steps.insert(steps.end(), {
+        [&] {
+            deviceBefore = audio::systemJack() ? audio::systemJack()->clientName() : std::string();
+            clickOnPanel("start");
+            return true;
+        },
+        until("the transport plays past 0.5 s",
+              [&] {
+                  return gTransport().getPlayState() == TGTransport::kRunning && gTransport().getPositionSeconds() > 0.5;
+              }),
+        [&] {
+            keysBefore = connectionsOf(jack_, keys->portName());
+            jack_client_close(jack_);
+            jack_ = nullptr;
+            keys.reset();
+            server.kill9();
+            return true;
+        },
+        until("the lost clients are closed, the JACK device's too",
+              [&] { return jack::mayOpenClient() && !listedJack(); }),
+        [&] {
+            // The audio plays on, on its own device.
+            unlisted = true;
+            playedPast = gTransport().getPositionSeconds();
+            restarted = server.restart();
+            servedAt = std::chrono::steady_clock::now();
+            probe = restarted ? server.openClient("probe") : nullptr;
+            return true;
+        },
+        until("the program's MIDI ports are on the server started again",
+              [&] {
+                  if (!probe)
+                      return true;
+                  for (const std::string& port : take.midiPorts)
+                      if (!jack_port_by_name(probe, port.c_str()))
+                          return false;
+                  return true;
+              }),
+        [&] {
+            portsAt = std::chrono::steady_clock::now();
+            keys = std::make_unique<JackKeyboard>(server, played, kLatency);
+            return true;
+        },
+        until("the keyboard is connected to the program's input again",
+              [&] { return !probe || programsPorts(connectionsOf(probe, keys->portName())); }),
+        until("the JACK device is listed again", listedJack),
+        [&] {
+            keysAfter = connectionsOf(probe, keys->portName());
+            deviceAfter = listedJack() ? audio::systemJack()->clientName() : std::string();
+            if (const char** ports = jack_get_ports(probe, "^Lumetra", JACK_DEFAULT_MIDI_TYPE, 0)) {
+                for (const char** port = ports; *port; ++port)
+                    portsAfter.emplace_back(*port);
+                jack_free(ports);
+            }
+            // Stopped, then a take from where the transport rests.
+            clickOnPanel("stop");
+            return true;
+        },
+        until("the transport stopped",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  return play != TGTransport::kRunning && play != TGTransport::kStarting && !gTransport().isBusy();
+              }),
+        [&] {
+            clickOnPanel("record");
+            return true;
+        },
+        until("the transport records", [&] { return device().isRecording() && device().isRunning(); }),
+        [&] {
+            // The keyboard plays on JACK's transport, which the program does not drive here.
+            jack_transport_locate(probe, 0);
+            jack_transport_start(probe);
+            return true;
+        },
+        until("the keyboard played its note", [&] { return keys->sent() == played.size(); }),
+        [&] {
+            clickOnPanel("stop");
+            jack_transport_stop(probe);
+            return true;
+        },
+        until("the transport stopped and the take is in",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  return play != TGTransport::kRunning && play != TGTransport::kStarting &&
+                         !take.track->getMidiTrack()->isRecording();
+              }),
+        takeNotes(take),
+    });
+    runSteps(*application, steps, 200000);
+    application->release();
+    if (probe)
+        jack_client_close(probe);
+    if (was.empty())
+        ::unsetenv("LUMETRA_MIDI_BACKEND");
+    else
+        ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
+    ASSERT_TRUE(unlisted);
+    ASSERT_TRUE(restarted) << server.why();
+    std::printf("the program's MIDI ports were on the server %.3f s after it started again (played to %.2f s "
+                "meanwhile)\n",
+                std::chrono::duration<double>(portsAt - servedAt).count(), playedPast);
+    std::sort(take.midiPorts.begin(), take.midiPorts.end());
+    std::sort(portsAfter.begin(), portsAfter.end());
+    EXPECT_EQ(portsAfter, take.midiPorts) << "the program's MIDI ports, by their names";
+    ASSERT_FALSE(keysBefore.empty());
+    EXPECT_EQ(keysAfter, keysBefore) << "the keyboard's connections";
+    EXPECT_FALSE(deviceBefore.empty());
+    EXPECT_EQ(deviceAfter, deviceBefore) << "the JACK device's client, by its name";
+    ASSERT_EQ(take.notes.size(), 1u) << "the note played after the return";
+    EXPECT_EQ(take.notes[0].second, 64);
 }
 
 }} // namespace

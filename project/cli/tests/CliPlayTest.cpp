@@ -43,6 +43,7 @@ namespace fs = std::filesystem;
 using audio::testing::JackTestClient;
 using audio::testing::JackTestServer;
 using audio::testing::countXruns;
+using audio::testing::JackSleeper;
 using midi::testing::JackKeyboard;
 using midi::testing::JackMidiListener;
 using test::CliRun;
@@ -1547,6 +1548,47 @@ TEST_F(CliPlayTest, AsMasterThePlayWritesTheFramesJackReports)
     EXPECT_EQ(lagAt(tap, mix, first + size_t(1.25 * kRate)), 0);
 }
 
+// How far off JACK's frame a master's play was, period by period, where JACK rolled.
+struct OffJacksFrame {
+    size_t periods = 0;  // whole periods judged
+    size_t off = 0;      // of them off JACK's frame
+    int64_t worst = 0;   // the largest lag, in frames
+    size_t runs = 0;     // runs of periods in a row off it
+    size_t longest = 0;  // the longest run
+    int64_t last = 0;    // the last period's lag
+    size_t skipped = 0;  // periods the graph skipped (its frame time leapt past one)
+};
+
+OffJacksFrame offJacksFrame(const JackTransportTap& tap, const std::vector<float>& mix, uint32_t period)
+{
+    OffJacksFrame result;
+    std::vector<std::pair<size_t, int64_t>> lags;
+    for (const auto& [first, end] : rollingStretches(tap))
+        for (size_t n = first; n + period <= end; n += period)
+            if (const int64_t lag = lagAt(tap, mix, n); lag != INT64_MIN)
+                lags.emplace_back(n, lag);
+    result.periods = lags.size();
+    size_t inRow = 0;
+    size_t previous = SIZE_MAX;
+    for (const auto& [n, lag] : lags) {
+        result.off += lag != 0;
+        result.worst = std::abs(lag) > std::abs(result.worst) ? lag : result.worst;
+        const bool next = previous != SIZE_MAX && n == previous + period;
+        previous = n;
+        if (lag == 0) {
+            inRow = 0;
+            continue;
+        }
+        inRow = next && inRow > 0 ? inRow + 1 : 1;
+        result.runs += inRow == 1;
+        result.longest = std::max(result.longest, inRow);
+    }
+    result.last = lags.empty() ? 0 : lags.back().second;
+    for (size_t p = 1; p < tap.recordedPeriods(); ++p)
+        result.skipped += tap.period(p).graphFrame - tap.period(p - 1).graphFrame > period;
+    return result;
+}
+
 // As JACK's master the program's frames stay JACK's across xruns: the program itself is
 // stopped for six periods of 64 frames, four times (its client sleeps past its periods, as
 // one the machine's load holds up does), and plays JACK's frames again at once after each, or
@@ -1582,50 +1624,61 @@ TEST_F(CliPlayTest, AsMasterThePlayStaysOnJacksFramesAcrossXruns)
                                return true;
                            });
     ASSERT_EQ(run.code, 0) << run.out << run.err;
-    const auto stretches = rollingStretches(tap);
-    ASSERT_FALSE(stretches.empty());
+    ASSERT_FALSE(rollingStretches(tap).empty());
     // The lag of each whole period JACK rolled, and how many periods after each forced xrun
-    // the program was on JACK's frame again.
-    std::vector<std::pair<size_t, int64_t>> lags;
-    for (const auto& [first, end] : stretches)
-        for (size_t n = first; n + kShort <= end; n += kShort)
-            if (const int64_t lag = lagAt(tap, mix, n); lag != INT64_MIN)
-                lags.emplace_back(n, lag);
-    ASSERT_GT(lags.size(), size_t(2 * kRate / kShort));
-    size_t off = 0;
-    int64_t worst = 0;
-    for (const auto& [n, lag] : lags) {
-        off += lag != 0;
-        worst = std::abs(lag) > std::abs(worst) ? lag : worst;
-    }
-    // Runs of whole periods in a row off JACK's frame: each xrun may put the one period after
-    // it off, no more.
-    size_t inRow = 0, longest = 0, runs = 0;
-    size_t previous = SIZE_MAX;
-    for (const auto& [n, lag] : lags) {
-        const bool next = previous != SIZE_MAX && n == previous + kShort;
-        previous = n;
-        if (lag == 0) {
-            inRow = 0;
-            continue;
-        }
-        inRow = next && inRow > 0 ? inRow + 1 : 1;
-        runs += inRow == 1;
-        longest = std::max(longest, inRow);
-    }
-    // Periods the graph skipped: the server's frame time leapt past one period.
-    size_t skipped = 0;
-    for (size_t p = 1; p < tap.recordedPeriods(); ++p)
-        skipped += tap.period(p).graphFrame - tap.period(p - 1).graphFrame > kShort;
+    // the program was on JACK's frame again: each xrun may put the one period after it off,
+    // no more.
+    const OffJacksFrame lags = offJacksFrame(tap, mix, kShort);
+    ASSERT_GT(lags.periods, size_t(2 * kRate / kShort));
     std::printf("%zu xruns the tap heard, %zu periods skipped, %zu of %zu periods off JACK's frame (worst %lld "
                 "frames) in %zu runs, the longest %zu periods\n",
-                (size_t)tap.xruns(), skipped, off, lags.size(), (long long)worst, runs, longest);
+                (size_t)tap.xruns(), lags.skipped, lags.off, lags.periods, (long long)lags.worst, lags.runs,
+                lags.longest);
     EXPECT_GE(tap.xruns(), uint64_t(kXruns)) << "the sleeps forced no xruns";
     // A left-out period is skipped at the next block; a period the program ran late in may
     // look like one, and the frame a period too far is mended from the idle pass (three
     // periods' readings, some 15 of 64 frames at most).
-    EXPECT_LE(longest, 16u) << "off JACK's frame for " << longest << " periods in a row after an xrun";
-    EXPECT_EQ(lags.back().second, 0) << "off JACK's frame at the end";
+    EXPECT_LE(lags.longest, 16u) << "off JACK's frame for " << lags.longest << " periods in a row after an xrun";
+    EXPECT_EQ(lags.last, 0) << "off JACK's frame at the end";
+}
+
+// The same with the server's whole cycle held up instead: a client sleeps in its process
+// callback past one and a half, three and a half and six and a half periods, so that every
+// client misses periods. The master plays JACK's frames again after each.
+TEST_F(CliPlayTest, AsMasterThePlayStaysOnJacksFramesAcrossAnotherClientsXruns)
+{
+    constexpr uint32_t kShort = 64;
+    JackTestServer server(kShort);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = noiseProject("Sleeper", 4);
+    ASSERT_FALSE(file.empty());
+    const std::vector<float> mix = floatMixdown(file, 0.0, 4.0);
+    JackTransportTap tap(server, size_t(kRate) * 8, size_t(kRate) * 8 / kShort);
+    JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
+    ASSERT_TRUE(tap.ok());
+    ASSERT_TRUE(bay.ok());
+    const auto periods = [&](double count) {
+        return std::chrono::microseconds(int64_t(count * 1e6 * kShort / kRate));
+    };
+    const std::vector<JackSleeper::Sleep> sleeps = {
+        {kRate / 2, periods(1.5)}, {kRate, periods(3.5)}, {kRate * 3 / 2, periods(6.5)}, {2 * kRate, periods(6.5)}};
+    JackSleeper sleeper(server, sleeps);
+    ASSERT_TRUE(sleeper.ok());
+    tap.record();
+    const CliRun run = cli({"--audio", "jack", "play", file, "--from", "0", "--to", "3.5"});
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(sleeper.slept(), sleeps.size());
+    ASSERT_FALSE(rollingStretches(tap).empty());
+    const OffJacksFrame lags = offJacksFrame(tap, mix, kShort);
+    ASSERT_GT(lags.periods, size_t(2 * kRate / kShort));
+    std::printf("%zu xruns the tap heard, %zu periods skipped, %zu of %zu periods off JACK's frame (worst %lld "
+                "frames) in %zu runs, the longest %zu periods\n",
+                (size_t)tap.xruns(), lags.skipped, lags.off, lags.periods, (long long)lags.worst, lags.runs,
+                lags.longest);
+    EXPECT_GE(tap.xruns(), uint64_t(sleeps.size())) << "the sleeps forced no xruns";
+    EXPECT_LE(lags.longest, 16u) << "off JACK's frame for " << lags.longest << " periods in a row after an xrun";
+    EXPECT_EQ(lags.last, 0) << "off JACK's frame at the end";
 }
 
 // The range's end is the last frame played: noise that goes on past --to reaches the ports up
