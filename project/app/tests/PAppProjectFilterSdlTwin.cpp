@@ -43,7 +43,13 @@ raster::PixelMap exportAndImport(ui::WindowServer& server, const SdlTwin::Screen
     PProjectFilterHandler::registerHandler();
     std::optional<raster::PixelMap> shown;
     GDocument* demo = nullptr;
-    runStages(*application, [] { return true; },
+    // The import ends over idle passes: the last stage waits for its project in front.
+    bool importing = false;
+    TwinWait wait;
+    const auto arrived = [&] {
+        return !importing || application->getActiveDocument() != demo || wait.gaveUp("the imported project");
+    };
+    runStages(*application, arrived,
               {[&] {
                    demo = application->getActiveDocument();
                    files.choose({gDescription});
@@ -57,8 +63,9 @@ raster::PixelMap exportAndImport(ui::WindowServer& server, const SdlTwin::Screen
                    files.choose({gDescription});
                    files.choose({folder});
                    perform("Import", "Text Project");
+                   importing = true;
+                   wait.restart();
                },
-               [&] {}, [&] {}, [&] {},
                [&] {
                    server.flush();
                    // The rows are the new project's, in front of the demo's window.
