@@ -5,6 +5,7 @@
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/data/MSmfEvent.h"
+#include "model/MRootSection.h"
 #include "model/commands/MCommandSupport.h"
 
 namespace lumetra {
@@ -54,9 +55,14 @@ void MMidiValueCommand::execute()
         setFlag(kChanged, false);
         return;
     }
-    const int32_t before = get(*event);
-    set(*event, value_);
-    value_ = before;
+    {
+        // A player walks the project in a read section on its own thread: the event
+        // changes inside the write side, and the change is posted after it.
+        MRootSection section(*node_, true);
+        const int32_t before = get(*event);
+        set(*event, value_);
+        value_ = before;
+    }
     announce(node_, event_);
 }
 
@@ -80,9 +86,12 @@ void MMidiPartTransposeCommand::execute()
         setFlag(kChanged, false);
         return;
     }
-    const int16_t before = part->getTranspose();
-    part->setTranspose(transpose_);
-    transpose_ = before;
+    {
+        MRootSection section(*node_, true);
+        const int16_t before = part->getTranspose();
+        part->setTranspose(transpose_);
+        transpose_ = before;
+    }
     announce(node_, event_);
 }
 
@@ -116,13 +125,17 @@ void MMidiSysexCommand::execute()
         setFlag(kChanged, false);
         return;
     }
-    PSysexChunk* before = sysex->getChunk();
-    if (before)
-        before->retain();
-    sysex->setChunk(chunk_);
-    if (chunk_)
-        chunk_->release();
-    chunk_ = before;
+    {
+        // A player may be reading the chunk it replaces.
+        MRootSection section(*node_, true);
+        PSysexChunk* before = sysex->getChunk();
+        if (before)
+            before->retain();
+        sysex->setChunk(chunk_);
+        if (chunk_)
+            chunk_->release();
+        chunk_ = before;
+    }
     announce(node_, event_);
 }
 
@@ -191,10 +204,14 @@ void MSmfBufferCommand::execute()
         setFlag(kChanged, false);
         return;
     }
-    std::vector<uint8_t> before = copyOf(event->getData(), event->getDataLength());
-    // Exactly the kept block, so that undoing data given to an empty event empties it.
-    event->replaceData(data_.data(), int32_t(data_.size()));
-    data_ = std::move(before);
+    {
+        // A player may be reading the block it replaces.
+        MRootSection section(*node_, true);
+        std::vector<uint8_t> before = copyOf(event->getData(), event->getDataLength());
+        // Exactly the kept block, so that undoing data given to an empty event empties it.
+        event->replaceData(data_.data(), int32_t(data_.size()));
+        data_ = std::move(before);
+    }
     announce(node_, event_);
 }
 
@@ -210,12 +227,15 @@ void MSmfTypeCommand::execute()
         setFlag(kChanged, false);
         return;
     }
-    std::vector<uint8_t> before = copyOf(event->getData(), event->getDataLength());
-    const uint8_t typeBefore = event->getType();
-    event->setType(type_);
-    event->replaceData(data_.data(), int32_t(data_.size()));
-    data_ = std::move(before);
-    type_ = typeBefore;
+    {
+        MRootSection section(*node_, true);
+        std::vector<uint8_t> before = copyOf(event->getData(), event->getDataLength());
+        const uint8_t typeBefore = event->getType();
+        event->setType(type_);
+        event->replaceData(data_.data(), int32_t(data_.size()));
+        data_ = std::move(before);
+        type_ = typeBefore;
+    }
     announce(node_, event_);
 }
 

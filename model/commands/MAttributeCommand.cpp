@@ -3,6 +3,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "model/MEvent.h"
+#include "model/MRootSection.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
 #include "model/commands/MCommandSupport.h"
@@ -46,8 +47,14 @@ bool swapValue(MEvent* event, MDataNode* node, int32_t& value, Get get, Set set)
 {
     if (!event || !node)
         return false;
-    const int32_t old = (event->*get)();
-    (event->*set)(value);
+    int32_t old;
+    {
+        // A player walks the project in a read section on its own thread: the value
+        // changes inside the write side, and the change is posted after it.
+        MRootSection section(*node, true);
+        old = (event->*get)();
+        (event->*set)(value);
+    }
     node->eventChanged(event, true);
     value = old;
     node->changed(1);
