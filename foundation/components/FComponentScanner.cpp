@@ -1,5 +1,6 @@
 #include "foundation/components/FComponentScanner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -216,9 +217,15 @@ void FComponentScanner::forgetDroppedModules()
 
 void FComponentScanner::endProgram()
 {
-    // Every plug-in component comes from this scanner's modules.
-    FComponentManager::removeComponents(
-        [](const FComponent* component) { return dynamic_cast<const FPluginComponent*>(component) != nullptr; });
+    // Only the components of this scanner's modules: a plug-in component the process
+    // registers itself (a built-in filter) stays for the next program.
+    std::vector<const FModuleBase*> scanned;
+    for (int32_t i = 0; i < getModuleCount(); ++i)
+        scanned.push_back(getModuleAt(i));
+    FComponentManager::removeComponents([&scanned](const FComponent* component) {
+        const auto* plugin = dynamic_cast<const FPluginComponent*>(component);
+        return plugin && std::find(scanned.begin(), scanned.end(), plugin->getModule()) != scanned.end();
+    });
     // An instance the program has not let go of yet counts a use of its module, not a
     // reference: a module in use stays alive (though no scan finds it again) until unused.
     std::erase_if(retired_, [](FModuleBase* module) {
@@ -232,7 +239,10 @@ void FComponentScanner::endProgram()
             module->retain();
             retired_.push_back(module);
         }
+    // Where the components are installed stays: the next program scans that folder again.
+    const FNPath installed = getFolder();
     resetModules();
+    setFolder(installed);
     forgetDroppedModules();
 }
 

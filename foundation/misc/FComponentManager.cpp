@@ -156,14 +156,14 @@ FComponent* FComponentManager::addComponent(FComponent* component)
     return component;
 }
 
-int32_t FComponentManager::removeComponents(bool (*which)(const FComponent*))
+int32_t FComponentManager::removeComponents(const std::function<bool(const FComponent*)>& which)
 {
     std::vector<FComponent*> removed;
     {
         ComponentLists& l = lists();
         std::lock_guard guard(l.lock);
         auto kept = std::stable_partition(l.components.begin(), l.components.end(),
-                                          [which](const FComponent* c) { return !which(c); });
+                                          [&which](const FComponent* c) { return !which(c); });
         removed.assign(kept, l.components.end());
         l.components.erase(kept, l.components.end());
     }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "foundation/misc/UniqueID.h"
@@ -113,7 +114,7 @@ public:
     static FComponent* addComponent(FComponent* component);
     // Takes every component the predicate picks out of the lists and releases it; answers
     // how many.
-    static int32_t removeComponents(bool (*which)(const FComponent*));
+    static int32_t removeComponents(const std::function<bool(const FComponent*)>& which);
 
     // Scans for new modules first, then answers the number of components of the category.
     static int32_t countComponents(const char* category);
