@@ -9,6 +9,7 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/sampleeditor/PSampleEditController.h"
+#include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/GoldenImage.h"
