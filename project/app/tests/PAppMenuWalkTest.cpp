@@ -3,7 +3,9 @@
 // submenus and a click takes the item. An enabled item acts: afterwards the desktop (its
 // windows and its pixels), the project, the transport or what the program said differ from
 // before, unless the item's own nature is to show nothing (listed below with the reason).
-// Dialogs an item opens are closed with Esc before the next. One bar menu a case, so that
+// Dialogs an item opens are closed with Esc before the next; the print dialog (the
+// toolkit's own, as on a display) is confirmed with Return and prints to its PDF file in the
+// walk's home. One bar menu a case, so that
 // ctest spreads the walk. The same walk runs with each editor in front (key, drum, list,
 // score and sample editor, mixer), opened as a user opens it; an item that puts another
 // window in front is followed by the editor chosen from the Window menu again, or opened
@@ -32,6 +34,7 @@
 #include "framework/GActionProcessor.h"
 #include "model/MRoot.h"
 #include "platform/dialogs/ModalDialog.h"
+#include "platform/dialogs/PrintDialog.h"
 #include "platform/dialogs/TextPrompt.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
@@ -43,6 +46,7 @@
 #include "transport/TGTransport.h"
 #include "ui/controls/UCommonDialog.h"
 #include "ui/controls/UFileDialog.h"
+#include "ui/print/UPrintDialog.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UToolTipCollection.h"
 #include "ui/windows/UDesktop.h"
@@ -170,12 +174,14 @@ protected:
         installToolkitFileDialogs();
         installToolkitModalDialogs();
         installToolkitTextPrompts();
+        installToolkitPrintDialogs();
     }
     ~MenuWalkBase() override
     {
         dialogs::setBackend(nullptr);
         dialogs::setModalDialogBackend(nullptr);
         dialogs::setTextPromptBackend(nullptr);
+        dialogs::setPrintDialogBackend(nullptr);
         if (oldHome_)
             ::setenv("HOME", oldHome_->c_str(), 1);
         else
@@ -541,7 +547,6 @@ const std::map<std::string, std::string>& menusWithIdleItems()
         {"Drum_MIDI", "as in the key editor, and O-Note Conversion (the demo's notes are the map's own)"},
         {"List_MIDI", "as in the key editor"},
         {"Drum_Transport", "Locate Selection with a clicked note, Start Record at Left Locator"},
-        {"Score_File", "Print... (the print dialog's modal run does not serve the walk's steps)"},
         {"Score_Edit", "Move to Cursor, Mute, Unmute with a clicked note"},
         {"Score_MIDI", "Scores > Ruler, Show and Text items"},
         {"Sample_Transport", "Locate Next Event; Play to Selection End at times (the preview plays, which the look "
@@ -629,7 +634,7 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
     int settling = 0;
     int phase = 10, waited = 0, reopened = 0, sincePress = 0;
     Look before;
-    bool enabled = false, rested = false;
+    bool enabled = false, rested = false, printed = false;
     raster::Point rest{};
     std::chrono::steady_clock::time_point chosen;
     const AppStep walk = [&]() -> bool {
@@ -759,6 +764,11 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
                     if (++waited > 20) {
                         ADD_FAILURE() << joined(items[next]) << " left a dialog that Esc does not close";
                         controller->endModal(controller->getDesktop()->getModalDialog());
+                    } else if (UWindow* dialog = controller->getDesktop()->getModalDialog();
+                               dialog && dialog->isA("UPrintDialog") && !printed) {
+                        // The print dialog's OK: its PDF file in the walk's own home.
+                        host.key(ui::kKeyReturn).hold(200);
+                        printed = true;
                     } else {
                         host.key(ui::kKeyEscape).hold(200);
                     }
@@ -781,6 +791,12 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
               walk},
              200000);
     application->release();
+    if (std::count(walked.begin(), walked.end(), "File > Print...")) {
+        EXPECT_TRUE(printed) << "File > Print... showed no print dialog";
+        std::error_code error;
+        EXPECT_GT(std::filesystem::file_size(folders.root() / "home" / "Print.pdf", error), 0u)
+            << "File > Print... printed nothing";
+    }
     EXPECT_FALSE(items.empty());
     EXPECT_EQ(next, items.size()) << "the walk stopped at " << (next < items.size() ? joined(items[next]) : "");
     EXPECT_TRUE(idle.empty()) << "enabled items that did nothing: " << ::testing::PrintToString(idle);
