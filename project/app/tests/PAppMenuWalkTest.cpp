@@ -373,9 +373,9 @@ std::optional<raster::Point> shownIn(UView* view, MEvent* event)
     if (view->isA("MEventViewer"))
         if (auto* viewer = dynamic_cast<MTimeView*>(view))
             if (MEditContext* context = viewer->currentContext()) {
-                URect rect;
-                if (viewer->getEventRect(event, context, rect) && !rect.isEmpty() && rect.left >= 0 &&
-                    rect.right <= viewer->getWidth() && rect.top >= 0 && rect.bottom <= viewer->getHeight()) {
+                URect rect, visible;
+                if (viewer->getEventRect(event, context, rect) && !rect.isEmpty() && viewer->getVisibleRect(visible) &&
+                    visible.contains(rect)) {
                     UPoint at((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
                     viewer->localToGlobal(at);
                     return raster::pt(at.x, at.y);
@@ -389,9 +389,29 @@ std::optional<raster::Point> shownIn(UView* view, MEvent* event)
     return std::nullopt;
 }
 
-// A click on the imported part's last note in the front editor window; false when it does not
-// show the note.
-bool clickLastNote(ui::UiTestHost& host, PApplication& application)
+// The first event viewer below `view` that shows its current part.
+MTimeView* partViewerIn(UView* view)
+{
+    if (!view || !view->isShown())
+        return nullptr;
+    if (view->isA("MEventViewer"))
+        if (auto* viewer = dynamic_cast<MTimeView*>(view); viewer && viewer->currentContext())
+            return viewer;
+    std::vector<UView*> children;
+    view->getChildren(children);
+    for (UView* child : children)
+        if (MTimeView* viewer = partViewerIn(child))
+            return viewer;
+    return nullptr;
+}
+
+// What a selecting gesture did: clicked (or dragged) what the items act on, found nothing to
+// select, or scrolled towards it (asked again once the scroll has played).
+enum class Selecting { selected, nothing, scrolled };
+
+// A click on the imported part's last note in the front editor window; a turn of the wheel
+// over its notes while they do not show it.
+Selecting clickLastNote(ui::UiTestHost& host, PApplication& application)
 {
     MMidiNote* note = lastNoteOf(application);
     for (const ui::UiTestHost::WindowInfo& info : host.listWindows()) {
@@ -399,12 +419,22 @@ bool clickLastNote(ui::UiTestHost& host, PApplication& application)
             continue;
         UController* controller = UController::getController();
         UWindow* window = controller && controller->getDesktop() ? controller->getDesktop()->findWindowByRef(info.window) : nullptr;
-        const std::optional<raster::Point> at = note && window ? shownIn(window, note) : std::nullopt;
-        if (at)
+        if (!note || !window)
+            return Selecting::nothing;
+        if (const std::optional<raster::Point> at = shownIn(window, note)) {
             host.click(*at).hold(300);
-        return at.has_value();
+            return Selecting::selected;
+        }
+        MTimeView* viewer = partViewerIn(window);
+        URect visible;
+        if (!viewer || !viewer->getVisibleRect(visible))
+            return Selecting::nothing;
+        UPoint middle((visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2);
+        viewer->localToGlobal(middle);
+        host.wheel(raster::pt(middle.x, middle.y), -3).hold(300);
+        return Selecting::scrolled;
     }
-    return false;
+    return Selecting::nothing;
 }
 
 // The editors a user opens from the project window, each as a user opens it.
@@ -418,7 +448,7 @@ struct EditorOpener {
     // The menus whose items act on what is selected, and the user's gesture that selects
     // something in the editor before each of their items (false when it is not shown).
     std::vector<std::string> selectingMenus = {};
-    std::function<bool(ui::UiTestHost& host, PApplication& application)> select = nullptr;
+    std::function<Selecting(ui::UiTestHost& host, PApplication& application)> select = nullptr;
 };
 
 const std::vector<EditorOpener>& editorOpeners()
@@ -466,7 +496,7 @@ const std::vector<EditorOpener>& editorOpeners()
                  const UPoint head = noteHeadOnDesktop(frame, shown);
                  host.click(raster::pt(head.x, head.y)).hold(300);
              }
-             return shown != nullptr;
+             return shown ? Selecting::selected : Selecting::nothing;
          }},
         {"Sample", "Sample Editor", false,
          [](ui::UiTestHost& host, PApplication& application) {
@@ -482,12 +512,12 @@ const std::vector<EditorOpener>& editorOpeners()
              PSampleViewer* viewer = editors.empty() ? nullptr : editors.front().unit->getViewer();
              PAudioClip* clip = viewer ? editors.front().unit->getClip() : nullptr;
              if (!clip)
-                 return false;
+                 return Selecting::nothing;
              const int32_t from = viewer->xOfFrame(clip->getLength() / 4), to = viewer->xOfFrame(clip->getLength() / 2);
              host.drag(desktopPointOf(viewer, from, viewer->getHeight() / 2),
                        desktopPointOf(viewer, to, viewer->getHeight() / 2), 8, 200)
                  .hold(300);
-             return true;
+             return Selecting::selected;
          }},
         {"Mixer", "Mixer", false, [](ui::UiTestHost& host, PApplication&) { return clickMenuItem(host, {"Devices", "Mixer"}); }},
     };
@@ -546,7 +576,6 @@ const std::map<std::string, std::string>& menusWithIdleItems()
                      "without pedals or controllers; Reverse not yet known)"},
         {"Drum_MIDI", "as in the key editor, and O-Note Conversion (the demo's notes are the map's own)"},
         {"List_MIDI", "as in the key editor"},
-        {"Drum_Transport", "Locate Selection with a clicked note, Start Record at Left Locator"},
         {"Score_Edit", "Move to Cursor, Mute, Unmute with a clicked note"},
         {"Score_MIDI", "Scores > Ruler, Show and Text items"},
         {"Sample_Transport", "Locate Next Event; Play to Selection End at times (the preview plays, which the look "
@@ -632,7 +661,7 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
     std::vector<std::string> idle, disabled, walked, gone;
     size_t next = 0;
     int settling = 0;
-    int phase = 10, waited = 0, reopened = 0, sincePress = 0;
+    int phase = 10, waited = 0, reopened = 0, sincePress = 0, scrolls = 0;
     Look before;
     bool enabled = false, rested = false, printed = false;
     raster::Point rest{};
@@ -713,9 +742,14 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
                 return false;
             }
             // What the menu's items act on, selected as a user selects it.
-            if (editor.select && std::count(editor.selectingMenus.begin(), editor.selectingMenus.end(), title) &&
-                !editor.select(host, *application))
-                ADD_FAILURE() << editor.name << " editor: nothing to select before " << joined(items[next]);
+            if (editor.select && std::count(editor.selectingMenus.begin(), editor.selectingMenus.end(), title)) {
+                const Selecting selecting = editor.select(host, *application);
+                if (selecting == Selecting::scrolled && ++scrolls < 40)
+                    return false;
+                if (selecting != Selecting::selected)
+                    ADD_FAILURE() << editor.name << " editor: nothing to select before " << joined(items[next]);
+            }
+            scrolls = 0;
             rest = restPoint();
             restAt(rest);
             phase = 1;
