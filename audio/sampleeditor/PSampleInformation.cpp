@@ -6,6 +6,7 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/sampleeditor/PSampleViewer.h"
+#include "editors/timeview/PRangeSelection.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
 #include "ui/draw/UColor.h"
@@ -54,9 +55,26 @@ std::string formatted(const char* english, Args... args)
 
 } // namespace
 
-PSampleInformation::PSampleInformation(const URect& frame, PSampleViewer* viewer)
-    : UView(frame, "PSampleInformation"), viewer_(viewer)
+PSampleInformation::PSampleInformation(const URect& frame, PSampleViewer* viewer) : UView(frame, "PSampleInformation")
 {
+    setViewer(viewer);
+}
+
+PSampleInformation::~PSampleInformation() { PRangeSelection::unlinkListener(this); }
+
+void PSampleInformation::setViewer(PSampleViewer* viewer)
+{
+    PRangeSelection::unlinkListener(this);
+    viewer_ = viewer;
+    if (auto* range = viewer_ ? dynamic_cast<PRangeSelection*>(viewer_->getSelection()) : nullptr)
+        range->addListener(this);
+}
+
+void PSampleInformation::update(CmObject* sender, int32_t hint)
+{
+    if (viewer_ && sender && sender == viewer_->getSelection() && hint != 2)
+        invalidate(getBounds());
+    UView::update(sender, hint);
 }
 
 const char* PSampleInformation::checkedFormat(const char* english, const char* translated)

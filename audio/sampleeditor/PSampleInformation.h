@@ -22,10 +22,14 @@ public:
     static constexpr int32_t kTextInset = 5;
 
     PSampleInformation() = default;
-    // The viewer is not retained: the controller keeps both and drops this first.
+    // The viewer is not retained: the controller keeps both and drops this first. The line
+    // listens to the viewer's range selection, which it shows.
     PSampleInformation(const URect& frame, PSampleViewer* viewer);
+    ~PSampleInformation() override;
     CmObject* clone() const override { return nullptr; }
-    void setViewer(PSampleViewer* viewer) { viewer_ = viewer; }
+    void setViewer(PSampleViewer* viewer);
+    // A change of the selection it listens to: the line is drawn again.
+    void update(CmObject* sender, int32_t hint) override;
 
     // The three fields' texts in frames ("Samples").
     static std::string clipText(double rate, int32_t bits, int64_t length);

@@ -41,7 +41,9 @@
 #include "score/model/ScEventRef.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "model/MModelServices.h"
 #include "model/MRoot.h"
+#include "transport/TTime.h"
 #include "model/MTrackEvent.h"
 #include "foundation/text/UTranslator.h"
 #include "score/model/ScoreContext.h"
@@ -327,6 +329,20 @@ int32_t ScoreFrameCommands::answerAction(ScoreFrame& frame, GAction& action, boo
             return 1;
         }
         return byDefault();
+    }
+    if (category.compare("Transport") == 0 && std::strcmp(name, "Locate Selection") == 0) {
+        // The clicked notes' start; without a chosen note the item is the project window's
+        // (its chosen parts), as in the other editors.
+        int32_t start = 0;
+        if (!score || !firstSelectedNoteStart(*score, start))
+            return byDefault();
+        MRoot* root = frame.currentRoot();
+        MTransportDeviceHook* device = MModelServices::instance().transportDevice;
+        if (!root || !device)
+            return 0;
+        if (!query)
+            device->locate(TTime(root->getTempoMap(), root->getSignatureMap(), double(start)));
+        return 1;
     }
     if (category.compare("Text Font") == 0) {
         const ScFontTable* fonts = getScoreFontTable();

@@ -1,4 +1,5 @@
 #include "ui/print/UPrintDialog.h"
+#include "ui/windows/UController.h"
 
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmStr.h"
@@ -116,7 +117,13 @@ dialogs::PrintDialogAnswer UPrintDialog::answer() const
 dialogs::PrintDialogAnswer ToolkitPrintDialogs::run(const dialogs::PrintDialogRequest& request)
 {
     auto* dialog = new UPrintDialog(request);
+    // A print asked for from an idle pass (a print task's end) still serves the idle
+    // receivers while the dialog is up, as the file dialog does.
+    UController* controller = UController::getController();
+    const bool idle = controller ? controller->blockIdle(false) : false;
     dialog->runModal();
+    if (controller)
+        controller->blockIdle(idle);
     dialogs::PrintDialogAnswer answer = dialog->answer();
     dialog->release();
     if (!answer.confirmed)

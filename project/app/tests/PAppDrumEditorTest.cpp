@@ -13,6 +13,7 @@
 #include "foundation/text/CmStr.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
+#include "framework/GSelection.h"
 #include "framework/editors/GToolButton.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
@@ -32,6 +33,7 @@
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiSetup.h"
 #include "editors/midi/PMidiStepInput.h"
+#include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "midi/setup/MQuantizePresetValue.h"
 #include "foundation/presets/FPresetList.h"
@@ -72,6 +74,8 @@
 #include "editors/timeview/PTimeEditController.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 
 #include <algorithm>
@@ -1063,6 +1067,66 @@ TEST_F(DrumEditorInTheProgram, TheSetupsChannelMenuSetsTheClickedRowsChannelAndW
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+// Transport > Locate Selection with a note clicked in the drum editor locates the transport to
+// the note's start (the part's last note, after the song position).
+TEST_F(DrumEditorInTheProgram, LocateSelectionMovesTheTransportToTheClickedNotesStart)
+{
+    PApplication* application = startOnTheDrumDemo();
+    ASSERT_NE(application, nullptr);
+    OpenDrumEditor editor;
+    MMidiNote* clicked = nullptr;
+    int wheeled = 0;
+    double expected = -1.0, located = -1.0;
+    runSteps(*application,
+             {
+                 doubleClickTheImportedPart(application),
+                 [&] {
+                     if (!drawnEditor(editor))
+                         return false;
+                     PDrumViewer* viewer = editor.unit->getDrumViewer();
+                     MEditContext* context = viewer->currentContext();
+                     MDataNode* node = context && context->getPartEvent() ? context->getPartEvent()->getNode() : nullptr;
+                     // The last note of a row the editor shows; it starts after the song position.
+                     URect visible, shown;
+                     viewer->getVisibleRect(visible);
+                     for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+                         if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)); note && note->getStart() > 0.0) {
+                             URect square;
+                             const bool got = viewer->getEventRect(note, context, square);
+                             if (got && visible.contains(square)) {
+                                 clicked = note;
+                                 shown = square;
+                             }
+                         }
+                     if (!clicked) {
+                         // Its rows brought into view with the wheel, as a user scrolls to them.
+                         EXPECT_LT(++wheeled, 40) << "the editor shows none of the notes after the first";
+                         if (wheeled >= 40)
+                             return true;
+                         UPoint middle((visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2);
+                         viewer->localToGlobal(middle);
+                         if (scriptPlayed(host))
+                             host.wheel(raster::pt(middle.x, middle.y), -3).hold(300);
+                         return false;
+                     }
+                     expected = context->eventStartToGlobal(clicked);
+                     EXPECT_GT(expected, TGTransport::instance().getPositionSeconds());
+                     UPoint at((shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2);
+                     viewer->localToGlobal(at);
+                     host.click(raster::pt(at.x, at.y)).hold(400);
+                     return true;
+                 },
+                 [&] { return scriptPlayed(host) && host.scriptMenuChoice({"Transport", "Locate Selection"}); },
+                 // The transport locates on its own thread: the step waits for the position.
+                 [&] {
+                     located = TGTransport::instance().getPositionSeconds();
+                     return scriptPlayed(host) && std::abs(located - expected) <= 1e-6;
+                 },
+             });
+    application->release();
+    EXPECT_NEAR(located, expected, 1e-6);
 }
 
 // The bar between the drum editor's list and its notes widens the list (its column titles and

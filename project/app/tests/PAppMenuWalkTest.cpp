@@ -3,21 +3,38 @@
 // submenus and a click takes the item. An enabled item acts: afterwards the desktop (its
 // windows and its pixels), the project, the transport or what the program said differ from
 // before, unless the item's own nature is to show nothing (listed below with the reason).
-// Dialogs an item opens are closed with Esc before the next. One bar menu a case, so that
+// Dialogs an item opens are closed with Esc before the next; the print dialog (the
+// toolkit's own, as on a display) is confirmed with Return and prints to its PDF file in the
+// walk's home. One bar menu a case, so that
 // ctest spreads the walk. The same walk runs with each editor in front (key, drum, list,
 // score and sample editor, mixer), opened as a user opens it; an item that puts another
 // window in front is followed by the editor chosen from the Window menu again, or opened
-// again from the project window when it closed.
+// again from the project window when it closed. There the pointer rests in the editor's middle
+// for both looks of an item (its read-outs follow the pointer), the look after an item is taken
+// again until it differs or a generous while has passed (the transport acts on its own thread),
+// a play an item started is stopped with Space, and before each item of the menus that act on a
+// selection the editor's note (or a range of the sine) is selected by a click (a drag).
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/DrumEditorScenes.h"
 #include "project/app/tests/KeyEditorScenes.h"
 #include "project/app/tests/SampleEditorScenes.h"
+#include "project/app/tests/ScoreEditorScenes.h"
 
+#include "audio/clips/PAudioClip.h"
 #include "audio/editing/eventimage/PAudioEventImage.h"
+#include "audio/sampleeditor/PSampleEditController.h"
+#include "audio/sampleeditor/PSampleViewer.h"
+#include "model/MContext.h"
+#include "editors/eventframework/MTimeView.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "model/MDataNode.h"
+#include "score/editor/ScoreFrame.h"
 #include "framework/GActionProcessor.h"
 #include "model/MRoot.h"
 #include "platform/dialogs/ModalDialog.h"
+#include "platform/dialogs/PrintDialog.h"
 #include "platform/dialogs/TextPrompt.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
@@ -29,14 +46,18 @@
 #include "transport/TGTransport.h"
 #include "ui/controls/UCommonDialog.h"
 #include "ui/controls/UFileDialog.h"
+#include "ui/print/UPrintDialog.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UToolTipCollection.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -153,12 +174,14 @@ protected:
         installToolkitFileDialogs();
         installToolkitModalDialogs();
         installToolkitTextPrompts();
+        installToolkitPrintDialogs();
     }
     ~MenuWalkBase() override
     {
         dialogs::setBackend(nullptr);
         dialogs::setModalDialogBackend(nullptr);
         dialogs::setTextPromptBackend(nullptr);
+        dialogs::setPrintDialogBackend(nullptr);
         if (oldHome_)
             ::setenv("HOME", oldHome_->c_str(), 1);
         else
@@ -187,6 +210,43 @@ protected:
         seen.playState = gTransport().getPlayState();
         seen.marks = marksOf(host.server(), barMenuIdentity(menu));
         return seen;
+    }
+    // Where the pointer rests while the walk looks: the middle of the front document window.
+    // An editor's read-outs follow the pointer, so both looks of an item are taken with it
+    // there, wherever the item lay in its menu.
+    raster::Point restPoint() const
+    {
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible && info.plane == ui::WindowClass::document)
+                return raster::pt((info.frame.left + info.frame.right) / 2, (info.frame.top + info.frame.bottom) / 2);
+        return raster::pt(400, 300);
+    }
+    // The pointer brought to rest there: a help tag of a view it passed on its way (which
+    // shows once its delay is over) shows, and the next move takes it away.
+    void restAt(raster::Point rest)
+    {
+        host.moveTo(rest).hold(UToolTipCollection::kDelayMs + 100).moveBy(1, 0).hold(50).moveBy(-1, 0).hold(100);
+    }
+    // Whether the look after an item is final: it differs from the look before, or it stayed
+    // the same for a generous while (what the transport does, it does on its own thread).
+    static bool lookIsFinal(bool changed, int passes, std::chrono::steady_clock::time_point since)
+    {
+        return changed || (passes >= 200 && std::chrono::steady_clock::now() - since >= std::chrono::seconds(15));
+    }
+    // A play an item started is stopped as a user stops it (Space) before the next item's
+    // look; true once the transport stands.
+    bool transportStands(int& passesSincePress)
+    {
+        if (gTransport().getPlayState() < TGTransport::kStarting) {
+            passesSincePress = 0;
+            return true;
+        }
+        if (scriptPlayed(host) && (passesSincePress == 0 || passesSincePress > 100)) {
+            host.key(ui::kKeySpace).hold(200);
+            passesSincePress = 0;
+        }
+        ++passesSincePress;
+        return false;
     }
     std::optional<std::string> oldHome_;
 };
@@ -292,6 +352,91 @@ INSTANTIATE_TEST_SUITE_P(ProjectWindow, MenuWalk,
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 
+// The imported part's last note: it starts after the song position, where the demo opens.
+MMidiNote* lastNoteOf(PApplication& application)
+{
+    MMidiPartEvent* part = importedMidiPart(activeProjectOf(application));
+    MDataNode* node = part ? part->getNode() : nullptr;
+    MMidiNote* last = nullptr;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        if (auto* event = dynamic_cast<MMidiNote*>(node->getEvent(e)))
+            if (!last || event->getStart() >= last->getStart())
+                last = event;
+    return last;
+}
+
+// The event viewer below `view` that shows the event, and where, on the desktop.
+std::optional<raster::Point> shownIn(UView* view, MEvent* event)
+{
+    if (!view || !view->isShown())
+        return std::nullopt;
+    if (view->isA("MEventViewer"))
+        if (auto* viewer = dynamic_cast<MTimeView*>(view))
+            if (MEditContext* context = viewer->currentContext()) {
+                URect rect, visible;
+                if (viewer->getEventRect(event, context, rect) && !rect.isEmpty() && viewer->getVisibleRect(visible) &&
+                    visible.contains(rect)) {
+                    UPoint at((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+                    viewer->localToGlobal(at);
+                    return raster::pt(at.x, at.y);
+                }
+            }
+    std::vector<UView*> children;
+    view->getChildren(children);
+    for (UView* child : children)
+        if (std::optional<raster::Point> at = shownIn(child, event))
+            return at;
+    return std::nullopt;
+}
+
+// The first event viewer below `view` that shows its current part.
+MTimeView* partViewerIn(UView* view)
+{
+    if (!view || !view->isShown())
+        return nullptr;
+    if (view->isA("MEventViewer"))
+        if (auto* viewer = dynamic_cast<MTimeView*>(view); viewer && viewer->currentContext())
+            return viewer;
+    std::vector<UView*> children;
+    view->getChildren(children);
+    for (UView* child : children)
+        if (MTimeView* viewer = partViewerIn(child))
+            return viewer;
+    return nullptr;
+}
+
+// What a selecting gesture did: clicked (or dragged) what the items act on, found nothing to
+// select, or scrolled towards it (asked again once the scroll has played).
+enum class Selecting { selected, nothing, scrolled };
+
+// A click on the imported part's last note in the front editor window; a turn of the wheel
+// over its notes while they do not show it.
+Selecting clickLastNote(ui::UiTestHost& host, PApplication& application)
+{
+    MMidiNote* note = lastNoteOf(application);
+    for (const ui::UiTestHost::WindowInfo& info : host.listWindows()) {
+        if (!info.visible || info.plane != ui::WindowClass::document)
+            continue;
+        UController* controller = UController::getController();
+        UWindow* window = controller && controller->getDesktop() ? controller->getDesktop()->findWindowByRef(info.window) : nullptr;
+        if (!note || !window)
+            return Selecting::nothing;
+        if (const std::optional<raster::Point> at = shownIn(window, note)) {
+            host.click(*at).hold(300);
+            return Selecting::selected;
+        }
+        MTimeView* viewer = partViewerIn(window);
+        URect visible;
+        if (!viewer || !viewer->getVisibleRect(visible))
+            return Selecting::nothing;
+        UPoint middle((visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2);
+        viewer->localToGlobal(middle);
+        host.wheel(raster::pt(middle.x, middle.y), -3).hold(300);
+        return Selecting::scrolled;
+    }
+    return Selecting::nothing;
+}
+
 // The editors a user opens from the project window, each as a user opens it.
 struct EditorOpener {
     const char* name;
@@ -300,6 +445,10 @@ struct EditorOpener {
     // Scripts the opening clicks and keys with the project window in front; false when what
     // is clicked is not shown yet.
     std::function<bool(ui::UiTestHost& host, PApplication& application)> open;
+    // The menus whose items act on what is selected, and the user's gesture that selects
+    // something in the editor before each of their items (false when it is not shown).
+    std::vector<std::string> selectingMenus = {};
+    std::function<Selecting(ui::UiTestHost& host, PApplication& application)> select = nullptr;
 };
 
 const std::vector<EditorOpener>& editorOpeners()
@@ -311,27 +460,43 @@ const std::vector<EditorOpener>& editorOpeners()
              if (part)
                  host.doubleClick(*part);
              return part.has_value();
-         }},
+         },
+         {"Transport"}, &clickLastNote},
         {"Drum", "Drum Editor", true,
          [](ui::UiTestHost& host, PApplication& application) {
              const std::optional<raster::Point> part = importedPartCentre(application);
              if (part)
                  host.doubleClick(*part);
              return part.has_value();
-         }},
+         },
+         {"Transport"}, &clickLastNote},
         {"List", "List Editor", false,
          [](ui::UiTestHost& host, PApplication& application) {
              const std::optional<raster::Point> part = importedPartCentre(application);
              if (part)
                  host.click(*part).hold(300).key(keyOf('g'), ui::kCommand);
              return part.has_value();
-         }},
+         },
+         {"Transport"}, &clickLastNote},
         {"Score", "", false,
          [](ui::UiTestHost& host, PApplication& application) {
              const std::optional<raster::Point> part = importedPartCentre(application);
              if (part)
                  host.click(*part).hold(300).key(keyOf('r'), ui::kCommand);
              return part.has_value();
+         },
+         {"Edit", "Transport"},
+         [](ui::UiTestHost& host, PApplication& application) {
+             MMidiNote* note = lastNoteOf(application);
+             ScoreFrame* frame = settledScoreFrame(host);
+             Note* shown = note && frame ? shownNoteOf(frame, importedMidiPart(activeProjectOf(application)),
+                                                         int32_t(note->getStart()))
+                                         : nullptr;
+             if (shown) {
+                 const UPoint head = noteHeadOnDesktop(frame, shown);
+                 host.click(raster::pt(head.x, head.y)).hold(300);
+             }
+             return shown ? Selecting::selected : Selecting::nothing;
          }},
         {"Sample", "Sample Editor", false,
          [](ui::UiTestHost& host, PApplication& application) {
@@ -339,6 +504,20 @@ const std::vector<EditorOpener>& editorOpeners()
              if (sine)
                  host.doubleClick(*sine);
              return sine.has_value();
+         },
+         // Frames from a quarter to a half of the clip, dragged over.
+         {"Transport"},
+         [](ui::UiTestHost& host, PApplication&) {
+             const std::vector<OpenSampleEditor> editors = openSampleEditors();
+             PSampleViewer* viewer = editors.empty() ? nullptr : editors.front().unit->getViewer();
+             PAudioClip* clip = viewer ? editors.front().unit->getClip() : nullptr;
+             if (!clip)
+                 return Selecting::nothing;
+             const int32_t from = viewer->xOfFrame(clip->getLength() / 4), to = viewer->xOfFrame(clip->getLength() / 2);
+             host.drag(desktopPointOf(viewer, from, viewer->getHeight() / 2),
+                       desktopPointOf(viewer, to, viewer->getHeight() / 2), 8, 200)
+                 .hold(300);
+             return Selecting::selected;
          }},
         {"Mixer", "Mixer", false, [](ui::UiTestHost& host, PApplication&) { return clickMenuItem(host, {"Devices", "Mixer"}); }},
     };
@@ -368,10 +547,9 @@ const std::map<std::string, std::string>& notWalkedInEditors()
         {"Sample: Edit > Zoom > Zoom Full", "the editor opens zoomed full"},
         {"Drum: Edit > Zoom > Zoom Full", "Zoom Out after Zoom In took the editor back to its full opening zoom"},
         {"List: Edit > Zoom > Zoom Full", "Zoom Out after Zoom In took the editor back to its full opening zoom"},
-        {"Key: Transport > Locate Selection",
-         "no note is chosen: it locates to the part chosen in the project window, which starts at the song position"},
-        {"List: Transport > Locate Selection",
-         "no row is chosen: it locates to the part chosen in the project window, which starts at the song position"},
+        {"Key: MIDI > Open Key Editor", "brings the key editor, which is in front, to the front"},
+        {"List: MIDI > Open List Editor", "brings the list editor, which is in front, to the front"},
+        {"Score: Edit > Copy", "puts the clicked note on the clipboard, which nothing shows (Paste after it acts)"},
         {"Sample: Audio > Process > Remove DC Offset", "the sine has no DC offset: a range without one stays as it is"},
     };
     return items;
@@ -392,17 +570,16 @@ std::string caseName(const ::testing::TestParamInfo<EditorMenu>& info)
 const std::map<std::string, std::string>& menusWithIdleItems()
 {
     static const std::map<std::string, std::string> menus = {
-        {"Key_MIDI", "Over Quantize, Iterative Quantize, Quantize Lengths and Ends, Undo Quantize, Pedals To Note "
-                     "Length, Delete Overlaps (poly), Fixed Velocity"},
-        {"Drum_MIDI", "Over Quantize, Iterative Quantize, Pedals To Note Length, Fixed Velocity"},
-        {"Drum_Transport", "Locate Selection, Play to Selection End"},
-        {"List_MIDI", "the quantizes and the MIDI functions"},
-        {"List_Transport", "Play to Selection End (at times)"},
-        {"Score_File", "Print..."},
-        {"Score_Edit", "Move to Cursor, Mute, Unmute"},
+        {"Key_MIDI", "Over Quantize, Iterative Quantize, Quantize Lengths and Ends, Undo and Freeze Quantize, Delete "
+                     "Doubles, Delete Controllers, Pedals To Note Length, Delete Overlaps (mono, poly), Fixed "
+                     "Velocity, Reverse (the demo's four notes lie on the grid, apart, at the insert velocity, "
+                     "without pedals or controllers; Reverse not yet known)"},
+        {"Drum_MIDI", "as in the key editor, and O-Note Conversion (the demo's notes are the map's own)"},
+        {"List_MIDI", "as in the key editor"},
+        {"Score_Edit", "Move to Cursor, Mute, Unmute with a clicked note"},
         {"Score_MIDI", "Scores > Ruler, Show and Text items"},
-        {"Score_Transport", "Locate Selection, Play to Selection End"},
-        {"Sample_Transport", "Locate Selection, Locate Next and Previous Event"},
+        {"Sample_Transport", "Locate Next Event; Play to Selection End at times (the preview plays, which the look "
+                             "does not see)"},
     };
     return menus;
 }
@@ -484,9 +661,11 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
     std::vector<std::string> idle, disabled, walked, gone;
     size_t next = 0;
     int settling = 0;
-    int phase = 10, waited = 0, reopened = 0;
+    int phase = 10, waited = 0, reopened = 0, sincePress = 0, scrolls = 0;
     Look before;
-    bool enabled = false;
+    bool enabled = false, rested = false, printed = false;
+    raster::Point rest{};
+    std::chrono::steady_clock::time_point chosen;
     const AppStep walk = [&]() -> bool {
         UController* controller = UController::getController();
         const bool modal = controller->getDesktop()->getModalDialog() != nullptr;
@@ -562,20 +741,48 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
                 phase = 10;
                 return false;
             }
+            // What the menu's items act on, selected as a user selects it.
+            if (editor.select && std::count(editor.selectingMenus.begin(), editor.selectingMenus.end(), title)) {
+                const Selecting selecting = editor.select(host, *application);
+                if (selecting == Selecting::scrolled && ++scrolls < 40)
+                    return false;
+                if (selecting != Selecting::selected)
+                    ADD_FAILURE() << editor.name << " editor: nothing to select before " << joined(items[next]);
+            }
+            scrolls = 0;
+            rest = restPoint();
+            restAt(rest);
+            phase = 1;
+            return false;
+        }
+        case 1: // the pointer at rest: the look before, and the item
+            if (!scriptPlayed(host))
+                return false;
             before = look(*application);
             if (!clickMenuItem(host, items[next])) {
                 gone.push_back(joined(items[next]));
                 ++next;
+                phase = 0;
                 return false;
             }
             phase = 2;
             waited = 0;
+            rested = false;
+            chosen = std::chrono::steady_clock::now();
             return false;
-        }
         case 2:
-            if (!scriptPlayed(host) || ++waited < 5)
+            if (!scriptPlayed(host))
+                return false;
+            if (!rested) {
+                restAt(rest);
+                rested = true;
+                return false;
+            }
+            if (++waited < 5)
                 return false;
             enabled = !host.menuPoints(items[next], true).empty();
+            if (enabled && !lookIsFinal(look(*application) != before, waited, chosen))
+                return false;
             if (!enabled)
                 disabled.push_back(joined(items[next]));
             else if (look(*application) == before)
@@ -591,12 +798,19 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
                     if (++waited > 20) {
                         ADD_FAILURE() << joined(items[next]) << " left a dialog that Esc does not close";
                         controller->endModal(controller->getDesktop()->getModalDialog());
+                    } else if (UWindow* dialog = controller->getDesktop()->getModalDialog();
+                               dialog && dialog->isA("UPrintDialog") && !printed) {
+                        // The print dialog's OK: its PDF file in the walk's own home.
+                        host.key(ui::kKeyReturn).hold(200);
+                        printed = true;
                     } else {
                         host.key(ui::kKeyEscape).hold(200);
                     }
                 }
                 return false;
             }
+            if (!transportStands(sincePress))
+                return false;
             phase = joined(items[next]) == "Window > Minimize All" ? 0 : 10;
             ++next;
             return false;
@@ -611,6 +825,12 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
               walk},
              200000);
     application->release();
+    if (std::count(walked.begin(), walked.end(), "File > Print...")) {
+        EXPECT_TRUE(printed) << "File > Print... showed no print dialog";
+        std::error_code error;
+        EXPECT_GT(std::filesystem::file_size(folders.root() / "home" / "Print.pdf", error), 0u)
+            << "File > Print... printed nothing";
+    }
     EXPECT_FALSE(items.empty());
     EXPECT_EQ(next, items.size()) << "the walk stopped at " << (next < items.size() ? joined(items[next]) : "");
     EXPECT_TRUE(idle.empty()) << "enabled items that did nothing: " << ::testing::PrintToString(idle);

@@ -9,6 +9,7 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/sampleeditor/PSampleEditController.h"
+#include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -105,6 +106,77 @@ TEST_F(PAppSampleEditorSelection, ADraggedRangeLiesUnderTheWaveformWhichStaysVis
                 ASSERT_EQ(after.value(left - 10, y) & kRgbMask, before.value(left - 10, y) & kRgbMask) << "row " << y;
             expectGolden(cropped(host.server().composite(), globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
                          "sample-editor-range-dragged");
+            editor.window->close();
+        },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+bool samePixels(const raster::PixelMap& a, const raster::PixelMap& b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int32_t y = 0; y < a.height(); ++y)
+        for (int32_t x = 0; x < a.width(); ++x)
+            if ((a.value(x, y) & kRgbMask) != (b.value(x, y) & kRgbMask))
+                return false;
+    return true;
+}
+
+// The info line under the waveform follows a dragged selection at once: what the screen shows
+// of it after the drag is what it draws when asked again, and no longer the line of no
+// selection.
+TEST_F(PAppSampleEditorSelection, TheInfoLineShowsTheDraggedSelection)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    Editor editor;
+    raster::PixelMap unselected, shown;
+    const auto infoLine = [&] {
+        return cropped(host.server().composite(), globalRectOf(editor.unit->getInfoLine()));
+    };
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            const std::optional<raster::Point> at = sineOnDesktop(*application);
+            ASSERT_TRUE(at.has_value()) << "the project window shows no sine";
+            host.doubleClick(*at);
+        },
+        [&] {
+            const std::vector<Editor> editors = openSampleEditors();
+            ASSERT_EQ(editors.size(), 1u);
+            editor = editors.front();
+            ASSERT_NE(editor.unit->getInfoLine(), nullptr);
+            ASSERT_TRUE(editor.unit->showsInfoLine());
+            host.hold(300);
+        },
+        [&] {
+            PSampleViewer* viewer = editor.unit->getViewer();
+            unselected = infoLine();
+            const int64_t frames = editor.unit->getClip()->getLength();
+            host.drag(desktopPointOf(viewer, viewer->xOfFrame(frames / 4), viewer->getHeight() / 2),
+                      desktopPointOf(viewer, viewer->xOfFrame(frames / 2), viewer->getHeight() / 2), 8, 200);
+        },
+        [&] { host.hold(300); },
+        [&] {
+            int64_t first = 0, count = 0;
+            ASSERT_TRUE(editor.unit->getViewer()->getSelectedFrames(first, count)) << "the drag selected nothing";
+            ASSERT_GT(count, 0);
+            shown = infoLine();
+            // Drawn again from what it reads now.
+            editor.unit->getInfoLine()->invalidate(editor.unit->getInfoLine()->getBounds());
+            host.hold(300);
+        },
+        [&] {
+            const raster::PixelMap redrawn = infoLine();
+            ASSERT_EQ(shown.width(), redrawn.width());
+            ASSERT_EQ(shown.height(), redrawn.height());
+            EXPECT_TRUE(samePixels(shown, redrawn)) << "the screen shows a stale info line after the drag";
+            EXPECT_FALSE(samePixels(redrawn, unselected)) << "the info line reads as before the selection";
             editor.window->close();
         },
     };

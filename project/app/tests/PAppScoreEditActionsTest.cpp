@@ -2,6 +2,7 @@
 // tool inserting at the click, a band taking a mark with the notes, the nudge keys moving
 // both as one step, and the window following the transport's locates.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/ScoreEditorScenes.h"
 #include "project/app/tests/ScoreLinesScenes.h"
 #include "score/editor/ScoreSymbolPalettes.h"
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace lumetra::testing {
@@ -264,6 +266,47 @@ TEST_F(ScoreEditActionsInTheProgram, ALocateBringsItsLineIntoViewWhileTheAutoscr
     runSteps(*application, steps);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+// Transport > Locate Selection with a note clicked in the score locates the transport to the
+// note's start (the melody's third note, after the song position); with no note chosen the item
+// is the project window's, which locates to its chosen parts' start.
+TEST_F(ScoreEditActionsInTheProgram, LocateSelectionMovesTheTransportToTheClickedNotesStart)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    std::vector<MMidiPartEvent*> parts;
+    ScoreFrame* frame = nullptr;
+    double expected = -1.0, located = -1.0;
+    std::vector<AppStep> steps = opened(*application, parts, frame, {
+        [&] {
+            if (!settled(frame))
+                return false;
+            const ScoreNotes notes = scoreNotesOf(parts.front());
+            EXPECT_GE(notes.size(), 3u);
+            if (notes.size() < 3)
+                return true;
+            const int32_t start = std::get<0>(notes[2]);
+            Note* note = shownNoteOf(frame, parts.front(), start);
+            EXPECT_NE(note, nullptr);
+            if (!note)
+                return true;
+            expected = frame->currentRoot()->getTempoMap()->ticksToSeconds(double(start));
+            EXPECT_GT(expected, TGTransport::instance().getPositionSeconds());
+            const UPoint head = noteHeadOnDesktop(frame, note);
+            host.click(raster::pt(head.x, head.y)).hold(400);
+            return true;
+        },
+        [&] { return settled(frame) && clickMenuItem(host, {"Transport", "Locate Selection"}); },
+        // The transport locates on its own thread: the step waits for the position.
+        [&] {
+            located = TGTransport::instance().getPositionSeconds();
+            return scriptPlayed(host) && std::abs(located - expected) <= 1e-6;
+        },
+    });
+    runSteps(*application, steps);
+    application->release();
+    EXPECT_NEAR(located, expected, 1e-6);
 }
 
 } // namespace LUMETRA_UNIT
