@@ -2,9 +2,11 @@
 // against the peer: zovhost-test --process running the same plug-in over the same frames
 // eight times (one run per track, at the engine's block size). Both are whole program runs
 // (start-up included); the dry mixdown of the same tracks shows what the export costs
-// without the plug-ins. Then the whole export of one track through Overdrive, and through
-// Phaser, each against `sox -D` writing the same tone through its overdrive or phaser into
-// a Wave file. The ratios are printed at the end.
+// without the plug-ins. Then the whole export of one track of a longer tone (60 s in a full
+// run, LUMETRA_BENCH_SECONDS scales it down) through Overdrive, and through Phaser, each
+// against `sox -D` writing the same tone through its overdrive or phaser into a Wave file.
+// The ratios are printed at the end.
+#include "bench/BenchSeconds.h"
 #include "bench/engine/PeerRatios.h"
 #include "bench/project/DemoProject.h"
 
@@ -79,8 +81,24 @@ void BM_OverdriveAloneOverTheSameFrames(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTracks * int64_t(kSeconds * 44100));
 }
 
-// One audio track holding the tone through the named plug-in on its first insert; "" when a
-// line failed.
+const double kLongSeconds = double(lumetra::bench::benchScaled(60, 2));
+
+// The tone of the one-track exports, written once.
+const std::string& longTone()
+{
+    static const std::string path = [] {
+        lumetra::cli::DemoTone made;
+        made.seconds = kLongSeconds;
+        std::string error;
+        const std::string file = benchFolder() + "/long-tone.wav";
+        tone(); // the set-up the writer needs
+        return lumetra::cli::writeDemoWave(file, made, error) ? file : std::string();
+    }();
+    return path;
+}
+
+// One audio track holding the long tone through the named plug-in on its first insert; ""
+// when a line failed.
 std::string oneTrack(const std::string& plugIn)
 {
     const std::string name = "One" + plugIn;
@@ -90,23 +108,23 @@ std::string oneTrack(const std::string& plugIn)
     const std::vector<std::vector<std::string>> lines = {
         {"new", benchFolder() + "/" + name},
         {"add-track", file, "--kind", "Audio"},
-        {"import-audio", file, tone(), "--track", "1", "--at", "0"},
+        {"import-audio", file, longTone(), "--track", "1", "--at", "0"},
         {"set-effect", file, "insert:1:1", plugIn}};
     return lumetra::bench::runCliLines(LUMETRA_TEST_SESSION, lines) == 0 ? file : std::string();
 }
 
 void exportOne(benchmark::State& state, const std::string& plugIn)
 {
-    const std::string file = oneTrack(plugIn);
+    const std::string file = longTone().empty() ? std::string() : oneTrack(plugIn);
     if (file.empty()) {
         state.SkipWithError("the project could not be made");
         return;
     }
     const std::string out = benchFolder() + "/one.wav";
     for (auto _ : state)
-        if (runCli(LUMETRA_CLI, {"export-mixdown", file, out, "--to", std::to_string(kSeconds)}) != 0)
+        if (runCli(LUMETRA_CLI, {"export-mixdown", file, out, "--to", std::to_string(kLongSeconds)}) != 0)
             state.SkipWithError("the mixdown failed");
-    state.SetItemsProcessed(state.iterations() * int64_t(kSeconds * 44100));
+    state.SetItemsProcessed(state.iterations() * int64_t(kLongSeconds * 44100));
 }
 
 void soxOne(benchmark::State& state, const std::vector<std::string>& effect)
@@ -115,14 +133,18 @@ void soxOne(benchmark::State& state, const std::vector<std::string>& effect)
         state.SkipWithError("sox is not installed: no peer to compare with");
         return;
     }
-    std::vector<std::string> arguments = {"-D", tone(), "-b", "16", benchFolder() + "/sox-one.wav"};
+    if (longTone().empty()) {
+        state.SkipWithError("the tone could not be written");
+        return;
+    }
+    std::vector<std::string> arguments = {"-D", longTone(), "-b", "16", benchFolder() + "/sox-one.wav"};
     arguments.insert(arguments.end(), effect.begin(), effect.end());
     for (auto _ : state)
         if (runProgram(LUMETRA_SOX_PROGRAM, arguments) != 0) {
             state.SkipWithError("sox failed");
             break;
         }
-    state.SetItemsProcessed(state.iterations() * int64_t(kSeconds * 44100));
+    state.SetItemsProcessed(state.iterations() * int64_t(kLongSeconds * 44100));
 }
 
 void BM_ExportOneTrackThroughOverdrive(benchmark::State& state) { exportOne(state, "Overdrive"); }
@@ -152,9 +174,10 @@ int main(int argc, char** argv)
                   {{"zovhost-test --process", "BM_OverdriveAloneOverTheSameFrames"},
                    {"dry mixdown", "BM_MixdownOfEightDryTracks"}},
                   "frames"});
-    reporter.add({"1 track through Overdrive", "BM_ExportOneTrackThroughOverdrive", frames,
+    const int64_t longFrames = int64_t(kLongSeconds * 44100);
+    reporter.add({"1 track through Overdrive", "BM_ExportOneTrackThroughOverdrive", longFrames,
                   {{"sox -D overdrive", "BM_SoxOverdriveIntoAFile"}}, "frames"});
-    reporter.add({"1 track through Phaser", "BM_ExportOneTrackThroughPhaser", frames,
+    reporter.add({"1 track through Phaser", "BM_ExportOneTrackThroughPhaser", longFrames,
                   {{"sox -D phaser", "BM_SoxPhaserIntoAFile"}}, "frames"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
