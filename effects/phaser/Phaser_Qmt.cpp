@@ -383,42 +383,65 @@ struct CoreLanes {
 
 }  // namespace
 
+namespace {
+// The same loops where the processor has AVX-512: thirty-two vector registers hold the
+// lanes' state that sixteen spill to memory, in the path from one frame to the next. The
+// same IEEE operations (this file is built without contraction into fused multiply-adds),
+// so the same results.
+#if defined(__x86_64__)
+template <class Body>
+__attribute__((target("avx512f,avx512vl"), flatten, noinline)) void runWide(Body& body) {
+    body();
+}
+const bool kWide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+#endif
+}  // namespace
+
 void Phaser_Qmt::threeLoops(Phaser_Qmt& stereo, Phaser_Qmt& mono, const float* inL, const float* inR, int n) {
-    // The one-channel engine's loop, then the stereo engine's two; the fourth lane runs the
-    // right loop again and is dropped.
-    PhaserCore* const cores[4] = {&mono.left_, &stereo.left_, &stereo.right_, &stereo.right_};
-    if (n <= 0) return;
-    // The first frame one loop at a time: a core's two chains may start on targets of their
-    // own, and a step leaves them on the same ones.
-    mono.monoFrame(inL, 0);
-    stereo.stereoFrame(inL, inR, 0);
-    if (n == 1) return;
-    CoreLanes lanes(cores);
-    const Lanes feedback = {mono.feedback_, stereo.feedback_, stereo.feedback_, stereo.feedback_};
-    // The memories are stored gated, so gating them again (as loop does) changes nothing.
-    Lanes memory = {gate(mono.memoryL_), gate(stereo.memoryL_), gate(stereo.memoryR_), gate(stereo.memoryR_)};
-    float* monoWork = mono.work_[0].get();
-    float* workL = stereo.work_[0].get();
-    float* workR = stereo.work_[1].get();
-    bool* widened = stereo.widened_.get();
-    for (int i = 1; i < n; ++i) {
-        const Lanes x = Lanes{inL[i], inL[i], inR[i], inR[i]} + all(EPSILON);
-        const Lanes v = lanes.run(memory);
-        memory = below(v * feedback + x, kLoopGate);
-        const float monoDry = mono.dry_.getValue();
-        const float monoWet = mono.wet_.getValue();
-        const float wet = stereo.wet_.getValue();
-        const float dry = stereo.dry_.getValue();
-        const Lanes w = v * Lanes{monoWet, wet, wet, wet} + x * Lanes{monoDry, dry, dry, dry};
-        monoWork[i] = w[0];
-        workL[i] = w[1];
-        workR[i] = w[2];
-        widened[i] = wet > 0.01f;
+    auto body = [&]() __attribute__((always_inline)) {
+        // The one-channel engine's loop, then the stereo engine's two; the fourth lane runs the
+        // right loop again and is dropped.
+        PhaserCore* const cores[4] = {&mono.left_, &stereo.left_, &stereo.right_, &stereo.right_};
+        if (n <= 0) return;
+        // The first frame one loop at a time: a core's two chains may start on targets of their
+        // own, and a step leaves them on the same ones.
+        mono.monoFrame(inL, 0);
+        stereo.stereoFrame(inL, inR, 0);
+        if (n == 1) return;
+        CoreLanes lanes(cores);
+        const Lanes feedback = {mono.feedback_, stereo.feedback_, stereo.feedback_, stereo.feedback_};
+        // The memories are stored gated, so gating them again (as loop does) changes nothing.
+        Lanes memory = {gate(mono.memoryL_), gate(stereo.memoryL_), gate(stereo.memoryR_), gate(stereo.memoryR_)};
+        float* monoWork = mono.work_[0].get();
+        float* workL = stereo.work_[0].get();
+        float* workR = stereo.work_[1].get();
+        bool* widened = stereo.widened_.get();
+        for (int i = 1; i < n; ++i) {
+            const Lanes x = Lanes{inL[i], inL[i], inR[i], inR[i]} + all(EPSILON);
+            const Lanes v = lanes.run(memory);
+            memory = below(v * feedback + x, kLoopGate);
+            const float monoDry = mono.dry_.getValue();
+            const float monoWet = mono.wet_.getValue();
+            const float wet = stereo.wet_.getValue();
+            const float dry = stereo.dry_.getValue();
+            const Lanes w = v * Lanes{monoWet, wet, wet, wet} + x * Lanes{monoDry, dry, dry, dry};
+            monoWork[i] = w[0];
+            workL[i] = w[1];
+            workR[i] = w[2];
+            widened[i] = wet > 0.01f;
+        }
+        lanes.store(n - 1);
+        mono.memoryL_ = memory[0];
+        stereo.memoryL_ = memory[1];
+        stereo.memoryR_ = memory[2];
+    };
+#if defined(__x86_64__)
+    if (kWide) {
+        runWide(body);
+        return;
     }
-    lanes.store(n - 1);
-    mono.memoryL_ = memory[0];
-    stereo.memoryL_ = memory[1];
-    stereo.memoryR_ = memory[2];
+#endif
+    body();
 }
 
 void Phaser_Qmt::ProcessTogether(Phaser_Qmt& stereo, float* const* inputs, float* const* outputs, int accumulate,
