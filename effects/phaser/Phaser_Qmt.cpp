@@ -142,13 +142,11 @@ void Phaser_Qmt::ProcessStereo(float* const* inputs, int n) {
 }
 
 void Phaser_Qmt::widenWetFrames(int n) {
+    const bool* flags = widened_.get();
     for (int start = 0; start < n;) {
-        if (!widened_[start]) {
-            ++start;
-            continue;
-        }
-        int end = start + 1;
-        while (end < n && widened_[end]) ++end;
+        start = int(std::find(flags + start, flags + n, true) - flags);
+        if (start == n) break;
+        const int end = int(std::find(flags + start + 1, flags + n, false) - flags);
         float* work[2] = {work_[0].get() + start, work_[1].get() + start};
         width_->ProcessSamples(work, work, end - start, 2);
         start = end;
@@ -397,7 +395,14 @@ const bool kWide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("
 #endif
 }  // namespace
 
-void Phaser_Qmt::threeLoops(Phaser_Qmt& stereo, Phaser_Qmt& mono, const float* inL, const float* inR, int n) {
+void Phaser_Qmt::threeLoops(Phaser_Qmt& stereo, Phaser_Qmt& mono, const float* inL, const float* inR, int n,
+                            AutoPan* pan, float* panFactors) {
+    // The pan's steps wait on nothing of the loops': their frames come in the loops' waits.
+    float panPhase = pan ? pan->phase : 0.0f;
+    const float panIncrement = pan ? pan->increment : 0.0f;
+    auto panFrame = [&](int i) __attribute__((always_inline)) {
+        if (pan) panFactors[i] = AutoPan_Step(*pan, panPhase, panIncrement);
+    };
     auto body = [&]() __attribute__((always_inline)) {
         // The one-channel engine's loop, then the stereo engine's two; the fourth lane runs the
         // right loop again and is dropped.
@@ -407,6 +412,7 @@ void Phaser_Qmt::threeLoops(Phaser_Qmt& stereo, Phaser_Qmt& mono, const float* i
         // own, and a step leaves them on the same ones.
         mono.monoFrame(inL, 0);
         stereo.stereoFrame(inL, inR, 0);
+        panFrame(0);
         if (n == 1) return;
         CoreLanes lanes(cores);
         const Lanes feedback = {mono.feedback_, stereo.feedback_, stereo.feedback_, stereo.feedback_};
@@ -429,6 +435,7 @@ void Phaser_Qmt::threeLoops(Phaser_Qmt& stereo, Phaser_Qmt& mono, const float* i
             workL[i] = w[1];
             workR[i] = w[2];
             widened[i] = wet > 0.01f;
+            panFrame(i);
         }
         lanes.store(n - 1);
         mono.memoryL_ = memory[0];
@@ -436,21 +443,23 @@ void Phaser_Qmt::threeLoops(Phaser_Qmt& stereo, Phaser_Qmt& mono, const float* i
         stereo.memoryR_ = memory[2];
     };
 #if defined(__x86_64__)
-    if (kWide) {
+    if (kWide)
         runWide(body);
-        return;
-    }
+    else
 #endif
-    body();
+        body();
+    if (pan) pan->phase = panPhase;
 }
 
 void Phaser_Qmt::ProcessTogether(Phaser_Qmt& stereo, float* const* inputs, float* const* outputs, int accumulate,
-                                 Phaser_Qmt& mono, float* monoOutput, int n) {
+                                 Phaser_Qmt& mono, float* monoOutput, int n, AutoPan* pan, float* panFactors) {
     float* side[2] = {monoOutput, nullptr};  // the second is never read: one channel
+    if (!panFactors) pan = nullptr;
     if (stereo.form_ != &Phaser_Qmt::ProcessStereo || mono.form_ != &Phaser_Qmt::ProcessMono ||
         stereo.blockSize_ != mono.blockSize_ || mono.outputs_ < 1) {
         mono.ProcessSamples(inputs, side, n, 0);
         stereo.ProcessSamples(inputs, outputs, n, accumulate);
+        if (pan) AutoPan_Factors(*pan, panFactors, n);
         return;
     }
     const int channels = std::min(stereo.channels_, stereo.outputs_);
@@ -458,7 +467,7 @@ void Phaser_Qmt::ProcessTogether(Phaser_Qmt& stereo, float* const* inputs, float
         const int k = std::min(stereo.blockSize_, n - done);
         const float* inL = inputs[0] + done;
         const float* inR = inputs[1] + done;
-        threeLoops(stereo, mono, inL, inR, k);
+        threeLoops(stereo, mono, inL, inR, k, pan, pan ? panFactors + done : nullptr);
         stereo.widenWetFrames(k);
         mono.restartNonFinite();
         stereo.restartNonFinite();
