@@ -339,7 +339,8 @@ int main(int argc, char** argv)
             if (spec.bands > 0)
                 continue;
             const std::string n = std::to_string(count);
-            reporter.add({joined({spec.name, ", ", n, " samples"}), joined({"Kernel/", spec.name, "/steady/", n}), count,
+            reporter.add({joined({spec.name, ", ", n, " samples"}), joined({"Kernel/", spec.name, "/steady/", n}),
+                          count,
                           {{"plain loop", joined({"PlainLoop/", spec.name, "/", n})},
                            {"definition", joined({"Reference/", spec.name, "/steady/", n})}}});
         }

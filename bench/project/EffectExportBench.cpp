@@ -28,8 +28,11 @@ using lumetra::bench::runCli;
 using lumetra::bench::runProgram;
 
 // lumetra-cli's runs load exactly the plug-ins this benchmark names.
-[[maybe_unused]] const bool kInstalled = (lumetra::bench::installBundle(std::string(LUMETRA_BUNDLES) + "/Overdrive.zov"),
-                                           lumetra::bench::installBundle(std::string(LUMETRA_BUNDLES) + "/Phaser.zov"), true);
+[[maybe_unused]] const bool kInstalled = [] {
+    for (const char* bundle : {"/Overdrive.zov", "/Phaser.zov"})
+        lumetra::bench::installBundle(std::string(LUMETRA_BUNDLES) + bundle);
+    return true;
+}();
 
 const std::string& tone() { return lumetra::bench::benchTone(kSeconds); }
 
@@ -150,7 +153,10 @@ void soxOne(benchmark::State& state, const std::vector<std::string>& effect)
 void BM_ExportOneTrackThroughOverdrive(benchmark::State& state) { exportOne(state, "Overdrive"); }
 void BM_ExportOneTrackThroughPhaser(benchmark::State& state) { exportOne(state, "Phaser"); }
 void BM_SoxOverdriveIntoAFile(benchmark::State& state) { soxOne(state, {"overdrive", "20", "20"}); }
-void BM_SoxPhaserIntoAFile(benchmark::State& state) { soxOne(state, {"phaser", "0.8", "0.74", "3", "0.4", "0.5", "-t"}); }
+void BM_SoxPhaserIntoAFile(benchmark::State& state)
+{
+    soxOne(state, {"phaser", "0.8", "0.74", "3", "0.4", "0.5", "-t"});
+}
 
 BENCHMARK(BM_MixdownOfEightTracksThroughOverdrive)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_MixdownOfEightDryTracks)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

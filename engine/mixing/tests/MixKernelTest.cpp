@@ -259,7 +259,8 @@ void steadyBlocksWithoutBandsAtTheEdges()
     };
     for (const Edge& e : edges) {
         for (int sends : {0, 1, 2, 3, 4}) {
-            for (int count : {3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 32, 40, 63, 64, 65, 255, 256, 257, 1023, 1024}) {
+            for (int count :
+                 {3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 32, 40, 63, 64, 65, 255, 256, 257, 1023, 1024}) {
                 SCOPED_TRACE(std::string(e.name) + ", sends " + std::to_string(sends) + ", count " +
                              std::to_string(count));
                 const MixKernel kernel = kKernelTable.grid[0][sends];
