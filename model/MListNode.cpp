@@ -314,6 +314,34 @@ bool MListNode::addEvent(MEvent* event)
     return inserted;
 }
 
+int32_t MListNode::addEvents(const std::vector<MEvent*>& events)
+{
+    MRootSection section(*this, true);
+    int32_t added = 0;
+    {
+        std::lock_guard guard(indexLock_);
+        for (MEvent* event : events) {
+            if (!event)
+                continue;
+            const bool free = !event->getNext() && !event->getPrevious() && events_.getFirst() != event &&
+                              !event->getParentNode();
+            if (!free)
+                continue;
+            if (!(events_.lastEvent() && events_.lastEvent()->getStart() > event->getStart()
+                      ? events_.insertSorted(event)
+                      : events_.addLast(event)))
+                continue;
+            adoptEvent(event);
+            ++added;
+        }
+        // Made again once, when next needed, rather than kept event by event.
+        if (added > 0)
+            setStateFlags(kIndexStale, true);
+    }
+    setChangeFlags(kChangedEvents);
+    return added;
+}
+
 bool MListNode::removeEvent(MEvent* event)
 {
     MRootSection section(*this, true);

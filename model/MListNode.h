@@ -49,6 +49,10 @@ public:
     // Under the root's write lock.
     bool removeEvent(MEvent* event) override;
     bool addEvent(MEvent* event) override;
+    // addEvent for each of a batch, in one section: an event that starts no earlier than the
+    // list's last is appended, any other is placed by its start; the index is made again
+    // when it is next needed. Answers how many went in (an event already in a list does not).
+    int32_t addEvents(const std::vector<MEvent*>& events);
     int32_t nextPriority() override { return ++highestPriority_; }
     // A pending change goes to the root as one deferred change (hint 1).
     virtual void notifyIfChanged();

@@ -6,6 +6,8 @@
 // through this face, so that they need nothing of the persistence layer that implements
 // the streams themselves; every stream of that layer is one of these.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace lumetra {
@@ -89,6 +91,48 @@ private:
     bool readValue(U& value);
     template <class U>
     bool writeValue(U value);
+};
+
+// A few typed values laid out in a stream's byte order, as its typed writers lay them out,
+// and written with one call: a record of many small fields (an event among a million) costs
+// the stream one write instead of one a field. Holds at most `Capacity` bytes; a value that
+// would pass them is refused, and so is the whole record's write.
+template <int Capacity>
+class FByteRecord {
+public:
+    explicit FByteRecord(const FByteStream& stream) : bigEndian_(stream.byteOrder == 1) {}
+
+    void putUInt8(uint8_t value) { put(value); }
+    void putInt16(int16_t value) { put(static_cast<uint16_t>(value)); }
+    void putInt32(int32_t value) { put(static_cast<uint32_t>(value)); }
+    void putDouble(double value) { put(std::bit_cast<uint64_t>(value)); }
+    int32_t size() const { return size_; }
+    // True when every value fitted and the stream took all the bytes.
+    bool writeTo(FByteStream& stream) const { return !overflow_ && stream.writeBytes(bytes_, size_); }
+
+private:
+    template <class U>
+    void put(U value)
+    {
+        if (overflow_ || size_ + int32_t(sizeof(U)) > Capacity) {
+            overflow_ = true;
+            return;
+        }
+        unsigned char* b = bytes_ + size_;
+        if (bigEndian_) {
+            for (std::size_t i = sizeof(U); i-- > 0; value = U(value >> 8))
+                b[i] = static_cast<unsigned char>(value & 0xFF);
+        } else {
+            for (std::size_t i = 0; i < sizeof(U); ++i, value = U(value >> 8))
+                b[i] = static_cast<unsigned char>(value & 0xFF);
+        }
+        size_ += int32_t(sizeof(U));
+    }
+
+    unsigned char bytes_[Capacity];
+    int32_t size_ = 0;
+    bool bigEndian_;
+    bool overflow_ = false;
 };
 
 } // namespace lumetra

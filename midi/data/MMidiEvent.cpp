@@ -57,8 +57,15 @@ std::ostream& MMidiEvent::printOn(std::ostream& out) const
 bool MMidiEvent::write(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
-    if (!stream || !stream->writeDouble(start_) || !stream->writeUInt8(channel_) || !stream->writeUInt8(data1_) ||
-        !stream->writeUInt8(data2_) || !stream->writeInt16(int16_t(getFlags() & storableFlagsMask())))
+    if (!stream)
+        return false;
+    FByteRecord<16> fields(*stream);
+    fields.putDouble(start_);
+    fields.putUInt8(channel_);
+    fields.putUInt8(data1_);
+    fields.putUInt8(data2_);
+    fields.putInt16(int16_t(getFlags() & storableFlagsMask()));
+    if (!fields.writeTo(*stream))
         return false;
     if (!getAttributes().writeToStream(archive))
         return false;
@@ -226,8 +233,12 @@ void MMidiNote::setInitialOffsets(double startOffset, double lengthOffset)
 bool MMidiNote::writeOwn(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
-    return stream->writeDouble(length_) && stream->writeDouble(initialStartOffset_) &&
-           stream->writeDouble(initialLengthOffset_) && stream->writeUInt8(data3_);
+    FByteRecord<32> fields(*stream);
+    fields.putDouble(length_);
+    fields.putDouble(initialStartOffset_);
+    fields.putDouble(initialLengthOffset_);
+    fields.putUInt8(data3_);
+    return fields.writeTo(*stream);
 }
 
 bool MMidiNote::readOwn(FArchive& archive)

@@ -71,7 +71,16 @@ void SmfReader::beginBlocks()
     blockUsed_ = blockFill_ = 0;
 }
 
-bool SmfReader::takeByte(uint8_t& byte, int64_t& left) { return take(&byte, 1, left); }
+bool SmfReader::takeByte(uint8_t& byte, int64_t& left)
+{
+    // Most bytes of a track are taken one at a time from the block already read.
+    if (left >= 1 && blockUsed_ < blockFill_) {
+        byte = block_[size_t(blockUsed_++)];
+        --left;
+        return true;
+    }
+    return take(&byte, 1, left);
+}
 
 bool SmfReader::readVarLen(uint32_t& value, int32_t& used, int64_t limit)
 {

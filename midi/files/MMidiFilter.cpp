@@ -8,6 +8,7 @@
 #include "persistence/files/FFileType.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/ProgramFileTypes.h"
+#include "persistence/streams/FBufferedStream.h"
 #include "persistence/streams/FFileStream.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/BusyCursor.h"
@@ -75,9 +76,17 @@ bool MMidiFilter::write(CmObject* target)
         return false;
     BusyCursorScope busy;
     auto* root = static_cast<MRoot*>(target);
-    SmfExportWriter writer(getStream(), root, answer.button == kAnswerType0 ? 0 : 1);
+    // The writer's field-sized writes reach the file a block at a time; it seeks back only
+    // to fill in each chunk's length, which the block takes as well.
+    auto* buffered = new FBufferedStream(getStream(), kWriteBlockSize, true);
+    FStream* out = buffered->isValid() ? static_cast<FStream*>(buffered) : getStream();
+    SmfExportWriter writer(out, root, answer.button == kAnswerType0 ? 0 : 1);
     writer.setConductorName(conductorName(getStream(), root));
-    return writer.run();
+    bool written = writer.run();
+    out->flush();
+    written = written && !buffered->hasWriteFailed();
+    buffered->release();
+    return written;
 }
 
 void registerMidiFileFilterClasses()

@@ -15,6 +15,8 @@ class MMidiFilter : public UFileFilter {
     LUMETRA_DECLARE_CLASS(MMidiFilter, UFileFilter)
 public:
     static constexpr uint16_t kMergeOption = 0x0001;
+    // What a write gathers before it reaches the file.
+    static constexpr uint32_t kWriteBlockSize = 1048576;
 
     MMidiFilter();
     MMidiFilter(const MMidiFilter& other) = default;

@@ -7,6 +7,7 @@
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/text/UTranslator.h"
 #include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPart.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/data/MSmfEvent.h"
 #include "midi/files/SmfNames.h"
@@ -353,7 +354,7 @@ void SmfImportReader::layOut(Track& track, double end)
     events.swap(track.events);
     for (MEvent* event : events) {
         auto* midi = dynamic_cast<MMidiEvent*>(event);
-        auto* note = dynamic_cast<MMidiNote*>(event);
+        auto* note = midi ? dynamic_cast<MMidiNote*>(midi) : nullptr;
         if (note && note->getLength() == 0.0) {
             // Its note-off never came: it ends with the track, or is dropped without an end.
             if (end <= note->getStart()) {
@@ -392,8 +393,12 @@ void SmfImportReader::layOut(Track& track, double end)
     lastEnd_ = std::max(lastEnd_, runningEnd);
     for (size_t i = 0; i < parts.size(); ++i) {
         MDataNode* partNode = parts[i].first->getNode();
-        for (MEvent* event : members[i])
-            partNode->addEvent(event);
+        // The members come in start order: the part takes them as a batch.
+        if (auto* part = dynamic_cast<MMidiPart*>(partNode))
+            part->addEvents(members[i]);
+        else
+            for (MEvent* event : members[i])
+                partNode->addEvent(event);
         trackNode->addEvent(parts[i].first);
     }
     trackEvent->setMidiChannel(channel == -2 ? -1 : channel);

@@ -189,6 +189,76 @@ TEST_F(ListNodeTest, PositionIndexAtTheLimit)
     }
 }
 
+// A batch goes in as the same events added one by one would: ascending runs appended, an
+// earlier start placed by its start, equal starts in their order, and the index (around its
+// threshold and past it) as a node kept event by event has it. An event already in a list
+// stays out.
+TEST_F(ListNodeTest, ABatchGoesInAsItsEventsAddedOneByOne)
+{
+    for (int count : {199, 200, 201, 3000}) {
+        SCOPED_TRACE(count);
+        std::mt19937 random{uint32_t(count)};
+        auto* batched = new MListNode("batched");
+        auto* single = new MListNode("single");
+        // Two events in place already, one of them later than most of the batch.
+        for (MListNode* node : {batched, single})
+            for (double start : {5.0, 50.0}) {
+                auto* event = new TestEvent(start, 1.0);
+                event->setPriority(-1);
+                node->addEvent(event);
+            }
+        std::vector<MEvent*> batch;
+        double start = 0.0;
+        for (int i = 0; i < count; ++i) {
+            // Mostly ascending, some equal, a few earlier.
+            const uint32_t pick = random() % 10;
+            start = pick == 0 ? start : pick == 1 ? std::max(0.0, start - 7.5) : start + 0.25;
+            for (MListNode* node : {batched, single}) {
+                auto* event = new TestEvent(start, 1.0);
+                event->setPriority(i);
+                if (node == single)
+                    node->addEvent(event);
+                else
+                    batch.push_back(event);
+            }
+        }
+        MEvent* taken = single->getEventList().firstEvent();
+        batch.push_back(taken);
+        EXPECT_EQ(batched->addEvents(batch), count) << "the event of another list stays out";
+        ASSERT_EQ(batched->getEventCount(), single->getEventCount());
+        std::vector<std::pair<double, int32_t>> got, wanted;
+        for (MEvent* e = batched->getEventList().firstEvent(); e; e = e->nextEvent()) {
+            got.emplace_back(e->getStart(), e->getPriority());
+            EXPECT_EQ(e->getParentNode(), batched);
+        }
+        for (MEvent* e = single->getEventList().firstEvent(); e; e = e->nextEvent())
+            wanted.emplace_back(e->getStart(), e->getPriority());
+        EXPECT_EQ(got, wanted);
+        MAccessor* reader = batched->createAccessor(MAccessor::kRead);
+        for (double t : {0.0, 5.0, 49.9, 50.0, start, start + 1.0}) {
+            reader->seekTime(t);
+            MEvent* lastNotLater = nullptr;
+            for (MEvent* e = batched->getEventList().firstEvent(); e && !(e->getStart() > t); e = e->nextEvent())
+                lastNotLater = e;
+            ASSERT_TRUE(reader->current());
+            EXPECT_EQ(reader->current()->getStart(),
+                      (lastNotLater ? lastNotLater : batched->getEventList().firstEvent())->getStart())
+                << t;
+        }
+        // The seeks made the index again, as the kept one.
+        single->rebuildIndex();
+        std::vector<std::pair<double, int32_t>> batchedIndex, singleIndex;
+        for (MEvent* e : batched->getIndex())
+            batchedIndex.emplace_back(e->getStart(), e->getPriority());
+        for (MEvent* e : single->getIndex())
+            singleIndex.emplace_back(e->getStart(), e->getPriority());
+        EXPECT_EQ(batchedIndex, singleIndex);
+        reader->release();
+        batched->release();
+        single->release();
+    }
+}
+
 TEST_F(ListNodeTest, InsertsThroughTheIndexKeepStartOrderAndArrivalOrderOfEqualStarts)
 {
     // Around the index's threshold and well past it; a quarter of the starts repeat, and

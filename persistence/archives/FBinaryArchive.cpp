@@ -206,9 +206,17 @@ int32_t FBinaryArchive::getStoredClassVersion(const char* className)
 {
     if (writing_ || !className)
         return 0;
-    for (const ClassEntry& e : classes_)
-        if (e.record && std::strcmp(e.record->getName(), className) == 0)
-            return e.version;
+    if (versionClasses_ == classes_.size() && versionFound_ < classes_.size()) {
+        const ClassEntry& last = classes_[versionFound_];
+        if (last.record && std::strcmp(last.record->getName(), className) == 0)
+            return last.version;
+    }
+    for (size_t i = 0; i < classes_.size(); ++i)
+        if (classes_[i].record && std::strcmp(classes_[i].record->getName(), className) == 0) {
+            versionFound_ = i;
+            versionClasses_ = classes_.size();
+            return classes_[i].version;
+        }
     return 0;
 }
 

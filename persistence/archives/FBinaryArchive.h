@@ -128,6 +128,10 @@ private:
     int64_t start_ = 0;
     std::vector<ObjectEntry> objects_; // by position
     std::vector<ClassEntry> classes_;  // by position
+    // The entry getStoredClassVersion last found, while no class entry has come since:
+    // the readers of many small records ask for the same class's version again and again.
+    size_t versionFound_ = 0;
+    size_t versionClasses_ = 0;
     std::unordered_map<const void*, int32_t> written_;
     // Forgets written objects that end before the archive does: their address may be the
     // next object's, which must not be written as a reference to them.

@@ -1,5 +1,6 @@
 #include "audio/processing/transforms/MRealTransform.h"
 
+#include <dlfcn.h>
 #include <fftw3.h>
 
 #include <algorithm>
@@ -14,6 +15,54 @@ namespace lumetra {
 namespace {
 
 constexpr double kLowest = -3.4028234663852886e38; // -FLT_MAX
+
+// FFTW, opened by the first transform rather than at every program's start: most commands
+// never transform a spectrum. Every function used is found once and kept for the process.
+#define LUMETRA_FFTW_FUNCTIONS(X) \
+    X(fftwf_alloc_real) \
+    X(fftwf_alloc_complex) \
+    X(fftwf_free) \
+    X(fftwf_plan_dft_r2c_1d) \
+    X(fftwf_plan_dft_c2r_1d) \
+    X(fftwf_plan_r2r_1d) \
+    X(fftwf_destroy_plan) \
+    X(fftwf_execute_dft_r2c) \
+    X(fftwf_execute_dft_c2r) \
+    X(fftwf_execute_r2r) \
+    X(fftwf_alignment_of)
+
+struct Fftw {
+#define LUMETRA_FFTW_SLOT(name) decltype(&::name) name = nullptr;
+    LUMETRA_FFTW_FUNCTIONS(LUMETRA_FFTW_SLOT)
+#undef LUMETRA_FFTW_SLOT
+};
+
+// The library by the file name of the major version compiled against; null when it is not
+// installed or lacks a function (no transform can then be made).
+const Fftw* fftw()
+{
+    static const Fftw* found = [] () -> const Fftw* {
+        void* library = ::dlopen("libfftw3f.so.3", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static Fftw table;
+        bool whole = true;
+#define LUMETRA_FFTW_FIND(name)                                                                \
+    table.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));                  \
+    whole = whole && table.name;
+        LUMETRA_FFTW_FUNCTIONS(LUMETRA_FFTW_FIND)
+#undef LUMETRA_FFTW_FIND
+        return whole ? &table : nullptr;
+    }();
+    return found;
+}
+
+// Only memory the library gave is handed back, so the library is there.
+void freeAligned(void* block)
+{
+    if (block)
+        fftw()->fftwf_free(block);
+}
 
 // FFTW's planner is not thread-safe (a preview and a run may plan at once);
 // execution with new arrays is. Plans are made once per size and kept until
@@ -38,23 +87,25 @@ std::pair<fftwf_plan, fftwf_plan> realPlans(int32_t size)
     std::lock_guard<std::mutex> hold(cache.lock);
     if (auto found = cache.real.find(size); found != cache.real.end())
         return found->second;
-    float* real = fftwf_alloc_real(size_t(size));
-    fftwf_complex* complex = fftwf_alloc_complex(size_t(size) / 2 + 1);
+    if (!fftw())
+        return {nullptr, nullptr};
+    float* real = fftw()->fftwf_alloc_real(size_t(size));
+    fftwf_complex* complex = fftw()->fftwf_alloc_complex(size_t(size) / 2 + 1);
     std::pair<fftwf_plan, fftwf_plan> made{nullptr, nullptr};
     if (real && complex) {
-        made.first = fftwf_plan_dft_r2c_1d(size, real, complex, FFTW_ESTIMATE);
-        made.second = fftwf_plan_dft_c2r_1d(size, complex, real, FFTW_ESTIMATE);
+        made.first = fftw()->fftwf_plan_dft_r2c_1d(size, real, complex, FFTW_ESTIMATE);
+        made.second = fftw()->fftwf_plan_dft_c2r_1d(size, complex, real, FFTW_ESTIMATE);
     }
-    fftwf_free(real);
-    fftwf_free(complex);
+    freeAligned(real);
+    freeAligned(complex);
     if (made.first && made.second) {
         cache.real.emplace(size, made);
         return made;
     }
     if (made.first)
-        fftwf_destroy_plan(made.first);
+        fftw()->fftwf_destroy_plan(made.first);
     if (made.second)
-        fftwf_destroy_plan(made.second);
+        fftw()->fftwf_destroy_plan(made.second);
     return {nullptr, nullptr};
 }
 
@@ -64,9 +115,11 @@ fftwf_plan hartleyPlan(int32_t size)
     std::lock_guard<std::mutex> hold(cache.lock);
     if (auto found = cache.hartley.find(size); found != cache.hartley.end())
         return found->second;
-    float* data = fftwf_alloc_real(size_t(size));
-    fftwf_plan made = data ? fftwf_plan_r2r_1d(size, data, data, FFTW_DHT, FFTW_ESTIMATE) : nullptr;
-    fftwf_free(data);
+    if (!fftw())
+        return nullptr;
+    float* data = fftw()->fftwf_alloc_real(size_t(size));
+    fftwf_plan made = data ? fftw()->fftwf_plan_r2r_1d(size, data, data, FFTW_DHT, FFTW_ESTIMATE) : nullptr;
+    freeAligned(data);
     if (made)
         cache.hartley.emplace(size, made);
     return made;
@@ -88,7 +141,7 @@ double fillBins(float* out, int32_t size, Value value)
 // 10 ln of the pair's power.
 double levelOf(float a, float b) { return 10.0 * std::log(double(a * a + b * b)); }
 
-bool aligned(const float* buffer) { return fftwf_alignment_of(const_cast<float*>(buffer)) == 0; }
+bool aligned(const float* buffer) { return fftw()->fftwf_alignment_of(const_cast<float*>(buffer)) == 0; }
 
 } // namespace
 
@@ -97,11 +150,11 @@ void resetTransformPlansForTesting()
     PlanCache& cache = plans();
     std::lock_guard<std::mutex> hold(cache.lock);
     for (auto& [size, pair] : cache.real) {
-        fftwf_destroy_plan(pair.first);
-        fftwf_destroy_plan(pair.second);
+        fftw()->fftwf_destroy_plan(pair.first);
+        fftw()->fftwf_destroy_plan(pair.second);
     }
     for (auto& [size, plan] : cache.hartley)
-        fftwf_destroy_plan(plan);
+        fftw()->fftwf_destroy_plan(plan);
     cache.real.clear();
     cache.hartley.clear();
 }
@@ -122,8 +175,8 @@ MRealFft::~MRealFft() { release(); }
 
 void MRealFft::release()
 {
-    fftwf_free(real_);
-    fftwf_free(complex_);
+    freeAligned(real_);
+    freeAligned(complex_);
     real_ = complex_ = nullptr;
     forwardPlan_ = inversePlan_ = nullptr;
 }
@@ -141,8 +194,11 @@ bool MRealFft::prepare(int32_t size)
     if (!acceptsSize(size))
         return false;
     const auto [forward, inverse] = realPlans(size);
-    real_ = fftwf_alloc_real(size_t(size));
-    complex_ = reinterpret_cast<float*>(fftwf_alloc_complex(size_t(size) / 2 + 1));
+    // Plans come only from an opened library.
+    if (!forward || !inverse)
+        return false;
+    real_ = fftw()->fftwf_alloc_real(size_t(size));
+    complex_ = reinterpret_cast<float*>(fftw()->fftwf_alloc_complex(size_t(size) / 2 + 1));
     if (!forward || !inverse || !real_ || !complex_) {
         release();
         return false;
@@ -169,10 +225,10 @@ bool MRealFft::transform(bool forward, float* in, float* out, int32_t size)
     const bool direct = aligned(in);
     if (forward) {
         if (direct) {
-            fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forwardPlan_), in, complex);
+            fftw()->fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forwardPlan_), in, complex);
         } else {
             std::memcpy(real_, in, size_t(size) * sizeof(float));
-            fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forwardPlan_), real_, complex);
+            fftw()->fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forwardPlan_), real_, complex);
         }
         in[0] = complex[0][0];
         in[1] = complex[half][0];
@@ -185,7 +241,7 @@ bool MRealFft::transform(bool forward, float* in, float* out, int32_t size)
     complex[half][1] = 0.0f;
     std::memcpy(complex + 1, in + 2, size_t(half - 1) * 2 * sizeof(float));
     float* target = direct ? in : real_;
-    fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inversePlan_), complex, target);
+    fftw()->fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inversePlan_), complex, target);
     // N is a power of two: the scale is exact.
     const float scale = float(1.0 / double(size));
     for (int32_t i = 0; i < size; ++i)
@@ -219,15 +275,15 @@ void MRealFft::setBin(float* spectrum, int32_t k, double re, double im)
 
 // --- The Hartley transform -------------------------------------------------------------------
 
-MHartleyTransform::~MHartleyTransform() { fftwf_free(scratch_); }
+MHartleyTransform::~MHartleyTransform() { freeAligned(scratch_); }
 
 bool MHartleyTransform::transform(bool forward, float* in, float* out, int32_t size)
 {
     if (size < 1 || size > kMaximumSize || !in || !out)
         return false;
     if (size != scratchSize_ || !plan_) {
-        fftwf_free(scratch_);
-        scratch_ = fftwf_alloc_real(size_t(size));
+        freeAligned(scratch_);
+        scratch_ = fftw() ? fftw()->fftwf_alloc_real(size_t(size)) : nullptr;
         plan_ = scratch_ ? hartleyPlan(size) : nullptr;
         scratchSize_ = plan_ ? size : 0;
         if (!plan_)
@@ -235,7 +291,7 @@ bool MHartleyTransform::transform(bool forward, float* in, float* out, int32_t s
     }
     size_ = size;
     std::memcpy(scratch_, in, size_t(size) * sizeof(float));
-    fftwf_execute_r2r(static_cast<fftwf_plan>(plan_), scratch_, scratch_);
+    fftw()->fftwf_execute_r2r(static_cast<fftwf_plan>(plan_), scratch_, scratch_);
     if (forward) {
         std::memcpy(out, scratch_, size_t(size) * sizeof(float));
     } else {

@@ -39,6 +39,42 @@ TEST(FByteStream, TypedValuesFollowTheStreamsByteOrder)
     }
 }
 
+// A record holds the bytes the typed writers write, in either order, and goes out in one
+// write; a value that would pass its capacity refuses the record (filled to the capacity,
+// one byte under and one over).
+TEST(FByteRecord, HoldsWhatTheTypedWritersWriteAndRefusesAValuePastItsCapacity)
+{
+    for (int16_t order : {int16_t(1), int16_t(0)}) {
+        MemoryByteStream typed;
+        typed.byteOrder = order;
+        ASSERT_TRUE(typed.writeDouble(-1.5) && typed.writeUInt8(0x90) && typed.writeInt16(-2) &&
+                    typed.writeInt32(0x01020304));
+        MemoryByteStream recorded;
+        recorded.byteOrder = order;
+        FByteRecord<15> record(recorded);
+        record.putDouble(-1.5);
+        record.putUInt8(0x90);
+        record.putInt16(-2);
+        record.putInt32(0x01020304);
+        EXPECT_EQ(record.size(), 15);
+        ASSERT_TRUE(record.writeTo(recorded));
+        EXPECT_EQ(recorded.bytes, typed.bytes) << "order " << order;
+    }
+    struct Case {
+        int filled; // bytes put before the last value, a 16-bit one
+        bool fits;
+    };
+    for (const Case c : {Case{6, true}, Case{5, true}, Case{7, false}}) {
+        MemoryByteStream out;
+        FByteRecord<8> record(out);
+        for (int i = 0; i < c.filled; ++i)
+            record.putUInt8(uint8_t(i));
+        record.putInt16(0x0A0B);
+        EXPECT_EQ(record.writeTo(out), c.fits) << c.filled << " bytes before";
+        EXPECT_EQ(out.bytes.size(), c.fits ? size_t(c.filled + 2) : size_t(0)) << c.filled << " bytes before";
+    }
+}
+
 TEST(FByteStream, FailedReadsAndStrings)
 {
     MemoryByteStream s(Bytes{1, 2, 3});

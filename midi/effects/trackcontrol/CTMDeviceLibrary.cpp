@@ -6,6 +6,7 @@
 #include "ui/windows/UController.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -880,11 +881,23 @@ void CTMScriptParser::clear()
 
 // --- CTMDeviceLibrary -------------------------------------------------------------------------
 
+namespace {
+
+// Raised by a program's start: its user's scripts are read when the library is first asked
+// for, not at every start (most commands place no "Track Control").
+std::atomic<bool> gScriptsPending{false};
+
+} // namespace
+
 CTMDeviceLibrary& CTMDeviceLibrary::instance()
 {
     static CTMDeviceLibrary library;
+    if (gScriptsPending.exchange(false, std::memory_order_acq_rel))
+        installScripts();
     return library;
 }
+
+void CTMDeviceLibrary::installScriptsAtFirstUse() { gScriptsPending.store(true, std::memory_order_release); }
 
 namespace {
 
@@ -934,6 +947,8 @@ bool CTMDeviceLibrary::installScripts()
 
 bool CTMDeviceLibrary::installScripts(const std::string& supportFolder, const std::string& contentsFolder)
 {
+    // These folders' scripts, and no other's on top.
+    gScriptsPending.store(false, std::memory_order_release);
     if (supportFolder.empty())
         return false;
     const fs::path user = fs::path(supportFolder) / "Scripts" / "Trackmixer";
@@ -954,6 +969,7 @@ bool CTMDeviceLibrary::installScripts(const std::string& supportFolder, const st
 
 void CTMDeviceLibrary::forgetScripts()
 {
+    gScriptsPending.store(false, std::memory_order_release);
     instance().clear();
     CTMScriptParser::instance().clear();
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -176,6 +177,16 @@ TEST(FBinaryArchive, ClassHeadersNameBasesNearestFirstOnce)
     EXPECT_EQ(in.getStoredClassVersion("TDerived"), 2);
     EXPECT_EQ(in.getStoredClassVersion("TNode"), 0);
     EXPECT_EQ(in.getClassVersion(), 0);
+    // Asked again and again, in turns, through one buffer whose text changes: each answer is
+    // its own class's.
+    char name[16] = {};
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [asked, version] :
+             {std::pair{"TDerived", 2}, std::pair{"TBase", 1}, std::pair{"TBase", 1}, std::pair{"TNode", 0},
+              std::pair{"TDerived", 2}, std::pair{"TDerive", 0}}) {
+            std::snprintf(name, sizeof name, "%s", asked);
+            EXPECT_EQ(in.getStoredClassVersion(name), version) << asked << " in round " << round;
+        }
 }
 
 TEST(FBinaryArchive, CyclicGraphsComeBackAsTheSameGraph)
