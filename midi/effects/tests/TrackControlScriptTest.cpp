@@ -613,42 +613,6 @@ TEST_F(TrackControlFolders, TheBundlesScriptsAreCopiedOnceAndReadInNameOrder)
     EXPECT_EQ(library.getDefaultDevice(), 0);
 }
 
-// A program's start leaves the user's folders alone: the first look at the library reads
-// them (once), a program's end or a read of other folders drops that pending read.
-TEST_F(TrackControlFolders, AProgramsScriptsAreReadWhenTheLibraryIsFirstAskedFor)
-{
-    write(bundled() / "a.txt", "DEVICENAME: First\n");
-    const auto withHomes = [&](auto step) {
-        const std::string savedData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        ::setenv("LUMETRA_CONTENTS", (root / "Contents").c_str(), 1);
-        step();
-        ::unsetenv("LUMETRA_CONTENTS");
-        if (savedData.empty())
-            ::unsetenv("XDG_DATA_HOME");
-        else
-            ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
-    };
-    const fs::path programs = root / "data" / "Lumetra" / "Scripts" / "Trackmixer";
-    withHomes([&] {
-        CTMDeviceLibrary::installScriptsAtFirstUse();
-        EXPECT_FALSE(fs::exists(programs)) << "nothing read or copied before the library is asked for";
-        EXPECT_EQ(CTMDeviceLibrary::instance().getCount(), 1);
-        EXPECT_TRUE(fs::exists(programs / "a.txt"));
-        EXPECT_EQ(CTMDeviceLibrary::instance().getCount(), 1) << "read once";
-
-        CTMDeviceLibrary::forgetScripts();
-        CTMDeviceLibrary::installScriptsAtFirstUse();
-        CTMDeviceLibrary::forgetScripts();
-        EXPECT_EQ(CTMDeviceLibrary::instance().getCount(), 0) << "a program's end drops the pending read";
-
-        CTMDeviceLibrary::installScriptsAtFirstUse();
-        write(bundled() / "b.txt", "DEVICENAME: Second\n");
-        ASSERT_TRUE(CTMDeviceLibrary::installScripts((root / "support").string(), (root / "Contents").string()));
-        EXPECT_EQ(CTMDeviceLibrary::instance().getCount(), 2) << "the folders given, and the program's not on top";
-    });
-}
-
 TEST_F(TrackControlFolders, WithoutBundledScriptsTheLibraryIsEmpty)
 {
     fs::remove_all(root / "Contents");

@@ -6,7 +6,6 @@
 #include "ui/windows/UController.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -881,23 +880,11 @@ void CTMScriptParser::clear()
 
 // --- CTMDeviceLibrary -------------------------------------------------------------------------
 
-namespace {
-
-// Raised by a program's start: its user's scripts are read when the library is first asked
-// for, not at every start (most commands place no "Track Control").
-std::atomic<bool> gScriptsPending{false};
-
-} // namespace
-
 CTMDeviceLibrary& CTMDeviceLibrary::instance()
 {
     static CTMDeviceLibrary library;
-    if (gScriptsPending.exchange(false, std::memory_order_acq_rel))
-        installScripts();
     return library;
 }
-
-void CTMDeviceLibrary::installScriptsAtFirstUse() { gScriptsPending.store(true, std::memory_order_release); }
 
 namespace {
 
@@ -947,8 +934,6 @@ bool CTMDeviceLibrary::installScripts()
 
 bool CTMDeviceLibrary::installScripts(const std::string& supportFolder, const std::string& contentsFolder)
 {
-    // These folders' scripts, and no other's on top.
-    gScriptsPending.store(false, std::memory_order_release);
     if (supportFolder.empty())
         return false;
     const fs::path user = fs::path(supportFolder) / "Scripts" / "Trackmixer";
@@ -969,7 +954,6 @@ bool CTMDeviceLibrary::installScripts(const std::string& supportFolder, const st
 
 void CTMDeviceLibrary::forgetScripts()
 {
-    gScriptsPending.store(false, std::memory_order_release);
     instance().clear();
     CTMScriptParser::instance().clear();
 }

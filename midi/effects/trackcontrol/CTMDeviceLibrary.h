@@ -189,11 +189,9 @@ public:
 
     static CTMDeviceLibrary& instance();
 
-    // The user's "Scripts/Trackmixer" (copied from the bundle's when it is missing) is read,
-    // and its devices join the library.
+    // Once at start-up: the user's "Scripts/Trackmixer" (copied from the bundle's when it
+    // is missing) is read, and its devices join the library.
     static bool installScripts();
-    // A program's start: installScripts() runs when the library is next asked for.
-    static void installScriptsAtFirstUse();
     // The same with the folders given: the user's application-support folder and the
     // bundle's "Contents" (empty: none). Answers whether the user's folder could be read.
     static bool installScripts(const std::string& supportFolder, const std::string& contentsFolder);

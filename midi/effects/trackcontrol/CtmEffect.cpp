@@ -400,13 +400,13 @@ void registerTrackControlClasses()
     registerClass<CTMGenericValue>(UIntValue::classRecord(), &createDefaultInstance<CTMGenericValue>);
     registerClass<CTMMixMapValue>(UIntValue::classRecord(), &createDefaultInstance<CTMMixMapValue>);
     registerClass<CtmEffect>(PMidiEffectBase::classRecord(), &createDefaultInstance<CtmEffect>);
-    // The instruments are the program's: read from its user's scripts when its first effect or
-    // window asks for them, and forgotten at its end, so that a later program in the process
+    // The instruments are the program's: read from its user's scripts at each program's start,
+    // before any effect exists, and forgotten at its end, so that a later program in the process
     // reads its own folder's. The effect is offered once a process.
     static FInitializer scripts(
         [] {
             CTMDeviceLibrary::forgetScripts();
-            CTMDeviceLibrary::installScriptsAtFirstUse();
+            CTMDeviceLibrary::installScripts();
             return true;
         },
         "CTMDeviceLibrary", nullptr, FHookScope::kProgram);
