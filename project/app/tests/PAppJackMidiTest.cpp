@@ -779,6 +779,9 @@ TEST_F(AppJackMidiRecording, WithOnlyTheMidiOnJackALostServerThatReturnsIsFoundA
     // Played before the loss, not recorded: the panel's Start in place of its Record.
     steps.erase(steps.end() - 3, steps.end());
     steps.insert(steps.end(), {
+        // Servers of other tests come and go beside this one: the device may be listed a
+        // moment after the program's start.
+        until("the JACK device is listed", listedJack),
         [&] {
             deviceBefore = audio::systemJack() ? audio::systemJack()->clientName() : std::string();
             clickOnPanel("start");
