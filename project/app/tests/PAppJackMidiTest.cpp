@@ -79,6 +79,15 @@ protected:
         }
         return messages;
     }
+    // Waits until the transport has stopped and the track's take is in.
+    static AppStep takeIsIn(Take& take)
+    {
+        return until("the transport stopped and the take is in", [&take] {
+            const int32_t play = gTransport().getPlayState();
+            return play != TGTransport::kRunning && play != TGTransport::kStarting &&
+                   !take.track->getMidiTrack()->isRecording();
+        });
+    }
     // The notes of the track's parts, at their global seconds, into the take.
     static AppStep takeNotes(Take& take)
     {
@@ -194,7 +203,6 @@ TEST_F(AppJackMidiRecording, WithTheAudioOnJackAKeyboardOnJackRecordsIntoTheArme
     ASSERT_NE(jack_, nullptr);
 
     Take take;
-    MMidiTrackEvent*& track = take.track;
     std::vector<std::pair<double, int32_t>>& notes = take.notes;
     std::vector<AppStep> steps = stepsUntilRecording(application, keys, take);
     steps.insert(steps.end(), {
@@ -204,12 +212,7 @@ TEST_F(AppJackMidiRecording, WithTheAudioOnJackAKeyboardOnJackRecordsIntoTheArme
             clickOnPanel("stop");
             return true;
         },
-        until("the transport stopped and the take is in",
-              [&] {
-                  const int32_t play = gTransport().getPlayState();
-                  return play != TGTransport::kRunning && play != TGTransport::kStarting &&
-                         !track->getMidiTrack()->isRecording();
-              }),
+        takeIsIn(take),
         takeNotes(take),
     });
     runSteps(*application, steps, 200000);
@@ -265,7 +268,6 @@ TEST_F(AppJackMidiRecording, ATakeThroughAnXrunKeepsEachNoteOnItsFrame)
     ASSERT_NE(jack_, nullptr);
 
     Take take;
-    MMidiTrackEvent*& track = take.track;
     std::vector<std::pair<double, int32_t>>& notes = take.notes;
     uint64_t xrunsBefore = 0;
     std::vector<AppStep> steps = stepsUntilRecording(application, keys, take);
@@ -280,12 +282,7 @@ TEST_F(AppJackMidiRecording, ATakeThroughAnXrunKeepsEachNoteOnItsFrame)
             clickOnPanel("stop");
             return true;
         },
-        until("the transport stopped and the take is in",
-              [&] {
-                  const int32_t play = gTransport().getPlayState();
-                  return play != TGTransport::kRunning && play != TGTransport::kStarting &&
-                         !track->getMidiTrack()->isRecording();
-              }),
+        takeIsIn(take),
         takeNotes(take),
     });
     runSteps(*application, steps, 200000);
@@ -329,7 +326,6 @@ TEST_F(AppJackMidiRecording, AServerKilledWhileAMidiTrackRecordsKeepsTheTakeSoFa
     ASSERT_NE(jack_, nullptr);
 
     Take take;
-    MMidiTrackEvent*& track = take.track;
     std::vector<std::pair<double, int32_t>>& notes = take.notes;
     std::vector<AppStep> steps = stepsUntilRecording(application, keys, take);
     steps.insert(steps.end(), {
@@ -342,12 +338,7 @@ TEST_F(AppJackMidiRecording, AServerKilledWhileAMidiTrackRecordsKeepsTheTakeSoFa
             server.kill9();
             return true;
         },
-        until("the transport stopped and the take is in",
-              [&] {
-                  const int32_t play = gTransport().getPlayState();
-                  return play != TGTransport::kRunning && play != TGTransport::kStarting &&
-                         !track->getMidiTrack()->isRecording();
-              }),
+        takeIsIn(take),
         takeNotes(take),
     });
     runSteps(*application, steps, 200000);
@@ -494,12 +485,7 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
             clickOnPanel("stop");
             return true;
         },
-        until("the transport stopped and the take is in",
-              [&] {
-                  const int32_t play = gTransport().getPlayState();
-                  return play != TGTransport::kRunning && play != TGTransport::kStarting &&
-                         !take.track->getMidiTrack()->isRecording();
-              }),
+        takeIsIn(take),
         takeNotes(take),
     });
     runSteps(*application, steps, 200000);
@@ -861,12 +847,7 @@ TEST_F(AppJackMidiRecording, WithOnlyTheMidiOnJackALostServerThatReturnsIsFoundA
             jack_transport_stop(probe);
             return true;
         },
-        until("the transport stopped and the take is in",
-              [&] {
-                  const int32_t play = gTransport().getPlayState();
-                  return play != TGTransport::kRunning && play != TGTransport::kStarting &&
-                         !take.track->getMidiTrack()->isRecording();
-              }),
+        takeIsIn(take),
         takeNotes(take),
     });
     runSteps(*application, steps, 200000);
