@@ -62,7 +62,11 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(FInitializer::runAll()); }
     void SetUp() override
     {
-        ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "/devicemanager-config").c_str(), 1);
+        // A folder of each case's own: shards of this program run side by side.
+        std::string pattern = ::testing::TempDir() + "/devicemanager-config-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        config_ = pattern;
+        ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         // No filters registered: the record holds the devices alone.
         MidiFilterRegistry::shutDown();
     }
@@ -70,7 +74,10 @@ protected:
     {
         MidiFilterRegistry::startUp();
         ::unsetenv("XDG_CONFIG_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(config_, ignored);
     }
+    std::string config_;
 };
 
 } // namespace
@@ -125,8 +132,8 @@ TEST_F(MidiDeviceManagerTest, AFailedSaveLeavesTheDeviceFileAsItWas)
 TEST_F(MidiDeviceManagerTest, ASaveWithoutAChangeLeavesTheFileAsAnotherProgramWroteIt)
 {
     namespace fs = std::filesystem;
-    const auto file = [] {
-        for (const auto& entry : fs::recursive_directory_iterator(::testing::TempDir() + "/devicemanager-config"))
+    const auto file = [this] {
+        for (const auto& entry : fs::recursive_directory_iterator(config_))
             if (entry.path().filename().string().rfind("Midi Devices", 0) == 0)
                 return entry.path();
         return fs::path();
