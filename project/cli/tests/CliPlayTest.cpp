@@ -1591,9 +1591,10 @@ OffJacksFrame offJacksFrame(const JackTransportTap& tap, const std::vector<float
 
 // As JACK's master the program's frames stay JACK's across xruns: the program itself is
 // stopped for six periods of 64 frames, four times (its client sleeps past its periods, as
-// one the machine's load holds up does), and plays JACK's frames again at once after each, or
-// within a few periods where a late period first showed it a period too far; it played on
-// further and further behind before (2,226 of 2,625 periods off, 1,344 frames at the end).
+// one the machine's load holds up does), and plays JACK's frames again in the period after
+// each at the latest, also where a late period first showed it a period too far (that stayed
+// off up to 11 periods while the idle pass was to mend it; before any mend it played on
+// further and further behind: 2,226 of 2,625 periods off, 1,344 frames at the end).
 TEST_F(CliPlayTest, AsMasterThePlayStaysOnJacksFramesAcrossXruns)
 {
     constexpr uint32_t kShort = 64;
@@ -1636,9 +1637,8 @@ TEST_F(CliPlayTest, AsMasterThePlayStaysOnJacksFramesAcrossXruns)
                 lags.longest);
     EXPECT_GE(tap.xruns(), uint64_t(kXruns)) << "the sleeps forced no xruns";
     // A left-out period is skipped at the next block; a period the program ran late in may
-    // look like one, and the frame a period too far is mended from the idle pass (three
-    // periods' readings, some 15 of 64 frames at most).
-    EXPECT_LE(lags.longest, 16u) << "off JACK's frame for " << lags.longest << " periods in a row after an xrun";
+    // look like one, and the block after it puts the song back on JACK's frame.
+    EXPECT_LE(lags.longest, 1u) << "off JACK's frame for " << lags.longest << " periods in a row after an xrun";
     EXPECT_EQ(lags.last, 0) << "off JACK's frame at the end";
 }
 
@@ -1677,7 +1677,7 @@ TEST_F(CliPlayTest, AsMasterThePlayStaysOnJacksFramesAcrossAnotherClientsXruns)
                 (size_t)tap.xruns(), lags.skipped, lags.off, lags.periods, (long long)lags.worst, lags.runs,
                 lags.longest);
     EXPECT_GE(tap.xruns(), uint64_t(sleeps.size())) << "the sleeps forced no xruns";
-    EXPECT_LE(lags.longest, 16u) << "off JACK's frame for " << lags.longest << " periods in a row after an xrun";
+    EXPECT_LE(lags.longest, 1u) << "off JACK's frame for " << lags.longest << " periods in a row after an xrun";
     EXPECT_EQ(lags.last, 0) << "off JACK's frame at the end";
 }
 
