@@ -295,14 +295,16 @@ void JackAudio::processPorts(Ports& p, uint32_t frames, double periodHostTime, d
     // The clock starts its line again after an xrun: a stamp that would not pass the last one
     // is the moment this callback runs (or just past the last), so host times rise period by
     // period as their users expect.
-    if (now.hostTime <= p.lastHostTime)
+    const bool onLine = now.hostTime > p.lastHostTime;
+    if (!onLine)
         now.hostTime = std::max(monotonicHostTime(), p.lastHostTime + 1);
     p.lastHostTime = now.hostTime;
     // Frames a host second against the nominal rate: what the clock has measured of the
     // server, so that a follower of these stamps learns the rate with the line itself.
     const double nominalNanos = rate > 0 ? 1e9 / rate : 0;
     now.rateScalar = nanosPerFrame > 0 && nominalNanos > 0 ? nominalNanos / nanosPerFrame : 1.0;
-    now.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid;
+    now.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid |
+                (onLine ? kTimeStampHostTimeOnLine : 0u);
     auto shifted = [&](uint32_t latency, bool later) {
         TimeStamp t = now;
         const auto nanos = static_cast<uint64_t>(latency / rate * 1e9);
