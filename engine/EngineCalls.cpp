@@ -599,10 +599,10 @@ void engineSetFollowDeviceFrames(bool on)
         engine->setFollowDeviceFrames(on);
 }
 
-void engineShiftPlayPosition(int32_t frames)
+void engineSetOutsideFrames(EngineOutsideFrameSource source, void* context)
 {
     if (BusEngine* engine = busEngine())
-        engine->shiftPlayPosition(frames);
+        engine->setOutsideFrames(source, context);
 }
 
 int32_t engineStop()

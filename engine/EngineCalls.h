@@ -10,6 +10,7 @@
 // threads (main, transport timer), never on the audio thread.
 
 #include "engine/bsio/SkarnTap.h"
+#include "engine/bus/EngineOutsideFrame.h"
 #include "engine/channels/ChannelEventList.h"
 
 #include <atomic>
@@ -130,8 +131,9 @@ void engineSetStartFrame(double hostTime, uint64_t deviceFrame);
 // While on, the playing song keeps to the audio device's own frames: periods the device ran
 // without the engine are skipped (BusEngine::setFollowDeviceFrames).
 void engineSetFollowDeviceFrames(bool on);
-// Moves the playing song by `frames` at the next block (BusEngine::shiftPlayPosition).
-void engineShiftPlayPosition(int32_t frames);
+// The outside transport whose frames the playing song keeps to while it follows the device's
+// (BusEngine::setOutsideFrames); null: none.
+void engineSetOutsideFrames(EngineOutsideFrameSource source, void* context);
 int32_t engineStop();
 int32_t engineLocate(int32_t position);
 int32_t engineStopChannels();
