@@ -1135,10 +1135,12 @@ TEST_F(CliPlayTest, ClockAndTimecodeReachTheirPortsWithTheAudioOfTheirMoment)
         for (const int64_t skew : skews)
             placed = placed && std::llabs(skew) <= 1;
         clean = placed || (dropouts == 0 && breaks == 0);
-        if (clean)
-            for (size_t i = 0; i < skews.size(); ++i)
+        if (clean) {
+            for (size_t i = 0; i < skews.size(); ++i) {
                 EXPECT_LE(std::llabs(skews[i]), 1) << (i < 2 ? "clock " : "quarter frame ") << i % 2 + 1
                                                     << " off by " << skews[i] << " frames";
+            }
+        }
     }
     EXPECT_TRUE(clean) << "clock and timecode out of place after breaks of the server's timing in each of "
                        << kAttempts << " runs";
