@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -880,6 +881,17 @@ std::vector<std::string> shmFilesOf(const std::string& server) {
     return found;
 }
 
+// Whether the machine's registry of JACK servers holds a place under the server's name.
+bool registryHolds(const std::string& server) {
+    std::string bytes;
+    if (FILE* file = std::fopen("/dev/shm/jack-shm-registry", "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    return bytes.find(":" + server + ":") != std::string::npos;
+}
+
 TEST(JackTestServerFiles, OnlyTheServersOwnNamesAreItsFiles) {
     const std::string server = "lumetra-test-42-1";
     const struct {
@@ -928,11 +940,14 @@ TEST(JackTestServerFiles, AServerKilledUnderItsClientLeavesNothingOfItsNameAndTo
                   running.end())
             << "the client's semaphore is among the server's files: " << ::testing::PrintToString(running);
         server.kill9();
+        EXPECT_TRUE(registryHolds(name)) << "a killed server keeps its place in the registry";
         // The client hears of the server's end and is closed, as a program closes a lost one.
         ASSERT_TRUE(waitFor([&] { return gone.load(); }));
         jack_client_close(client);
     }
     EXPECT_EQ(shmFilesOf(name), std::vector<std::string>{});
+    EXPECT_FALSE(registryHolds(name)) << "the server's place in the registry is given up";
+    EXPECT_TRUE(registryHolds(other.name()));
     EXPECT_EQ(shmFilesOf(other.name()), othersFiles) << "another server's files stay";
     jack_client_close(beside);
 }
