@@ -1457,6 +1457,7 @@ bool engineSkarnSendMidi(double time, const uint8_t bytes[4], bool flag)
 void engineSkarnSetOutputChannel(int32_t index) { bsioHost().skarnSetOutputChannel(index); }
 void engineSkarnSetInputChannel(int32_t index) { bsioHost().skarnSetInputChannel(index); }
 bool engineSkarnDataPending() { return bsioHost().skarnChannel().dataPending(); }
+void engineSkarnDiscardQueued() { bsioHost().skarnChannel().discardQueued(); }
 
 void engineSkarnEnable(bool on)
 {

@@ -276,6 +276,8 @@ bool engineSkarnSendData(const uint8_t* data, int32_t length, uint32_t command, 
 bool engineSkarnSendMidi(double time, const uint8_t bytes[4], bool flag);
 // A data packet queued for the link has not been sent whole yet.
 bool engineSkarnDataPending();
+// What the link queued and has not begun to send goes unsent: its device is gone.
+void engineSkarnDiscardQueued();
 void engineSkarnSetOutputChannel(int32_t index);
 void engineSkarnSetInputChannel(int32_t index);
 void engineSkarnEnable(bool on);

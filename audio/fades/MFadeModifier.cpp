@@ -160,6 +160,23 @@ void MFadeModifier::clear()
     }
 }
 
+void MFadeModifier::endProgram()
+{
+    bool wasRegistered = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        wasRegistered = registered_;
+        registered_ = false;
+    }
+    if (wasRegistered)
+        if (MIdleHook* hook = idleHook())
+            hook->removeIdleReceiver(this);
+    clear();
+    std::lock_guard<std::mutex> guard(lock_);
+    created_.clear();
+    lastCompletion_ = 0;
+}
+
 int32_t MFadeModifier::getQueuedCount() const
 {
     std::lock_guard<std::mutex> guard(lock_);

@@ -52,6 +52,10 @@ public:
     bool handleMessage(FMessage* message) override;
     // Drops every item: no job is completed and no file deleted.
     void clear();
+    // The program's end: what is queued is its program's and dropped as clear() drops it, the
+    // idle registration (with that program's idle passes) is given up and the files it
+    // rendered are forgotten, so that the next program's first job registers with its own.
+    void endProgram();
 
     int32_t getQueuedCount() const;
     bool isRegistered() const;
