@@ -1888,8 +1888,18 @@ TEST_F(CliScoreTest, TheStaffNamesStandBetweenTheirStaffAndTheStaffAbove)
         for (size_t p = 0; p < with.size(); ++p) {
             SCOPED_TRACE(::testing::Message() << "page " << p + 1);
             const std::vector<int32_t> rows = staffLineRows(with[p]);
-            ASSERT_EQ(rows, staffLineRows(without[p])) << "the names move no staff";
+            const std::vector<int32_t> unnamedRows = staffLineRows(without[p]);
+            ASSERT_EQ(rows.size(), unnamedRows.size()) << "the names move no staff to another page";
             ASSERT_EQ(rows.size() % 5, 0u) << "staves of five lines";
+            if (rows != unnamedRows) {
+                // A name over the ledger notes of the staff above moved its staff down (measured
+                // against that ink by ANameAboveItsStaffStandsClearOfTheLedgerNotesOfTheStaffAbove):
+                // names give room and never take it, and the pictures no longer differ by the
+                // names alone.
+                for (size_t r = 0; r < rows.size(); ++r)
+                    EXPECT_GE(rows[r], unnamedRows[r]) << "staff line " << r + 1;
+                continue;
+            }
             const size_t staves = rows.size() / 5;
             // The names' pixels above each staff, and those that stand on or between a staff's lines.
             std::vector<int32_t> above(staves, 0);
@@ -1915,6 +1925,84 @@ TEST_F(CliScoreTest, TheStaffNamesStandBetweenTheirStaffAndTheStaffAbove)
                 EXPECT_GT(above[k], 0) << "staff " << k + 1 << " (top line on row " << rows[k * 5]
                                        << ") has its name above it";
         }
+    }
+}
+
+// A staff's name above it stands clear of the low ledger notes of the staff above at the
+// layout's default staff distance: the upper staff's lowest note one to four ledger lines below
+// it, under the name, a short and a long name. The upper staff drawn alone gives its ink (the
+// page's first staff stands where it does with the second); the name's ink is what the two-staff
+// page adds above the lower staff's top line outside the pieces that reach the lower staff, and
+// its box widened by a pixel holds none of the upper staff's ink.
+TEST_F(CliScoreTest, ANameAboveItsStaffStandsClearOfTheLedgerNotesOfTheStaffAbove)
+{
+    const std::filesystem::path root(folder.path());
+    const struct {
+        int32_t lowest;
+        const char* name;
+    } cases[] = {{60, "Violin in the gallery"}, {57, "Violin in the gallery"}, {53, "Violin in the gallery"},
+                 {50, "Violin in the gallery"}, {53, "Vl"},   {50, "Vl"}};
+    int32_t index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "lowest note " << c.lowest << ", name \"" << c.name << "\"");
+        const std::string name = "Ledger" + std::to_string(index++);
+        const std::string csv = folder / (name + ".csv");
+        std::ofstream out(csv);
+        out << "0, 0, Header, 1, 3, 480\n1, 0, Start_track\n1, 0, Tempo, 500000\n"
+               "1, 0, Time_signature, 4, 2, 24, 8\n1, 3840, End_track\n2, 0, Start_track\n2, 0, Title_t, \"Flute\"\n";
+        // The lowest note first, under the name, and again later in the bar.
+        const int32_t pitches[] = {c.lowest, 67, c.lowest, 64, 72, 71, 69, 67};
+        for (int32_t i = 0; i < 8; ++i)
+            out << "2, " << i * 480 << ", Note_on_c, 0, " << pitches[i] << ", 90\n2, " << (i + 1) * 480
+                << ", Note_off_c, 0, " << pitches[i] << ", 0\n";
+        out << "2, 3840, End_track\n3, 0, Start_track\n3, 0, Title_t, \"" << c.name << "\"\n";
+        for (int32_t i = 0; i < 8; ++i)
+            out << "3, " << i * 480 << ", Note_on_c, 1, 76, 90\n3, " << (i + 1) * 480 << ", Note_off_c, 1, 76, 0\n";
+        out << "3, 3840, End_track\n0, 0, End_of_file\n";
+        out.close();
+        const std::string project = importedFrom(name, csv);
+        const auto pageOf = [&](const std::string& tracks, const std::string& stem) {
+            const CliRun run = drawing({"score", project, "--tracks", tracks, "--png", (root / (stem + ".png")).string(),
+                                        "--resolution", "150"});
+            EXPECT_EQ(run.code, 0) << run.err;
+            return raster::readPngFile((root / (stem + "-1.png")).string());
+        };
+        const std::optional<raster::PixelMap> upper = pageOf("1", name + "-upper");
+        const std::optional<raster::PixelMap> both = pageOf("1,2", name + "-both");
+        ASSERT_TRUE(upper.has_value());
+        ASSERT_TRUE(both.has_value());
+        ASSERT_EQ(upper->width(), both->width());
+        ASSERT_EQ(upper->height(), both->height());
+        const std::vector<int32_t> rows = staffLineRows(*both);
+        const std::vector<int32_t> alone = staffLineRows(*upper);
+        ASSERT_GE(rows.size(), 10u) << "two staves of five lines";
+        ASSERT_GE(alone.size(), 5u);
+        ASSERT_EQ(std::vector<int32_t>(rows.begin(), rows.begin() + 5), std::vector<int32_t>(alone.begin(), alone.begin() + 5))
+            << "the first staff stands where it stands alone";
+        const auto ink = [](const raster::PixelMap& p, int32_t x, int32_t y) {
+            const raster::Rgb color = p.color(x, y);
+            return color.red != 0xFFFF || color.green != 0xFFFF || color.blue != 0xFFFF;
+        };
+        const InkPieces pieces = inkPieces(*both);
+        const int32_t lowerTop = rows[5];
+        int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+        for (int32_t y = rows[4]; y < lowerTop; ++y)
+            for (int32_t x = 0; x < both->width(); ++x) {
+                if (!ink(*both, x, y) || ink(*upper, x, y))
+                    continue;
+                const int32_t piece = pieces.at(x, y);
+                if (pieces.boxes[size_t(piece)].bottom >= lowerTop)
+                    continue; // the lower staff's clef and what else reaches its lines
+                left = std::min(left, x), top = std::min(top, y);
+                right = std::max(right, x), bottom = std::max(bottom, y);
+            }
+        ASSERT_LE(left, right) << "the lower staff's name is drawn between the staves";
+        int32_t touching = 0;
+        for (int32_t y = std::max(top - 1, 0); y <= std::min(bottom + 1, both->height() - 1); ++y)
+            for (int32_t x = std::max(left - 1, 0); x <= std::min(right + 1, both->width() - 1); ++x)
+                touching += ink(*upper, x, y) ? 1 : 0;
+        EXPECT_EQ(touching, 0) << "the upper staff's ink within a pixel of the name's box " << left << "," << top
+                               << " to " << right << "," << bottom;
     }
 }
 
