@@ -2006,5 +2006,101 @@ TEST_F(CliScoreTest, ANameAboveItsStaffStandsClearOfTheLedgerNotesOfTheStaffAbov
     }
 }
 
+// On every line the chords stand left to right, however narrow the line is for what its bars
+// hold: twelve bars of sixteenths with accidentals at the sizes 25 and 100 % in the lines of
+// twelve bars an auto layout made at 25 % (too narrow at 100 %) and in auto layouts of one, six
+// and twelve bars a line, and at 250 % in lines of one and six. Per staff of the page's dump (a
+// line's staff), each chord's x is at least the x of the chord or bar line before it, and each
+// bar line's at least that of the chord before it.
+TEST_F(CliScoreTest, TheChordsOfALineStandLeftToRightHoweverNarrowTheLine)
+{
+    const std::string csv = folder / "narrow.csv";
+    {
+        std::ofstream out(csv);
+        out << "0, 0, Header, 1, 2, 480\n1, 0, Start_track\n1, 0, Tempo, 500000\n"
+               "1, 0, Time_signature, 4, 2, 24, 8\n1, 23040, End_track\n2, 0, Start_track\n2, 0, Title_t, \"Melody\"\n";
+        for (int32_t i = 0; i < 192; ++i) {
+            const int32_t pitch = 60 + (i * 7) % 13;
+            out << "2, " << i * 120 << ", Note_on_c, 0, " << pitch << ", 90\n2, " << (i + 1) * 120
+                << ", Note_off_c, 0, " << pitch << ", 0\n";
+        }
+        out << "2, 23040, End_track\n0, 0, End_of_file\n";
+    }
+    const std::string project = importedFrom("Narrow", csv);
+    const std::string png = folder / "narrow.png";
+    const auto setSize = [&](int16_t percent) {
+        ProjectInSession open(folder.path(), project);
+        ASSERT_NE(open.document(), nullptr) << open.error;
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+        ASSERT_EQ(tracks.size(), 1u);
+        StaffSizeAttrib size;
+        size.system = percent;
+        MSetStaffParam* command = StaffAttributeAccess(tracks[0]).setSize(size);
+        ASSERT_NE(command, nullptr);
+        command->execute();
+        command->release();
+        ASSERT_TRUE(open.save());
+    };
+    const auto expectLeftToRight = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> arguments = {"score", project, "--tracks", "1", "--png", png, "--dump"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const CliRun run = drawing(arguments);
+        ASSERT_EQ(run.code, 0) << run.err;
+        // The staves of the page drawn last (the first): the lines of later pages are laid
+        // out when their page is drawn.
+        std::map<int32_t, int32_t> pageOfSystem, systemOfStaff;
+        for (const std::string& line : linesOf(run.out, true)) {
+            int number = 0, page = 0, track = 0, rows = 0, system = 0;
+            if (std::sscanf(line.c_str(), "System %d: page %d", &number, &page) == 2)
+                pageOfSystem[number] = page;
+            else if (std::sscanf(line.c_str(), "Staff %d: track index %d, rows %d, system %d", &number, &track, &rows,
+                                 &system) == 4)
+                systemOfStaff[number] = system;
+        }
+        std::map<int32_t, int32_t> last; // per staff, the x of its last chord or bar line
+        int32_t chords = 0, backwards = 0;
+        for (const std::string& line : linesOf(run.out, true)) {
+            int staff = 0, tick = 0, x = 0, length = 0, barline = 0;
+            const bool chord =
+                std::sscanf(line.c_str(), "Staff %d chord: tick %d, length %d, x %d", &staff, &tick, &length, &x) == 4;
+            if (!chord &&
+                std::sscanf(line.c_str(), "Staff %d measure: tick %d, barline %d, x %d", &staff, &tick, &barline, &x) != 4)
+                continue;
+            chords += chord ? 1 : 0;
+            if (pageOfSystem[systemOfStaff[staff]] != 1)
+                continue;
+            if (last.count(staff) && x < last[staff] && ++backwards <= 3)
+                ADD_FAILURE() << line << " stands left of the x " << last[staff] << " before it";
+            last[staff] = x;
+        }
+        EXPECT_EQ(backwards, 0);
+        EXPECT_EQ(chords, 192) << run.out;
+    };
+    // Twelve bars a line at 250 % leave a bar less room than its own bar line and accidentals
+    // take (its chords stand past its end, in their order): those lines are not drawn here.
+    const struct {
+        int16_t percent;
+        bool storedTwelve;
+        std::vector<const char*> bars;
+    } cases[] = {{25, true, {"1", "6", "12"}}, {100, true, {"1", "6", "12"}}, {250, false, {"1", "6"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "size " << c.percent << " %");
+        if (c.storedTwelve) {
+            // Lines of twelve bars made at the smallest size, then drawn at this one.
+            setSize(25);
+            const CliRun made = drawing({"score", project, "--tracks", "1", "--png", png, "--auto-layout", "12"});
+            ASSERT_EQ(made.code, 0) << made.err;
+            setSize(c.percent);
+            SCOPED_TRACE("the stored lines");
+            expectLeftToRight({});
+        }
+        setSize(c.percent);
+        for (const char* bars : c.bars) {
+            SCOPED_TRACE(::testing::Message() << "auto layout of " << bars << " bars a line");
+            expectLeftToRight({"--auto-layout", bars});
+        }
+    }
+}
+
 } // namespace
 } // namespace lumetra::test
