@@ -2102,5 +2102,78 @@ TEST_F(CliScoreTest, TheChordsOfALineStandLeftToRightHoweverNarrowTheLine)
     }
 }
 
+// With the names beside the staves the later lines show the short names and take their room,
+// not the widest long name's: the first line starts right of "Pianoforte in the hall", the later
+// ones right of the widest short name, every line still ending at the page's right edge. With the
+// names over the staves again (the lines just widened) and beside without short names every line
+// starts where the first does. Measured on the page's picture: the left and right ends of each
+// line's staff lines.
+TEST_F(CliScoreTest, LaterLinesBesideTheirShortNamesStartLeftOfTheFirst)
+{
+    const std::string project = longProject();
+    const std::filesystem::path root(folder.path());
+    const CliRun made = drawing({"score", project, "--tracks", "1,2,3", "--png", (root / "made.png").string()});
+    ASSERT_EQ(made.code, 0) << made.err;
+    const struct {
+        const char* what;
+        bool shortNames, beside, laterLeft;
+    } cases[] = {{"short names beside", true, true, true},
+                 {"short names over the staves", true, false, false},
+                 {"no short names beside", false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ProjectInSession open(folder.path(), project);
+            ASSERT_NE(open.document(), nullptr) << open.error;
+            const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+            ASSERT_EQ(tracks.size(), 3u);
+            tracks[0]->setName("Pianoforte in the hall");
+            const char* const shorts[] = {"Pno.", "Bs.", "Str."};
+            for (size_t t = 0; t < tracks.size(); ++t) {
+                MSetStaffParam* command = StaffAttributeAccess(tracks[t]).setShortName(c.shortNames ? shorts[t] : "");
+                ASSERT_NE(command, nullptr);
+                command->execute();
+                command->release();
+            }
+            PLayoutTrack* layouts = PLayoutTrack::existing(open.document()->getRoot());
+            ASSERT_NE(layouts, nullptr);
+            ASSERT_EQ(layouts->getEventCount(), 1);
+            auto* layout = static_cast<MLayout*>(layouts->getEvent(0));
+            layout->pageValues[6] = int16_t(c.beside ? layout->pageValues[6] | MLayout::kNamesBeside
+                                                     : layout->pageValues[6] & ~MLayout::kNamesBeside);
+            open.document()->getRoot()->setModified();
+            ASSERT_TRUE(open.save());
+        }
+        const std::string stem = std::string("beside-") + (c.shortNames ? "s" : "") + (c.beside ? "b" : "");
+        const CliRun run = drawing({"score", project, "--tracks", "1,2,3", "--png", (root / (stem + ".png")).string(),
+                                    "--resolution", "100"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::optional<raster::PixelMap> page = raster::readPngFile((root / (stem + "-1.png")).string());
+        ASSERT_TRUE(page.has_value());
+        const std::vector<int32_t> rows = staffLineRows(*page);
+        ASSERT_GE(rows.size(), 30u) << "two lines of three staves";
+        // Each line's ends: its first staff's top line, from its first to its last black pixel.
+        std::vector<std::pair<int32_t, int32_t>> ends;
+        for (size_t line = 0; line * 15 < rows.size(); ++line) {
+            const int32_t y = rows[line * 15];
+            int32_t left = -1, right = -1;
+            for (int32_t x = 0; x < page->width(); ++x)
+                if ((page->value(x, y) & 0xFFFFFF) == 0) {
+                    left = left < 0 ? x : left;
+                    right = x;
+                }
+            ends.push_back({left, right});
+        }
+        for (size_t line = 1; line < ends.size(); ++line) {
+            SCOPED_TRACE(::testing::Message() << "line " << line + 1);
+            EXPECT_NEAR(ends[line].second, ends[0].second, 1) << "every line ends at the right edge";
+            if (c.laterLeft)
+                EXPECT_LT(ends[line].first, ends[0].first - 20) << "a later line starts left of the first";
+            else
+                EXPECT_EQ(ends[line].first, ends[0].first) << "every line starts where the first does";
+        }
+    }
+}
+
 } // namespace
 } // namespace lumetra::test
