@@ -1348,19 +1348,23 @@ public:
             drawSymbol(*ctx, sign.cutTime ? TimeSign::kCutGlyph : TimeSign::kCommonGlyph, x, y + 4 * m);
             return;
         }
+        // The rows' centres: a quarter and three quarters down the bounds, which are two rows
+        // of two spaces, or of taller digits and a gap (the time signature's own bounds).
+        const int32_t height = bounds.bottom - bounds.top;
+        const int32_t upper = y + height / 4, lower = y + height * 3 / 4;
         int16_t groups[4];
         sign.shownGroups(groups);
         if (groups[1] == 0) {
-            drawTimeSignNumber(*ctx, groups[0], x + (width - timeSignNumberWidth(groups[0])) / 2, y + 2 * m);
+            drawTimeSignNumber(*ctx, groups[0], x + (width - timeSignNumberWidth(groups[0])) / 2, upper);
         } else {
             int32_t at = x;
             for (int32_t i = 0; i < 4 && groups[i] != 0; ++i) {
-                at = drawTimeSignNumber(*ctx, groups[i], at, y + 2 * m);
+                at = drawTimeSignNumber(*ctx, groups[i], at, upper);
                 if (i + 1 < 4 && groups[i + 1] != 0)
-                    at += drawSymbol(*ctx, TimeSign::kPlusGlyph, at, y + 2 * m - u);
+                    at += drawSymbol(*ctx, TimeSign::kPlusGlyph, at, upper - u);
             }
         }
-        drawTimeSignNumber(*ctx, sign.denominator, x + (width - timeSignNumberWidth(sign.denominator)) / 2, y + 6 * m);
+        drawTimeSignNumber(*ctx, sign.denominator, x + (width - timeSignNumberWidth(sign.denominator)) / 2, lower);
     }
 
     // The quadratic curve as the cubic the curve code flattens: each inner point two

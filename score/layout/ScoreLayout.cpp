@@ -199,8 +199,28 @@ void ScoreLayout::prepareTree()
     tree = next;
     rebuildTree();
     // The stored lines follow the page's width.
-    if (score->pageMode())
+    if (score->pageMode()) {
         tree->setPageWidth(float(score->pageContentWidth - namesRoom()));
+        // A later line whose short names beside it leave it more room reaches the page's
+        // right edge from where they end; with the names above it fills the page's width
+        // again. Only a line that filled the other width is changed (a line its bars leave
+        // ragged keeps their widths).
+        const bool beside = layout && (layout->pageFlags() & MLayout::kNamesBeside);
+        const int32_t firstRoom = roomBesideStaves(nullptr);
+        for (GrandStaff* system = tree->firstSystem() ? tree->firstSystem()->following() : nullptr; system;
+             system = system->following()) {
+            const float extra = float(firstRoom - roomBesideStaves(system));
+            if (extra < 0.5f)
+                continue;
+            float have = 0.0f;
+            LayoutMarkerTree::forEachBar(*system, [&have](const Xmarker& bar) { have += bar.width; });
+            const float filled = tree->pageWidth - system->indent;
+            const float wanted = beside ? filled + extra : filled;
+            const float other = beside ? filled : filled + extra;
+            if (have > 0.0f && wanted > 0.0f && std::fabs(have - other) < 1.0f)
+                tree->scaleSystem(*system, nullptr, have, false, wanted);
+        }
+    }
 }
 
 void ScoreLayout::rebuildTree()
@@ -397,7 +417,7 @@ void ScoreLayout::setStaffPosition(Voice* staff, const GrandStaff& system) const
     // can be reached; a page's lines fill the printable width the page layout gives them.
     float x = float(score->pageRect.left - score->paperRect.left);
     if (score->pageMode())
-        x += system.indent + float(namesRoom());
+        x += system.indent + float(namesRoom(&system));
     else
         x += float(score->pageLeftMargin);
     staff->x = x;
@@ -406,16 +426,29 @@ void ScoreLayout::setStaffPosition(Voice* staff, const GrandStaff& system) const
     staff->length = int16_t(std::clamp(width, 0.0f, 32000.0f));
 }
 
-int32_t ScoreLayout::namesRoom() const
+int32_t ScoreLayout::namesRoom(const GrandStaff* system) const
 {
-    if (!score || !score->pageMode() || !layout || !(layout->pageFlags() & MLayout::kNamesBeside) || !score->context)
+    if (!score || !score->pageMode() || !layout || !(layout->pageFlags() & MLayout::kNamesBeside))
+        return 0;
+    return roomBesideStaves(system);
+}
+
+int32_t ScoreLayout::roomBesideStaves(const GrandStaff* system) const
+{
+    if (!score || !score->context || !layout)
         return 0;
     ScorePainter* painter = scorePainter();
+    const bool later = system && tree && system != tree->firstSystem();
     int32_t widest = 0;
     for (int16_t t = 0; painter && t < score->context->trackCount(); ++t) {
         MTrackEvent* track = score->context->trackAt(t);
+        const char* name = track ? track->getName() : nullptr;
+        CmStr shortName;
+        if (later && ScoreStaffAccess(score->context, t).shortName(shortName, false) && shortName.text() &&
+            *shortName.text())
+            name = shortName.text();
         ScRect box;
-        if (track && track->getName() && *track->getName() && painter->staffNameBox(score, track->getName(), box))
+        if (name && *name && painter->staffNameBox(score, name, box))
             widest = std::max(widest, box.right - box.left);
     }
     // The names end 6 units left of the braces, which take 5 units left of the lines; one more

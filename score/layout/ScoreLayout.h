@@ -101,8 +101,11 @@ public:
     void setStaffPosition(Voice* staff, const GrandStaff& system) const;
     // The room a page leaves left of its lines for the staff names when the layout puts them
     // beside the staves (the widest track name, the gap to the braces and the braces' room);
-    // 0 when the names stand above the staves.
-    int32_t namesRoom() const;
+    // 0 when the names stand above the staves. A `system` after the first shows the short
+    // names where the tracks have them: its room is that of the widest name it shows.
+    int32_t namesRoom(const GrandStaff* system = nullptr) const;
+    // The same whether or not the names stand beside the staves.
+    int32_t roomBesideStaves(const GrandStaff* system) const;
     void equalizeStaffHeights(Voice* staff) const;
     void applyBraceGroups() const;
     void paginate(bool resetPositions);

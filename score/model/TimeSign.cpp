@@ -29,8 +29,10 @@ void join(ScRect& into, const ScRect& box)
 }
 
 // A row of numbers side by side from x 0 (plus signs between them), each digit's box from
-// top 0 and 4 steps high; false when a glyph has no box.
-bool measureRow(ScorePainter& painter, const int16_t* numbers, int32_t count, int32_t m, ScRect& row)
+// top 0 and `height` high; `tallest` receives the tallest digit's height. False when a glyph
+// has no box.
+bool measureRow(ScorePainter& painter, const int16_t* numbers, int32_t count, int32_t height, ScRect& row,
+                int32_t& tallest)
 {
     row = ScRect{};
     int32_t x = 0;
@@ -42,14 +44,15 @@ bool measureRow(ScorePainter& painter, const int16_t* numbers, int32_t count, in
             const int16_t glyph = *d >= '0' && *d <= '9' ? int16_t(TimeSign::kDigitGlyph + (*d - '0')) : int16_t(0);
             if (!glyph || !painter.symbolBox(glyph, box))
                 return false;
-            join(row, ScRect{x, 0, x + (box.right - box.left), 4 * m});
+            tallest = std::max(tallest, box.bottom - box.top);
+            join(row, ScRect{x, 0, x + (box.right - box.left), height});
             x += box.right - box.left;
         }
         if (i + 1 < count) {
             ScRect plus;
             if (!painter.symbolBox(TimeSign::kPlusGlyph, plus))
                 return false;
-            join(row, ScRect{x, 0, x + (plus.right - plus.left), 4 * m});
+            join(row, ScRect{x, 0, x + (plus.right - plus.left), height});
             x += plus.right - plus.left;
         }
     }
@@ -118,10 +121,19 @@ uint16_t TimeSign::getBounds(ScRect& out, int16_t mode)
         int32_t count = 1;
         while (count < 4 && groups[count] != 0)
             ++count;
+        // Each row takes two spaces, or, for digits taller than that (a staff drawn larger
+        // than its line space), their height and half a step more, so the two never touch.
         ScRect upper, lower;
-        if (!painter || !measureRow(*painter, groups, count, m, upper) || !measureRow(*painter, &denominator, 1, m, lower))
+        int32_t tallest = 0;
+        if (!painter || !measureRow(*painter, groups, count, 4 * m, upper, tallest) ||
+            !measureRow(*painter, &denominator, 1, 4 * m, lower, tallest))
             return 0;
-        lower.offset(0, 4 * m);
+        if (tallest > 4 * m) {
+            const int32_t row = tallest + std::max<int32_t>(1, m / 2);
+            upper.bottom = upper.top + row;
+            lower.bottom = lower.top + row;
+        }
+        lower.offset(0, upper.bottom - upper.top);
         frame = upper;
         join(frame, lower);
         flags |= kBoundsCached;

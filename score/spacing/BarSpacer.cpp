@@ -770,6 +770,23 @@ void BarSpacer::spaceBar(bool isFirstBar)
         width -= trailingWidth(false, staff->length);
     distribute(x + headerWidthValue, width - headerWidthValue);
     const int32_t end = bar.start + bar.length;
+    // A bar given less room than its chords need at their closest (a stored line made at a
+    // smaller size, or more bars than fit) had them squeezed back over one another, right to
+    // left: they stand in their order at even steps over the room there is instead (one
+    // above another where there is none).
+    std::vector<Chord*> columns;
+    bool backwards = false;
+    for (Chord* c = firstColumn; c && c->time < end; c = nextColumnOf(c)) {
+        backwards = backwards || (!columns.empty() && c->x < columns.back()->x);
+        columns.push_back(c);
+    }
+    // Chords pushed past the bar's end by their neighbours run into the next bar: the same.
+    if (backwards || (!columns.empty() && columns.back()->x >= x + width)) {
+        const double start = x + headerWidthValue;
+        const double step = std::max(0.0, (x + width - start) / double(columns.size()));
+        for (size_t i = 0; i < columns.size(); ++i)
+            setColumnX(columns[i], start + step * double(i));
+    }
     for (Chord* c = firstColumn; c && c->time < end; c = nextColumnOf(c))
         forEachInColumn(c, [this](Chord& k) { afterPlacement(k); });
 }

@@ -346,6 +346,81 @@ void ScoreRespacer::stackStaves()
     }
 }
 
+void ScoreRespacer::makeRoomForNames()
+{
+    const int32_t gap = 2 * int32_t(scoreUnit());
+    // What each named staff needs: a staff moved moves the staves below it with it, so the
+    // needs do not depend on one another. The room below the page's last staff bounds them.
+    std::vector<std::pair<Voice*, float>> needs;
+    std::vector<Voice*> above; // the visible staves of the last row placed (a pair shares its row)
+    std::vector<Voice*> row;
+    float lowestInk = -1e9f;
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
+        // A further voice of a staff is not visible by itself but shares its staff's row.
+        if (staff->isHidden())
+            continue;
+        const bool further = (staff->voiceFlags & Voice::kFurtherVoice) != 0;
+        if (!further && !row.empty()) {
+            above = row;
+            row.clear();
+        }
+        row.push_back(staff);
+        DimScope dims(staff, false);
+        int32_t bottom = 0;
+        const int32_t top = staff->staffTop(bottom);
+        lowestInk = std::max(lowestInk, staff->y + float(std::max<int32_t>(bottom, staff->extentBottom)));
+        if (further || above.empty())
+            continue;
+        ScRect name;
+        bool named = false;
+        for (El* e = staff->next; e && !e->isListEnd() && e->time <= staff->time; e = e->next)
+            if (e->isKind(kElSysName) && !e->isHidden() && e->getBounds(name, 1) && !name.isEmpty() &&
+                name.bottom <= top) {
+                named = true;
+                break;
+            }
+        if (!named)
+            continue;
+        // The name in page coordinates; each box of the row above over the same x.
+        const float left = staff->x + float(name.left - gap), right = staff->x + float(name.right + gap);
+        float lowest = -1e9f;
+        for (Voice* upper : above)
+            forEachOutlineBox(*upper, [&](const ScRect& box) {
+                const float l = upper->x + float(std::min(box.left, box.right));
+                const float r = upper->x + float(std::max(box.left, box.right));
+                if (r >= left && l <= right)
+                    lowest = std::max(lowest, upper->y + float(box.bottom));
+            });
+        const float needed = std::ceil(lowest + float(gap) - (staff->y + float(name.top)));
+        if (needed > 0.0f)
+            needs.emplace_back(staff, needed);
+    }
+    float spare = float(score.pageRect.bottom - score.paperRect.top) - lowestInk;
+    float shift = 0.0f;
+    size_t next = 0;
+    Voice* groupFirst = nullptr;
+    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
+        if (staff->isHidden())
+            continue;
+        if (next < needs.size() && needs[next].first == staff) {
+            const float given = std::min(needs[next].second, std::max(spare, 0.0f));
+            shift += given;
+            spare -= given;
+            ++next;
+        }
+        staff->y += shift;
+        if (!groupFirst || (staff->flags & Voice::kBarGroupStart) || staff == staff->systemFirst)
+            groupFirst = staff;
+        if (shift > 0.0f &&
+            (staff == staff->systemLast || (staff->nextStaff && (staff->nextStaff->flags & Voice::kBarGroupStart)))) {
+            // The group's first staff reaches down to the group's last staff.
+            const int32_t height = staffDim(staff, kDimStaffHeight);
+            groupFirst->bounds.bottom =
+                std::max<int32_t>(groupFirst->bounds.bottom, int32_t(std::trunc(staff->y - groupFirst->y + height)));
+        }
+    }
+}
+
 void ScoreRespacer::relayout(int16_t layoutMode)
 {
     measureStaffExtents(score.rangeStart, score.rangeEnd);
@@ -527,8 +602,10 @@ void rebuildSystems(Score& score, bool trimEnd)
     if (!score.pageMode() || score.layout.mode != 0)
         respacer.stackStaves();
     // Page mode shows one page (the lines after it stay hidden): the shown end is its end.
-    else
+    else {
+        respacer.makeRoomForNames();
         score.rowsPerPage = score.pageEnd(score.shownStart, score.shownEnd, false);
+    }
 }
 
 void layOutScore(Score& score)

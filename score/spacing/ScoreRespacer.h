@@ -40,6 +40,10 @@ public:
     void measureStaffExtents(int32_t from, int32_t to);
     void addElementExtent(El* element, Voice* staff);
     void stackStaves();
+    // Page mode at the layout's own distances: a staff whose name stands above it moves down
+    // (with every staff below it) until the name clears the ink of the staff above over the
+    // name's width.
+    void makeRoomForNames();
     // How far below `upper` the staff `lower` must stand so that no box of its elements (nor
     // its lines) comes up into one of `upper`'s over the same x: in steps of the score's unit,
     // at most 12000.

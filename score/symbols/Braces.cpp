@@ -8,6 +8,7 @@
 #include "score/model/ScorePainter.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
+#include "score/symbols/LayoutValues.h"
 #include "score/symbols/ScGrafic.h"
 #include "score/symbols/SymbolPlacement.h"
 
@@ -192,8 +193,19 @@ intptr_t Brace::handleAction(ScoreAction& action)
         if (s->helper)
             s->helper->invalidateScoreCaches();
         return 1;
+    case 3:
+    case 10: {
+        // Dragged sideways through the layout tool: a layout event at the brace's place holds
+        // its own distance from the system, which starts from the default for its kind.
+        if (!s->pageMode())
+            return 0;
+        ScoreAction drag = action;
+        drag.moveDelta.y = 0;
+        if (coord.x == 0.0f)
+            drag.moveDelta.x += int32_t(getDistance());
+        return dragWithSpacer(*this, &coord, drag) ? reinterpret_cast<intptr_t>(this) : 0;
+    }
     default:
-        // Dragging (3 and 10) goes through the layout tool, which braces cannot reach yet.
         return 0;
     }
 }

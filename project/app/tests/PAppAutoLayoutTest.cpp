@@ -17,9 +17,12 @@
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "framework/GActionProcessor.h"
+#include "framework/GCommandManager.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "score/draw/ScoreGeometry.h"
+#include "score/editor/ScoreEditTools.h"
 #include "score/editor/ScoreEditor.h"
 #include "score/editor/ScoreFrame.h"
 #include "score/editor/UScoreView.h"
@@ -702,6 +705,103 @@ TEST_F(AutoLayoutInTheProgram, TheBracesDialogJoinsTheStavesOfEveryLineByClicks)
         EXPECT_EQ(layout->bracketMask[0], 0);
         for (const std::string& line : bracesOfTheLines(*frame->getScore()))
             EXPECT_EQ(line, "");
+        return true;
+    });
+    runAndRestore(*application, std::move(steps));
+}
+
+// A curly brace joining the first two tracks (the braces dialog by clicks) dragged to the left
+// with the layout tool (chosen by its key) stands further from its line by the drag: its left
+// edge moves by the drag's width, it keeps its height, the drag is one undo step and Ctrl+Z
+// puts it back.
+TEST_F(AutoLayoutInTheProgram, ABraceDraggedWithTheLayoutToolStandsWhereItWasLetGo)
+{
+    constexpr uint8_t kToolKeys = ui::kShift | ui::kOption | ui::kCommand;
+    EXPECT_FALSE(GCommandManager::instance().assignKey("Tool", "PSpacerTool", UKeyCode('p', 0, kToolKeys)));
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* frame = nullptr;
+    BraceGroupsDialog* dialog = nullptr;
+    const auto controlOfDialog = [&](UValue* value) {
+        return dialog && dialog->getDialog() ? controlOf(dialog->getDialog(), value) : nullptr;
+    };
+    const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
+    // The first line's brace and its box on the desktop.
+    const auto firstBrace = [&]() -> Brace* {
+        Score* score = frame ? frame->getScore() : nullptr;
+        for (Voice* s = score ? score->firstStaff : nullptr; s; s = s->nextStaff) {
+            for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
+                if (e->isKindOf(kElBrace) && static_cast<Brace*>(e)->isCurly())
+                    return static_cast<Brace*>(e);
+            if (s == s->systemLast)
+                break;
+        }
+        return nullptr;
+    };
+    const auto boxOnDesktop = [&](Brace& brace) {
+        ScRect r;
+        brace.getBounds(r, 1);
+        const ScRect device = brace.getStaff()->rectToDevice(r);
+        UPoint topLeft(device.left, device.top), bottomRight(device.right, device.bottom);
+        frame->getView()->localToGlobal(topLeft);
+        frame->getView()->localToGlobal(bottomRight);
+        return URect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+    };
+    URect before;
+    int32_t undoSteps = 0;
+    std::vector<AppStep> steps = layOutInTwoBarLines(host, *application, frame);
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || !settled())
+            return false;
+        return host.scriptMenuChoice({"MIDI", "Scores", "Braces and Brackets..."});
+    });
+    steps.push_back([&] {
+        dialog = BraceGroupsDialog::running();
+        UControl* add = controlOfDialog(dialog ? dialog->addValue() : nullptr);
+        if (!scriptPlayed(host) || !add || !dialog->getDialog()->getInvalidArea().isEmpty())
+            return false;
+        host.click(centreOf(add)).hold(200);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || dialog->groups(BraceGroupsDialog::kBrace).empty())
+            return false;
+        host.click(centreOf(controlOfDialog(dialog->okValue()))).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || BraceGroupsDialog::running() || !settled() || !firstBrace())
+            return false;
+        host.key(keyOf('p'), kToolKeys).hold(100);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSpacer)
+            return false;
+        before = boxOnDesktop(*firstBrace());
+        undoSteps = frame->currentRoot()->getActionProcessor()->countUndoActions();
+        EXPECT_GT(before.getHeight(), 20) << "the brace spans two staves";
+        const UPoint at(before.left + before.getWidth() / 2, before.top + before.getHeight() / 4);
+        host.press(raster::pt(at.x, at.y)).hold(100).moveTo(raster::pt(at.x - 15, at.y + 3)).hold(200).release().hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        Brace* brace = firstBrace();
+        if (!scriptPlayed(host) || !settled() || !brace || boxOnDesktop(*brace).left == before.left)
+            return false;
+        const URect after = boxOnDesktop(*brace);
+        EXPECT_NEAR(after.left, before.left - 15, 1) << "moved by the drag";
+        EXPECT_EQ(after.top, before.top) << "only sideways";
+        EXPECT_EQ(after.getHeight(), before.getHeight());
+        EXPECT_EQ(frame->currentRoot()->getActionProcessor()->countUndoActions(), undoSteps + 1) << "one step";
+        host.key(keyOf('z'), ui::kCommand).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        Brace* brace = firstBrace();
+        if (!scriptPlayed(host) || !settled() || !brace || boxOnDesktop(*brace).left != before.left)
+            return false;
+        EXPECT_EQ(boxOnDesktop(*brace).top, before.top) << "undone, the brace stands where it stood";
         return true;
     });
     runAndRestore(*application, std::move(steps));

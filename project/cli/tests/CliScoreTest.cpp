@@ -1888,8 +1888,18 @@ TEST_F(CliScoreTest, TheStaffNamesStandBetweenTheirStaffAndTheStaffAbove)
         for (size_t p = 0; p < with.size(); ++p) {
             SCOPED_TRACE(::testing::Message() << "page " << p + 1);
             const std::vector<int32_t> rows = staffLineRows(with[p]);
-            ASSERT_EQ(rows, staffLineRows(without[p])) << "the names move no staff";
+            const std::vector<int32_t> unnamedRows = staffLineRows(without[p]);
+            ASSERT_EQ(rows.size(), unnamedRows.size()) << "the names move no staff to another page";
             ASSERT_EQ(rows.size() % 5, 0u) << "staves of five lines";
+            if (rows != unnamedRows) {
+                // A name over the ledger notes of the staff above moved its staff down (measured
+                // against that ink by ANameAboveItsStaffStandsClearOfTheLedgerNotesOfTheStaffAbove):
+                // names give room and never take it, and the pictures no longer differ by the
+                // names alone.
+                for (size_t r = 0; r < rows.size(); ++r)
+                    EXPECT_GE(rows[r], unnamedRows[r]) << "staff line " << r + 1;
+                continue;
+            }
             const size_t staves = rows.size() / 5;
             // The names' pixels above each staff, and those that stand on or between a staff's lines.
             std::vector<int32_t> above(staves, 0);
@@ -1914,6 +1924,253 @@ TEST_F(CliScoreTest, TheStaffNamesStandBetweenTheirStaffAndTheStaffAbove)
             for (size_t k = 0; k < staves; ++k)
                 EXPECT_GT(above[k], 0) << "staff " << k + 1 << " (top line on row " << rows[k * 5]
                                        << ") has its name above it";
+        }
+    }
+}
+
+// A staff's name above it stands clear of the low ledger notes of the staff above at the
+// layout's default staff distance: the upper staff's lowest note one to four ledger lines below
+// it, under the name, a short and a long name. The upper staff drawn alone gives its ink (the
+// page's first staff stands where it does with the second); the name's ink is what the two-staff
+// page adds above the lower staff's top line outside the pieces that reach the lower staff, and
+// its box widened by a pixel holds none of the upper staff's ink.
+TEST_F(CliScoreTest, ANameAboveItsStaffStandsClearOfTheLedgerNotesOfTheStaffAbove)
+{
+    const std::filesystem::path root(folder.path());
+    const struct {
+        int32_t lowest;
+        const char* name;
+    } cases[] = {{60, "Violin in the gallery"}, {57, "Violin in the gallery"}, {53, "Violin in the gallery"},
+                 {50, "Violin in the gallery"}, {53, "Vl"},   {50, "Vl"}};
+    int32_t index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "lowest note " << c.lowest << ", name \"" << c.name << "\"");
+        const std::string name = "Ledger" + std::to_string(index++);
+        const std::string csv = folder / (name + ".csv");
+        std::ofstream out(csv);
+        out << "0, 0, Header, 1, 3, 480\n1, 0, Start_track\n1, 0, Tempo, 500000\n"
+               "1, 0, Time_signature, 4, 2, 24, 8\n1, 3840, End_track\n2, 0, Start_track\n2, 0, Title_t, \"Flute\"\n";
+        // The lowest note first, under the name, and again later in the bar.
+        const int32_t pitches[] = {c.lowest, 67, c.lowest, 64, 72, 71, 69, 67};
+        for (int32_t i = 0; i < 8; ++i)
+            out << "2, " << i * 480 << ", Note_on_c, 0, " << pitches[i] << ", 90\n2, " << (i + 1) * 480
+                << ", Note_off_c, 0, " << pitches[i] << ", 0\n";
+        out << "2, 3840, End_track\n3, 0, Start_track\n3, 0, Title_t, \"" << c.name << "\"\n";
+        for (int32_t i = 0; i < 8; ++i)
+            out << "3, " << i * 480 << ", Note_on_c, 1, 76, 90\n3, " << (i + 1) * 480 << ", Note_off_c, 1, 76, 0\n";
+        out << "3, 3840, End_track\n0, 0, End_of_file\n";
+        out.close();
+        const std::string project = importedFrom(name, csv);
+        const auto pageOf = [&](const std::string& tracks, const std::string& stem) {
+            const CliRun run = drawing({"score", project, "--tracks", tracks, "--png", (root / (stem + ".png")).string(),
+                                        "--resolution", "150"});
+            EXPECT_EQ(run.code, 0) << run.err;
+            return raster::readPngFile((root / (stem + "-1.png")).string());
+        };
+        const std::optional<raster::PixelMap> upper = pageOf("1", name + "-upper");
+        const std::optional<raster::PixelMap> both = pageOf("1,2", name + "-both");
+        ASSERT_TRUE(upper.has_value());
+        ASSERT_TRUE(both.has_value());
+        ASSERT_EQ(upper->width(), both->width());
+        ASSERT_EQ(upper->height(), both->height());
+        const std::vector<int32_t> rows = staffLineRows(*both);
+        const std::vector<int32_t> alone = staffLineRows(*upper);
+        ASSERT_GE(rows.size(), 10u) << "two staves of five lines";
+        ASSERT_GE(alone.size(), 5u);
+        ASSERT_EQ(std::vector<int32_t>(rows.begin(), rows.begin() + 5), std::vector<int32_t>(alone.begin(), alone.begin() + 5))
+            << "the first staff stands where it stands alone";
+        const auto ink = [](const raster::PixelMap& p, int32_t x, int32_t y) {
+            const raster::Rgb color = p.color(x, y);
+            return color.red != 0xFFFF || color.green != 0xFFFF || color.blue != 0xFFFF;
+        };
+        const InkPieces pieces = inkPieces(*both);
+        const int32_t lowerTop = rows[5];
+        int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+        for (int32_t y = rows[4]; y < lowerTop; ++y)
+            for (int32_t x = 0; x < both->width(); ++x) {
+                if (!ink(*both, x, y) || ink(*upper, x, y))
+                    continue;
+                const int32_t piece = pieces.at(x, y);
+                if (pieces.boxes[size_t(piece)].bottom >= lowerTop)
+                    continue; // the lower staff's clef and what else reaches its lines
+                left = std::min(left, x), top = std::min(top, y);
+                right = std::max(right, x), bottom = std::max(bottom, y);
+            }
+        ASSERT_LE(left, right) << "the lower staff's name is drawn between the staves";
+        int32_t touching = 0;
+        for (int32_t y = std::max(top - 1, 0); y <= std::min(bottom + 1, both->height() - 1); ++y)
+            for (int32_t x = std::max(left - 1, 0); x <= std::min(right + 1, both->width() - 1); ++x)
+                touching += ink(*upper, x, y) ? 1 : 0;
+        EXPECT_EQ(touching, 0) << "the upper staff's ink within a pixel of the name's box " << left << "," << top
+                               << " to " << right << "," << bottom;
+    }
+}
+
+// On every line the chords stand left to right, however narrow the line is for what its bars
+// hold: twelve bars of sixteenths with accidentals at the sizes 25 and 100 % in the lines of
+// twelve bars an auto layout made at 25 % (too narrow at 100 %) and in auto layouts of one, six
+// and twelve bars a line, and at 250 % in lines of one and six. Per staff of the page's dump (a
+// line's staff), each chord's x is at least the x of the chord or bar line before it, and each
+// bar line's at least that of the chord before it.
+TEST_F(CliScoreTest, TheChordsOfALineStandLeftToRightHoweverNarrowTheLine)
+{
+    const std::string csv = folder / "narrow.csv";
+    {
+        std::ofstream out(csv);
+        out << "0, 0, Header, 1, 2, 480\n1, 0, Start_track\n1, 0, Tempo, 500000\n"
+               "1, 0, Time_signature, 4, 2, 24, 8\n1, 23040, End_track\n2, 0, Start_track\n2, 0, Title_t, \"Melody\"\n";
+        for (int32_t i = 0; i < 192; ++i) {
+            const int32_t pitch = 60 + (i * 7) % 13;
+            out << "2, " << i * 120 << ", Note_on_c, 0, " << pitch << ", 90\n2, " << (i + 1) * 120
+                << ", Note_off_c, 0, " << pitch << ", 0\n";
+        }
+        out << "2, 23040, End_track\n0, 0, End_of_file\n";
+    }
+    const std::string project = importedFrom("Narrow", csv);
+    const std::string png = folder / "narrow.png";
+    const auto setSize = [&](int16_t percent) {
+        ProjectInSession open(folder.path(), project);
+        ASSERT_NE(open.document(), nullptr) << open.error;
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+        ASSERT_EQ(tracks.size(), 1u);
+        StaffSizeAttrib size;
+        size.system = percent;
+        MSetStaffParam* command = StaffAttributeAccess(tracks[0]).setSize(size);
+        ASSERT_NE(command, nullptr);
+        command->execute();
+        command->release();
+        ASSERT_TRUE(open.save());
+    };
+    const auto expectLeftToRight = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> arguments = {"score", project, "--tracks", "1", "--png", png, "--dump"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const CliRun run = drawing(arguments);
+        ASSERT_EQ(run.code, 0) << run.err;
+        // The staves of the page drawn last (the first): the lines of later pages are laid
+        // out when their page is drawn.
+        std::map<int32_t, int32_t> pageOfSystem, systemOfStaff;
+        for (const std::string& line : linesOf(run.out, true)) {
+            int number = 0, page = 0, track = 0, rows = 0, system = 0;
+            if (std::sscanf(line.c_str(), "System %d: page %d", &number, &page) == 2)
+                pageOfSystem[number] = page;
+            else if (std::sscanf(line.c_str(), "Staff %d: track index %d, rows %d, system %d", &number, &track, &rows,
+                                 &system) == 4)
+                systemOfStaff[number] = system;
+        }
+        std::map<int32_t, int32_t> last; // per staff, the x of its last chord or bar line
+        int32_t chords = 0, backwards = 0;
+        for (const std::string& line : linesOf(run.out, true)) {
+            int staff = 0, tick = 0, x = 0, length = 0, barline = 0;
+            const bool chord =
+                std::sscanf(line.c_str(), "Staff %d chord: tick %d, length %d, x %d", &staff, &tick, &length, &x) == 4;
+            if (!chord &&
+                std::sscanf(line.c_str(), "Staff %d measure: tick %d, barline %d, x %d", &staff, &tick, &barline, &x) != 4)
+                continue;
+            chords += chord ? 1 : 0;
+            if (pageOfSystem[systemOfStaff[staff]] != 1)
+                continue;
+            if (last.count(staff) && x < last[staff] && ++backwards <= 3)
+                ADD_FAILURE() << line << " stands left of the x " << last[staff] << " before it";
+            last[staff] = x;
+        }
+        EXPECT_EQ(backwards, 0);
+        EXPECT_EQ(chords, 192) << run.out;
+    };
+    // Twelve bars a line at 250 % leave a bar less room than its own bar line and accidentals
+    // take (its chords stand past its end, in their order): those lines are not drawn here.
+    const struct {
+        int16_t percent;
+        bool storedTwelve;
+        std::vector<const char*> bars;
+    } cases[] = {{25, true, {"1", "6", "12"}}, {100, true, {"1", "6", "12"}}, {250, false, {"1", "6"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "size " << c.percent << " %");
+        if (c.storedTwelve) {
+            // Lines of twelve bars made at the smallest size, then drawn at this one.
+            setSize(25);
+            const CliRun made = drawing({"score", project, "--tracks", "1", "--png", png, "--auto-layout", "12"});
+            ASSERT_EQ(made.code, 0) << made.err;
+            setSize(c.percent);
+            SCOPED_TRACE("the stored lines");
+            expectLeftToRight({});
+        }
+        setSize(c.percent);
+        for (const char* bars : c.bars) {
+            SCOPED_TRACE(::testing::Message() << "auto layout of " << bars << " bars a line");
+            expectLeftToRight({"--auto-layout", bars});
+        }
+    }
+}
+
+// With the names beside the staves the later lines show the short names and take their room,
+// not the widest long name's: the first line starts right of "Pianoforte in the hall", the later
+// ones right of the widest short name, every line still ending at the page's right edge. With the
+// names over the staves again (the lines just widened) and beside without short names every line
+// starts where the first does. Measured on the page's picture: the left and right ends of each
+// line's staff lines.
+TEST_F(CliScoreTest, LaterLinesBesideTheirShortNamesStartLeftOfTheFirst)
+{
+    const std::string project = longProject();
+    const std::filesystem::path root(folder.path());
+    const CliRun made = drawing({"score", project, "--tracks", "1,2,3", "--png", (root / "made.png").string()});
+    ASSERT_EQ(made.code, 0) << made.err;
+    const struct {
+        const char* what;
+        bool shortNames, beside, laterLeft;
+    } cases[] = {{"short names beside", true, true, true},
+                 {"short names over the staves", true, false, false},
+                 {"no short names beside", false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ProjectInSession open(folder.path(), project);
+            ASSERT_NE(open.document(), nullptr) << open.error;
+            const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(open.document()->getRoot());
+            ASSERT_EQ(tracks.size(), 3u);
+            tracks[0]->setName("Pianoforte in the hall");
+            const char* const shorts[] = {"Pno.", "Bs.", "Str."};
+            for (size_t t = 0; t < tracks.size(); ++t) {
+                MSetStaffParam* command = StaffAttributeAccess(tracks[t]).setShortName(c.shortNames ? shorts[t] : "");
+                ASSERT_NE(command, nullptr);
+                command->execute();
+                command->release();
+            }
+            PLayoutTrack* layouts = PLayoutTrack::existing(open.document()->getRoot());
+            ASSERT_NE(layouts, nullptr);
+            ASSERT_EQ(layouts->getEventCount(), 1);
+            auto* layout = static_cast<MLayout*>(layouts->getEvent(0));
+            layout->pageValues[6] = int16_t(c.beside ? layout->pageValues[6] | MLayout::kNamesBeside
+                                                     : layout->pageValues[6] & ~MLayout::kNamesBeside);
+            open.document()->getRoot()->setModified();
+            ASSERT_TRUE(open.save());
+        }
+        const std::string stem = std::string("beside-") + (c.shortNames ? "s" : "") + (c.beside ? "b" : "");
+        const CliRun run = drawing({"score", project, "--tracks", "1,2,3", "--png", (root / (stem + ".png")).string(),
+                                    "--resolution", "100"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::optional<raster::PixelMap> page = raster::readPngFile((root / (stem + "-1.png")).string());
+        ASSERT_TRUE(page.has_value());
+        const std::vector<int32_t> rows = staffLineRows(*page);
+        ASSERT_GE(rows.size(), 30u) << "two lines of three staves";
+        // Each line's ends: its first staff's top line, from its first to its last black pixel.
+        std::vector<std::pair<int32_t, int32_t>> ends;
+        for (size_t line = 0; line * 15 < rows.size(); ++line) {
+            const int32_t y = rows[line * 15];
+            int32_t left = -1, right = -1;
+            for (int32_t x = 0; x < page->width(); ++x)
+                if ((page->value(x, y) & 0xFFFFFF) == 0) {
+                    left = left < 0 ? x : left;
+                    right = x;
+                }
+            ends.push_back({left, right});
+        }
+        for (size_t line = 1; line < ends.size(); ++line) {
+            SCOPED_TRACE(::testing::Message() << "line " << line + 1);
+            EXPECT_NEAR(ends[line].second, ends[0].second, 1) << "every line ends at the right edge";
+            if (c.laterLeft)
+                EXPECT_LT(ends[line].first, ends[0].first - 20) << "a later line starts left of the first";
+            else
+                EXPECT_EQ(ends[line].first, ends[0].first) << "every line starts where the first does";
         }
     }
 }

@@ -450,6 +450,56 @@ TEST_F(SpacedSystem, EverySymbolOfAStaffIsDrawnAtTheSizeOfItsSettings)
     frame.viewFlags = 0;
 }
 
+// A time signature's two digits stand apart at every size of its staff, however much taller than
+// the line space lets them be: the upper and lower digits of 4/4 and 12/8, drawn alone, leave at
+// least one row of their ink's height empty between them. The sizes are the settings' limits of
+// 25 and 250 %, one beside each (shown as the limit), and full and half size.
+TEST_F(SpacedSystem, ATimeSignaturesDigitsStandApartAtEverySize)
+{
+    frame.viewFlags = uint32_t(ScoreFrameState::kPageMode);
+    const std::vector<Played> notes = {{0, 1920, 67}, {1920, 1920, 72}};
+    for (const int16_t numerator : {int16_t(4), int16_t(12)}) {
+        for (const int16_t size : {int16_t(24), int16_t(25), int16_t(26), int16_t(50), int16_t(100), int16_t(249),
+                                   int16_t(250), int16_t(251)}) {
+            SCOPED_TRACE(::testing::Message() << numerator << " beats, size " << size);
+            if (score)
+                score->release();
+            score = nullptr;
+            build({{notes, 0, 0, size}}, numerator, 2);
+            score->pageContentWidth = 12000;
+            layOutScore(*score);
+            Voice* staff = score->firstStaff;
+            El* sign = nullptr;
+            for (El* e = staff->next; e && !e->isListEnd() && !sign; e = e->next)
+                if (e->getKind() == kElTimeSign && !e->isHidden())
+                    sign = e;
+            ASSERT_NE(sign, nullptr);
+            staff->y = 1600;
+            score->zoomNum = 1;
+            score->zoomDen = 2;
+            const int32_t width = 900, height = (int32_t(staff->y) + 1600) / 2;
+            score->visibleRect = ScRect{0, 0, width * 2, height * 2};
+            score->pageContentHeight = std::max<int32_t>(score->pageContentHeight, height * 2);
+            ScRect at;
+            sign->getBounds(at, 1);
+            staff->x = float(400 - at.left);
+            const Ink ink = inkOf(*score, sign, width, height);
+            ASSERT_GT(ink.box.height(), 2) << "the digits draw";
+            // The rows of the ink's box that hold no ink, strictly between its top and bottom.
+            int32_t empty = 0;
+            for (int32_t y = ink.box.top + 1; y < ink.box.bottom; ++y) {
+                bool inked = false;
+                for (int32_t x = ink.box.left; x <= ink.box.right && !inked; ++x)
+                    inked = ink.at(x, y);
+                empty += inked ? 0 : 1;
+            }
+            EXPECT_GE(empty, 1) << "the upper digits touch the lower: ink rows " << ink.box.top << " to "
+                                << ink.box.bottom;
+        }
+    }
+    frame.viewFlags = 0;
+}
+
 // A bracket over three staves and a curly brace over the first two, both at their default
 // distances on a page, as a choir bracket holds a piano's brace: drawn each alone, no pixel of
 // the one lies within a pixel of the other's ink, and the bracket stands to the left.
