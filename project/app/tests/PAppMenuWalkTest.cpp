@@ -605,9 +605,12 @@ const std::map<std::string, std::string>& menusWithIdleItems()
         {"List_MIDI", "as in the key editor"},
         {"Score_Edit", "Move to Cursor after the walk's Cut, Paste and Delete (the clicked note at 480 stays; alone, "
                        "ScoreEditItems shows it acting)"},
-        {"Score_MIDI", "Scores > Ruler, Show and Text items"},
-        {"Sample_Transport", "Locate Next Event; Play to Selection End at times (the preview plays, which the look "
-                             "does not see)"},
+        {"Score_MIDI", "Scores > Ruler (enabled in the edit mode, whose window shows no page ruler), Show (the "
+                       "demo's score in the edit mode holds none of what they hide or show) and Text (they set the "
+                       "selected texts' font, size and style: the demo's score has no text)"},
+        {"Sample_Transport", "Locate Next Event (from where the dragged range's items leave the position, 1.49 s, "
+                             "the sine's event holds no event after it); the selection plays are previews, which "
+                             "no look at the desktop sees"},
     };
     return menus;
 }
@@ -804,15 +807,20 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
             if (++waited < 5)
                 return false;
             enabled = !host.menuPoints(items[next], true).empty();
-            if (enabled && !lookIsFinal(look(*application) != before, waited, chosen))
-                return false;
-            if (!enabled)
+            if (enabled) {
+                // One look decides: the first that differs (a play the item started may end
+                // and leave the transport where it stood before a second look).
+                const Look after = look(*application);
+                if (!lookIsFinal(after != before, waited, chosen))
+                    return false;
+                if (after == before)
+                    idle.push_back(joined(items[next]) + " (the part's events: " + before.events + "; at " +
+                                   std::to_string(before.position) + " s)");
+                else
+                    walked.push_back(joined(items[next]));
+            } else {
                 disabled.push_back(joined(items[next]));
-            else if (look(*application) == before)
-                idle.push_back(joined(items[next]) + " (the part's events: " + before.events + "; at " +
-                               std::to_string(before.position) + " s)");
-            else
-                walked.push_back(joined(items[next]));
+            }
             phase = 3;
             waited = 0;
             return false;
