@@ -605,12 +605,11 @@ const std::map<std::string, std::string>& menusWithIdleItems()
         {"List_MIDI", "as in the key editor"},
         {"Score_Edit", "Move to Cursor after the walk's Cut, Paste and Delete (the clicked note at 480 stays; alone, "
                        "ScoreEditItems shows it acting)"},
-        {"Score_MIDI", "Scores > Ruler (enabled in the edit mode, whose window shows no page ruler), Show (the "
-                       "demo's score in the edit mode holds none of what they hide or show) and Text (they set the "
-                       "selected texts' font, size and style: the demo's score has no text)"},
-        {"Sample_Transport", "Locate Next Event (from where the dragged range's items leave the position, 1.49 s, "
-                             "the sine's event holds no event after it); the selection plays are previews, which "
-                             "no look at the desktop sees"},
+        {"Score_MIDI", "Scores > Ruler, Show and Text items, not mended; the Text items set the selected texts' font, "
+                       "size and style, and the demo's score has no text (the others' cause not found)"},
+        {"Sample_Transport", "Locate Next Event (the sample editor's view locates to the next start or end of the "
+                             "events its context's data node holds, and the demo's sine holds none); the selection "
+                             "plays are previews, which no look at the desktop sees"},
     };
     return menus;
 }
