@@ -577,6 +577,9 @@ const std::map<std::string, std::string>& notWalkedInEditors()
         {"Key: MIDI > Open Key Editor", "brings the key editor, which is in front, to the front"},
         {"List: MIDI > Open List Editor", "brings the list editor, which is in front, to the front"},
         {"Score: Edit > Copy", "puts the clicked note on the clipboard, which nothing shows (Paste after it acts)"},
+        {"Score: Edit > Move To > Move to Cursor",
+         "after Select > All the click on a selected note keeps the whole selection, whose first note lies at the "
+         "cursor (Paste put it there): moved by nothing (ScoreEditItems shows it acting)"},
         {"Sample: Audio > Process > Remove DC Offset", "the sine has no DC offset: a range without one stays as it is"},
     };
     return items;
@@ -603,8 +606,6 @@ const std::map<std::string, std::string>& menusWithIdleItems()
                      "pedals or controllers)"},
         {"Drum_MIDI", "as in the key editor, and O-Note Conversion (the demo's notes are the map's own)"},
         {"List_MIDI", "as in the key editor"},
-        {"Score_Edit", "Move to Cursor after the walk's Cut, Paste and Delete (the clicked note at 480 stays; alone, "
-                       "ScoreEditItems shows it acting)"},
         {"Score_MIDI", "Scores > Ruler, Show and Text items, not mended; the Text items set the selected texts' font, "
                        "size and style, and the demo's score has no text (the others' cause not found)"},
         {"Sample_Transport", "Locate Next Event (the sample editor's view locates to the next start or end of the "
