@@ -495,7 +495,9 @@ void GFolderViewer::entryChanged(GTreeEntry* entry, int32_t hint)
         informer_->restoreSelection(folder, selection, savedKeys_);
         if (selection->isEmpty() && current_)
             selection->add(current_);
+        restoringSelection_ = true;
         selection->setNotifying(true);
+        restoringSelection_ = false;
         savedKeys_.removeAll();
         if (current_ && isInWindow())
             scrollRowIntoView(getCurrentIndex());

@@ -72,6 +72,10 @@ public:
     // Full-width strips of the selected rows.
     bool getSelectionRect(GSelection* selection, URect& rect) override;
 
+    // True while the selection a rebuild of the shown folder took along is announced: a change
+    // the viewer made itself, not a row the user chose.
+    bool isRestoringSelection() const { return restoringSelection_; }
+
 protected:
     void viewerUpdate(CmObject* sender, int32_t hint) override;
 
@@ -110,6 +114,7 @@ private:
     GTreeEntry* rememberedFolder_ = nullptr;
     uintptr_t rememberedKey_ = 0;
     int32_t rememberedRow_ = -1;
+    bool restoringSelection_ = false;
 };
 
 void registerFolderViewerClass();

@@ -653,6 +653,16 @@ void ScoreEditController::rebuildPane()
         window->setUpdateDeferred(false);
 }
 
+bool ScoreEditController::getTitle(CmStr& text)
+{
+    ScoreFrame* frame = view_ ? view_->getScoreFrame() : nullptr;
+    Score* score = frame ? frame->getScore() : nullptr;
+    if (!score || score->title().empty())
+        return false;
+    text = score->title().c_str();
+    return true;
+}
+
 bool ScoreEditController::getContentTitle(CmStr& text)
 {
     text = ScoreWindow::kContentTitle;
@@ -934,6 +944,9 @@ bool MScoreEditorConstructor::openEditor(const CmContainer& contexts, CmLinkedLi
         content->setSizeMode(ScoreEditController::kFollowAllEdges);
         window->addChild(content);
     }
+    // The score built its title before the view was in the window.
+    if (CmStr title; status->getTitle(title))
+        window->setName(title.text());
     if (MRoot* root = first->getRoot(); root && root->getActionProcessor())
         status->setActionProcessor(new GFilteredActionProcessor(root->getActionProcessor(), new ScorePartFilter(collected)));
     status->release();

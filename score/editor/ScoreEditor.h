@@ -191,6 +191,8 @@ public:
     // The edit frame with the pane (the score view in its scroll view) for the rectangle.
     UView* createView(const URect& rect) override;
     UView* createFrame(const URect& rect);
+    // The shown score's title ("Scores: track, start - end"); false before a score is shown.
+    bool getTitle(CmStr& text) override;
     bool getContentTitle(CmStr& text) override;
     // The score menu's notices (the mode and the ruler) and the layer values this controller
     // owns (tags 1, 2 and 4 the shown layers, 8 the editor solo, 16 the feedback).

@@ -1311,6 +1311,14 @@ void ScoreFrame::showStepCursor(int32_t tick, bool on)
 
 bool ScoreFrame::hasWindow() const { return view_ && view_->getWindow(); }
 
+void ScoreFrame::setTitle(const std::string& title)
+{
+    UWindow* window = view_ ? view_->getWindow() : nullptr;
+    const char* shown = window ? window->getName().text() : nullptr;
+    if (window && title != (shown ? shown : ""))
+        window->setName(title.c_str());
+}
+
 void ScoreFrame::postCloseWindow()
 {
     // After the alert, on the next idle pass.

@@ -313,7 +313,9 @@ public:
     void rebuildScore(const ScMask* staves = nullptr) override;
     void rebuildRange(const ScMask& update) override;
     void invalidate(const ScRect& rect) override;
-    void setTitle(const std::string&) override {}
+    // The score window's title: set at once when the view is in its window; a window the
+    // view joins later takes it from the edit controller's title.
+    void setTitle(const std::string& title) override;
     bool hasWindow() const override;
     void releaseLater(FShared* object) override;
     // The view's window closes on the next idle pass (none outside a window).

@@ -111,6 +111,10 @@ int32_t muteSelection(ScoreFrame& frame, GAction& action, int32_t mode, bool que
     const int32_t answer = holder.muteObjects(&action, mode, query);
     action.removeAttribute("Objects");
     selected.removeAll();
+    // The notes take their events' muted state when the score is built: built again, the
+    // muted notes show in their colour.
+    if (!query && answer > 0)
+        frame.rebuildScore();
     return std::max(0, answer);
 }
 

@@ -252,7 +252,10 @@ bool PListViewer::findEventAt(const UPoint& point, MEvent*& event, MEditContext*
 void PListViewer::update(CmObject* sender, int32_t hint)
 {
     if (sender && sender == listSelection_) {
-        syncSelection(false);
+        // The list rebuilt its rows after an edit (here or in another editor) and selected
+        // its current row for want of a selection: the events stay selected as they were,
+        // and the list follows them, so that the next function works on what the user chose.
+        syncSelection(list_ && list_->isRestoringSelection());
         return;
     }
     if (sender == list_) {

@@ -9,8 +9,9 @@
 // ctest spreads the walk. The same walk runs with each editor in front (key, drum, list,
 // score and sample editor, mixer), opened as a user opens it; an item that puts another
 // window in front is followed by the editor chosen from the Window menu again, or opened
-// again from the project window when it closed. There the pointer rests in the editor's middle
-// for both looks of an item (its read-outs follow the pointer), the look after an item is taken
+// again from the project window when it closed. In both walks the pointer rests in the front
+// window's middle for both looks of an item (read-outs and hover marks follow the pointer, and
+// a help tag shows and clears first). With an editor in front the look after an item is taken
 // again until it differs or a generous while has passed (the transport acts on its own thread),
 // a play an item started is stopped with Space, and before each item of the menus that act on a
 // selection the editor's note (or a range of the sine) is selected by a click (a drag).
@@ -31,6 +32,7 @@
 #include "midi/data/MMidiPartEvent.h"
 #include "model/MDataNode.h"
 #include "score/editor/ScoreFrame.h"
+#include "score/elements/Note.h"
 #include "framework/GActionProcessor.h"
 #include "model/MRoot.h"
 #include "platform/dialogs/ModalDialog.h"
@@ -133,6 +135,9 @@ struct Look {
     int32_t undoSteps = 0;
     const void* topStep = nullptr;
     std::string marks; // the check marks of the walked menu's items, a switch's state
+    // The imported MIDI part's events as the project holds them (a muted note shows only
+    // while the score shows colours).
+    std::string events;
     bool operator==(const Look&) const = default;
 };
 
@@ -209,6 +214,11 @@ protected:
         seen.position = gTransport().getPositionSeconds();
         seen.playState = gTransport().getPlayState();
         seen.marks = marksOf(host.server(), barMenuIdentity(menu));
+        MMidiPartEvent* part = document ? importedMidiPart(document) : nullptr;
+        for (int32_t e = 0; part && part->getNode() && e < part->getNode()->getEventCount(); ++e)
+            if (MEvent* event = part->getNode()->getEvent(e))
+                seen.events += std::to_string(event->getStart()) + "/" + std::to_string(event->getLength()) +
+                               (event->isMuted() ? "m " : " ");
         return seen;
     }
     // Where the pointer rests while the walk looks: the middle of the front document window.
@@ -267,12 +277,13 @@ TEST_P(MenuWalk, EveryEnabledItemActs)
     int settling = 0;
     int phase = 0, waited = 0;
     Look before;
-    bool enabled = false;
+    bool enabled = false, rested = false;
+    raster::Point rest{};
     const AppStep walk = [&]() -> bool {
         UController* controller = UController::getController();
         const bool modal = controller->getDesktop()->getModalDialog() != nullptr;
         switch (phase) {
-        case 0: // the next item chosen by clicks
+        case 0: // the pointer brought to rest before the next item
             if (next == items.size())
                 return true;
             if (!scriptPlayed(host) || modal)
@@ -281,19 +292,35 @@ TEST_P(MenuWalk, EveryEnabledItemActs)
                 ++next;
                 return false;
             }
+            rest = restPoint();
+            restAt(rest);
+            phase = 1;
+            return false;
+        case 1: // the look before, and the item chosen by clicks
+            if (!scriptPlayed(host))
+                return false;
             before = look(*application);
             // Chosen whatever its state: the menu's update pass as it opens decides it. An
             // item a rebuilt menu no longer has is passed over.
             if (!clickMenuItem(host, items[next])) {
                 gone.push_back(joined(items[next]));
                 ++next;
+                phase = 0;
                 return false;
             }
             phase = 2;
             waited = 0;
+            rested = false;
             return false;
-        case 2: // a few passes for the item to act, then what changed
-            if (!scriptPlayed(host) || ++waited < 5)
+        case 2: // the pointer at rest where it was, a few passes for the item to act, then what changed
+            if (!scriptPlayed(host))
+                return false;
+            if (!rested) {
+                restAt(rest);
+                rested = true;
+                return false;
+            }
+            if (++waited < 5)
                 return false;
             // The states the menu's update pass gave its items as it opened.
             enabled = !host.menuPoints(items[next], true).empty();
@@ -478,7 +505,7 @@ const std::vector<EditorOpener>& editorOpeners()
              return part.has_value();
          },
          {"Transport"}, &clickLastNote},
-        {"Score", "", false,
+        {"Score", "Scores: ", false,
          [](ui::UiTestHost& host, PApplication& application) {
              const std::optional<raster::Point> part = importedPartCentre(application);
              if (part)
@@ -550,6 +577,9 @@ const std::map<std::string, std::string>& notWalkedInEditors()
         {"Key: MIDI > Open Key Editor", "brings the key editor, which is in front, to the front"},
         {"List: MIDI > Open List Editor", "brings the list editor, which is in front, to the front"},
         {"Score: Edit > Copy", "puts the clicked note on the clipboard, which nothing shows (Paste after it acts)"},
+        {"Score: Edit > Move To > Move to Cursor",
+         "after Select > All the click on a selected note keeps the whole selection, whose first note lies at the "
+         "cursor (Paste put it there): moved by nothing (ScoreEditItems shows it acting)"},
         {"Sample: Audio > Process > Remove DC Offset", "the sine has no DC offset: a range without one stays as it is"},
     };
     return items;
@@ -572,14 +602,15 @@ const std::map<std::string, std::string>& menusWithIdleItems()
     static const std::map<std::string, std::string> menus = {
         {"Key_MIDI", "Over Quantize, Iterative Quantize, Quantize Lengths and Ends, Undo and Freeze Quantize, Delete "
                      "Doubles, Delete Controllers, Pedals To Note Length, Delete Overlaps (mono, poly), Fixed "
-                     "Velocity, Reverse (the demo's four notes lie on the grid, apart, at the insert velocity, "
-                     "without pedals or controllers; Reverse not yet known)"},
+                     "Velocity (the demo's four notes lie on the grid, apart, at the insert velocity, without "
+                     "pedals or controllers)"},
         {"Drum_MIDI", "as in the key editor, and O-Note Conversion (the demo's notes are the map's own)"},
         {"List_MIDI", "as in the key editor"},
-        {"Score_Edit", "Move to Cursor, Mute, Unmute with a clicked note"},
-        {"Score_MIDI", "Scores > Ruler, Show and Text items"},
-        {"Sample_Transport", "Locate Next Event; Play to Selection End at times (the preview plays, which the look "
-                             "does not see)"},
+        {"Score_MIDI", "Scores > Ruler, Show and Text items, not mended; the Text items set the selected texts' font, "
+                       "size and style, and the demo's score has no text (the others' cause not found)"},
+        {"Sample_Transport", "Locate Next Event (the sample editor's view locates to the next start or end of the "
+                             "events its context's data node holds, and the demo's sine holds none); the selection "
+                             "plays are previews, which no look at the desktop sees"},
     };
     return menus;
 }
@@ -613,23 +644,19 @@ protected:
                 return info.title;
         return {};
     }
-    // The score's window has no title of its own: it is the front window without one.
     bool editorInFront() const
     {
         for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
             if (info.visible && info.plane == ui::WindowClass::document)
-                return *opener().title ? info.title.rfind(opener().title, 0) == 0 : info.title.empty();
+                return info.title.rfind(opener().title, 0) == 0;
         return false;
     }
-    // Whether the path is the Window menu's item of the editor's window (the score's, which
-    // has no title, is an item of spaces).
+    // Whether the path is the Window menu's item of the editor's window.
     bool isEditorsWindowItem(const Path& path) const
     {
         if (path.size() != 2 || path[0] != "Window")
             return false;
         const size_t start = path[1].find_first_not_of(' ');
-        if (!*opener().title)
-            return start == std::string::npos;
         return start != std::string::npos && path[1].compare(start, std::strlen(opener().title), opener().title) == 0;
     }
     // The Window menu's item of the window whose title starts so.
@@ -689,8 +716,7 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
             if (reopened == 1 && next > 0 && joined(items[next - 1]) == "Window > Minimize All") {
                 clickMenuItem(host, {"Window", "Restore All"});
                 phase = 12;
-            } else if (std::optional<Path> item = *editor.title ? windowItem(editor.title) : std::nullopt;
-                item && reopened <= 2) {
+            } else if (std::optional<Path> item = windowItem(editor.title); item && reopened <= 2) {
                 clickMenuItem(host, *item);
                 phase = 12;
             } else {
@@ -781,14 +807,20 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
             if (++waited < 5)
                 return false;
             enabled = !host.menuPoints(items[next], true).empty();
-            if (enabled && !lookIsFinal(look(*application) != before, waited, chosen))
-                return false;
-            if (!enabled)
+            if (enabled) {
+                // One look decides: the first that differs (a play the item started may end
+                // and leave the transport where it stood before a second look).
+                const Look after = look(*application);
+                if (!lookIsFinal(after != before, waited, chosen))
+                    return false;
+                if (after == before)
+                    idle.push_back(joined(items[next]) + " (the part's events: " + before.events + "; at " +
+                                   std::to_string(before.position) + " s)");
+                else
+                    walked.push_back(joined(items[next]));
+            } else {
                 disabled.push_back(joined(items[next]));
-            else if (look(*application) == before)
-                idle.push_back(joined(items[next]));
-            else
-                walked.push_back(joined(items[next]));
+            }
             phase = 3;
             waited = 0;
             return false;
@@ -841,6 +873,214 @@ TEST_P(EditorMenuWalk, EveryEnabledItemActs)
 
 INSTANTIATE_TEST_SUITE_P(EditorInFront, EditorMenuWalk, ::testing::ValuesIn(editorMenus()), caseName);
 
+// MIDI > Functions > Reverse in each MIDI editor, opened as the walk opens it, with nothing
+// selected: the demo's four quarters (60, 64, 67, 72 from the first beat) play backwards,
+// one undo step.
+class MidiEditorReverse : public MenuWalkBase, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MidiEditorReverse, ReverseMirrorsTheNotesOfThePartInFront)
+{
+    const EditorOpener* editor = nullptr;
+    for (const EditorOpener& one : editorOpeners())
+        if (std::strcmp(one.name, GetParam()) == 0)
+            editor = &one;
+    ASSERT_NE(editor, nullptr);
+    PApplication* application =
+        startOnTheDemo(editor->drumMap ? std::function<bool(const std::filesystem::path&, const std::string&)>(
+                                             &assignDemoDrumMap)
+                                       : nullptr);
+    ASSERT_NE(application, nullptr);
+    MMidiPartEvent* part = nullptr;
+    std::vector<NoteShape> before, after;
+    std::vector<int32_t> pitchesBefore, pitchesAfter;
+    int32_t stepsBefore = -1, stepsAfter = -1;
+    int settling = 0;
+    const auto history = [&] { return activeProjectOf(*application)->getRoot()->getActionProcessor(); };
+    const auto inFront = [&] {
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible && info.plane == ui::WindowClass::document)
+                return info.title.rfind(editor->title, 0) == 0;
+        return false;
+    };
+    runSteps(*application,
+             {[&] {
+                  UWindow* window = projectWindowOf(activeProjectOf(*application));
+                  return window && window->getInvalidArea().isEmpty() && ++settling >= 10;
+              },
+              [&] { return scriptPlayed(host) && editor->open(host, *application); },
+              [&] {
+                  if (!scriptPlayed(host) || !inFront())
+                      return false;
+                  part = importedMidiPart(activeProjectOf(*application));
+                  before = notesOf(part);
+                  pitchesBefore = pitchesOf(part);
+                  stepsBefore = history()->countUndoActions();
+                  return clickMenuItem(host, {"MIDI", "Functions", "Reverse"});
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  after = notesOf(part);
+                  pitchesAfter = pitchesOf(part);
+                  stepsAfter = history()->countUndoActions();
+                  return true;
+              }});
+    application->release();
+    ASSERT_EQ(before, (std::vector<NoteShape>{{0, 480}, {480, 480}, {960, 480}, {1440, 480}}));
+    EXPECT_EQ(pitchesBefore, (std::vector<int32_t>{60, 64, 67, 72}));
+    EXPECT_EQ(after, before) << "the starts are mirrored, the lengths kept";
+    EXPECT_EQ(pitchesAfter, (std::vector<int32_t>{72, 67, 64, 60}));
+    EXPECT_EQ(stepsAfter, stepsBefore + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(InFront, MidiEditorReverse, ::testing::Values("Key", "Drum", "List"));
+
+// The score's Edit items on a clicked note (the imported part's last, after the song position):
+// Mute mutes it and the score shows it muted, Unmute plays it again, Move to Cursor moves it to
+// the transport's position (one undo step).
+using ScoreEditItems = MenuWalkBase;
+
+TEST_F(ScoreEditItems, MuteUnmuteAndMoveToCursorActOnTheClickedNote)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const EditorOpener& score = editorOpeners()[3];
+    ASSERT_STREQ(score.name, "Score");
+    int settling = 0;
+    MMidiNote* note = nullptr;
+    int32_t cursor = -1;
+    struct Seen {
+        bool muted;
+        bool shownMuted; // the score's note drawn as muted
+        int32_t steps;
+        double start;
+    };
+    std::vector<Seen> seen; // before each item and after the last
+    const auto record = [&] {
+        ScoreFrame* frame = settledScoreFrame(host);
+        Note* shown = frame ? shownNoteOf(frame, importedMidiPart(activeProjectOf(*application)), int32_t(note->getStart()))
+                            : nullptr;
+        seen.push_back({note->isMuted(), shown && (shown->flags & Note::kEventMuted),
+                        activeProjectOf(*application)->getRoot()->getActionProcessor()->countUndoActions(),
+                        note->getStart()});
+    };
+    std::vector<AppStep> steps = {
+        [&] {
+            UWindow* window = projectWindowOf(activeProjectOf(*application));
+            return window && window->getInvalidArea().isEmpty() && ++settling >= 10;
+        },
+        [&] { return scriptPlayed(host) && score.open(host, *application); },
+        [&] {
+            if (!scriptPlayed(host) || !settledScoreFrame(host))
+                return false;
+            note = lastNoteOf(*application);
+            return note != nullptr;
+        }};
+    // Copy and Paste first: the pasted copy at the cursor, and the clicked note after it.
+    for (const Path& path : {Path{"Edit", "Mute"}, Path{"Edit", "Unmute"}, Path{"Edit", "Copy"}, Path{"Edit", "Paste"},
+                             Path{"Edit", "Move To", "Move to Cursor"}}) {
+        steps.push_back([&] { return scriptPlayed(host) && score.select(host, *application) == Selecting::selected; });
+        steps.push_back([&, path] {
+            if (!scriptPlayed(host))
+                return false;
+            record();
+            return clickMenuItem(host, path);
+        });
+    }
+    steps.push_back([&] {
+        if (!scriptPlayed(host))
+            return false;
+        record();
+        if (ScoreFrame* frame = settledScoreFrame(host))
+            cursor = frame->getTransportTicks();
+        return true;
+    });
+    runSteps(*application, steps);
+    application->release();
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_FALSE(seen[0].muted || seen[0].shownMuted);
+    EXPECT_TRUE(seen[1].muted) << "Mute";
+    EXPECT_TRUE(seen[1].shownMuted) << "Mute: the note is not shown muted";
+    EXPECT_FALSE(seen[2].muted) << "Unmute";
+    EXPECT_FALSE(seen[2].shownMuted) << "Unmute: the note is still shown muted";
+    EXPECT_EQ(seen[5].steps, seen[4].steps + 1);
+    EXPECT_GT(seen[4].start, double(cursor)) << "the note starts after the song position";
+    EXPECT_EQ(seen[5].start, double(cursor)) << "Move to Cursor";
+}
+
+// With the list editor of the part open behind the key editor, an edit made in the key editor
+// (MIDI > Functions > Legato) leaves the selection as it was: none, so that the next function
+// (Reverse) works on the whole part.
+using KeyEditorBesideAList = MenuWalkBase;
+
+TEST_F(KeyEditorBesideAList, AnEditLeavesTheSelectionAsItWas)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    const EditorOpener& key = editorOpeners().front();
+    MMidiPartEvent* part = nullptr;
+    int settling = 0;
+    int32_t selectedAfterLegato = -1;
+    std::vector<int32_t> pitchesAfter;
+    const auto front = [&](const char* title) {
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible && info.plane == ui::WindowClass::document)
+                return info.title.rfind(title, 0) == 0;
+        return false;
+    };
+    const auto selectedNotes = [&] {
+        int32_t count = 0;
+        MDataNode* node = part ? part->getNode() : nullptr;
+        for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+            count += node->getEvent(e)->isSelected() ? 1 : 0;
+        return count;
+    };
+    std::optional<Path> keyItem;
+    runSteps(*application,
+             {[&] {
+                  UWindow* window = projectWindowOf(activeProjectOf(*application));
+                  return window && window->getInvalidArea().isEmpty() && ++settling >= 10;
+              },
+              [&] { return scriptPlayed(host) && key.open(host, *application); },
+              [&] {
+                  if (!scriptPlayed(host) || !front("Key Editor"))
+                      return false;
+                  part = importedMidiPart(activeProjectOf(*application));
+                  return clickMenuItem(host, {"MIDI", "Open List Editor"});
+              },
+              [&] {
+                  if (!scriptPlayed(host) || !front("List Editor"))
+                      return false;
+                  const ui::Menu* menu = host.server().menu(barMenuIdentity("Window"));
+                  for (int i = 1; menu && i <= menu->countItems(); ++i)
+                      if (const ui::MenuItem* item = menu->item(i); item && item->text.find("Key Editor") != std::string::npos)
+                          keyItem = Path{"Window", item->text};
+                  EXPECT_TRUE(keyItem.has_value());
+                  return !keyItem || clickMenuItem(host, *keyItem);
+              },
+              [&] {
+                  if (!scriptPlayed(host) || !front("Key Editor"))
+                      return false;
+                  EXPECT_EQ(selectedNotes(), 0);
+                  return clickMenuItem(host, {"MIDI", "Functions", "Legato"});
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  selectedAfterLegato = selectedNotes();
+                  return clickMenuItem(host, {"MIDI", "Functions", "Reverse"});
+              },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  pitchesAfter = pitchesOf(part);
+                  return true;
+              }});
+    application->release();
+    EXPECT_EQ(selectedAfterLegato, 0) << "the edit selected notes";
+    EXPECT_EQ(pitchesAfter, (std::vector<int32_t>{72, 67, 64, 60}));
+}
+
 // A score window closed from the File menu and a second one opened: File > Print... in the
 // second tells every score window of the page mode, and the first one's controller, which a
 // task may still hold, has no pane left to build.
@@ -860,7 +1100,7 @@ TEST_F(ScoreWindowsInTurn, PrintingFromASecondScoreWindowLeavesTheClosedOneAlone
         const std::vector<ui::UiTestHost::WindowInfo> windows = host.listWindows();
         for (const ui::UiTestHost::WindowInfo& info : windows)
             if (info.visible && info.plane == ui::WindowClass::document)
-                return info.title.empty();
+                return info.title.rfind("Scores: ", 0) == 0;
         return false;
     };
     bool printed = false;

@@ -274,6 +274,22 @@ std::vector<int32_t> selectedPitches(ScoreFrame* frame)
     return selected;
 }
 
+// Whether the Window menu has an item for the window of this title (indented by its marks).
+bool windowMenuLists(const std::string& title)
+{
+    UController* controller = UController::getController();
+    UMenuBar* bar = controller ? controller->getMenuBar() : nullptr;
+    for (int32_t i = 0; bar && i < bar->countMenus(); ++i)
+        if (bar->getMenu(i)->getTitle() == "Window")
+            for (int32_t k = 0; k < bar->getMenu(i)->countItems(); ++k) {
+                const std::string item = bar->getMenu(i)->getItem(k)->getTitle();
+                const size_t start = item.find_first_not_of(' ');
+                if (start != std::string::npos && item.substr(start) == title)
+                    return true;
+            }
+    return false;
+}
+
 TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBringsItToFront)
 {
     PApplication* application = startOnTheDemo(&importThreeTrackFile);
@@ -342,6 +358,14 @@ TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBr
                          EXPECT_EQ(staves[1].chords, 4);
                          EXPECT_EQ(staves[2].chords, 5);
                      }
+                     // The title bar names the current staff's track and its part's range, and
+                     // the Window menu lists the window by it.
+                     std::string shownTitle;
+                     for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+                         if (info.window == static_cast<ui::Window*>(opened->getWindowRef()))
+                             shownTitle = info.title;
+                     EXPECT_EQ(shownTitle, "Scores: Melody, 0001.01.01.000 - 0006.01.01.000");
+                     EXPECT_TRUE(windowMenuLists(shownTitle)) << shownTitle;
                      const raster::PixelMap& desktop = host.server().composite();
                      expectGolden(cropped(desktop, opened->getFrame()), LUMETRA_APP_TEST_DATA, "score-editor-three-parts");
                      // A window layout stores the window: the status set first, then the parts.
@@ -374,6 +398,35 @@ TEST_F(ScoreEditorInTheProgram, TheMenuOpensTheScoreOfTheSelectedPartsAndCtrlRBr
                      stored.rewindAll();
                      EXPECT_EQ(factory->restoreWindowFromAttributes(stored, frame->currentRoot()), opened);
                      EXPECT_EQ(ScStatusSet::global().ruler, 4);
+                     return true;
+                 },
+                 [&] {
+                     // A click on the bass staff's header (five units left of its lines, on its
+                     // middle line) makes it the current staff: the title names its track.
+                     ScoreFrame* frame = settledScoreFrame(host);
+                     Voice* bass = nullptr;
+                     for (Voice* staff = frame ? frame->getScore()->firstStaff : nullptr; staff; staff = staff->nextStaff)
+                         if (staff->voiceIndex < 4 && (!bass || staff->trackIndex > bass->trackIndex))
+                             bass = staff;
+                     EXPECT_NE(bass, nullptr);
+                     if (!bass)
+                         return true;
+                     int32_t bottom = 0;
+                     const int32_t top = bass->staffTop(bottom);
+                     UPoint at(bass->staffToDeviceX(-5 * int32_t(scoreUnit())), bass->staffToDeviceY((top + bottom) / 2));
+                     frame->getView()->localToGlobal(at);
+                     host.click(raster::pt(at.x, at.y)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!scriptPlayed(host))
+                         return false;
+                     std::string shownTitle;
+                     for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+                         if (info.window == static_cast<ui::Window*>(opened->getWindowRef()))
+                             shownTitle = info.title;
+                     EXPECT_EQ(shownTitle, "Scores: Bass, 0001.01.01.000 - 0006.01.01.000");
+                     EXPECT_TRUE(windowMenuLists(shownTitle)) << shownTitle;
                      return true;
                  },
                  [&] {
