@@ -51,6 +51,7 @@
 #include "project/tracks/video/QTVideoPlayer.h"
 #include "project/tracks/video/QTVideoWindow.h"
 #include "transport/TGTransport.h"
+#include "ui/controls/UControl.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UWindow.h"
