@@ -52,6 +52,8 @@ public:
     bool handleMessage(FMessage* message) override;
     // Drops every item: no job is completed and no file deleted.
     void clear();
+    // A program's end: leaves that program's idle passes and drops every item, as clear.
+    void endProgram();
 
     int32_t getQueuedCount() const;
     bool isRegistered() const;
