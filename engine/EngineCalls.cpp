@@ -599,10 +599,10 @@ void engineSetFollowDeviceFrames(bool on)
         engine->setFollowDeviceFrames(on);
 }
 
-void engineShiftPlayPosition(int32_t frames)
+void engineSetOutsideFrames(EngineOutsideFrameSource source, void* context)
 {
     if (BusEngine* engine = busEngine())
-        engine->shiftPlayPosition(frames);
+        engine->setOutsideFrames(source, context);
 }
 
 int32_t engineStop()
@@ -1457,6 +1457,7 @@ bool engineSkarnSendMidi(double time, const uint8_t bytes[4], bool flag)
 void engineSkarnSetOutputChannel(int32_t index) { bsioHost().skarnSetOutputChannel(index); }
 void engineSkarnSetInputChannel(int32_t index) { bsioHost().skarnSetInputChannel(index); }
 bool engineSkarnDataPending() { return bsioHost().skarnChannel().dataPending(); }
+void engineSkarnDiscardQueued() { bsioHost().skarnChannel().discardQueued(); }
 
 void engineSkarnEnable(bool on)
 {

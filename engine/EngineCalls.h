@@ -10,6 +10,7 @@
 // threads (main, transport timer), never on the audio thread.
 
 #include "engine/bsio/SkarnTap.h"
+#include "engine/bus/EngineOutsideFrame.h"
 #include "engine/channels/ChannelEventList.h"
 
 #include <atomic>
@@ -130,8 +131,9 @@ void engineSetStartFrame(double hostTime, uint64_t deviceFrame);
 // While on, the playing song keeps to the audio device's own frames: periods the device ran
 // without the engine are skipped (BusEngine::setFollowDeviceFrames).
 void engineSetFollowDeviceFrames(bool on);
-// Moves the playing song by `frames` at the next block (BusEngine::shiftPlayPosition).
-void engineShiftPlayPosition(int32_t frames);
+// The outside transport whose frames the playing song keeps to while it follows the device's
+// (BusEngine::setOutsideFrames); null: none.
+void engineSetOutsideFrames(EngineOutsideFrameSource source, void* context);
 int32_t engineStop();
 int32_t engineLocate(int32_t position);
 int32_t engineStopChannels();
@@ -274,6 +276,8 @@ bool engineSkarnSendData(const uint8_t* data, int32_t length, uint32_t command, 
 bool engineSkarnSendMidi(double time, const uint8_t bytes[4], bool flag);
 // A data packet queued for the link has not been sent whole yet.
 bool engineSkarnDataPending();
+// What the link queued and has not begun to send goes unsent: its device is gone.
+void engineSkarnDiscardQueued();
 void engineSkarnSetOutputChannel(int32_t index);
 void engineSkarnSetInputChannel(int32_t index);
 void engineSkarnEnable(bool on);

@@ -31,6 +31,18 @@ configure() {
     printf '%s\n' "$wanted" >"$record"
 }
 
+# What the real home's Lumetra folders hold (path, size, modification time): a test or
+# benchmark run must leave them as they were, since each program has a home of its own in the
+# build tree.
+home_listing() {
+    local base
+    for base in "${XDG_CONFIG_HOME:-$HOME/.config}" "${XDG_DATA_HOME:-$HOME/.local/share}" \
+                "${XDG_CACHE_HOME:-$HOME/.cache}" "${XDG_STATE_HOME:-$HOME/.local/state}" \
+                "$HOME/.config" "$HOME/.local/share" "$HOME/.cache" "$HOME/.local/state"; do
+        find "$base" -maxdepth 1 -name 'Lumetra*' -exec find {} -printf '%p %s %T@\n' \; 2>/dev/null || true
+    done | sort -u
+}
+
 # build <build dir> <cmake --build args...>
 # LUMETRA_WERROR=ON (as .ci/run sets it) fails the build when the compiler or linker warned.
 # The log is read rather than -Werror passed, so CI's compile commands stay those of every

@@ -145,21 +145,6 @@ bool MFadeModifier::handleMessage(FMessage* message)
     return true;
 }
 
-void MFadeModifier::endProgram()
-{
-    bool wasRegistered = false;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        wasRegistered = registered_;
-        registered_ = false;
-    }
-    // The idle list is the ending program's: the next program's first job registers with its own.
-    if (wasRegistered)
-        if (MIdleHook* hook = idleHook())
-            hook->removeIdleReceiver(this);
-    clear();
-}
-
 void MFadeModifier::clear()
 {
     std::deque<Item> items;
@@ -173,6 +158,23 @@ void MFadeModifier::clear()
         if (item.path)
             item.path->release();
     }
+}
+
+void MFadeModifier::endProgram()
+{
+    bool wasRegistered = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        wasRegistered = registered_;
+        registered_ = false;
+    }
+    if (wasRegistered)
+        if (MIdleHook* hook = idleHook())
+            hook->removeIdleReceiver(this);
+    clear();
+    std::lock_guard<std::mutex> guard(lock_);
+    created_.clear();
+    lastCompletion_ = 0;
 }
 
 int32_t MFadeModifier::getQueuedCount() const
@@ -209,11 +211,6 @@ void registerFadeModifierClasses()
     registerClass<MFadeModifier>(CmObject::classRecord(), nullptr, 0);
     // At the end of the run nothing queued is completed and no file deleted.
     static FTerminator shutdown([] { return MFadeModifier::instance().clear(), true; }, "MFadeModifier");
-    // Nor at a program's end, whose worker has let go of every job by then; a job left queued
-    // would keep the queue registered with that program's idle passes, which no later
-    // program runs.
-    static FTerminator programEnd([] { return MFadeModifier::instance().endProgram(), true; },
-                                  "MFadeModifier Program", FHookScope::kProgram);
 }
 
 } // namespace lumetra

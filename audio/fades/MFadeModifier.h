@@ -52,7 +52,9 @@ public:
     bool handleMessage(FMessage* message) override;
     // Drops every item: no job is completed and no file deleted.
     void clear();
-    // A program's end: leaves that program's idle passes and drops every item, as clear.
+    // The program's end: what is queued is its program's and dropped as clear() drops it, the
+    // idle registration (with that program's idle passes) is given up and the files it
+    // rendered are forgotten, so that the next program's first job registers with its own.
     void endProgram();
 
     int32_t getQueuedCount() const;

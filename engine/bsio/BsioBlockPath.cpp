@@ -123,6 +123,7 @@ BsioTime* BsioHost::bufferSwitchTimeInfo(BsioTime* time, int32_t half, int32_t d
         publishBlockTime(bsioWideToDouble(time->timeInfo.systemTime), bsioWideToDouble(time->timeInfo.samplePosition));
         clockSpeed_.store((time->timeInfo.flags & kBsioSpeedValid) ? time->timeInfo.speed : 0.0, kRelaxed);
     }
+    timeOnLine_ = time && (time->timeInfo.flags & kBsioSystemTimeOnLine) != 0;
     processBlock(half, directProcess);
     BsioTimeCodeReader* reader = timeCodeReader_.load(std::memory_order_acquire);
     if (time && reader && reader->reading())
@@ -133,6 +134,7 @@ BsioTime* BsioHost::bufferSwitchTimeInfo(BsioTime* time, int32_t half, int32_t d
 void BsioHost::updateTimeInfo()
 {
     BsioWide position, systemTime;
+    timeOnLine_ = false;
     if (driver_ && driver_->getSamplePosition &&
         driver_->getSamplePosition(driver_->context, &position, &systemTime) == kBsioOK)
         publishBlockTime(bsioWideToDouble(systemTime), bsioWideToDouble(position));
@@ -180,7 +182,10 @@ void BsioHost::processBlock(int32_t half, int32_t directProcess)
     double time, position;
     readBlockTime(&time, &position);
     if (timeSmoothing_.load(kRelaxed)) {
-        if (firstBlock_.load(kRelaxed)) {
+        // A time on the device's clock line is taken as it is: the tracker, which takes one
+        // period a block, bent it after a stall (frames a period early, then late) by
+        // milliseconds for a second, and MIDI stamped on that line went off its frames.
+        if (firstBlock_.load(kRelaxed) || timeOnLine_) {
             timeSmoother_.reset(time);
         } else {
             time = timeSmoother_.feed(time);

@@ -280,6 +280,7 @@ private:
     std::atomic<double> blockTime_{0};
     std::atomic<double> blockPosition_{0};
     std::atomic<double> clockSpeed_{0};
+    bool timeOnLine_ = false; // the block's time came on the device's clock line (real-time side)
     double nextRateCheck_ = 0;
     double previousPosition_ = 0;
     uint32_t blockFrames_ = 0;

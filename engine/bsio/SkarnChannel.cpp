@@ -157,11 +157,31 @@ bool SkarnChannel::queueData(const uint8_t* data, int32_t length, uint32_t comma
     });
 }
 
+void SkarnChannel::discardQueued()
+{
+    syncDiscard_.store(syncQueue_.nextTicket(), std::memory_order_release);
+    midiDiscard_.store(midiQueue_.nextTicket(), std::memory_order_release);
+    dataDiscard_.store(dataQueue_.nextTicket(), std::memory_order_release);
+}
+
+// The reader's next record queued since the last discard; the ones before it go back
+// unsent (at most a queue's worth, so the audio thread's pass stays bounded).
+template <typename Queue>
+auto* SkarnChannel::takeCurrent(Queue& queue, const std::atomic<size_t>& discardBefore, size_t* ticket)
+{
+    for (;;) {
+        auto* record = queue.take(ticket);
+        if (!record || *ticket >= discardBefore.load(std::memory_order_acquire))
+            return record;
+        queue.release(*ticket);
+    }
+}
+
 bool SkarnChannel::takeNext(Sender& sender, bool midiOnly, int32_t frame)
 {
     size_t ticket = 0;
     if (!midiOnly) {
-        if (SmallRecord* r = syncQueue_.take(&ticket)) {
+        if (SmallRecord* r = takeCurrent(syncQueue_, syncDiscard_, &ticket)) {
             // The time is the sender's position as the first bit leaves.
             const uint32_t time = skarnReadLittle32(r->wire + kSkarnTimeOffset);
             const auto passed = int64_t(double(frame) + blockTime_ - r->stamp);
@@ -170,12 +190,12 @@ bool SkarnChannel::takeNext(Sender& sender, bool midiOnly, int32_t frame)
             return true;
         }
     }
-    if (SmallRecord* r = midiQueue_.take(&ticket)) {
+    if (SmallRecord* r = takeCurrent(midiQueue_, midiDiscard_, &ticket)) {
         sender = {r->wire, ticket, kMidiQueue, kMidiBytes, 0, 0};
         return true;
     }
     if (!midiOnly) {
-        if (DataRecord* r = dataQueue_.take(&ticket)) {
+        if (DataRecord* r = takeCurrent(dataQueue_, dataDiscard_, &ticket)) {
             sender = {r->wire, ticket, kDataQueue, wireLength(r->wire), 0, 0};
             return true;
         }

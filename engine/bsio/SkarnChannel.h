@@ -103,6 +103,10 @@ public:
     uint32_t packetsReceived() const { return packetsReceived_.load(std::memory_order_relaxed); }
     // Records refused because their queue was full, over the three queues.
     uint32_t droppedRecords() const;
+    // Any thread. The records queued so far and not yet going out are given back unsent by
+    // the reader instead (a record already on its way is finished): they were queued by a
+    // link that is gone.
+    void discardQueued();
 
 private:
     struct SmallRecord {
@@ -138,6 +142,8 @@ private:
     };
 
     static bool layoutFor(int32_t containerBits, int32_t paddingBits, bool bigEndian, Layout* layout);
+    template <typename Queue>
+    static auto* takeCurrent(Queue& queue, const std::atomic<size_t>& discardBefore, size_t* ticket);
     bool takeNext(Sender& sender, bool midiOnly, int32_t frame);
     int nextBit(Sender& sender);
     void feed(Receiver& receiver, int bit, int32_t frame);
@@ -157,6 +163,10 @@ private:
     uint8_t stationId_;
     std::atomic<uint32_t> recordsSent_{0};
     std::atomic<uint32_t> packetsReceived_{0};
+    // Tickets below these are records discardQueued gave up.
+    std::atomic<size_t> syncDiscard_{0};
+    std::atomic<size_t> midiDiscard_{0};
+    std::atomic<size_t> dataDiscard_{0};
 };
 
 } // namespace lumetra

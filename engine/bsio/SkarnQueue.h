@@ -70,6 +70,8 @@ public:
                cells_[(written - 1) & (Count - 1)].sequence.load(std::memory_order_acquire) == written - 1 + Count;
     }
     uint32_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
+    // The ticket the next record pushed gets: every record pushed so far has a lower one.
+    size_t nextTicket() const { return writeIndex_.load(std::memory_order_acquire); }
     static constexpr size_t capacity() { return Count; }
 
 private:

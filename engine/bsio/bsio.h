@@ -112,6 +112,8 @@ enum : uint32_t {
     kBsioSpeedValid = 0x8,
     kBsioSampleRateChanged = 0x10,
     kBsioClockSourceChanged = 0x20,
+    // The system time is on a line fitted to the device's frames: nothing to smooth.
+    kBsioSystemTimeOnLine = 0x40,
 };
 
 struct BsioTimeInfo {

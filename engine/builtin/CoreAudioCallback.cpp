@@ -41,6 +41,11 @@ double speedOf(const TimeStamp& stamp) {
     return (stamp.flags & kTimeStampRateScalarValid) != 0 ? stamp.rateScalar : 0.0;
 }
 
+bool onLineOf(const TimeStamp& stamp) {
+    return (stamp.flags & (kTimeStampHostTimeValid | kTimeStampHostTimeOnLine)) ==
+           (kTimeStampHostTimeValid | kTimeStampHostTimeOnLine);
+}
+
 // The device's own frame time of the stamp; 0 when it has none.
 uint64_t deviceFrameOf(const TimeStamp& stamp) {
     return (stamp.flags & kTimeStampSampleTimeValid) != 0 && stamp.sampleTime > 0
@@ -243,7 +248,8 @@ Status CoreAudioDriver::ioProcedure(DeviceID, const TimeStamp* now, const Buffer
     return kNoError;
 }
 
-void CoreAudioDriver::fillTimeInfo(uint64_t hostTime, uint64_t samplePosition, double speed, uint64_t deviceFrame) {
+void CoreAudioDriver::fillTimeInfo(uint64_t hostTime, uint64_t samplePosition, double speed, uint64_t deviceFrame,
+                                   bool onLine) {
     // Host time is nanoseconds already.
     BsioTimeInfo& t = timeInfo_.timeInfo;
     t.systemTime = bsioWideFromU64(hostTime);
@@ -251,7 +257,7 @@ void CoreAudioDriver::fillTimeInfo(uint64_t hostTime, uint64_t samplePosition, d
     // A device that measures its rate says so; any other runs at the nominal one.
     const bool measured = speed > 0 && std::isfinite(speed);
     t.flags = kBsioSystemTimeValid | kBsioSamplePositionValid | kBsioSampleRateValid |
-              (measured ? kBsioSpeedValid : 0u) | pendingFlags_.exchange(0, std::memory_order_relaxed);
+              (measured ? kBsioSpeedValid : 0u) | (onLine ? kBsioSystemTimeOnLine : 0u) | pendingFlags_.exchange(0, std::memory_order_relaxed);
     t.speed = measured ? speed : 1.0;
     t.sampleRate = sampleRate_;
     timeInfo_.timeCode.speed = 1.0;
@@ -273,7 +279,8 @@ void CoreAudioDriver::handOffBlock(CADevice& device, const CAHalfRecord& half) {
     if (directMode()) {
         if (queued() == 0) {
             const int32_t h = currentHalf();
-            fillTimeInfo(half.nowTime.hostTime, half.samplePosition, speedOf(half.nowTime), deviceFrameOf(half.nowTime));
+            fillTimeInfo(half.nowTime.hostTime, half.samplePosition, speedOf(half.nowTime), deviceFrameOf(half.nowTime),
+                         onLineOf(half.nowTime));
             callHost(h);
             currentHalf_.store(h ^ 1, std::memory_order_relaxed);
         }
@@ -282,7 +289,7 @@ void CoreAudioDriver::handOffBlock(CADevice& device, const CAHalfRecord& half) {
     const int32_t written = writeCount_.load(std::memory_order_relaxed);
     if (written - readCount_.load(std::memory_order_acquire) < 2) {
         slots_[written & 1] = {half.nowTime.hostTime, half.samplePosition, speedOf(half.nowTime),
-                                deviceFrameOf(half.nowTime)};
+                                deviceFrameOf(half.nowTime), onLineOf(half.nowTime)};
         writeCount_.store(written + 1, std::memory_order_release);
         currentHalf_.store((written + 1) & 1, std::memory_order_relaxed);
         if (DriverThread* thread = threadForWake_.load(std::memory_order_acquire)) thread->wake();
@@ -374,7 +381,7 @@ int32_t DriverThread::run() {
         RealTimeSection realTime;
         adjustPolicy(written - read);
         const CAQueuedBlock block = driver_->slots_[read & 1];
-        driver_->fillTimeInfo(block.hostTime, block.samplePosition, block.speed, block.deviceFrame);
+        driver_->fillTimeInfo(block.hostTime, block.samplePosition, block.speed, block.deviceFrame, block.onLine);
         if (atomicDecrement(driver_->skip_) < 0) {
             EngineThreads& threads = engineThreads();
             const bool allowed = threads.handOffAllowed();

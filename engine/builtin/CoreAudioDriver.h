@@ -50,6 +50,7 @@ struct CAQueuedBlock {
     uint64_t samplePosition = 0;
     double speed = 1.0;  // the device's frames against its nominal rate
     uint64_t deviceFrame = 0; // the device's own frame time of the block
+    bool onLine = false;      // the host time is on the device's clock line
 };
 
 // The driver's thread: takes the queued blocks and calls the host with them.
@@ -170,7 +171,7 @@ private:
     void silenceOutput(CADevice& device, audio::BufferList* list);
     void handOffBlock(CADevice& device, const CAHalfRecord& half);
     void measureLatency();
-    void fillTimeInfo(uint64_t hostTime, uint64_t samplePosition, double speed, uint64_t deviceFrame);
+    void fillTimeInfo(uint64_t hostTime, uint64_t samplePosition, double speed, uint64_t deviceFrame, bool onLine);
     void overloadPressure();
     void callHost(int32_t half);
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -602,39 +603,84 @@ void BusEngine::followDeviceFrames(int32_t f, bool externalSync)
     uint64_t device = 0;
     const bool playing = followFrames_.load(kRelaxed) && !externalSync && pool_->isRunning() && pool_->advancing() &&
                          !(recorder_ && recorder_->recording());
-    const int32_t shift = shiftRequest_.exchange(0, kRelaxed);
-    if (playing && shift < 0) {
-        pool_->delaySamples(-shift);
-        pool_->setPosition(pool_->rawPosition() + shift);
-        renderedPosition_ += shift;
-        expectedPosition_ += shift;
-        syncMovePending_ += double(shift);
-    }
     if (!playing || !host_.blockDeviceFrame(&device) || device == 0) {
         lastDeviceFrame_ = 0;
+        outside_ = {};
         return;
     }
     const uint64_t last = lastDeviceFrame_;
     lastDeviceFrame_ = device;
-    if (last == 0 || device <= last)
-        return;
-    // Periods the device ran without this engine: the song moves on by them, as the device's
-    // frames did. A leap of more than a second is no period left out but a new line.
-    uint64_t leap = device - last - std::min<uint64_t>(device - last, uint64_t(f));
-    if (leap > uint64_t(host_.sampleRate()))
-        leap = 0;
-    // What the outside transport's frames showed on top.
-    if (shift > 0)
-        leap += uint64_t(shift);
-    if (leap == 0)
-        return;
-    const auto frames = int32_t(leap);
-    pool_->advancePosition(frames);
-    skip_.fetch_add(frames, kRelaxed);
+    if (last != 0 && device > last) {
+        // Periods the device ran without this engine: the song moves on by them, as the
+        // device's frames did. A leap of more than a second is no period left out but a new line.
+        uint64_t leap = device - last - std::min<uint64_t>(device - last, uint64_t(f));
+        if (leap > uint64_t(host_.sampleRate()))
+            leap = 0;
+        if (leap != 0) {
+            moveSong(int32_t(leap));
+            framesFollowed_.fetch_add(leap, kRelaxed);
+        }
+    }
+    keepToOutsideFrames(device);
+}
+
+void BusEngine::moveSong(int32_t frames)
+{
+    if (frames > 0) {
+        pool_->advancePosition(frames);
+        skip_.fetch_add(frames, kRelaxed);
+    } else {
+        pool_->delaySamples(-frames);
+        pool_->setPosition(pool_->rawPosition() + frames);
+    }
     renderedPosition_ += frames;
     expectedPosition_ += frames;
     syncMovePending_ += double(frames);
-    framesFollowed_.fetch_add(leap, kRelaxed);
+}
+
+void BusEngine::keepToOutsideFrames(uint64_t device)
+{
+    // Blocks in a row at one distance before it counts as the one the play settled at.
+    constexpr int32_t kOutsideSettle = 3;
+    const EngineOutsideFrameSource source = outsideSource_.load(std::memory_order_acquire);
+    EngineOutsideFrame now;
+    if (!source) {
+        outside_ = {};
+        return;
+    }
+    if (!source(outsideContext_.load(std::memory_order_acquire), now)) {
+        outside_.known = false;
+        return;
+    }
+    if (!now.rolling) {
+        outside_ = {};
+        return;
+    }
+    // Read in another period than this block's (a late block, or one rendered on a thread of
+    // its own behind the device): nothing to compare.
+    if (now.deviceFrame != uint32_t(device)) {
+        outside_.known = false;
+        return;
+    }
+    // The distance settles over periods in which the transport moved on as the device's frames
+    // did. Once settled, every block keeps to it: JACK's frame counts each period of its graph,
+    // whereas the device's frame of a period the client ran late in may already be the next
+    // period's (so a stall looks a period longer, and the period after it none). A locate
+    // leaves the roll (JACK starts again), which settles the distance anew.
+    const bool steady = outside_.known && now.frame - outside_.frame == int64_t(device - outside_.device);
+    outside_.known = true;
+    outside_.frame = now.frame;
+    outside_.device = device;
+    const int64_t distance = now.frame - int64_t(pool_->rawPosition());
+    if (!outside_.settled) {
+        outside_.seen = steady && outside_.seen > 0 && distance == outside_.distance ? outside_.seen + 1 : 1;
+        outside_.distance = distance;
+        outside_.settled = outside_.seen >= kOutsideSettle;
+        return;
+    }
+    const int64_t off = distance - outside_.distance;
+    if (off != 0 && std::llabs(off) <= int64_t(host_.sampleRate()))
+        moveSong(int32_t(off));
 }
 
 void BusEngine::renderPass()

@@ -14,6 +14,7 @@
 
 #include "engine/bsio/BsioEngineLinks.h"
 #include "engine/bsio/BsioHost.h"
+#include "engine/bus/EngineOutsideFrame.h"
 #include "engine/mixing/BusChannels.h"
 #include "engine/mixing/BufferSet.h"
 #include "engine/output/OutputConversion.h"
@@ -153,13 +154,25 @@ public:
     void setFollowDeviceFrames(bool on) { followFrames_.store(on, std::memory_order_relaxed); }
     // The frames skipped so far.
     uint64_t framesFollowed() const { return framesFollowed_.load(std::memory_order_relaxed); }
-    // Moves the playing song by `frames` at the next block (ahead: its channels skip them;
-    // back: they wait them out), where an outside transport's frames show it off theirs.
-    void shiftPlayPosition(int32_t frames) { shiftRequest_.fetch_add(frames, std::memory_order_relaxed); }
+    // While following the device's frames, the outside transport that counts them: each block
+    // reads its frame for the block's device frame, and where the song has moved off the
+    // distance it settled at, the block moves it back at once (ahead: its channels skip the
+    // frames; back: they wait them out). Null: none.
+    void setOutsideFrames(EngineOutsideFrameSource source, void* context)
+    {
+        if (outsideSource_.load(std::memory_order_acquire) == source &&
+            outsideContext_.load(std::memory_order_acquire) == context)
+            return;
+        outsideSource_.store(nullptr, std::memory_order_release);
+        outsideContext_.store(context, std::memory_order_release);
+        outsideSource_.store(source, std::memory_order_release);
+    }
 
     // ---- the render path ----
     void renderPass();
     void followDeviceFrames(int32_t frames, bool externalSync);
+    void keepToOutsideFrames(uint64_t device);
+    void moveSong(int32_t frames);
     void renderPassBody();
     void renderOnWorker();
     void markLate();
@@ -270,7 +283,18 @@ private:
     std::atomic<uint64_t> startFrame_{0};
     std::atomic<bool> followFrames_{false};
     std::atomic<uint64_t> framesFollowed_{0};
-    std::atomic<int32_t> shiftRequest_{0};
+    std::atomic<EngineOutsideFrameSource> outsideSource_{nullptr};
+    std::atomic<void*> outsideContext_{nullptr};
+    // The audio thread's reading of the outside transport: its last frame and device frame, and
+    // the distance to the song it settled at (kept over kOutsideSettle clean blocks in a row).
+    struct Outside {
+        bool known = false;
+        bool settled = false;
+        int32_t seen = 0;
+        int64_t frame = 0;
+        uint64_t device = 0;
+        int64_t distance = 0;
+    } outside_;
     uint64_t lastDeviceFrame_ = 0;  // the device frame of the last block played (0: none)
     double syncMovePending_ = 0;    // frames the sync point has still to move on by
     std::atomic<uint8_t> externallyDriven_{0};

@@ -272,6 +272,27 @@ TEST_F(SmoothedBlockTime, AStampFarOffTheTrackRestartsLearningAndPassesThrough)
     EXPECT_NEAR(smoothed(), 0.01 * period, 2.0);
 }
 
+// Stamps the driver gives on the device's clock line pass as they are, however far off a
+// period's step they lie (a stall of the program leaps, a late period comes a period early);
+// off-line stamps after them are learnt afresh, and then smoothed again.
+TEST_F(SmoothedBlockTime, StampsOnTheDevicesClockLinePassAsTheyAre)
+{
+    one.config().timeOnLine = true;
+    for (const double shift : {0.5, -0.5, 0.019, 0.15, -0.12, 20.0, -1.0, 1.0, 0.0}) {
+        one.shiftNextTime(shift * period);
+        one.runBlocks(1);
+        EXPECT_NEAR(smoothed(), shift * period, 2.0) << shift << " periods";
+    }
+    one.config().timeOnLine = false;
+    one.shiftNextTime(0.5 * period);
+    one.runBlocks(1);
+    EXPECT_NEAR(smoothed(), 0.5 * period, 2.0) << "learning again, the first off-line stamp passes";
+    learn();
+    one.shiftNextTime(0.5 * period);
+    one.runBlocks(1);
+    EXPECT_NEAR(smoothed(), 0.01 * period, 2.0) << "learnt, an off-line stamp is smoothed again";
+}
+
 TEST_F(SmoothedBlockTime, SwitchedOffTheStampsPassThrough)
 {
     host().setTimeSmoothing(false);

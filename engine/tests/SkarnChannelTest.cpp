@@ -322,6 +322,49 @@ TEST(SkarnChannel, LaneTwoCarriesMidiInGroupsOfItsWidth)
     }
 }
 
+// A link that goes leaves what it queued to the process's channel; the next one's records
+// go out without them. A record already on its way is finished, as a cut one would reach
+// the other side as noise.
+TEST(SkarnChannel, ADiscardGivesTheRecordsQueuedBeforeItBackUnsentAndFinishesTheOneUnderWay)
+{
+    for (const bool underWay : {false, true}) {
+        SCOPED_TRACE(underWay ? "a record under way" : "nothing under way");
+        SkarnChannel sender(5), receiver(6);
+        sender.setActive(true);
+        receiver.setActive(true);
+        Collector collector;
+        receiver.setReceiver(&collector);
+        const uint8_t old[4] = {0x90, 60, 100, 0}, fresh[4] = {0xB0, 7, 1, 0};
+        ASSERT_TRUE(sender.queueData(old, 4, 1, 0x11, 0));
+        ASSERT_TRUE(sender.queueData(old, 4, 2, 0x11, 0));
+        ASSERT_TRUE(sender.queueMidi(1, old, 0, false));
+        ASSERT_TRUE(sender.queueSync(10, 0));
+        std::vector<uint8_t> block(2048 * 3, 0);
+        int32_t at = 0;
+        if (underWay) {
+            // The sync record goes out first: half of it before the discard.
+            sender.encode(block.data(), 32, 24, 0, false);
+            receiver.decode(block.data(), 32, 24, 0, false, 0);
+            at = 32;
+        }
+        sender.discardQueued();
+        ASSERT_TRUE(sender.queueData(fresh, 4, 3, 0x22, 0));
+        sender.encode(block.data() + 3 * at, 2048 - at, 24, 0, false);
+        receiver.decode(block.data() + 3 * at, 2048 - at, 24, 0, false, at);
+        std::vector<std::pair<int, uint32_t>> heard; // type, data command
+        for (const auto& p : collector.packets)
+            heard.emplace_back(p.bytes[kSkarnTypeOffset] & 7,
+                               (p.bytes[kSkarnTypeOffset] & 7) == kSkarnDataPacket ? hostWord(p.bytes, kSkarnCommandOffset) : 0);
+        std::vector<std::pair<int, uint32_t>> expected;
+        if (underWay)
+            expected.emplace_back(kSkarnSyncPacket, 0);
+        expected.emplace_back(kSkarnDataPacket, 3);
+        EXPECT_EQ(heard, expected);
+        EXPECT_FALSE(sender.dataPending()) << "every slot is given back";
+        EXPECT_EQ(sender.droppedRecords(), 0u);
+    }
+}
+
 TEST(SkarnChannel, FullQueuesDropTheNewRecordAndCountIt)
 {
     struct Case {

@@ -124,6 +124,9 @@ struct SMPTETime {
 constexpr uint32_t kTimeStampSampleTimeValid = 1;
 constexpr uint32_t kTimeStampHostTimeValid = 2;
 constexpr uint32_t kTimeStampRateScalarValid = 4;
+// The host time lies on a clock line fitted to the device's frames (not the moment a callback
+// woke): a reader has no jitter to smooth out of it.
+constexpr uint32_t kTimeStampHostTimeOnLine = 8;
 
 struct TimeStamp {
     double sampleTime = 0.0;

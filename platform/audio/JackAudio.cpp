@@ -295,14 +295,16 @@ void JackAudio::processPorts(Ports& p, uint32_t frames, double periodHostTime, d
     // The clock starts its line again after an xrun: a stamp that would not pass the last one
     // is the moment this callback runs (or just past the last), so host times rise period by
     // period as their users expect.
-    if (now.hostTime <= p.lastHostTime)
+    const bool onLine = now.hostTime > p.lastHostTime;
+    if (!onLine)
         now.hostTime = std::max(monotonicHostTime(), p.lastHostTime + 1);
     p.lastHostTime = now.hostTime;
     // Frames a host second against the nominal rate: what the clock has measured of the
     // server, so that a follower of these stamps learns the rate with the line itself.
     const double nominalNanos = rate > 0 ? 1e9 / rate : 0;
     now.rateScalar = nanosPerFrame > 0 && nominalNanos > 0 ? nominalNanos / nanosPerFrame : 1.0;
-    now.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid;
+    now.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid |
+                (onLine ? kTimeStampHostTimeOnLine : 0u);
     auto shifted = [&](uint32_t latency, bool later) {
         TimeStamp t = now;
         const auto nanos = static_cast<uint64_t>(latency / rate * 1e9);
@@ -380,28 +382,30 @@ void JackAudio::jumpCycle(bool rolling, uint32_t frame, uint32_t frames) {
 JackTransportState JackAudio::transportState() const {
     JackTransportState s;
     if (!client_) return s;
-    for (;;) {
-        const uint32_t before = transport_.sequence.load(std::memory_order_acquire);
-        if (before & 1) {
-            std::this_thread::yield();
-            continue;
-        }
-        const uint32_t state = transport_.state.load(std::memory_order_relaxed);
-        s.frame = transport_.frame.load(std::memory_order_relaxed);
-        s.graphFrame = transport_.graphFrame.load(std::memory_order_relaxed);
-        s.hostTime = transport_.hostTime.load(std::memory_order_relaxed);
-        s.nanosPerFrame = transport_.nanosPerFrame.load(std::memory_order_relaxed);
-        s.heldMoves = transport_.heldMoves.load(std::memory_order_relaxed);
-        s.period = transport_.period.load(std::memory_order_relaxed);
-        s.periods = transport_.periods.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (transport_.sequence.load(std::memory_order_relaxed) != before) continue;
-        s.valid = s.periods > 0;
-        s.rolling = state == JackTransportRolling;
-        s.starting = state == JackTransportStarting;
-        s.rate = rate_.load(std::memory_order_relaxed);
-        return s;
-    }
+    while (!tryTransportState(s)) std::this_thread::yield();
+    return s;
+}
+
+bool JackAudio::tryTransportState(JackTransportState& s) const noexcept {
+    s = {};
+    if (!client_) return true;
+    const uint32_t before = transport_.sequence.load(std::memory_order_acquire);
+    if (before & 1) return false;
+    const uint32_t state = transport_.state.load(std::memory_order_relaxed);
+    s.frame = transport_.frame.load(std::memory_order_relaxed);
+    s.graphFrame = transport_.graphFrame.load(std::memory_order_relaxed);
+    s.hostTime = transport_.hostTime.load(std::memory_order_relaxed);
+    s.nanosPerFrame = transport_.nanosPerFrame.load(std::memory_order_relaxed);
+    s.heldMoves = transport_.heldMoves.load(std::memory_order_relaxed);
+    s.period = transport_.period.load(std::memory_order_relaxed);
+    s.periods = transport_.periods.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (transport_.sequence.load(std::memory_order_relaxed) != before) return false;
+    s.valid = s.periods > 0;
+    s.rolling = state == JackTransportRolling;
+    s.starting = state == JackTransportStarting;
+    s.rate = rate_.load(std::memory_order_relaxed);
+    return true;
 }
 
 bool JackAudio::startTransport() {

@@ -145,6 +145,8 @@ public:
     // --- The transport ------------------------------------------------------------------
     // The last period's transport; not valid before the client's first period.
     JackTransportState transportState() const;
+    // The same in one try, for a real-time reader: false while the process thread writes it.
+    bool tryTransportState(JackTransportState& state) const noexcept;
     // The frame clock of the device's server (never destroyed); null before it opened.
     const jack::JackFrameClock* frameClock() const { return frameClock_; }
     // Requests to the server; they take effect from a coming period. False without a server.

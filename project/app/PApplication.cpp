@@ -6,6 +6,7 @@
 #include "project/oldimport/PLumetraSongFilter.h"
 #include "project/oldimport/mixmap/PLumetraMixmapFilter.h"
 
+#include "audio/fades/MFadeModifier.h"
 #include "audio/editing/eventimage/PAudioEventImage.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
@@ -485,6 +486,9 @@ PApplication::~PApplication()
     if (worker_)
         worker_->terminate();
     worker_ = nullptr;
+    // The fade completions the worker left (its cancelled renders among them) are this
+    // program's, as is their place among its idle receivers.
+    MFadeModifier::instance().endProgram();
     installDeckTrackLimits(false);
     PModifierSource::set(nullptr);
     installAppPoolHooks(false);

@@ -113,6 +113,10 @@ ZovSkarn::~ZovSkarn()
     if (gDevice.load() == this) {
         engineSkarnSetDataCallback(nullptr, nullptr);
         engineSkarnSetMidiCallback(nullptr, nullptr);
+        // The channel is the process's, what this link queued its own: a record no block
+        // carried before the device went (its leave, with no audio running) would go out
+        // as the next program's link's, ahead of that link's own.
+        engineSkarnDiscardQueued();
         gDevice.store(nullptr);
     }
     if (clientOfTransport_) {

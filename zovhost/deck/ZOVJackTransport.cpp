@@ -222,7 +222,7 @@ void ZOVJackTransport::idle(bool following)
     if (leading)
         keepMasterOnFrame(*jack);
     else
-        masterSettled_ = false;
+        engineSetOutsideFrames(nullptr, nullptr);
     if (!jack || !following) {
         if (following_ && locked_.load())
             showText("Idle");
@@ -245,6 +245,7 @@ void ZOVJackTransport::idle(bool following)
 
 void ZOVJackTransport::forget()
 {
+    engineSetOutsideFrames(nullptr, nullptr);
     audio::JackAudio* jack = jack_.exchange(nullptr, std::memory_order_acq_rel);
     drive_.store(false, std::memory_order_release);
     if (gLineClock.exchange(nullptr, std::memory_order_acq_rel))
@@ -539,38 +540,27 @@ bool ZOVJackTransport::leftJack(audio::JackAudio& jack, const audio::JackTranspo
 void ZOVJackTransport::keepMasterOnFrame(audio::JackAudio& jack)
 {
     // The engine skips the periods its client was left out of at once; a period it ran late
-    // in may show it a period further than it was. Where the engine's frame stays off JACK's
-    // by the same amount over several periods, off what the roll settled at, it is moved back
-    // onto JACK's (not a relock: the play goes on).
+    // in may show it a period further than it was. So while the play runs on from its start,
+    // outside a cycle (whose jumps JACK makes on the same frames) and a take, each block
+    // compares the song with JACK's frame of its own period and moves it back onto the
+    // distance the roll settled at in that block (not a relock: the play goes on).
     TGTransport& transport = TGTransport::instance();
     const audio::JackTransportState state = jack.transportState();
-    if (!state.valid || !state.rolling || transport.getPlayState() != TGTransport::kRunning ||
-        transport.isCycleOn() || transport.isPunchedIn()) {
-        masterSettled_ = false;
-        masterMismatches_ = 0;
-        return;
-    }
-    if (jack.insideCycle())
-        return;
-    const audio::JackTransportState finished = jack.transportState();
-    const int64_t played = int64_t(engineGetPlayPosition());
-    if (jack.insideCycle() || jack.transportState().periods != finished.periods || finished.periods == masterPeriods_)
-        return;
-    masterPeriods_ = finished.periods;
-    const int64_t mismatch = int64_t(finished.frame) - (played + int64_t(playbackLatency(jack, finished.period)));
-    masterMismatches_ = masterMismatches_ > 0 && mismatch == masterMismatch_ ? masterMismatches_ + 1 : 1;
-    masterMismatch_ = mismatch;
-    if (masterMismatches_ < kMismatchPeriods)
-        return;
-    masterMismatches_ = 0;
-    if (!masterSettled_) {
-        masterSettled_ = true;
-        masterBase_ = mismatch;
-        return;
-    }
-    const int64_t off = mismatch - masterBase_;
-    if (off != 0 && std::llabs(off) <= int64_t(state.rate))
-        engineShiftPlayPosition(int32_t(off));
+    const bool keep = state.valid && state.rolling && transport.getPlayState() == TGTransport::kRunning &&
+                      !transport.isCycleOn() && !transport.isPunchedIn();
+    engineSetOutsideFrames(keep ? &ZOVJackTransport::outsideFrame : nullptr, keep ? this : nullptr);
+}
+
+bool ZOVJackTransport::outsideFrame(void* context, EngineOutsideFrame& frame) noexcept
+{
+    const audio::JackAudio* jack = static_cast<ZOVJackTransport*>(context)->jack_.load(std::memory_order_acquire);
+    audio::JackTransportState state;
+    if (!jack || !jack->tryTransportState(state))
+        return false;
+    frame.rolling = state.valid && state.rolling;
+    frame.deviceFrame = uint32_t(state.graphFrame);
+    frame.frame = int64_t(state.frame);
+    return true;
 }
 
 void ZOVJackTransport::keepTimebase(audio::JackAudio* jack)

@@ -26,6 +26,7 @@
 // Threads: idle and the settings on the main thread; the transport client calls on the
 // transport's thread; barPosition on JACK's process thread.
 
+#include "engine/bus/EngineOutsideFrame.h"
 #include "platform/audio/JackAudio.h"
 #include "transport/TTransport.h"
 
@@ -147,6 +148,8 @@ private:
     void hold(uint64_t frame, uint64_t graphFrame);
     bool leftJack(audio::JackAudio& jack, const audio::JackTransportState& state);
     void keepMasterOnFrame(audio::JackAudio& jack);
+    // The engine's reading of JACK's frame in a block (the audio thread).
+    static bool outsideFrame(void* context, EngineOutsideFrame& frame) noexcept;
     uint64_t frameOf(double seconds) const;
 
     bool registered_ = false;
@@ -166,13 +169,6 @@ private:
     int32_t mismatches_ = 0;          // periods in a row it was seen
     uint64_t mismatchPeriods_ = 0;    // JACK's period count at that reading
     std::vector<int64_t> relocks_;    // the mismatches relocked for since JACK rolled
-    // Leading JACK: the mismatch the roll settled at (where the outputs' own delay puts it),
-    // the one seen last, in how many periods in a row, and at which period count.
-    bool masterSettled_ = false;
-    int64_t masterBase_ = 0;
-    int64_t masterMismatch_ = 0;
-    int32_t masterMismatches_ = 0;
-    uint64_t masterPeriods_ = 0;
     Relocks relockCounts_;
     uint64_t stopsSeen_ = 0;          // the transport's stop requests, as last seen
     bool stopping_ = false;           // the program's stop went to JACK, which is to stop

@@ -133,6 +133,42 @@ TEST_F(FadeModifierTest, ClearingAtQuitLeavesTheFiles)
     EXPECT_EQ(log, (std::vector<std::string>{"dispose"})) << "a queued job is not completed";
 }
 
+// A program that ends with a render still queued (the worker cancelled it) once left the
+// queue marked as registered with its idle passes, which went with it: the next program's
+// renders then never completed.
+TEST_F(FadeModifierTest, AProgramsEndDropsItsQueueAndTheNextProgramsFirstJobRegistersWithItsOwnIdlePasses)
+{
+    const FNPath path = rendered("FadeIn00001.aiff");
+    auto* held = new RecordingJob(&log);
+    queue().addJob(held);
+    ASSERT_TRUE(idle.has(&queue()));
+    held->release();
+    queue().endProgram();
+    EXPECT_FALSE(idle.has(&queue())) << "the idle passes it was registered with go with their program";
+    EXPECT_FALSE(queue().isRegistered());
+    EXPECT_EQ(queue().getQueuedCount(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"release", "dispose"})) << "a job of the program that ended completes in no other";
+    log.clear();
+
+    CountingIdleList next;
+    MModelServices::instance().idle = &next;
+    auto* job = new RecordingJob(&log);
+    queue().addJob(job);
+    EXPECT_TRUE(next.has(&queue())) << "the next program's first job registers with its idle passes";
+    job->release();
+    FMessage idleMessage(static_cast<uint32_t>(MFadeModifier::kIdleMessage));
+    EXPECT_TRUE(queue().handleMessage(&idleMessage));
+    EXPECT_EQ(log, (std::vector<std::string>{"release", "complete", "dispose"}));
+    // A file the ended program rendered is not the next one's to delete.
+    queue().addPath(path);
+    test::gTestMilliseconds += 10000;
+    EXPECT_TRUE(queue().handleMessage(&idleMessage));
+    EXPECT_TRUE(std::filesystem::exists(folder / "FadeIn00001.aiff"));
+    EXPECT_TRUE(queue().handleMessage(&idleMessage));
+    EXPECT_FALSE(next.has(&queue()));
+    MModelServices::instance().idle = &idle;
+}
+
 TEST_F(FadeModifierTest, AddsFromTwoThreadsRegisterOnce)
 {
     const FNPath path = rendered("FadeOut00003.aiff");

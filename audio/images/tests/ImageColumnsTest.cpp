@@ -309,7 +309,9 @@ using namespace lumetra::test;
 // Outlines and crossfades ask for the column before the first and after the last.
 TEST(ImageColumnsFromAudio, ColumnsBesideTheAudioFileAreSilent)
 {
-    const std::string path = ::testing::TempDir() + "image-columns/beside.wav";
+    // A folder of the case's own: shards of this program run side by side.
+    const ::lumetra::testing::TempFolder folder;
+    const std::string path = folder / "beside.wav";
     writeAudio(path, 1, std::vector<int16_t>(1000, 16384));
     Ref<FNPath> where(new FNPath(path.c_str(), kPathFile));
     Ref<AudioFile> file(new AudioFile(where.get()));

@@ -13,6 +13,7 @@
 #include "ui/controls/UValueBox.h"
 #include "ui/controls/tests/GestureTestSupport.h"
 #include "ui/draw/UScheme.h"
+#include "persistence/files/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,9 @@ TEST_F(ParamDialogs, LockOffersTheGivenAttributesAndAnswersTheBoxesThatAreOn)
 
 TEST_F(ParamDialogs, TheStandardLockAnswersWhenNoAttributesAreGiven)
 {
-    ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "/paramdialog-config").c_str(), 1);
+    // A folder of the case's own, gone with it: shards of this program run side by side.
+    const ::lumetra::testing::TempFolder config;
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     FDefaultPool::resetForTesting();
     GPreferenceManager* manager = GPreferenceManager::createInstance();
     ASSERT_TRUE(MTimeEditController::startup());

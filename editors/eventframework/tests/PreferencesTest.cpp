@@ -12,15 +12,18 @@
 #include "framework/GPreference.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "ui/controls/UValue.h"
+#include "persistence/files/tests/TempFolder.h"
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
 
 class EventPreferencesTest : public ::testing::Test {
 protected:
+    // A folder of each case's own, gone with it: shards of this program run side by side.
+    ::lumetra::testing::TempFolder config_;
     void SetUp() override
     {
-        ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "/eventframework-config").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         FDefaultPool::resetForTesting();
         manager = GPreferenceManager::createInstance();
     }

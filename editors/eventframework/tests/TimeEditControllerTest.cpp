@@ -47,6 +47,7 @@
 #include "ui/controls/UToolBar.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UWindowManager.h"
+#include "persistence/files/tests/TempFolder.h"
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -648,9 +649,11 @@ TEST_F(TimeEditControllerTest, ARangeChangeInEditModeMovesTheTransport)
 
 class TimeEditStartupTest : public ::testing::Test {
 protected:
+    // A folder of each case's own, gone with it: shards of this program run side by side.
+    ::lumetra::testing::TempFolder config_;
     void SetUp() override
     {
-        ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "/timeedit-config").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         FDefaultPool::resetForTesting();
         manager = GPreferenceManager::createInstance();
     }

@@ -487,6 +487,107 @@ TEST_F(BusEngineTest, RenderTimeIsTheAverageOfEightBlocks)
     EXPECT_EQ(bus().averageRenderTime(), 0);
 }
 
+// An outside transport that counts the device's periods, read by the blocks.
+struct OutsideTransport {
+    bool rolling = true;
+    bool readable = true;
+    int64_t frame = 0;
+    static bool read(void* context, EngineOutsideFrame& now) noexcept
+    {
+        auto* self = static_cast<OutsideTransport*>(context);
+        uint64_t device = 0;
+        if (!self->readable || !bsioHost().blockDeviceFrame(&device))
+            return false;
+        now.rolling = self->rolling;
+        now.deviceFrame = uint32_t(device);
+        now.frame = self->frame;
+        return true;
+    }
+};
+
+// Following the device's frames with an outside transport, the song keeps the distance to the
+// transport's frame it settled at, block by block: a stall's left-out periods are skipped; a
+// late period whose device frame is already the next one (so the stall looks a period longer,
+// and the next period shows no frame gone by) is mended in that same block, not a period on;
+// a move of the transport by up to a second either way is followed at once, one farther is
+// not; a transport that stops settles afresh when it rolls again.
+TEST_F(BusEngineTest, AnOutsideTransportsFrameKeepsTheSongOnItsDistanceBlockByBlock)
+{
+    constexpr int64_t f = 256;
+    one.config().deviceFrameOrigin = 1000000;
+    build(2);
+    silentBlocks(5000);
+    ASSERT_TRUE(pool().locate(48000, all()));
+    pool().startNow(nullptr, all());
+    one.runBlocks(2);
+    ASSERT_TRUE(pool().advancing());
+    bus().setFollowDeviceFrames(true);
+    OutsideTransport outside;
+    outside.frame = 5000000;
+    bus().setOutsideFrames(&OutsideTransport::read, &outside);
+    // One block whose device frame is `periods` on from the last one's and whose transport
+    // frame moved by `frames`; answers the transport's distance to the song after it.
+    auto block = [&](int64_t periods, int64_t frames) {
+        one.config().deviceFrameOrigin += uint64_t((periods - 1) * f);
+        outside.frame += frames;
+        one.runBlocks(1);
+        return outside.frame - int64_t(pool().rawPosition());
+    };
+    auto settle = [&] {
+        int64_t distance = 0;
+        for (int i = 0; i < 3; ++i)
+            distance = block(1, f);
+        return distance;
+    };
+    const int64_t distance = settle();
+    struct Step {
+        const char* name;
+        int64_t periods; // the device's frames on
+        int64_t frames;  // the transport's on
+    };
+    for (const Step& step : {Step{"a steady period", 1, f}, Step{"six periods left out", 7, 7 * f},
+                             Step{"a late period a period early", 8, 7 * f}, Step{"and the next one", 0, f},
+                             Step{"steady again", 1, f}, Step{"a device frame a period late", 1, 2 * f},
+                             Step{"a period late again", 2, 0}}) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(block(step.periods, step.frames), distance);
+    }
+    // Unread (being written) or read in another period: that block keeps the song as it is.
+    outside.readable = false;
+    int32_t at = pool().rawPosition();
+    block(1, f + 100);
+    EXPECT_EQ(pool().rawPosition(), at + f);
+    outside.readable = true;
+    EXPECT_EQ(block(1, f), distance) << "mended in the next block read";
+
+    struct Move {
+        int64_t frames; // the transport's move on top of a period
+        bool followed;
+    };
+    for (const Move move : {Move{47999, true}, Move{48000, true}, Move{48001, false}, Move{-47999, true},
+                            Move{-48000, true}, Move{-48001, false}}) {
+        SCOPED_TRACE(move.frames);
+        outside.rolling = false;
+        block(1, f);
+        outside.rolling = true;
+        const int64_t settled = settle();
+        at = pool().rawPosition();
+        const int64_t after = block(1, f + move.frames);
+        EXPECT_EQ(after, move.followed ? settled : settled + move.frames);
+        EXPECT_EQ(pool().rawPosition(), at + f + (move.followed ? move.frames : 0));
+    }
+    // Stopped, then rolling from elsewhere: the new distance is kept, the song not moved.
+    outside.rolling = false;
+    block(1, f);
+    outside.rolling = true;
+    outside.frame += 12345;
+    at = pool().rawPosition();
+    const int64_t moved = settle();
+    EXPECT_EQ(pool().rawPosition(), at + 3 * f);
+    EXPECT_EQ(block(1, f), moved);
+    bus().setOutsideFrames(nullptr, nullptr);
+}
+
 TEST_F(BusEngineTest, TheEngineFollowsTheChannelPoolPosition)
 {
     build(2);

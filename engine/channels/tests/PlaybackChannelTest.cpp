@@ -766,6 +766,22 @@ TEST_F(Channels, APausedPoolsStepWaitsForAHolderOutOfStep)
     pool.clusters().service();
 }
 
+// Walked both ways, the event list of each of the first `channels` channels is one chain
+// that holds as many events as it counts.
+void expectWholeLists(ChannelPool& pool, int32_t channels)
+{
+    for (int32_t c = 0; c < channels; ++c) {
+        const ChannelEventList& list = pool.channel(c)->events;
+        int32_t forward = 0, backward = 0;
+        for (const PlayEvent* e = list.first(); e && e != list.tail(); e = e->next)
+            ++forward;
+        for (const PlayEvent* e = list.tail()->previous; e && e != list.head(); e = e->previous)
+            ++backward;
+        EXPECT_EQ(forward, list.count()) << "channel " << c;
+        EXPECT_EQ(backward, list.count()) << "channel " << c;
+    }
+}
+
 // The housekeeping thread schedules and takes ended events off the lists while the
 // application thread changes a channel's latency (which cues it again) and hands in play
 // requests, and the disk thread serves the queue and reports a file that failed: each holds
@@ -807,17 +823,7 @@ TEST_F(Channels, SchedulingAndChangesOnThreeThreadsLeaveEveryListWhole)
     housekeeper.join();
     disk.join();
     EXPECT_EQ(pool.holdCount(), 0);
-    for (int32_t c = 0; c < 2; ++c) {
-        // Walked both ways, each list is one chain.
-        const ChannelEventList& list = pool.channel(c)->events;
-        int32_t forward = 0, backward = 0;
-        for (const PlayEvent* e = list.first(); e && e != list.tail(); e = e->next)
-            ++forward;
-        for (const PlayEvent* e = list.tail()->previous; e && e != list.head(); e = e->previous)
-            ++backward;
-        EXPECT_EQ(forward, list.count()) << c;
-        EXPECT_EQ(backward, list.count()) << c;
-    }
+    expectWholeLists(pool, 2);
     pool.stopAll(true);
     pool.clusters().service();
     EXPECT_EQ(pool.records()->freeCount(), pool.records()->capacity());
@@ -900,16 +906,7 @@ TEST_F(Channels, TransportWhileTheDiskThreadStopsAChannelWhoseFileFailedNeverOve
     EXPECT_EQ(failed->openFile, nullptr);
     EXPECT_FALSE(pool.activeSet.test(1));
     EXPECT_TRUE(pool.channel(0)->cued);
-    for (int32_t c = 0; c < 3; ++c) {
-        const ChannelEventList& list = pool.channel(c)->events;
-        int32_t forward = 0, backward = 0;
-        for (const PlayEvent* e = list.first(); e && e != list.tail(); e = e->next)
-            ++forward;
-        for (const PlayEvent* e = list.tail()->previous; e && e != list.head(); e = e->previous)
-            ++backward;
-        EXPECT_EQ(forward, list.count()) << c;
-        EXPECT_EQ(backward, list.count()) << c;
-    }
+    expectWholeLists(pool, 3);
     pool.stopAll(true);
     pool.clusters().service();
     EXPECT_EQ(pool.records()->freeCount(), pool.records()->capacity());
@@ -948,16 +945,7 @@ TEST_F(Channels, TransportAndRequestsWhileTheHousekeepingStepsLeaveEveryListWhol
     done.store(true);
     housekeeper.join();
     EXPECT_EQ(pool.holdCount(), 0);
-    for (int32_t c = 0; c < 2; ++c) {
-        const ChannelEventList& list = pool.channel(c)->events;
-        int32_t forward = 0, backward = 0;
-        for (const PlayEvent* e = list.first(); e && e != list.tail(); e = e->next)
-            ++forward;
-        for (const PlayEvent* e = list.tail()->previous; e && e != list.head(); e = e->previous)
-            ++backward;
-        EXPECT_EQ(forward, list.count()) << c;
-        EXPECT_EQ(backward, list.count()) << c;
-    }
+    expectWholeLists(pool, 2);
     pool.stopAll(true);
     pool.clusters().service();
     EXPECT_EQ(pool.records()->freeCount(), pool.records()->capacity());

@@ -327,7 +327,8 @@ void FakeBsioDriver::runBlocks(int32_t n, const Fill& fill)
             time_.timeInfo.systemTime = lastTime_;
             time_.timeInfo.samplePosition = lastPosition_;
             time_.timeInfo.sampleRate = rate;
-            time_.timeInfo.flags = kBsioSystemTimeValid | kBsioSamplePositionValid | kBsioSampleRateValid;
+            time_.timeInfo.flags = kBsioSystemTimeValid | kBsioSamplePositionValid | kBsioSampleRateValid |
+                                   (config_.timeOnLine ? kBsioSystemTimeOnLine : 0u);
             callbacks_->bufferSwitchTimeInfo(&time_, half_, direct);
         } else if (callbacks_->bufferSwitch) {
             callbacks_->bufferSwitch(half_, direct);

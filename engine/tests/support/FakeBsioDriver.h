@@ -58,6 +58,7 @@ struct FakeBsioConfig {
     bool outputReady = true;
     bool directProcess = true;          // the flag handed with every block
     bool timeInfo = true;               // blocks through bufferSwitchTimeInfo, else bufferSwitch
+    bool timeOnLine = false;            // the system times are said to be on the device's clock line
     double timeOrigin = 0;              // system time of block 0, in ns
     uint64_t deviceFrameOrigin = 0;     // the device's own frame time of block 0 (0: it tells none)
     bool clocked = false;               // a thread of the driver delivers the blocks while started

@@ -7,6 +7,7 @@
 #include "framework/GPreference.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "ui/controls/UValue.h"
+#include "persistence/files/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +81,11 @@ TEST_F(NoteNames, CommonWordsFollowTheTableOrder)
 
 class NoteNameStylePreference : public ::testing::Test {
 protected:
+    // A folder of each case's own, gone with it: shards of this program run side by side.
+    ::lumetra::testing::TempFolder config_;
     void SetUp() override
     {
-        ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "/midi-setup-notenames").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         FDefaultPool::resetForTesting();
         manager = GPreferenceManager::createInstance();
     }

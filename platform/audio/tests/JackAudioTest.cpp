@@ -8,10 +8,13 @@
 #include <algorithm>
 
 #include <jack/jack.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -864,6 +867,89 @@ TEST_F(JackAudioTest, APortsConnectionsComeBackWithTheServerAndTheOtherClients) 
     EXPECT_TRUE(waitFor([&] { return fresh->connections()["out_1"] == Names{"system:playback_1"}; }));
     EXPECT_EQ(ends("out_1"), Names{"system:playback_1"});
     EXPECT_EQ(fresh->deviceStop(fresh->device(), &codeProc), kNoError);
+}
+
+// The files of /dev/shm that are the server's, by JACK's names for them.
+std::vector<std::string> shmFilesOf(const std::string& server) {
+    std::vector<std::string> found;
+    if (DIR* folder = opendir(JackTestServer::kShm)) {
+        while (const dirent* entry = readdir(folder))
+            if (JackTestServer::isServerFile(entry->d_name, server)) found.emplace_back(entry->d_name);
+        closedir(folder);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Whether the machine's registry of JACK servers holds a place under the server's name.
+bool registryHolds(const std::string& server) {
+    std::string bytes;
+    if (FILE* file = std::fopen("/dev/shm/jack-shm-registry", "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    return bytes.find(":" + server + ":") != std::string::npos;
+}
+
+TEST(JackTestServerFiles, OnlyTheServersOwnNamesAreItsFiles) {
+    const std::string server = "lumetra-test-42-1";
+    const struct {
+        const char* file;
+        bool its;
+    } cases[] = {
+        {"jack_sem.0_lumetra-test-42-1_system", true},
+        {"jack_sem.1000_lumetra-test-42-1_Lumetra Kiv", true},
+        {"jack_lumetra-test-42-1_0_0", true},
+        {"jack_lumetra-test-42-1_1000_0", true},
+        {"jack_sem.0_lumetra-test-42-10_system", false},  // a server whose name begins as its does
+        {"jack_lumetra-test-42-10_0_0", false},
+        {"jack_sem.0_lumetra-test-42-1", false},
+        {"jack_sem._lumetra-test-42-1_system", false},
+        {"jack_sem.0x_lumetra-test-42-1_system", false},
+        {"jack_lumetra-test-42-1_", false},
+        {"jack_lumetra-test-42-1_0_x", false},
+        {"jack-0-3", false},  // the registry's segments are not named after their server
+        {"jack-shm-registry", false},
+        {"jack_sem.0_other-jack_system", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JackTestServer::isServerFile(c.file, server), c.its) << c.file;
+}
+
+// A server killed under its clients (as kill -9 or a crash ends it) once left their
+// semaphores and its channel in /dev/shm; with enough of them JACK refused new servers.
+TEST(JackTestServerFiles, AServerKilledUnderItsClientLeavesNothingOfItsNameAndTouchesNoOtherServers) {
+    JackTestServer other;
+    LUMETRA_NEED_JACK(other);
+    jack_client_t* beside = other.openClient("beside");
+    ASSERT_NE(beside, nullptr);
+    const std::vector<std::string> othersFiles = shmFilesOf(other.name());
+    std::string name;
+    std::atomic<bool> gone{false};
+    {
+        jack_client_t* client = nullptr;
+        JackTestServer server;
+        LUMETRA_NEED_JACK(server);
+        name = server.name();
+        client = server.openClient("left");
+        ASSERT_NE(client, nullptr);
+        jack_on_shutdown(client, [](void* arg) { static_cast<std::atomic<bool>*>(arg)->store(true); }, &gone);
+        ASSERT_EQ(jack_activate(client), 0);
+        const std::vector<std::string> running = shmFilesOf(name);
+        EXPECT_NE(std::find(running.begin(), running.end(), "jack_sem." + std::to_string(getuid()) + "_" + name + "_left"),
+                  running.end())
+            << "the client's semaphore is among the server's files: " << ::testing::PrintToString(running);
+        server.kill9();
+        EXPECT_TRUE(registryHolds(name)) << "a killed server keeps its place in the registry";
+        // The client hears of the server's end and is closed, as a program closes a lost one.
+        ASSERT_TRUE(waitFor([&] { return gone.load(); }));
+        jack_client_close(client);
+    }
+    EXPECT_EQ(shmFilesOf(name), std::vector<std::string>{});
+    EXPECT_FALSE(registryHolds(name)) << "the server's place in the registry is given up";
+    EXPECT_TRUE(registryHolds(other.name()));
+    EXPECT_EQ(shmFilesOf(other.name()), othersFiles) << "another server's files stay";
+    jack_client_close(beside);
 }
 
 // A held start: JACK stays in "Starting" until the period held for and rolls from it, so a

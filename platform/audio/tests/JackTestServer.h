@@ -17,6 +17,7 @@
 
 #include <jack/jack.h>
 #include <jack/transport.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <signal.h>
@@ -118,6 +119,7 @@ public:
         // same server starts once more and stops as a server should.
         if (killed_ && !pid_) launch();
         stop();
+        removeLeftovers();
         if (log_ >= 0) close(log_);
     }
     JackTestServer(const JackTestServer&) = delete;
@@ -188,6 +190,43 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a poll: nothing tells of a place
     }
 
+    // A server killed under its clients leaves their semaphores in /dev/shm
+    // ("jack_sem.<uid>_<server>_<client>"), and its channel ("jack_<server>_<uid>_<n>") when it
+    // is not started again; on a machine that runs the tests all day they pile up. Once the
+    // server is gone, the files of its own name go; another server's never.
+    void removeLeftovers() const {
+        if (pid_ || name_.empty()) return;
+        DIR* folder = opendir(kShm);
+        if (!folder) return;
+        while (const dirent* entry = readdir(folder)) {
+            const std::string file = entry->d_name;
+            if (isServerFile(file, name_)) unlinkat(dirfd(folder), file.c_str(), 0);
+        }
+        closedir(folder);
+    }
+
+public:
+    // Whether a file of /dev/shm is one of this server's, by JACK's names for them.
+    static bool isServerFile(const std::string& file, const std::string& server) {
+        const auto digitsThen = [&](size_t at, char end) {
+            size_t i = at;
+            while (i < file.size() && file[i] >= '0' && file[i] <= '9') ++i;
+            return i > at && i < file.size() && file[i] == end ? i + 1 : std::string::npos;
+        };
+        // jack_sem.<uid>_<server>_<client>
+        if (file.rfind("jack_sem.", 0) == 0) {
+            const size_t at = digitsThen(9, '_');
+            return at != std::string::npos && file.compare(at, server.size(), server) == 0 &&
+                   file.size() > at + server.size() && file[at + server.size()] == '_';
+        }
+        // jack_<server>_<uid>_<n>: digits and underscores after the name
+        const std::string channel = "jack_" + server + "_";
+        if (file.rfind(channel, 0) != 0 || file.size() == channel.size()) return false;
+        return file.find_first_not_of("0123456789_", channel.size()) == std::string::npos;
+    }
+    static constexpr const char* kShm = "/dev/shm";
+
+private:
     static constexpr const char* kSetpriv = "/usr/bin/setpriv";
     static constexpr const char* kFailedCycle = "Process error";
     static bool onPath(const char* program) {

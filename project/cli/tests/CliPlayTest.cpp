@@ -1135,10 +1135,12 @@ TEST_F(CliPlayTest, ClockAndTimecodeReachTheirPortsWithTheAudioOfTheirMoment)
         for (const int64_t skew : skews)
             placed = placed && std::llabs(skew) <= 1;
         clean = placed || (dropouts == 0 && breaks == 0);
-        if (clean)
-            for (size_t i = 0; i < skews.size(); ++i)
+        if (clean) {
+            for (size_t i = 0; i < skews.size(); ++i) {
                 EXPECT_LE(std::llabs(skews[i]), 1) << (i < 2 ? "clock " : "quarter frame ") << i % 2 + 1
                                                     << " off by " << skews[i] << " frames";
+            }
+        }
     }
     EXPECT_TRUE(clean) << "clock and timecode out of place after breaks of the server's timing in each of "
                        << kAttempts << " runs";
@@ -1591,9 +1593,10 @@ OffJacksFrame offJacksFrame(const JackTransportTap& tap, const std::vector<float
 
 // As JACK's master the program's frames stay JACK's across xruns: the program itself is
 // stopped for six periods of 64 frames, four times (its client sleeps past its periods, as
-// one the machine's load holds up does), and plays JACK's frames again at once after each, or
-// within a few periods where a late period first showed it a period too far; it played on
-// further and further behind before (2,226 of 2,625 periods off, 1,344 frames at the end).
+// one the machine's load holds up does), and plays JACK's frames again in the period after
+// each at the latest, also where a late period first showed it a period too far (that stayed
+// off up to 11 periods while the idle pass was to mend it; before any mend it played on
+// further and further behind: 2,226 of 2,625 periods off, 1,344 frames at the end).
 TEST_F(CliPlayTest, AsMasterThePlayStaysOnJacksFramesAcrossXruns)
 {
     constexpr uint32_t kShort = 64;
@@ -1636,9 +1639,8 @@ TEST_F(CliPlayTest, AsMasterThePlayStaysOnJacksFramesAcrossXruns)
                 lags.longest);
     EXPECT_GE(tap.xruns(), uint64_t(kXruns)) << "the sleeps forced no xruns";
     // A left-out period is skipped at the next block; a period the program ran late in may
-    // look like one, and the frame a period too far is mended from the idle pass (three
-    // periods' readings, some 15 of 64 frames at most).
-    EXPECT_LE(lags.longest, 16u) << "off JACK's frame for " << lags.longest << " periods in a row after an xrun";
+    // look like one, and the block after it puts the song back on JACK's frame.
+    EXPECT_LE(lags.longest, 1u) << "off JACK's frame for " << lags.longest << " periods in a row after an xrun";
     EXPECT_EQ(lags.last, 0) << "off JACK's frame at the end";
 }
 
@@ -1677,7 +1679,7 @@ TEST_F(CliPlayTest, AsMasterThePlayStaysOnJacksFramesAcrossAnotherClientsXruns)
                 (size_t)tap.xruns(), lags.skipped, lags.off, lags.periods, (long long)lags.worst, lags.runs,
                 lags.longest);
     EXPECT_GE(tap.xruns(), uint64_t(sleeps.size())) << "the sleeps forced no xruns";
-    EXPECT_LE(lags.longest, 16u) << "off JACK's frame for " << lags.longest << " periods in a row after an xrun";
+    EXPECT_LE(lags.longest, 1u) << "off JACK's frame for " << lags.longest << " periods in a row after an xrun";
     EXPECT_EQ(lags.last, 0) << "off JACK's frame at the end";
 }
 
@@ -2919,6 +2921,86 @@ TEST_F(CliPlayTest, ARecordOnAMidiTrackTakesAJackKeyboardsNotesAtTheirFrames)
         std::printf("note %zu: tick %u, the frame less the latencies (%lld, %lld) gives %.2f\n", i, notes.ons[i].first,
                     (long long)capture, (long long)playback, expected);
     }
+}
+
+// The same take with the program itself stopped twice early in it (SIGSTOP for 20 and for 24
+// periods between two notes, as a machine's load holds a process up): every note after the
+// stalls, up to the take's end, still lands at its frame less the latencies within a tick.
+// The block times had been smoothed through the stalls and bent by up to two periods about
+// half a second later: the notes played then came 2.7 to 7.7 ms off.
+TEST_F(CliPlayTest, ARecordOnAMidiTrackKeepsItsNotesOnTheirFramesAfterTheProgramItselfStalls)
+{
+    const std::string file = project();
+    ASSERT_EQ(cli({"add-track", file, "--kind", "MIDI"}).code, 0);
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    constexpr jack_nframes_t kLatency = 96;
+    // Two notes with a stall after each, then a note every tenth of a second to the take's end,
+    // at frames off the periods.
+    std::vector<jack_nframes_t> frames = {kRate * 5 / 4 + 17, kRate * 3 / 2 + 255};
+    for (int n = 0; n < 12; ++n)
+        frames.push_back(jack_nframes_t(kRate * 9 / 5 + n * kRate / 10 + (n * 37) % kPeriod));
+    std::vector<JackKeyboard::Message> messages;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        messages.push_back({frames[i], 0x90, uint8_t(40 + i), 100});
+        messages.push_back({frames[i] + kRate / 20, 0x80, uint8_t(40 + i), 0});
+    }
+    JackKeyboard keys(server, messages, kLatency);
+    ASSERT_TRUE(keys.ok());
+    // After the note-offs of the first and the second note: each stall ends some 0.1 s before
+    // the next note-on (a note sent while the program is stopped would be lost to it).
+    struct Stall {
+        size_t afterSent;
+        int periods;
+    };
+    const std::vector<Stall> stalls = {{2, 20}, {4, 24}};
+    auto waitSent = [&](size_t count) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (keys.sent() < count && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a poll
+        return keys.sent() >= count;
+    };
+    int64_t capture = -1, playback = -1;
+    const CliRun run = cli({"--audio", "jack", "record", file, "--track", "3", "--from", "1", "--to", "3"},
+                           [&](pid_t child, const std::string& out) {
+                               if (out.find("Recording") == std::string::npos)
+                                   return false;
+                               capture = keys.fedCaptureLatency();
+                               playback = int64_t(reportedLatency(keys.client(), "Lumetra:out_1", JackPlaybackLatency));
+                               for (const Stall& stall : stalls) {
+                                   EXPECT_TRUE(waitSent(stall.afterSent));
+                                   ::kill(child, SIGSTOP);
+                                   // The forced stall: the program's periods pass without it.
+                                   std::this_thread::sleep_for(
+                                       std::chrono::microseconds(int64_t(stall.periods) * 1000000 * kPeriod / kRate));
+                                   ::kill(child, SIGCONT);
+                               }
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(keys.sent(), messages.size());
+    EXPECT_EQ(capture, int64_t(kLatency));
+    ASSERT_GT(playback, 0);
+    EXPECT_NE(run.out.find(", " + std::to_string(frames.size()) + " events"), std::string::npos) << run.out;
+
+    const std::string exported = folder / "take.mid";
+    ASSERT_EQ(cli({"export-midi", file, exported}).code, 0);
+    const SmfNotes notes = readSmfNotes(exported);
+    ASSERT_EQ(notes.ons.size(), frames.size());
+    double worst = 0.0;
+    for (size_t i = 0; i < frames.size() && i < notes.ons.size(); ++i) {
+        // The frame the note went out at (a period's first past its own where the keyboard's
+        // client missed the one holding it).
+        const int64_t sent = int64_t(keys.sentFrame(2 * i));
+        const double expected = double(sent - capture - playback) / kRate * 2.0 * notes.perQuarter;
+        EXPECT_EQ(notes.ons[i].second, 40 + i);
+        EXPECT_NEAR(double(notes.ons[i].first), expected, 1.0) << "note " << i << ", sent at frame " << sent;
+        const double ms = (double(notes.ons[i].first) - expected) / (2.0 * notes.perQuarter) * 1e3;
+        worst = std::abs(ms) > std::abs(worst) ? ms : worst;
+    }
+    std::printf("%zu notes after two stalls of the program, the farthest %+.2f ms off its frame\n", frames.size(),
+                worst);
 }
 
 // A cycle record over [1 s, 2 s), ended by an interrupt in its third pass: a take a pass, each

@@ -21,6 +21,7 @@
 #include "project/tracks/audio/tests/AudioTestSupport.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/tests/ViewTestSupport.h"
+#include "persistence/files/tests/TempFolder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -459,7 +460,9 @@ TEST_F(AudioEventImageTest, UnusableClipsShowTheirMessageInRedThenWhite)
     EXPECT_EQ(invalid.count("drawTextInRect Invalid event"), 2);
 
     // A clip whose file went missing: an empty frame, no text and no waveform.
-    const std::string file = ::testing::TempDir() + "/event-image-missing.wav";
+    // A folder of the case's own: shards of this program run side by side.
+    const ::lumetra::testing::TempFolder folder;
+    const std::string file = folder / "event-image-missing.wav";
     test::writeAudio(file, 1, std::vector<int16_t>(4410, 1000));
     auto* where = new FNPath(file.c_str(), kPathFile);
     auto* gone = new PAudioClip(where);

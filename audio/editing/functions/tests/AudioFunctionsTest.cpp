@@ -13,6 +13,7 @@
 #include "framework/preferences/GPreferenceManager.h"
 #include "project/tracks/audio/tests/AudioTestSupport.h"
 #include "ui/controls/UValue.h"
+#include "persistence/files/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -341,7 +342,9 @@ TEST_F(AudioFunctionsTest, TheStartUpHookMakesThePreferences)
     EXPECT_TRUE(initAudioEditMethods());
     EXPECT_EQ(sharedClipsModeValue(), nullptr) << "no preference manager";
 
-    ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "/audio-functions-config").c_str(), 1);
+    // A folder of the case's own, gone with it: shards of this program run side by side.
+    const ::lumetra::testing::TempFolder config;
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     FDefaultPool::resetForTesting();
     GPreferenceManager* manager = GPreferenceManager::createInstance();
     ASSERT_NE(manager, nullptr);

@@ -12,6 +12,7 @@
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UView.h"
+#include "persistence/files/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,11 @@ int32_t stored(const char* key, int32_t missing = -99)
 
 class TimeStretchToolPreferences : public ::testing::Test {
 protected:
+    // A folder of each case's own, gone with it: shards of this program run side by side.
+    ::lumetra::testing::TempFolder config_;
     TimeStretchToolPreferences()
     {
-        ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "/stretch-tool-config").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         FDefaultPool::resetForTesting();
         resetAudioFunctionsForTesting();
     }

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -117,9 +118,10 @@ protected:
         ASSERT_FALSE(description.empty()) << "the program's skin has the editor";
         const std::string text = "<skin><resources/><templates>" + description + "</templates></skin>";
         UIWizard::instance().addDescriptionText(text.c_str());
-        folder = std::filesystem::path(::testing::TempDir()) /
-                 (std::string("sysex-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
+        // A folder of the case's own, also when two runs of this program go side by side.
+        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "sysex-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
         dialogs::setBackend(&files);
         dialogs::setAlertBackend(&alerts);
     }

@@ -22,6 +22,7 @@
 #include "project/oldimport/mixmap/PLumetraMixmap.h"
 #include "project/oldimport/mixmap/PLumetraMixmapFilter.h"
 #include "project/oldimport/mixmap/tests/MixmapFileWriter.h"
+#include "persistence/files/tests/TempFolder.h"
 
 namespace lumetra {
 namespace {
@@ -31,10 +32,12 @@ using oldtest::ControlRecord;
 
 class MixmapFilterTest : public ::testing::Test {
 protected:
+    // A folder of each case's own, gone with it: shards of this program run side by side.
+    ::lumetra::testing::TempFolder config_;
     static void SetUpTestSuite() { ASSERT_TRUE(FInitializer::runAll()); }
     void SetUp() override
     {
-        ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "/mixmap-config").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         MidiFilterRegistry::shutDown();
         MidiFilterRegistry::startUp();
     }

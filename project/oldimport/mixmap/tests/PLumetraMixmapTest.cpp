@@ -17,16 +17,19 @@
 #include "midi/io/PMidiParameterDevice.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "project/oldimport/mixmap/PLumetraMixmap.h"
+#include "persistence/files/tests/TempFolder.h"
 
 namespace lumetra {
 namespace {
 
 class PLumetraMixmapTest : public ::testing::Test {
 protected:
+    // A folder of each case's own, gone with it: shards of this program run side by side.
+    ::lumetra::testing::TempFolder config_;
     static void SetUpTestSuite() { ASSERT_TRUE(FInitializer::runAll()); }
     void SetUp() override
     {
-        ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "/mixmap-tree-config").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         MidiFilterRegistry::shutDown();
         MidiFilterRegistry::startUp();
     }

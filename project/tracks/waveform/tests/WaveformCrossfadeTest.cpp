@@ -5,6 +5,7 @@
 
 #include "audio/fades/MInterpolator.h"
 #include "ui/draw/tests/DrawDeviceTestSupport.h"
+#include "persistence/files/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +200,9 @@ TEST_F(WaveformCrossfade, AtSampleLevelBothSidesAreStepsOnAsFrameGrid)
     EXPECT_GT(cyan, 0);
 
     // B from a file that ends before A's frames do: false.
-    const std::string path = ::testing::TempDir() + "waveform-crossfade/short.wav";
+    // A folder of the case's own: shards of this program run side by side.
+    const ::lumetra::testing::TempFolder folder;
+    const std::string path = folder / "short.wav";
     lumetra::test::writeAudio(path, 1, std::vector<int16_t>(30, 1000));
     Ref<FNPath> where(new FNPath(path.c_str(), kPathFile));
     Ref<AudioFile> file(new AudioFile(where.get()));

@@ -3,6 +3,7 @@
 #include "project/tracks/waveform/tests/WaveformTestSupport.h"
 
 #include "ui/draw/tests/DrawDeviceTestSupport.h"
+#include "persistence/files/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,9 @@ TEST_F(WaveformSamples, SampleDrawingReadsOnlyTheVisibleFramesAndRefusesWhileRec
     ASSERT_TRUE(clip.owner->draw(*far.device, URect(0, 0, 99, 120), 150000, 0.5, PAudioImageStyle(0, 1.0)));
     EXPECT_FALSE(far.inkBounds().isEmpty());
     // A file's first frames: the margin before frame 0 is not asked for, the start is drawn.
-    const std::string path = ::testing::TempDir() + "waveform-samples/start.wav";
+    // A folder of the case's own: shards of this program run side by side.
+    const ::lumetra::testing::TempFolder folder;
+    const std::string path = folder / "start.wav";
     lumetra::test::writeAudio(path, 1, frames(1000));
     Ref<FNPath> where(new FNPath(path.c_str(), kPathFile));
     Ref<AudioFile> file(new AudioFile(where.get()));

@@ -21,6 +21,7 @@
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UColor.h"
 #include "ui/windows/UDesktop.h"
+#include "persistence/files/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,12 @@ namespace {
 
 class MixmapPanelTest : public DialogSeenTest {
 protected:
+    // A folder of each case's own, gone with it: shards of this program run side by side.
+    ::lumetra::testing::TempFolder config_;
     static void SetUpTestSuite() { ASSERT_TRUE(FInitializer::runAll()); }
     MixmapPanelTest()
     {
-        ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "/mixmap-panel-config").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         MidiFilterRegistry::shutDown();
         MidiFilterRegistry::startUp();
     }
