@@ -5,6 +5,7 @@
 #include "devices/core/PStudio.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslatedString.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UFormLayouter.h"
@@ -13,6 +14,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindowManager.h"
 
 namespace lumetra {
 
@@ -126,6 +128,17 @@ void registerPanelStripClasses()
     registerClass<PPanelStripFactory>(UWindowFactory::classRecord(), nullptr);
     PStudio::setPanelStripMaker(&makePanelStrip);
     PPanelStripFactory::instance();
+    // Each program's start: the window manager it works with lists the factory, also a
+    // manager made after the factory was.
+    static FInitializer hook(
+        [] {
+            PPanelStripFactory* factory = PPanelStripFactory::instance();
+            UWindowManager* windows = UWindowManager::getInstance();
+            if (!windows->findFactoryById(factory->getFactoryId()))
+                windows->addFactory(factory);
+            return true;
+        },
+        "PPanelStripFactory", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

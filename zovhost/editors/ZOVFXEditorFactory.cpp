@@ -10,6 +10,7 @@
 #include "ui/controls/UBaseView.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowManager.h"
 #include "zovhost/editors/ZOVFXEditor.h"
 #include "zovhost/editors/ZOVFXParamEditor.h"
 #include "zovhost/mixer/ZOVChannel.h"
@@ -137,12 +138,17 @@ bool ZOVFXEditorFactory::saveWindowAttributes(UWindow* window, FAttributes& attr
 void installZOVFXEditorFactory()
 {
     registerClass<ZOVFXEditorFactory>(UWindowFactory::classRecord(), nullptr);
+    // Each program's start: the window manager it works with lists the factory, also a
+    // manager made after the factory was.
     static FInitializer hook(
         [] {
-            ZOVFXEditorFactory::instance();
+            ZOVFXEditorFactory* factory = ZOVFXEditorFactory::instance();
+            UWindowManager* windows = UWindowManager::getInstance();
+            if (!windows->findFactoryById(factory->getFactoryId()))
+                windows->addFactory(factory);
             return true;
         },
-        "ZOVFXEditorFactory");
+        "ZOVFXEditorFactory", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra

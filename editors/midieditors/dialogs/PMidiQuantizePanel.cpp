@@ -1,6 +1,7 @@
 #include "editors/midieditors/dialogs/PMidiQuantizePanel.h"
 
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslatedString.h"
 #include "framework/GCommand.h"
 #include "framework/presets/UPresetView.h"
@@ -523,6 +524,10 @@ void registerMidiQuantizePanel()
     registerClass<PMidiQuantizePanel>(UPanel::classRecord(), &createDefaultInstance<PMidiQuantizePanel>);
     registerClass<PQuantizeDisplay>(UView::classRecord(), &createDefaultInstance<PQuantizeDisplay>);
     installQuantizePanel();
+    // Each program's start, for the window manager it works with (also one made after the
+    // classes were registered).
+    static FInitializer hook([] { return installQuantizePanel(), true; }, "PMidiQuantizePanelFactory", nullptr,
+                             FHookScope::kProgram);
 }
 
 void installQuantizePanel()

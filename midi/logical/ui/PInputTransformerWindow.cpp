@@ -2,10 +2,12 @@
 
 #include "editors/midieditors/functions/MMidiTrackEdits.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslatedString.h"
 #include "midi/logical/LeInputTransformer.h"
 #include "midi/logical/LogicalPreset.h"
 #include "midi/logical/ui/PLogicalEditLists.h"
+#include "midi/logical/ui/PLogicalPresetMenu.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
@@ -18,7 +20,6 @@
 #include "ui/skin/UIWizard.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "framework/presets/UPresetView.h"
-#include "foundation/presets/FPresetPool.h"
 #include "ui/windows/UDesktop.h"
 
 #include <string>
@@ -35,6 +36,7 @@ UTranslatedString kOk{"OK"};
 constexpr uint32_t kStyle = 0x420D2;
 
 std::vector<PInputTransformerWindow*> gOpen;
+LeStoredPresetList gTransformerPresets{PInputTransformerWindow::kPresetListName};
 
 void showMissingSkinView()
 {
@@ -136,12 +138,7 @@ UView* PInputTransformerWindow::SkinClient::verifyView(UView* view, UIElement*)
     return view;
 }
 
-FPresetList* PInputTransformerWindow::storedPresets()
-{
-    // Held for the process, as the pool holds its lists.
-    static FPresetList* list = FPresetPool::getFileList(kPresetListName, true);
-    return list;
-}
+FPresetList* PInputTransformerWindow::storedPresets() { return gTransformerPresets.get(); }
 
 FStream* PInputTransformerWindow::createPresetData() const
 {
@@ -290,6 +287,10 @@ void registerInputTransformerWindowClasses()
 {
     registerClass<PInputTransformerWindow>(UPanel::classRecord(), &createDefaultInstance<PInputTransformerWindow>);
     installInputTransformerOpener();
+    // The stored presets are the program's, as the logical editor's are.
+    static FInitializer start([] { return gTransformerPresets.drop(), true; }, "PInputTransformerWindow", nullptr,
+                              FHookScope::kProgram);
+    static FTerminator end([] { return gTransformerPresets.drop(), true; }, "PInputTransformerWindow", FHookScope::kProgram);
 }
 
 } // namespace lumetra

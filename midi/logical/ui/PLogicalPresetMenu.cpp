@@ -2,6 +2,7 @@
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/presets/FPresetList.h"
 #include "foundation/presets/FPresetPool.h"
 #include "framework/GCommand.h"
@@ -24,6 +25,7 @@ void runThroughCommand(const char* category, const char* name)
 
 LeCommandRunner gRunner = &runThroughCommand;
 PLogicalPresetMenu* gInstance = nullptr;
+LeStoredPresetList gLogicalPresets{kListName};
 
 } // namespace
 
@@ -31,12 +33,23 @@ void leSetCommandRunner(LeCommandRunner runner) { gRunner = runner ? runner : &r
 
 void leRunCommand(const char* category, const char* name) { gRunner(category, name); }
 
-FPresetList* leStoredPresets()
+FPresetList* LeStoredPresetList::get()
 {
-    // Held for the process, as the pool holds its lists.
-    static FPresetList* list = FPresetPool::getFileList(kListName, true);
-    return list;
+    if (!list_)
+        list_ = FPresetPool::getFileList(name_, true);
+    return list_;
 }
+
+void LeStoredPresetList::drop()
+{
+    FPresetList* list = list_;
+    list_ = nullptr;
+    // The last holder takes the list out of the pool's cache: the next use reads the folder anew.
+    if (list)
+        list->relinquish();
+}
+
+FPresetList* leStoredPresets() { return gLogicalPresets.get(); }
 
 bool leRunPresetData(FStream* stream)
 {
@@ -63,7 +76,7 @@ PLogicalPresetMenu::PLogicalPresetMenu(UMenu* submenu) : menu_(submenu)
         menu_->retain();
     list_ = leStoredPresets();
     if (list_)
-        list_->addDependent(this);
+        list_->acquire()->addDependent(this);
     fill();
 }
 
@@ -71,10 +84,15 @@ PLogicalPresetMenu::~PLogicalPresetMenu()
 {
     // The file-backed list, which the pool's own lists do not hold: a menu left among its
     // dependents would be told of the next stored preset after it went.
-    if (list_)
+    if (list_) {
         list_->removeDependent(this);
-    if (menu_)
+        list_->relinquish();
+    }
+    // The items name this object as their receiver, which a menu does not hold.
+    if (menu_) {
+        menu_->removeAllItems();
         menu_->release();
+    }
 }
 
 PLogicalPresetMenu* PLogicalPresetMenu::instance() { return gInstance; }
@@ -131,6 +149,17 @@ bool PLogicalPresetMenu::handleMessage(FMessage* message)
 void registerLogicalPresetMenuClasses()
 {
     registerClass<PLogicalPresetMenu>(CmObject::classRecord(), &createDefaultInstance<PLogicalPresetMenu>);
+    // The stored presets are the program's: read from its own user folder, gone at its end
+    // with the menu over them.
+    static FInitializer start([] { return gLogicalPresets.drop(), true; }, "PLogicalPresetMenu", nullptr,
+                              FHookScope::kProgram);
+    static FTerminator end(
+        [] {
+            PLogicalPresetMenu::resetForTesting();
+            gLogicalPresets.drop();
+            return true;
+        },
+        "PLogicalPresetMenu", FHookScope::kProgram);
 }
 
 } // namespace lumetra

@@ -22,7 +22,27 @@ using LeCommandRunner = void (*)(const char* category, const char* name);
 void leSetCommandRunner(LeCommandRunner runner);
 void leRunCommand(const char* category, const char* name);
 
-// The stored presets' list (the pool's file-backed "Logical Edit").
+// A file-backed list of the pool's that the program holds: made at its first use in the
+// program (from the user's preset folder of the moment) and let go at the program's end, so
+// that a later program of the process reads its own folder, not what an earlier one kept.
+// One made outside any program (tests) goes at the next program's start.
+class LeStoredPresetList {
+public:
+    explicit constexpr LeStoredPresetList(const char* name) : name_(name) {}
+    LeStoredPresetList(const LeStoredPresetList&) = delete;
+    LeStoredPresetList& operator=(const LeStoredPresetList&) = delete;
+
+    // Without a new reference; null for a name that cannot be a folder name.
+    FPresetList* get();
+    // Gives up the program's reference (nothing without one).
+    void drop();
+
+private:
+    const char* name_;
+    FPresetList* list_ = nullptr;
+};
+
+// The stored presets' list (the pool's file-backed "Logical Edit", the program's).
 FPresetList* leStoredPresets();
 
 class PLogicalPresetMenu : public CmObject {
@@ -41,7 +61,7 @@ public:
     static PLogicalPresetMenu* instance();
     // Makes the one over the menu bar's submenu (replacing an earlier one).
     static PLogicalPresetMenu* install(UMenu* submenu);
-    // For tests: forgets the one.
+    // Forgets the one (a program's end; tests).
     static void resetForTesting();
 
     UMenu* getMenu() const { return menu_; }
@@ -55,7 +75,7 @@ public:
 
 private:
     UMenu* menu_ = nullptr;
-    // The list it is a dependent of, so that it leaves the same one.
+    // The list it is a dependent of (acquired), so that it leaves the same one.
     FPresetList* list_ = nullptr;
 };
 

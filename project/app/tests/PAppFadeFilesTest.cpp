@@ -217,6 +217,61 @@ private:
     std::vector<std::string> open_;
 };
 
+// Programs one after the other: the first quits while a fade's render waits behind its busy
+// worker, which its end cancels; the second's fade still renders and reaches its event, as
+// the first program's queue of finished renders went with it.
+TEST_F(AppFadeFiles, ASecondProgramsFadeRendersThoughTheFirstQuitWithOneUnderWay)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const auto changeFadeIn = [](MAudioEvent& event, MTrackEvent* track) {
+        event.setFadeInLength(4410.0);
+        EXPECT_TRUE(event.getFadeIn()->setCurve(line(0.0, 1.0)));
+        const MContext context(MContext(event.getRoot()), track);
+        event.renderFades(&context);
+    };
+    bool pendingAtTheEnd = false;
+    {
+        HeldWorker worker;
+        auto* first = new PApplication();
+        first->setStartupProjects({project});
+        runSteps(*first, {[&] {
+                     MTrackEvent* track = nullptr;
+                     MAudioEvent* event = demoAudioEvent(*first, &track);
+                     if (!event)
+                         return false;
+                     EXPECT_TRUE(FWorkerThread::getDefault()->addJob(&worker, 0));
+                     EXPECT_TRUE(worker.waitInside()) << "the worker never took the holding job";
+                     changeFadeIn(*event, track);
+                     pendingAtTheEnd = event->getFadeIn()->isRenderPending();
+                     return true;
+                 }});
+        first->release();
+        worker.letGo();
+    }
+    ASSERT_TRUE(pendingAtTheEnd) << "the first program's render was not under way as it quit";
+
+    bool rendered = false;
+    auto* second = new PApplication();
+    second->setStartupProjects({project});
+    runSteps(*second, {[&] {
+                           MTrackEvent* track = nullptr;
+                           MAudioEvent* event = demoAudioEvent(*second, &track);
+                           if (!event)
+                               return false;
+                           changeFadeIn(*event, track);
+                           return true;
+                       },
+                       [&] {
+                           MAudioEvent* event = demoAudioEvent(*second);
+                           rendered = event && event->getFadeInClip() != nullptr;
+                           return rendered;
+                       }});
+    second->release();
+    EXPECT_TRUE(rendered) << "the second program's fade never reached its event";
+}
+
 // File ▸ Export ▸ Audio Mixdown... while a fade of the project still renders: the export
 // shows "Rendering Fades" and waits for it, so the mixdown has the faded audio, never the
 // clip's own; aborted, it writes no file and says which fades have none. The export once

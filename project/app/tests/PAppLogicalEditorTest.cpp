@@ -212,6 +212,68 @@ TEST_F(LogicalEditorWindow, TheLogicalPresetsMenuRunsAStoredPresetOnTheSelectedP
     EXPECT_TRUE(currentKept) << "the stored preset stayed the current one";
 }
 
+// Programs one after the other: each reads the stored presets from the user's folder as it
+// finds them at its start. The first stores "Drop notes"; between the two the file is renamed
+// "Keep notes" (as the user might in the folder), and the second's "Logical Presets" lists
+// that name alone, whose choice runs the stored preset.
+TEST_F(LogicalEditorWindow, ASecondProgramsLogicalPresetsAreThoseItsFolderHolds)
+{
+    namespace fs = std::filesystem;
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    bool stored = false, listedInFirst = false;
+    const std::vector<std::function<void()>> storing = {
+        [&] {
+            FPresetList* list = leStoredPresets();
+            ASSERT_NE(list, nullptr);
+            auto* preset = new logicalPreset("( Type is 144 ) ", nullptr, 0, 0);
+            auto* data = new FMemoryStream;
+            stored = leWritePresetData(*preset, *data) && list->addPreset(data, "Drop notes", true) >= 0;
+            data->release();
+            preset->release();
+            list->changed(1);
+        },
+        [&] { listedInFirst = !host.menuPoints({"MIDI", "Logical Presets", "Drop notes"}).empty(); },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, storing)) << "the first program never settled";
+    application->release();
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(listedInFirst);
+
+    fs::path file;
+    for (const auto& entry : fs::recursive_directory_iterator(folders.root() / "data"))
+        if (entry.is_regular_file() && entry.path().stem() == "Drop notes")
+            file = entry.path();
+    ASSERT_FALSE(file.empty()) << "the stored preset's file";
+    fs::rename(file, file.parent_path() / ("Keep notes" + file.extension().string()));
+
+    application = new PApplication();
+    application->setStartupProjects({(folders.root() / "demo" / "Demo" / "Demo.lpr").string()});
+    MMidiPartEvent* part = nullptr;
+    bool oldListed = true, newListed = false, chosen = false;
+    size_t notesBefore = 0, notesAfter = 0;
+    const std::vector<std::function<void()>> choosing = {
+        [&] {
+            oldListed = !host.menuPoints({"MIDI", "Logical Presets", "Drop notes"}).empty();
+            newListed = !host.menuPoints({"MIDI", "Logical Presets", "Keep notes"}).empty();
+            part = clickImportedPart(host, *application);
+        },
+        [&] {
+            notesBefore = notesOf(part).size();
+            chosen = host.scriptMenuChoice({"MIDI", "Logical Presets", "Keep notes"});
+        },
+        [&] { host.hold(300); },
+        [&] { notesAfter = notesOf(part).size(); },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, choosing)) << "the second program never settled";
+    application->release();
+    EXPECT_FALSE(oldListed) << "the second program lists the first's preset under its old name";
+    EXPECT_TRUE(newListed) << "the second program lacks the preset its folder holds";
+    EXPECT_TRUE(chosen);
+    EXPECT_GT(notesBefore, 0u);
+    EXPECT_EQ(notesAfter, 0u) << "the chosen preset deletes the part's notes";
+}
+
 // The window opens as a panel titled "Logical Editor" whose title bar stands below the menu
 // bar: a drag on it moves the window and a click on its close box closes it.
 TEST_F(LogicalEditorWindow, ItsTitleBarMovesItAndItsCloseBoxClosesIt)

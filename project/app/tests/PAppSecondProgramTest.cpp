@@ -3,7 +3,8 @@
 // deck, the mixers, the players) went with it, and the second's start made its own: the
 // transport panel plays on its deck, F3 opens its mixer, a double-click opens an editor. A
 // second start over the settings the first saved lists the same devices, and Devices > Video
-// opens the video player's window.
+// opens the video player's window. A second program over a window manager of its own keeps
+// the insert effect's editor, the panel strip and the quantize panel in its saved layout.
 
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/KeyEditorScenes.h"
@@ -13,6 +14,28 @@
 #include "devices/transport/TransportDevice.h"
 #include "devices/transport/window/TransportWindow.h"
 #include "editors/midi/MKeyEditController.h"
+#include "editors/eventframework/PInspectorInfoView.h"
+#include "editors/midieditors/dialogs/PMidiQuantizePanel.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControls.h"
+#include "editors/eventframework/MEventController.h"
+#include "model/MTrack.h"
+#include "model/MTrackEvent.h"
+#include "platform/ui/Menu.h"
+#include "project/document/PProjectFiles.h"
+#include "project/trackpanels/PTrackControllers.h"
+#include "project/tracks/audio/MAudioTrackEvent.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "ui/windows/UWindowLayout.h"
+#include "ui/windows/UWindowManager.h"
+#include "zovhost/editors/ZOVFXEditorFactory.h"
+#include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
+#include "mixer/ui/ZOVEffectTypeValue.h"
+#include "mixer/model/PMixerChannel.h"
+#include "persistence/streams/FFileStream.h"
 #include "framework/GModel.h"
 #include "framework/preferences/GPreferenceEditor.h"
 #include "framework/trees/GTree.h"
@@ -28,6 +51,7 @@
 #include "project/tracks/video/QTVideoPlayer.h"
 #include "project/tracks/video/QTVideoWindow.h"
 #include "transport/TGTransport.h"
+#include "ui/controls/UControl.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UWindow.h"
@@ -36,6 +60,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -287,6 +312,170 @@ TEST_F(SecondProgram, TheSecondsPreferencesAndInstrumentsAreTheFirsts)
     EXPECT_EQ(pages[1], pages[0]);
     EXPECT_EQ(instruments[0], 2) << "the shipped instruments";
     EXPECT_EQ(instruments[1], instruments[0]);
+}
+
+
+// The window a view lies in, as the desktop holds it; none.
+UWindow* windowOf(UView* view) { return view ? view->getWindow() : nullptr; }
+
+// The factory ids of the project file's stored layout, in its order.
+std::vector<std::string> storedLayoutIds(const std::string& path)
+{
+    std::vector<std::string> ids;
+    auto* file = new FFileStream(1);
+    PArrangement* document = nullptr;
+    if (file->openNative(path.c_str(), "rb")) {
+        bool tooNew = false;
+        std::string version;
+        document = PProjectFiles::readContainer(*file, tooNew, version);
+        file->close();
+    }
+    file->release();
+    if (auto* layout = document ? dynamic_cast<UWindowLayout*>(document->getStoredLayout()) : nullptr)
+        for (int32_t i = 0; i < layout->countStates(); ++i)
+            ids.emplace_back(layout->getState(i)->getFactoryId().text());
+    if (document)
+        document->release();
+    return ids;
+}
+
+// The build's effect bundles, examined by the program as its scanner, for the case's life.
+class ShippedEffects {
+public:
+    ShippedEffects()
+    {
+        if (const char* value = std::getenv("LUMETRA_ZOV_PATH"))
+            saved_ = value;
+        ::setenv("LUMETRA_ZOV_PATH", LUMETRA_BUILD_BUNDLES, 1);
+        AFxManager::setScanProgram(LUMETRA_PROGRAM);
+    }
+    ~ShippedEffects()
+    {
+        AFxManager::setScanProgram("");
+        if (saved_)
+            ::setenv("LUMETRA_ZOV_PATH", saved_->c_str(), 1);
+        else
+            ::unsetenv("LUMETRA_ZOV_PATH");
+    }
+    ShippedEffects(const ShippedEffects&) = delete;
+    ShippedEffects& operator=(const ShippedEffects&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// A second program whose window manager is a new one (as a case that makes the window layouts
+// anew leaves it) opens, by the user's way to each, the panel strip (Devices > Show Panels),
+// the quantize panel (MIDI > Quantize Setup...) and an insert effect's editor (the audio
+// inspector's "Edit", then "Overdrive" from the settings window's first insert menu); Ctrl+S
+// keeps each in the project's layout, which only a factory its window manager lists can.
+TEST_F(SecondProgram, ASecondProgramsLayoutKeepsTheEffectEditorThePanelStripAndTheQuantizePanel)
+{
+    ASSERT_FALSE(project.empty());
+    ShippedEffects effects;
+    runFirstProgram();
+    UWindowManager::destroyInstance();
+
+    PApplication* second = startProgram();
+    UWindow* strip = nullptr;
+    UWindow* quantize = nullptr;
+    UWindow* editor = nullptr;
+    UView* settings = nullptr;
+    ZOVChannel* channel = nullptr;
+    bool chosen = false, saved = false;
+    auto document = [&] { return dynamic_cast<PArrangement*>(second->getActiveDocument()); };
+    runSteps(*second,
+             {[&] { return projectShown(*second); },
+              [&] {
+                  // The audio track's name clicked, then Alt+I: its inspector.
+                  PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document()));
+                  PTrackControlList* rows = unit ? unit->getControlList() : nullptr;
+                  for (int32_t row = 0; rows && row < rows->countRows(); ++row)
+                      if (PTrackControls* controls = rows->getControls(row);
+                          controls && dynamic_cast<MAudioTrackEvent*>(controls->getTrackEvent())) {
+                          MTrackEvent* track = controls->getTrackEvent();
+                          channel = dynamic_cast<ZOVChannel*>(track->getTrack()->getDevice());
+                          host.click(centreOf(controlOf(controls, MEventController::of(track)->findValue("name"))));
+                          host.key(keyOf('i'), ui::kOption).hold(200);
+                          return true;
+                      }
+                  ADD_FAILURE() << "the demo's audio track has no row";
+                  return true;
+              },
+              [&] {
+                  PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document()));
+                  PInspectorInfoView* inspector = unit ? unit->getInspector() : nullptr;
+                  auto* shown = inspector ? dynamic_cast<MTrackEvent*>(inspector->getObject()) : nullptr;
+                  auto* controller = shown ? dynamic_cast<PAudioTrackController*>(MEventController::of(shown)) : nullptr;
+                  UControl* edit = controller ? controlOf(inspector, controller->getValue("panels")) : nullptr;
+                  if (!edit || !scriptPlayed(host))
+                      return false;
+                  host.click(centreOf(edit)).hold(200);
+                  return true;
+              },
+              [&] {
+                  auto* mixerChannel = dynamic_cast<PMixerChannel*>(static_cast<PDeviceNode*>(channel));
+                  settings = mixerChannel ? dynamic_cast<UView*>(mixerChannel->getSettingsWindow()) : nullptr;
+                  UControl* menu = settings && channel
+                                       ? controlOf(settings, channel->queryParameterKind5(ZOVChannel::kTagInsertType0))
+                                       : nullptr;
+                  if (!menu || !scriptPlayed(host) || !windowOf(settings)->isShown())
+                      return false;
+                  // Once the slot's menu shows, the pointer goes to "Overdrive" and lets go.
+                  host.server().setMenusShownHook([this, &chosen] {
+                      for (const auto& shown : host.server().shownMenuPanes()) {
+                          const ui::MenuPane& pane = shown.first;
+                          const ui::Menu* open = host.server().menu(pane.menuId);
+                          for (int item = 1; open && !chosen && item <= open->countItems(); ++item)
+                              if (open->item(item)->text == "Overdrive") {
+                                  chosen = true;
+                                  const ui::Rect& at = pane.items[size_t(item - 1)];
+                                  host.moveTo(raster::pt((at.left + at.right) / 2, (at.top + at.bottom) / 2), 100)
+                                      .hold(50)
+                                      .release()
+                                      .hold(300);
+                              }
+                      }
+                  });
+                  host.press(centreOf(menu));
+                  return true;
+              },
+              [&] {
+                  AFxManager* manager = AFxManager::get();
+                  ANEffect* effect = manager && channel ? manager->getEffect(ZOVEffectTypeValue::kInsertSlot,
+                                                                             channel->getNumber(), 0)
+                                                        : nullptr;
+                  editor = effect ? windowOf(effect->getEditorPane()) : nullptr;
+                  if (!scriptPlayed(host) || !editor || !editor->isShown())
+                      return false;
+                  host.server().setMenusShownHook(nullptr);
+                  return host.scriptMenuChoice({"Devices", "Show Panels"});
+              },
+              [&] {
+                  strip = PStudio::getStudio() ? PStudio::getStudio()->getPanelStrip() : nullptr;
+                  return strip && strip->isShown() && host.scriptMenuChoice({"MIDI", "Quantize Setup..."});
+              },
+              [&] {
+                  quantize = PMidiQuantizePanel::findOpen();
+                  if (!quantize || !quantize->isShown())
+                      return false;
+                  uint8_t key = 0;
+                  bool shift = false;
+                  EXPECT_TRUE(ui::keyCodeForCharacter('s', key, shift));
+                  host.key(key, ui::kCommand).hold(300);
+                  return true;
+              },
+              [&] {
+                  saved = scriptPlayed(host) && document() && !document()->needsSave();
+                  return saved;
+              }});
+    host.server().setMenusShownHook(nullptr);
+    second->release();
+    EXPECT_TRUE(chosen) << "the insert slot's menu offers \"Overdrive\"";
+    ASSERT_TRUE(saved) << "Ctrl+S saved the project";
+    const std::vector<std::string> ids = storedLayoutIds(project);
+    for (const char* id : {ZOVFXEditorFactory::kFactoryId, "PPanelStrip", PMidiQuantizePanelFactory::kFactoryId})
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1) << id << " in " << ::testing::PrintToString(ids);
 }
 
 }} // namespace
