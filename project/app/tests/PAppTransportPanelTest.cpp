@@ -110,8 +110,8 @@ struct PanelTake {
 };
 
 // What a Play on the panel after the project opened heard: the device's frames at the click,
-// at the last step the engine was still catching up (0 when it no longer was at the click) and
-// at the first sounding frame of its output (0 when none came).
+// at the last step the engine was seen catching up and at the first sounding frame of its
+// output (0 when none came).
 struct PanelStart {
     bool catchingUpAtClick = false;
     uint64_t clickedAt = 0, lastCatchingUpAt = 0, firstSoundAt = 0;
@@ -621,7 +621,7 @@ PanelStart AppTransportPanel::playOnThePanelAfterTheOpen(bool afterTheCatchUp)
         // The open's new channels switched the engine off and on: its catch-up is under way.
         stepUntil([&] {
             noteCatchUp();
-            return catchingUp() || afterTheCatchUp;
+            return catchingUp();
         }),
         stepUntil([&] {
             noteCatchUp();
@@ -680,6 +680,7 @@ TEST_F(AppTransportPanel, PlayClickedDuringTheOpensCatchUpSoundsOnlyOnceItEnded)
     ASSERT_TRUE(start.catchingUpAtClick) << "the engine had caught up by the click";
     ASSERT_NE(start.firstSoundAt, 0u) << "nothing sounded";
     EXPECT_GT(start.firstSoundAt, start.lastCatchingUpAt);
+    // Its silence outlasts the 0.3 s a click after it sounds within.
     EXPECT_GT(start.lastCatchingUpAt, start.clickedAt + uint64_t(0.3 * 44100.0));
 }
 
