@@ -7,6 +7,7 @@
 
 #include "devices/transport/TransportDevice.h"
 #include "devices/transport/window/TransportWindow.h"
+#include "engine/bus/BusEngine.h"
 #include "foundation/object/CmObject.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "model/MProject.h"
@@ -54,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -105,6 +107,14 @@ struct PanelTake {
     uint64_t framesFrom = 0, framesTo = 0;
     double start = -1.0, length = -1.0, offset = -1.0, stoppedAt = -1.0, punchedOutAt = -1.0;
     std::string file;
+};
+
+// What a Play on the panel after the project opened heard: the device's frames at the click,
+// at the last step the engine was seen catching up and at the first sounding frame of its
+// output (0 when none came).
+struct PanelStart {
+    bool catchingUpAtClick = false;
+    uint64_t clickedAt = 0, lastCatchingUpAt = 0, firstSoundAt = 0;
 };
 
 class AppTransportPanel : public AppTest {
@@ -221,6 +231,10 @@ protected:
     // A Record on the panel from the left locator (typed with the right one), punch-out
     // switched on when asked, until the device ran that many seconds of frames, then Stop.
     PanelTake recordOnThePanel(const char* left, const char* right, bool punchOut, double seconds);
+    // Play on the panel from 1 s, where the demo's sine begins, as soon as the project is open
+    // or once the engine's catch-up after the open is over: the device's frames at the click
+    // and at the first sounding one.
+    PanelStart playOnThePanelAfterTheOpen(bool afterTheCatchUp);
 
     VirtualDeviceDriver audio;
     DeviceClockFollower clock{audio};
@@ -589,6 +603,85 @@ PanelTake AppTransportPanel::recordOnThePanel(const char* left, const char* righ
     runSteps(*application, withPanel(steps));
     application->release();
     return result;
+}
+
+PanelStart AppTransportPanel::playOnThePanelAfterTheOpen(bool afterTheCatchUp)
+{
+    PanelStart result;
+    audio::VirtualAudio& va = audio::VirtualAudio::instance();
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    uint64_t captureFrom = 0;
+    auto catchingUp = [] { return busEngine() && busEngine()->catchingUp(); };
+    auto noteCatchUp = [&] {
+        if (catchingUp())
+            result.lastCatchingUpAt = audio.frames();
+    };
+    std::vector<AppStep> steps{
+        // The open's new channels switched the engine off and on: its catch-up is under way.
+        stepUntil([&] {
+            noteCatchUp();
+            return catchingUp();
+        }),
+        stepUntil([&] {
+            noteCatchUp();
+            return !afterTheCatchUp || !catchingUp();
+        }),
+        typeInto("time", "1.3.1.0"),
+        stepUntil([&] {
+            noteCatchUp();
+            return host.backend().pendingInput() == 0 && std::abs(gTransport().getPositionSeconds() - 1.0) < 1e-9;
+        }),
+        [&] {
+            va.enableCapture(audio.device(), true);
+            captureFrom = audio.frames();
+            result.catchingUpAtClick = catchingUp();
+            result.clickedAt = audio.frames();
+            return true;
+        },
+        click("start"),
+        stepUntil([&] {
+            noteCatchUp();
+            const std::vector<float> out = va.captured(audio.device());
+            const auto sounding = std::find_if(out.begin(), out.end(), [](float v) { return v != 0.0f; });
+            if (sounding != out.end())
+                result.firstSoundAt = captureFrom + uint64_t(sounding - out.begin()) / va.outputChannels(audio.device());
+            // Given up three seconds after the click: the sine would have sounded long before.
+            return result.firstSoundAt != 0 || audio.frames() > result.clickedAt + 3 * 44100;
+        }),
+        click("stop"), stepUntil([&] { return !device().isRunning(); })};
+    runSteps(*application, withPanel(steps));
+    va.enableCapture(audio.device(), false);
+    application->release();
+    return result;
+}
+
+// Play clicked on the panel once the engine's catch-up after the project's open is over sounds
+// the transport's start lead after the click, within 0.3 s of it: nothing before the lead (less
+// the transport step the start is put after), the song's first frame by 0.3 s.
+TEST_F(AppTransportPanel, PlayClickedAfterTheOpensCatchUpSoundsWithinThreeTenthsOfASecond)
+{
+    ASSERT_FALSE(project.empty());
+    const PanelStart start = playOnThePanelAfterTheOpen(true);
+    ASSERT_FALSE(start.catchingUpAtClick);
+    ASSERT_NE(start.firstSoundAt, 0u) << "nothing sounded";
+    const double after = double(start.firstSoundAt - start.clickedAt) / 44100.0;
+    EXPECT_GE(after, TGTransport::kMinimumLeadTime - TGTransport::kStep);
+    EXPECT_LE(after, 0.3);
+}
+
+// Play clicked as soon as the project is open falls into the engine's catch-up, the silence
+// that follows switching it on (the open's new channels switch it off and on): nothing sounds
+// until that has ended.
+TEST_F(AppTransportPanel, PlayClickedDuringTheOpensCatchUpSoundsOnlyOnceItEnded)
+{
+    ASSERT_FALSE(project.empty());
+    const PanelStart start = playOnThePanelAfterTheOpen(false);
+    ASSERT_TRUE(start.catchingUpAtClick) << "the engine had caught up by the click";
+    ASSERT_NE(start.firstSoundAt, 0u) << "nothing sounded";
+    EXPECT_GT(start.firstSoundAt, start.lastCatchingUpAt);
+    // Its silence outlasts the 0.3 s a click after it sounds within.
+    EXPECT_GT(start.lastCatchingUpAt, start.clickedAt + uint64_t(0.3 * 44100.0));
 }
 
 // The file holds the input's ramp (a step of 1/4096 of full scale a frame): the capture's
