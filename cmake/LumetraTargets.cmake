@@ -40,6 +40,27 @@ function(lumetra_library name)
     endif()
 endfunction()
 
+# lumetra_opened_at_first_use(<library> <library file>...): <library> is compiled against these
+# system libraries but opens them with dlopen when first needed (FDynamicLibrary and the like),
+# so that a program which never needs them maps none of them. The address-sanitizer tree links
+# them into every program and library that links <library> instead, so that they load at the
+# program's start: opened later, they and what they bring in (under the movie libraries the
+# TLS, image and codec libraries) get thread storage allocated at run time, which clang 14's
+# leak checker misreads at exit ("Tracer caught signal 11"). The files are the development
+# links, whose names (the major versions) are those the code opens, so the code is the same
+# in every tree: a dlopen of a library already loaded returns it. The test programs that
+# depend on it are told by LUMETRA_LIBRARIES_LOADED_AT_START.
+function(lumetra_opened_at_first_use library)
+    if(NOT LUMETRA_SANITIZE STREQUAL "address" OR NOT ARGN)
+        return()
+    endif()
+    # One flag for the lot: the linker keeps each (the programs that link their libraries'
+    # objects link with --as-needed, and nothing calls these directly), and CMake keeps one
+    # item whole and in place where separate flags could be merged across libraries.
+    list(JOIN ARGN "," files)
+    target_link_libraries(${library} INTERFACE "-Wl,--push-state,--no-as-needed,${files},--pop-state")
+endfunction()
+
 # lumetra_library_opt(<target>): the address-sanitizer tree compiles a HOT library's code at
 # LUMETRA_SANITIZER_LIBRARY_OPT (-O1; cmake/LumetraToolchain.cmake), with the same sanitizers and
 # options as every other unit. -O1 makes a sanitized library unit about 2.4 times as dear to

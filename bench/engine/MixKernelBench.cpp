@@ -5,7 +5,8 @@
 // those destinations hold. All run over the same cache-resident buffers. Items are samples
 // of one strip (one channel); EQ kernels also report the time per band-sample. Last, the
 // budget: 502 strips with 4 bands and 4 sends at 48 kHz in blocks of 256, as a share of
-// one core.
+// one core. The report ends with each band-less kernel's steady block as a ratio of the
+// plain loop's time and of the definition's, measured in the same run (CPU time).
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include "engine/mixing/tests/ReferenceKernel.h"
 #include "engine/runtime/VectorLevel.h"
 
+#include "PeerRatios.h"
 #include "PlacedBuffer.h"
 
 namespace lumetra {
@@ -321,9 +323,28 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    lumetra::registerAll();
+    using namespace lumetra;
+    registerAll();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // Each band-less kernel's steady block against the plain loop in the kernels' width (the
+    // figure its goal names) and against its definition; kernels with bands filter, which
+    // the plain loop does not, so they have no row.
+    PeerRatioReporter reporter(PeerRatioReporter::Clock::cpu,
+                               joined({"The steady kernels without bands against the plain loop in ",
+                                       plainLoopSet(hostHasAvx2())}));
+    for (const KernelSpec& spec : kSpecs)
+        for (const int count : {64, 256, 1024}) {
+            if (spec.bands > 0)
+                continue;
+            const std::string n = std::to_string(count);
+            reporter.add({joined({spec.name, ", ", n, " samples"}), joined({"Kernel/", spec.name, "/steady/", n}),
+                          count,
+                          {{"plain loop", joined({"PlainLoop/", spec.name, "/", n})},
+                           {"definition", joined({"Reference/", spec.name, "/steady/", n})}}});
+        }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

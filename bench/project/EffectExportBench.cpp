@@ -2,7 +2,12 @@
 // against the peer: zovhost-test --process running the same plug-in over the same frames
 // eight times (one run per track, at the engine's block size). Both are whole program runs
 // (start-up included); the dry mixdown of the same tracks shows what the export costs
-// without the plug-ins. The ratio of the first two is the figure.
+// without the plug-ins. Then the whole export of one track of a longer tone (60 s in a full
+// run, LUMETRA_BENCH_SECONDS scales it down) through Overdrive, and through Phaser, each
+// against `sox -D` writing the same tone through its overdrive or phaser into a Wave file.
+// The ratios are printed at the end.
+#include "bench/BenchSeconds.h"
+#include "bench/engine/PeerRatios.h"
 #include "bench/project/DemoProject.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +28,11 @@ using lumetra::bench::runCli;
 using lumetra::bench::runProgram;
 
 // lumetra-cli's runs load exactly the plug-ins this benchmark names.
-[[maybe_unused]] const bool kInstalled = (lumetra::bench::installBundle(std::string(LUMETRA_BUNDLES) + "/Overdrive.zov"), true);
+[[maybe_unused]] const bool kInstalled = [] {
+    for (const char* bundle : {"/Overdrive.zov", "/Phaser.zov"})
+        lumetra::bench::installBundle(std::string(LUMETRA_BUNDLES) + bundle);
+    return true;
+}();
 
 const std::string& tone() { return lumetra::bench::benchTone(kSeconds); }
 
@@ -75,9 +84,108 @@ void BM_OverdriveAloneOverTheSameFrames(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTracks * int64_t(kSeconds * 44100));
 }
 
+const double kLongSeconds = double(lumetra::bench::benchScaled(60, 2));
+
+// The tone of the one-track exports, written once.
+const std::string& longTone()
+{
+    static const std::string path = [] {
+        lumetra::cli::DemoTone made;
+        made.seconds = kLongSeconds;
+        std::string error;
+        const std::string file = benchFolder() + "/long-tone.wav";
+        tone(); // the set-up the writer needs
+        return lumetra::cli::writeDemoWave(file, made, error) ? file : std::string();
+    }();
+    return path;
+}
+
+// One audio track holding the long tone through the named plug-in on its first insert; ""
+// when a line failed.
+std::string oneTrack(const std::string& plugIn)
+{
+    const std::string name = "One" + plugIn;
+    const std::string file = benchFolder() + "/" + name + "/" + name + ".lpr";
+    if (fs::exists(file))
+        return file;
+    const std::vector<std::vector<std::string>> lines = {
+        {"new", benchFolder() + "/" + name},
+        {"add-track", file, "--kind", "Audio"},
+        {"import-audio", file, longTone(), "--track", "1", "--at", "0"},
+        {"set-effect", file, "insert:1:1", plugIn}};
+    return lumetra::bench::runCliLines(LUMETRA_TEST_SESSION, lines) == 0 ? file : std::string();
+}
+
+void exportOne(benchmark::State& state, const std::string& plugIn)
+{
+    const std::string file = longTone().empty() ? std::string() : oneTrack(plugIn);
+    if (file.empty()) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    const std::string out = benchFolder() + "/one.wav";
+    for (auto _ : state)
+        if (runCli(LUMETRA_CLI, {"export-mixdown", file, out, "--to", std::to_string(kLongSeconds)}) != 0)
+            state.SkipWithError("the mixdown failed");
+    state.SetItemsProcessed(state.iterations() * int64_t(kLongSeconds * 44100));
+}
+
+void soxOne(benchmark::State& state, const std::vector<std::string>& effect)
+{
+    if (std::string(LUMETRA_SOX_PROGRAM).empty()) {
+        state.SkipWithError("sox is not installed: no peer to compare with");
+        return;
+    }
+    if (longTone().empty()) {
+        state.SkipWithError("the tone could not be written");
+        return;
+    }
+    std::vector<std::string> arguments = {"-D", longTone(), "-b", "16", benchFolder() + "/sox-one.wav"};
+    arguments.insert(arguments.end(), effect.begin(), effect.end());
+    for (auto _ : state)
+        if (runProgram(LUMETRA_SOX_PROGRAM, arguments) != 0) {
+            state.SkipWithError("sox failed");
+            break;
+        }
+    state.SetItemsProcessed(state.iterations() * int64_t(kLongSeconds * 44100));
+}
+
+void BM_ExportOneTrackThroughOverdrive(benchmark::State& state) { exportOne(state, "Overdrive"); }
+void BM_ExportOneTrackThroughPhaser(benchmark::State& state) { exportOne(state, "Phaser"); }
+void BM_SoxOverdriveIntoAFile(benchmark::State& state) { soxOne(state, {"overdrive", "20", "20"}); }
+void BM_SoxPhaserIntoAFile(benchmark::State& state)
+{
+    soxOne(state, {"phaser", "0.8", "0.74", "3", "0.4", "0.5", "-t"});
+}
+
 BENCHMARK(BM_MixdownOfEightTracksThroughOverdrive)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_MixdownOfEightDryTracks)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OverdriveAloneOverTheSameFrames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ExportOneTrackThroughOverdrive)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SoxOverdriveIntoAFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ExportOneTrackThroughPhaser)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SoxPhaserIntoAFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    using lumetra::PeerRatioReporter;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    PeerRatioReporter reporter(PeerRatioReporter::Clock::wall, "Exports through an insert against their peers");
+    const int64_t frames = int64_t(kSeconds * 44100);
+    reporter.add({"8 tracks through Overdrive", "BM_MixdownOfEightTracksThroughOverdrive", kTracks * frames,
+                  {{"zovhost-test --process", "BM_OverdriveAloneOverTheSameFrames"},
+                   {"dry mixdown", "BM_MixdownOfEightDryTracks"}},
+                  "frames"});
+    const int64_t longFrames = int64_t(kLongSeconds * 44100);
+    reporter.add({"1 track through Overdrive", "BM_ExportOneTrackThroughOverdrive", longFrames,
+                  {{"sox -D overdrive", "BM_SoxOverdriveIntoAFile"}}, "frames"});
+    reporter.add({"1 track through Phaser", "BM_ExportOneTrackThroughPhaser", longFrames,
+                  {{"sox -D phaser", "BM_SoxPhaserIntoAFile"}}, "frames"});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -45,21 +45,31 @@ void ProcessAutoPan(AutoPan& record, const float* input, float* const* outputs, 
         return;
     }
     float phase = record.phase;
-    const float length = record.tableLength;
     for (int i = 0; i < frames; ++i) {
-        phase += record.increment;
-        if (phase >= length) phase -= length;
-        // A negative rate would walk below the table; wrap it back in.
-        if (phase < 0.0f) phase += length;
-        int index = static_cast<int>(phase);
-        if (index >= kAutoPanTableLength) index = kAutoPanTableLength - 1;
-        if (index < 0) index = 0;
-        const float p = 0.5f + 0.375f * record.sine[index];
+        const float p = AutoPan_Step(record, phase, record.increment);
         const float x = input[i];
         left[i] = p * (x + kEpsilon);
         right[i] = (1.0f - p) * (x + kEpsilon + kEpsilon);
     }
     record.phase = phase;
+}
+
+void AutoPan_Factors(AutoPan& record, float* factors, int frames) {
+    float phase = record.phase;
+    const float increment = record.increment;
+    for (int i = 0; i < frames; ++i) factors[i] = AutoPan_Step(record, phase, increment);
+    record.phase = phase;
+}
+
+void ProcessAutoPanWith(const float* factors, const float* input, float* const* outputs, int frames) {
+    float* left = outputs[0];
+    float* right = outputs[1];
+    for (int i = 0; i < frames; ++i) {
+        const float p = factors[i];
+        const float x = input[i];
+        left[i] = p * (x + kEpsilon);
+        right[i] = (1.0f - p) * (x + kEpsilon + kEpsilon);
+    }
 }
 
 }  // namespace phaser

@@ -142,13 +142,11 @@ void Phaser_Qmt::ProcessStereo(float* const* inputs, int n) {
 }
 
 void Phaser_Qmt::widenWetFrames(int n) {
+    const bool* flags = widened_.get();
     for (int start = 0; start < n;) {
-        if (!widened_[start]) {
-            ++start;
-            continue;
-        }
-        int end = start + 1;
-        while (end < n && widened_[end]) ++end;
+        start = int(std::find(flags + start, flags + n, true) - flags);
+        if (start == n) break;
+        const int end = int(std::find(flags + start + 1, flags + n, false) - flags);
         float* work[2] = {work_[0].get() + start, work_[1].get() + start};
         width_->ProcessSamples(work, work, end - start, 2);
         start = end;
@@ -383,51 +381,85 @@ struct CoreLanes {
 
 }  // namespace
 
-void Phaser_Qmt::threeLoops(Phaser_Qmt& stereo, Phaser_Qmt& mono, const float* inL, const float* inR, int n) {
-    // The one-channel engine's loop, then the stereo engine's two; the fourth lane runs the
-    // right loop again and is dropped.
-    PhaserCore* const cores[4] = {&mono.left_, &stereo.left_, &stereo.right_, &stereo.right_};
-    if (n <= 0) return;
-    // The first frame one loop at a time: a core's two chains may start on targets of their
-    // own, and a step leaves them on the same ones.
-    mono.monoFrame(inL, 0);
-    stereo.stereoFrame(inL, inR, 0);
-    if (n == 1) return;
-    CoreLanes lanes(cores);
-    const Lanes feedback = {mono.feedback_, stereo.feedback_, stereo.feedback_, stereo.feedback_};
-    // The memories are stored gated, so gating them again (as loop does) changes nothing.
-    Lanes memory = {gate(mono.memoryL_), gate(stereo.memoryL_), gate(stereo.memoryR_), gate(stereo.memoryR_)};
-    float* monoWork = mono.work_[0].get();
-    float* workL = stereo.work_[0].get();
-    float* workR = stereo.work_[1].get();
-    bool* widened = stereo.widened_.get();
-    for (int i = 1; i < n; ++i) {
-        const Lanes x = Lanes{inL[i], inL[i], inR[i], inR[i]} + all(EPSILON);
-        const Lanes v = lanes.run(memory);
-        memory = below(v * feedback + x, kLoopGate);
-        const float monoDry = mono.dry_.getValue();
-        const float monoWet = mono.wet_.getValue();
-        const float wet = stereo.wet_.getValue();
-        const float dry = stereo.dry_.getValue();
-        const Lanes w = v * Lanes{monoWet, wet, wet, wet} + x * Lanes{monoDry, dry, dry, dry};
-        monoWork[i] = w[0];
-        workL[i] = w[1];
-        workR[i] = w[2];
-        widened[i] = wet > 0.01f;
-    }
-    lanes.store(n - 1);
-    mono.memoryL_ = memory[0];
-    stereo.memoryL_ = memory[1];
-    stereo.memoryR_ = memory[2];
+namespace {
+// The same loops where the processor has AVX-512: thirty-two vector registers hold the
+// lanes' state that sixteen spill to memory, in the path from one frame to the next. The
+// same IEEE operations (this file is built without contraction into fused multiply-adds),
+// so the same results.
+#if defined(__x86_64__)
+template <class Body>
+__attribute__((target("avx512f,avx512vl"), flatten, noinline)) void runWide(Body& body) {
+    body();
+}
+const bool kWide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+#endif
+}  // namespace
+
+void Phaser_Qmt::threeLoops(Phaser_Qmt& stereo, Phaser_Qmt& mono, const float* inL, const float* inR, int n,
+                            AutoPan* pan, float* panFactors) {
+    // The pan's steps wait on nothing of the loops': their frames come in the loops' waits.
+    float panPhase = pan ? pan->phase : 0.0f;
+    const float panIncrement = pan ? pan->increment : 0.0f;
+    auto panFrame = [&](int i) __attribute__((always_inline)) {
+        if (pan) panFactors[i] = AutoPan_Step(*pan, panPhase, panIncrement);
+    };
+    auto body = [&]() __attribute__((always_inline)) {
+        // The one-channel engine's loop, then the stereo engine's two; the fourth lane runs the
+        // right loop again and is dropped.
+        PhaserCore* const cores[4] = {&mono.left_, &stereo.left_, &stereo.right_, &stereo.right_};
+        if (n <= 0) return;
+        // The first frame one loop at a time: a core's two chains may start on targets of their
+        // own, and a step leaves them on the same ones.
+        mono.monoFrame(inL, 0);
+        stereo.stereoFrame(inL, inR, 0);
+        panFrame(0);
+        if (n == 1) return;
+        CoreLanes lanes(cores);
+        const Lanes feedback = {mono.feedback_, stereo.feedback_, stereo.feedback_, stereo.feedback_};
+        // The memories are stored gated, so gating them again (as loop does) changes nothing.
+        Lanes memory = {gate(mono.memoryL_), gate(stereo.memoryL_), gate(stereo.memoryR_), gate(stereo.memoryR_)};
+        float* monoWork = mono.work_[0].get();
+        float* workL = stereo.work_[0].get();
+        float* workR = stereo.work_[1].get();
+        bool* widened = stereo.widened_.get();
+        for (int i = 1; i < n; ++i) {
+            const Lanes x = Lanes{inL[i], inL[i], inR[i], inR[i]} + all(EPSILON);
+            const Lanes v = lanes.run(memory);
+            memory = below(v * feedback + x, kLoopGate);
+            const float monoDry = mono.dry_.getValue();
+            const float monoWet = mono.wet_.getValue();
+            const float wet = stereo.wet_.getValue();
+            const float dry = stereo.dry_.getValue();
+            const Lanes w = v * Lanes{monoWet, wet, wet, wet} + x * Lanes{monoDry, dry, dry, dry};
+            monoWork[i] = w[0];
+            workL[i] = w[1];
+            workR[i] = w[2];
+            widened[i] = wet > 0.01f;
+            panFrame(i);
+        }
+        lanes.store(n - 1);
+        mono.memoryL_ = memory[0];
+        stereo.memoryL_ = memory[1];
+        stereo.memoryR_ = memory[2];
+    };
+#if defined(__x86_64__)
+    if (kWide)
+        runWide(body);
+    else
+#endif
+        body();
+    if (pan) pan->phase = panPhase;
 }
 
 void Phaser_Qmt::ProcessTogether(Phaser_Qmt& stereo, float* const* inputs, float* const* outputs, int accumulate,
-                                 Phaser_Qmt& mono, float* monoOutput, int n) {
+                                 Phaser_Qmt& mono, float* monoOutput, int n, AutoPan* pan, float* panFactors) {
     float* side[2] = {monoOutput, nullptr};  // the second is never read: one channel
+    if (!panFactors) pan = nullptr;
     if (stereo.form_ != &Phaser_Qmt::ProcessStereo || mono.form_ != &Phaser_Qmt::ProcessMono ||
         stereo.blockSize_ != mono.blockSize_ || mono.outputs_ < 1) {
         mono.ProcessSamples(inputs, side, n, 0);
         stereo.ProcessSamples(inputs, outputs, n, accumulate);
+        if (pan) AutoPan_Factors(*pan, panFactors, n);
         return;
     }
     const int channels = std::min(stereo.channels_, stereo.outputs_);
@@ -435,7 +467,7 @@ void Phaser_Qmt::ProcessTogether(Phaser_Qmt& stereo, float* const* inputs, float
         const int k = std::min(stereo.blockSize_, n - done);
         const float* inL = inputs[0] + done;
         const float* inR = inputs[1] + done;
-        threeLoops(stereo, mono, inL, inR, k);
+        threeLoops(stereo, mono, inL, inR, k, pan, pan ? panFactors + done : nullptr);
         stereo.widenWetFrames(k);
         mono.restartNonFinite();
         stereo.restartNonFinite();

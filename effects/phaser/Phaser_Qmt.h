@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "effects/framework/vdr_std/SmoothParameter.h"
+#include "effects/phaser/AutoPan.h"
 #include "effects/phaser/PhaserCore.h"
 
 namespace phaser {
@@ -43,8 +44,11 @@ public:
     // before the stereo engine writes its outputs there, so a host that processes in place
     // gives both the dry signal. Engines of other forms run one after the other, the
     // one-channel engine first.
+    // With `pan` (a panning one), the factors of its next n frames go to panFactors on the way
+    // (AutoPan_Factors), where the loops leave the processor room for them.
     static void ProcessTogether(Phaser_Qmt& stereo, float* const* inputs, float* const* outputs, int accumulate,
-                                Phaser_Qmt& mono, float* monoOutput, int n);
+                                Phaser_Qmt& mono, float* monoOutput, int n, AutoPan* pan = nullptr,
+                                float* panFactors = nullptr);
 
     int sampleRate() const { return sampleRate_; }
     float feedback() const { return feedback_; }
@@ -63,7 +67,8 @@ private:
     // Frames [0, n) of a stereo engine and a one-channel one: the first one loop at a time, the
     // rest with the three feedback loops in the lanes of one register (each lane exactly the
     // operations of its own loop).
-    static void threeLoops(Phaser_Qmt& stereo, Phaser_Qmt& mono, const float* inL, const float* inR, int n);
+    static void threeLoops(Phaser_Qmt& stereo, Phaser_Qmt& mono, const float* inL, const float* inR, int n,
+                           AutoPan* pan, float* panFactors);
     void outputStage(float* const* outputs, int channels, int n, int accumulate);
     // The width stage over the frames whose wet gain was above 0.01 (widened_), run by run:
     // judged frame by frame, so a ramping wet gain widens the same frames however the host

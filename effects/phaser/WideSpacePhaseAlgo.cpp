@@ -11,6 +11,7 @@ WideSpacePhaseAlgo::WideSpacePhaseAlgo(int inputs, double sampleRate, int output
       second_(std::make_unique<Phaser_Qmt>(1, static_cast<int>(sampleRate), 1, getMaxFrames())),
       autoPan_(std::make_unique<AutoPan>()) {
     for (auto& buffer : side_) buffer = std::make_unique<float[]>(getMaxFrames());
+    panFactors_ = std::make_unique<float[]>(getMaxFrames());
     second_->SetMix(1.0f);
     for (Phaser_Qmt* engine : {engine_.get(), second_.get()}) {
         engine->SetLF(0.5f);
@@ -93,8 +94,16 @@ void WideSpacePhaseAlgo::processAlgorithm(float** inputs, float** outputs, int f
     // The second engine reads the first input before the main engine writes the outputs,
     // so a host that processes in place gives it the dry signal too.
     float* side[2] = {side_[0].get(), side_[1].get()};
-    Phaser_Qmt::ProcessTogether(*engine_, inputs, outputs, accumulate_, *second_, side[0], frames);
-    ProcessAutoPan(*autoPan_, side[0], side, frames);
+    if (autoPan_->frequency != 0.0f) {
+        // The pan's factors are worked out in the engines' loops.
+        float* factors = panFactors_.get();
+        Phaser_Qmt::ProcessTogether(*engine_, inputs, outputs, accumulate_, *second_, side[0], frames, autoPan_.get(),
+                                    factors);
+        ProcessAutoPanWith(factors, side[0], side, frames);
+    } else {
+        Phaser_Qmt::ProcessTogether(*engine_, inputs, outputs, accumulate_, *second_, side[0], frames);
+        ProcessAutoPan(*autoPan_, side[0], side, frames);
+    }
     if (mix_ > 0.005f && outputFactor_ > 0.005f) {
         const int channels = std::min(numOutputs, 2);
         for (int c = 0; c < channels; ++c) {

@@ -38,6 +38,7 @@ private:
     float mix_ = 50.0f;
     float outputFactor_ = 1.0f;
     std::unique_ptr<float[]> side_[2];
+    std::unique_ptr<float[]> panFactors_;
     float beatsPerSecond_ = 1.0f;
     bool syncOn_ = false;
     std::unique_ptr<Phaser_Qmt> second_;

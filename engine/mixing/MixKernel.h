@@ -49,6 +49,12 @@ void mixGrouped(const GroupedMix* mixes, int32_t n, int32_t count);
 // A new strip starts with the kernel for no band and no send.
 extern const MixKernel kDefaultKernel;
 
+// Whether steady blocks without bands may run in 512-bit vectors where the processor has
+// them (they do from the start); the results are the same either way. Tests turn it off to
+// check the 256-bit pass on such a processor. Not for use while anything mixes. Answers
+// the setting before.
+bool allowWideSteadyMixing(bool on);
+
 // One peak per strip number (playback channels 0-501, bus strips 502 and up). Kernels
 // raise their strip's entry with the largest sample magnitude they mixed; the meters
 // read and clear entries from other threads, each entry whole. Each entry has a cache line

@@ -159,6 +159,10 @@ __attribute__((target("avx2"), flatten)) void wavefrontLanesAvx2(Wavefront<Ramp>
 // run by another unit's start-up), it is false, and the baseline path gives the same sums.
 const bool kHostAvx2 = hostVectorLevel() == VectorLevel::Avx2;
 inline bool useAvx2() { return kHostAvx2; }
+// Steady blocks of whole 8-sample steps take 512-bit vectors where the processor has them
+// (see mixSteadyBlockAvx512): a plain flag like the one above, which tests turn off to
+// check the 256-bit pass as well.
+bool gWideSteady = __builtin_cpu_supports("avx512f") != 0;
 #endif
 
 // N strips' wavefronts in one loop, each strip's four bands in a vector of its own with
@@ -470,6 +474,67 @@ __attribute__((target("avx2"), noinline)) void mixSteadyBlockAvx2Any(ChannelStri
     peakTable[s.index].store(m.peak, std::memory_order_relaxed);
 }
 
+// The same block in whole 8-sample steps, in 512-bit vectors: sixteen lanes of the same
+// IEEE multiplies and adds per instruction, a last step of eight in 256 bits, the maxima
+// folded at the end. Once a block is a few steps long, the 256-bit pass is bound by its
+// vector operations (two products, two sums, a magnitude and a maximum a step); here there
+// are half as many. The last products are the last sample's, multiplied again one by one:
+// the same multiplies, so the same bits.
+template <int S>
+__attribute__((target("avx512f"), noinline)) void mixSteadyBlockAvx512(ChannelStrip& s, float* left, const float* x,
+                                                                       int32_t n, float* right)
+{
+    using v16 = float __attribute__((vector_size(64)));
+    using v16i = int32_t __attribute__((vector_size(64)));
+    float* sends[S > 0 ? S : 1];
+    v16 sg[S > 0 ? S : 1];
+    for (int j = 0; j < S; ++j) {
+        float* block = s.activeSendBlock[j];
+        __asm__("" : "+r"(block));
+        sends[j] = block;
+        sg[j] = v16{} + s.activeSendTarget[j];
+    }
+    const float gainL = s.currentGainL < 1e-9f ? 0.0f : s.currentGainL;
+    const float gainR = s.currentGainR < 1e-9f ? 0.0f : s.currentGainR;
+    const v16 gl = v16{} + gainL, gr = v16{} + gainR;
+    v16 peak = v16{} - __builtin_inff();
+    v16 xv, a;
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        std::memcpy(&xv, x + i, sizeof xv);
+        for (int j = 0; j < S; ++j) {
+            std::memcpy(&a, sends[j] + i, sizeof a);
+            a = a + xv * sg[j];
+            std::memcpy(sends[j] + i, &a, sizeof a);
+        }
+        peak = v16(_mm512_max_ps(__m512(v16((v16i)xv & 0x7fffffff)), __m512(peak)));
+        std::memcpy(&a, left + i, sizeof a);
+        a = a + xv * gl;
+        std::memcpy(left + i, &a, sizeof a);
+        std::memcpy(&a, right + i, sizeof a);
+        a = a + xv * gr;
+        std::memcpy(right + i, &a, sizeof a);
+    }
+    // No lane holds not-a-number, so the order of the maxima does not matter.
+    float top = _mm512_reduce_max_ps(__m512(peak));
+    if (i < n) {
+        float* tailSends[S > 0 ? S : 1];
+        for (int j = 0; j < S; ++j)
+            tailSends[j] = sends[j] + i;
+        v8 toL{}, toR{};
+        const float tail = mixWholeVectorsAvx2<S>(x + i, left + i, right + i, 8, tailSends, S, s.activeSendTarget,
+                                                  gainL, gainR, toL, toR);
+        top = tail > top ? tail : top;
+    }
+    const float before = peakTable[s.index].load(std::memory_order_relaxed);
+    peakTable[s.index].store(top > before ? top : before, std::memory_order_relaxed);
+    if (s.currentGainL < 1e-9f)
+        s.currentGainL = 0.0f;
+    if (s.currentGainR < 1e-9f)
+        s.currentGainR = 0.0f;
+    keepLast(s, x[n - 1] * gainL, x[n - 1] * gainR, left == right);
+}
+
 // The same block when it is whole vectors (as the blocks of every usual period size are):
 // the gains, send blocks and peak lanes go straight into registers, with none of the state
 // a tail needs, whose setting up cost a 64-sample block a quarter of its time.
@@ -479,6 +544,10 @@ __attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* 
 {
     if ((n & 7) != 0) {
         mixSteadyBlockAvx2Any<S>(s, left, x, n, right);
+        return;
+    }
+    if (gWideSteady && n >= 16) {
+        mixSteadyBlockAvx512<S>(s, left, x, n, right);
         return;
     }
     float* sends[S > 0 ? S : 1];
@@ -883,5 +952,17 @@ const KernelTable kKernelTable = {
 };
 
 const MixKernel kDefaultKernel = &ChannelStrip::mixFloatE0S0;
+
+bool allowWideSteadyMixing(bool on)
+{
+#if defined(__x86_64__)
+    const bool before = gWideSteady;
+    gWideSteady = on && __builtin_cpu_supports("avx512f");
+    return before;
+#else
+    (void)on;
+    return false;
+#endif
+}
 
 } // namespace lumetra

@@ -49,6 +49,15 @@ int32_t readyAll(const ChannelPool& pool)
     return ready;
 }
 
+// How far ahead of `position` the render has the disk read: a few blocks' worth, not as far
+// as the buffers reach. What is read is mixed while the processor's caches still hold it
+// (and the pool's lowest buffers are used over and over, see below); read seconds ahead,
+// every buffer's pages went to memory and came back for the mix, which took the render
+// half as long again as a plain loop over the files.
+constexpr int64_t kReadAhead = 16384;
+
+int32_t readLimit(int64_t position, int32_t end) { return int32_t(std::min<int64_t>(end, position + kReadAhead)); }
+
 // One buffer's bytes per output frame.
 int32_t frameBytes(const OfflineRenderRequest& r)
 {
@@ -186,10 +195,16 @@ int32_t renderOffline(ChannelPool& pool, BusEngine& bus, const OfflineRenderRequ
     engine.pauseHousekeeping();
     if (progress)
         progress->begin();
+    // The cue reads no further ahead than the render does (the whole preload, seconds of
+    // every channel, was read again before a block was mixed).
+    pool.clusters().setLowestFirst(true);
+    engine.batchDiskReads(pool, true);
+    const int32_t savedPreload = pool.preload;
+    pool.preload = std::min<int32_t>(savedPreload, int32_t(kReadAhead));
     pool.locate(r.start, pool.allocatedSet);
     pool.setPosition(r.start);
     pool.setRenderPosition(r.start);
-    pool.pausedHousekeeping();
+    pool.pausedHousekeeping(readLimit(r.start, r.end));
     pool.offlineRender.store(1, std::memory_order_release);
     bus.offlineRender.store(1, std::memory_order_release);
     {
@@ -201,8 +216,8 @@ int32_t renderOffline(ChannelPool& pool, BusEngine& bus, const OfflineRenderRequ
     }
     pool.setState(kPoolRunning);
     pool.setRenderPosition(r.start);
-    pool.pausedHousekeeping();
-    pool.pausedHousekeeping();
+    pool.pausedHousekeeping(readLimit(r.start, r.end));
+    pool.pausedHousekeeping(readLimit(r.start, r.end));
 
     OfflineOutputStage stage;
     stage.engineRate = double(r.engineRate);
@@ -221,16 +236,17 @@ int32_t renderOffline(ChannelPool& pool, BusEngine& bus, const OfflineRenderRequ
     while (!finished && position < r.end) {
         // Prefetch until everything up to the end is ready or the disk makes no headway.
         int32_t ready = 0;
+        const int32_t limit = readLimit(position, r.end);
         for (int32_t last = INT32_MIN;;) {
-            pool.pausedHousekeeping(r.end);
+            pool.pausedHousekeeping(limit);
             engine.waitDiskIdle(pool);
             if (readFailed())
                 break;
             ready = readyAll(pool);
-            if (ready >= r.end || ready == last)
+            if (ready >= limit || ready == last)
                 break;
             last = ready;
-            pool.pausedHousekeeping();
+            pool.pausedHousekeeping(limit);
         }
         if (readFailed()) {
             result = kRenderReadFailed;
@@ -266,7 +282,7 @@ int32_t renderOffline(ChannelPool& pool, BusEngine& bus, const OfflineRenderRequ
                     finished = true;
                     break;
                 }
-                pool.pausedHousekeeping();
+                pool.pausedHousekeeping(readLimit(at, r.end));
                 bus.offlineMixPass();
                 pool.advancePosition(block);
                 pool.advanceRenderPosition(block);
@@ -324,6 +340,9 @@ int32_t renderOffline(ChannelPool& pool, BusEngine& bus, const OfflineRenderRequ
     bus.clearOutputSets();
     bus.offlineRender.store(0, std::memory_order_release);
     pool.offlineRender.store(0, std::memory_order_release);
+    pool.clusters().setLowestFirst(false);
+    engine.batchDiskReads(pool, false);
+    pool.preload = savedPreload;
     bus.setOn(wasOn);
     engine.resumeHousekeeping();
     pool.locate(savedCue, pool.allocatedSet);

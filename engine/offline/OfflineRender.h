@@ -76,6 +76,10 @@ public:
     virtual void resumeHousekeeping() = 0;
     // Waits until the disk request queue has no request in progress.
     virtual void waitDiskIdle(ChannelPool& pool) = 0;
+    // The render's reads are batched (on) for its length: posted requests wait for the
+    // render's next wait for the disk (see DiskQueue::deferWakes), where the engine's disk
+    // thread would otherwise take a processor the render needs. Off again at the end.
+    virtual void batchDiskReads(ChannelPool&, bool) {}
 
 protected:
     ~OfflineRenderEngine() = default;

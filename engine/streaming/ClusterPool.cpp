@@ -156,7 +156,7 @@ Cluster* ClusterPool::take(bool buffered)
                 return c;
         return nullptr;
     };
-    Cluster* c = firstFree(cursor ? cursor : list.head, nullptr);
+    Cluster* c = firstFree(cursor && !lowestFirst_.load(std::memory_order_relaxed) ? cursor : list.head, nullptr);
     if (!c && cursor)
         c = firstFree(list.head, cursor);
     if (!c)

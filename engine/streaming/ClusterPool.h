@@ -60,6 +60,10 @@ public:
     void setClient(ClusterPoolClient* client) { client_ = client; }
 
     Cluster* take(bool buffered);
+    // With it on, a take hands out the free cluster nearest the start of the pool's list
+    // instead of the next one after the last taken: a render that reads only a little ahead
+    // then uses a few buffers over and over, whose pages stay in the processor's caches.
+    void setLowestFirst(bool on) { lowestFirst_.store(on, std::memory_order_relaxed); }
     // Puts a cluster just marked consumed on the list the next collection takes; once
     // until then. Lock-free: any thread, the audio thread included (Cluster::markConsumed).
     void noteConsumed(Cluster* cluster);
@@ -129,6 +133,7 @@ private:
     // they went out, so the next free one is usually just after it.
     Cluster* bufferlessCursor_ = nullptr;
     Cluster* bufferedCursor_ = nullptr;
+    std::atomic<bool> lowestFirst_{false};
     // The clusters marked consumed since the last collection, the latest first.
     std::atomic<Cluster*> consumed_{nullptr};
     uint32_t nextOrder_ = 0;

@@ -160,7 +160,21 @@ void DiskQueue::post(DiskRequest* request, bool urgent)
             insertAfter(open ? open : head_, request);
         }
     }
-    if (woke && wake_)
+    if (woke && wake_ && !wakesDeferred_.load(std::memory_order_relaxed))
+        wake_(wakeContext_);
+}
+
+void DiskQueue::deferWakes(bool on)
+{
+    wakesDeferred_.store(on, std::memory_order_relaxed);
+    if (on)
+        return;
+    bool pending = false;
+    {
+        DiskQueueScope scope(*this);
+        pending = head_ != nullptr;
+    }
+    if (pending && wake_)
         wake_(wakeContext_);
 }
 
@@ -441,6 +455,9 @@ bool DiskQueue::waitUntilDone(PendingLocked pendingLocked)
                 return false;
             served = wake_ != nullptr;
         }
+        // Posts that woke nobody are served now.
+        if (served && wakesDeferred_.load(std::memory_order_relaxed))
+            wake_(wakeContext_);
         if (!served)
             service(); // at once back while another thread serves
     }

@@ -84,6 +84,11 @@ public:
     // Called (outside the lock) when a request is posted to an empty queue. Set while a disk
     // thread serves the queue, and only then.
     void setWakeHandler(void (*wake)(void*), void* context);
+    // While on, a post does not wake the disk thread: the thread is woken by a wait (one of
+    // the waits above) or when this is turned off, and then serves what was posted in one
+    // go. For a render on one processor, where the disk thread runs at a real-time priority
+    // and took the processor at every post, a switch there and back for every read.
+    void deferWakes(bool on);
 
 protected:
     // The queue's lock, which the cluster side shares for its own bookkeeping.
@@ -132,6 +137,7 @@ private:
     DiskIo* io_;
     void (*wake_)(void*) = nullptr;
     void* wakeContext_ = nullptr;
+    std::atomic<bool> wakesDeferred_{false};
 
     friend class DiskQueueScope;
 };

@@ -66,6 +66,12 @@ public:
         engineThreads().wakeDiskThread();
         pool.clusters().waitEmpty();
     }
+    // Only where the render has the one processor: with more, the disk thread reads on
+    // another while the render mixes what is there.
+    void batchDiskReads(ChannelPool& pool, bool on) override
+    {
+        pool.clusters().deferWakes(on && !engineThreads().hasSeveralProcessors());
+    }
 };
 
 ThreadsForRender gThreadsForRender;

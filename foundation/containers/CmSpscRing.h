@@ -6,8 +6,12 @@
 // allocate.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 namespace lumetra {
 
@@ -21,7 +25,16 @@ public:
         while (size < uint32_t(capacity > 0 ? capacity : 1) && size < (1u << 30))
             size <<= 1;
         mask_ = size - 1;
-        slots_ = std::make_unique<T[]>(size);
+        if constexpr (kUntouched) {
+            // A slot is read only after a push wrote it: plain values need no construction,
+            // and zeroed memory from the system is not touched until a push reaches it (a
+            // track's automation rings, thousands of slots each, mostly stay unused).
+            slots_.reset(static_cast<T*>(std::calloc(size, sizeof(T))));
+            if (!slots_)
+                throw std::bad_alloc();
+        } else {
+            slots_.reset(new T[size]());
+        }
     }
     CmSpscRing(const CmSpscRing&) = delete;
     CmSpscRing& operator=(const CmSpscRing&) = delete;
@@ -58,7 +71,18 @@ public:
     }
 
 private:
-    std::unique_ptr<T[]> slots_;
+    static constexpr bool kUntouched = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> &&
+                                       alignof(T) <= alignof(std::max_align_t);
+    struct Free {
+        void operator()(T* slots) const
+        {
+            if constexpr (kUntouched)
+                std::free(slots);
+            else
+                delete[] slots;
+        }
+    };
+    std::unique_ptr<T[], Free> slots_;
     uint32_t mask_ = 1;
     // Free-running counters; their difference is the fill, wrapping harmlessly.
     alignas(64) std::atomic<uint32_t> write_{0};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -57,6 +59,34 @@ TEST(AutoPan, PansWithTheDoubleReference) {
         worst = std::max({worst, std::fabs(left[i] - p * x[i]), std::fabs(right[i] - (1 - p) * x[i])});
     }
     EXPECT_LT(worst, 1e-6);
+}
+
+// The factors worked out first and the frames panned by them after are ProcessAutoPan's
+// frames bit for bit, and leave the phase where it does: rising and falling rates, each
+// wrapping the table, in blocks of one frame, a few and many.
+TEST(AutoPan, FactorsThenPanningAreProcessAutoPanBitForBit) {
+    for (const float frequency : {0.4f, -0.4f, 20000.0f}) {
+        SCOPED_TRACE(frequency);
+        auto whole = std::make_unique<AutoPan>(), split = std::make_unique<AutoPan>();
+        for (AutoPan* pan : {whole.get(), split.get()}) {
+            InitAutoPan(*pan, 44100.0f);
+            AutoPan_SetFreq(*pan, frequency);
+        }
+        const int n = 60000;
+        std::vector<float> x(n), left(n), right(n), left2(n), right2(n), factors(n);
+        for (int i = 0; i < n; ++i) x[i] = static_cast<float>(std::sin(0.013 * i));
+        for (int at = 0, k = 1; at < n; at += k, k = k * 3 % 700 + 1) {
+            k = std::min(k, n - at);
+            float* a[2] = {&left[at], &right[at]};
+            ProcessAutoPan(*whole, &x[at], a, k);
+            AutoPan_Factors(*split, &factors[at], k);
+            float* b[2] = {&left2[at], &right2[at]};
+            ProcessAutoPanWith(&factors[at], &x[at], b, k);
+            ASSERT_EQ(whole->phase, split->phase) << "at " << at;
+        }
+        EXPECT_EQ(0, std::memcmp(left.data(), left2.data(), n * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(right.data(), right2.data(), n * sizeof(float)));
+    }
 }
 
 TEST(AutoPan, FrequencyZeroPassesTheInputToBothSides) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,38 @@ Stereo signal(int n) {
         s.r[i] = float(0.4 * std::cos(0.021 * i));
     }
     return s;
+}
+
+// The pan's factors worked out in the engines' loops are AutoPan_Factors' over the same
+// frames, and the engines' outputs are the same as without them: one frame, a block of
+// the engines' size, one frame above it (two blocks), and engines of other forms.
+TEST(Phaser_Qmt, ThePansFactorsComeOutOfTheLoopsAsAutoPanWorksThemOut) {
+    for (const int inputs : {2, 1}) {
+        for (const int n : {1, 255, 256, 257}) {
+            SCOPED_TRACE(testing::Message() << inputs << " inputs, " << n << " frames");
+            Phaser_Qmt plain(inputs, 44100, 2, 256), plainMono(1, 44100, 1, 256);
+            Phaser_Qmt with(inputs, 44100, 2, 256), withMono(1, 44100, 1, 256);
+            auto pan = std::make_unique<AutoPan>(), reference = std::make_unique<AutoPan>();
+            for (AutoPan* p : {pan.get(), reference.get()}) {
+                InitAutoPan(*p, 44100.0f);
+                AutoPan_SetFreq(*p, 3.0f);
+            }
+            Stereo x = signal(n), y(n), y2(n);
+            const size_t frames = static_cast<size_t>(n);
+            std::vector<float> side(frames), side2(frames), factors(frames), expected(frames);
+            for (int block = 0; block < 3; ++block) {
+                Phaser_Qmt::ProcessTogether(plain, x.io(), y.io(), 0, plainMono, side.data(), n);
+                Phaser_Qmt::ProcessTogether(with, x.io(), y2.io(), 0, withMono, side2.data(), n, pan.get(),
+                                            factors.data());
+                AutoPan_Factors(*reference, expected.data(), n);
+                ASSERT_EQ(0, std::memcmp(factors.data(), expected.data(), frames * sizeof(float)));
+                ASSERT_EQ(0, std::memcmp(side.data(), side2.data(), frames * sizeof(float)));
+                ASSERT_EQ(0, std::memcmp(y.l.data(), y2.l.data(), frames * sizeof(float)));
+                ASSERT_EQ(0, std::memcmp(y.r.data(), y2.r.data(), frames * sizeof(float)));
+                ASSERT_EQ(pan->phase, reference->phase);
+            }
+        }
+    }
 }
 
 // A NaN or an infinity reaching a feedback loop costs its block only, in every form, alone

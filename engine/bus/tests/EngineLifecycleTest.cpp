@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "engine/EngineMemory.h"
@@ -328,6 +330,30 @@ TEST_F(EngineLifecycle, PauseAndChangeHoldThePool)
     EXPECT_TRUE(bus().isOn());
     EXPECT_EQ(pool().configureDiskQueue(40, 8192), 1);
     EXPECT_EQ(pool().clusters().bufferSize(), 8192);
+}
+
+// Engine memory is zeroed and aligned for vector loads at every size, from the heap below
+// the mapped sizes and mapped from the system from 64 KiB on (one below, at, one above),
+// every byte writable; freeing each leaves nothing behind (the sanitizers tell).
+TEST(EngineMemory, BlocksAreZeroedAndAlignedOnBothSidesOfTheMappedSize)
+{
+    constexpr size_t kMapped = size_t(64) << 10;
+    for (const size_t size : {size_t(1), size_t(63), size_t(64), size_t(65), kMapped - 1, kMapped, kMapped + 1,
+                              size_t(3) << 20}) {
+        SCOPED_TRACE(size);
+        for (int round = 0; round < 2; ++round) { // the second from memory the first gave back
+            auto* p = static_cast<uint8_t*>(engineAlloc(size));
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+            size_t nonZero = 0;
+            for (size_t i = 0; i < size; ++i)
+                nonZero += p[i] != 0;
+            EXPECT_EQ(nonZero, 0u);
+            std::memset(p, 0xA5, size);
+            engineFree(p);
+        }
+    }
+    engineFree(nullptr);
 }
 
 }} // namespace

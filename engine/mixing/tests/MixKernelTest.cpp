@@ -239,11 +239,7 @@ TEST(MixKernel, SendIntoItsOwnOutputChannelMatchesTheReference)
     }
 }
 
-// Steady blocks without bands take a path of their own from eight samples on, and a leaner
-// one where the block is whole vectors of eight: the peak starting anywhere (not-a-number,
-// -0, below zero), samples of every class, tiny gains and an output pair that is one
-// channel, at each vector bound, one below and one above, as the definition does them.
-TEST(MixKernel, SteadyBlocksWithoutBandsMatchTheReferenceAtTheEdges)
+void steadyBlocksWithoutBandsAtTheEdges()
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     struct Edge {
@@ -263,7 +259,8 @@ TEST(MixKernel, SteadyBlocksWithoutBandsMatchTheReferenceAtTheEdges)
     };
     for (const Edge& e : edges) {
         for (int sends : {0, 1, 2, 3, 4}) {
-            for (int count : {3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 63, 64, 65, 255, 256, 257, 1023, 1024}) {
+            for (int count :
+                 {3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 32, 40, 63, 64, 65, 255, 256, 257, 1023, 1024}) {
                 SCOPED_TRACE(std::string(e.name) + ", sends " + std::to_string(sends) + ", count " +
                              std::to_string(count));
                 const MixKernel kernel = kKernelTable.grid[0][sends];
@@ -291,6 +288,27 @@ TEST(MixKernel, SteadyBlocksWithoutBandsMatchTheReferenceAtTheEdges)
                     return;
             }
         }
+    }
+}
+
+// Steady blocks without bands take a path of their own from eight samples on, and a leaner
+// one where the block is whole vectors of eight, in 512-bit vectors from sixteen where the
+// processor has them (both widths are run): the peak starting anywhere (not-a-number, -0,
+// below zero), samples of every class, tiny gains and an output pair that is one channel,
+// at each vector bound, one below and one above, as the definition does them.
+TEST(MixKernel, SteadyBlocksWithoutBandsMatchTheReferenceAtTheEdges)
+{
+    struct Width {
+        bool before;
+        explicit Width(bool wide) : before(allowWideSteadyMixing(wide)) {}
+        ~Width() { allowWideSteadyMixing(before); }
+    };
+    for (const bool wide : {true, false}) {
+        const Width width(wide);
+        SCOPED_TRACE(wide ? "512-bit vectors where the processor has them" : "256-bit vectors");
+        steadyBlocksWithoutBandsAtTheEdges();
+        if (::testing::Test::HasFailure())
+            return;
     }
 }
 

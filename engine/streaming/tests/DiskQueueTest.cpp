@@ -749,6 +749,71 @@ TEST_F(DiskQueueService, WaitsServeTheQueueWithoutADiskThreadAndAnswerWhatASuspe
     EXPECT_TRUE(pool.idle());
 }
 
+// With wakes deferred a post wakes nobody; a wait wakes the disk thread, which serves what
+// was posted, and turning the deferral off wakes it for what still waits (and only then).
+TEST_F(DiskQueueService, DeferredWakesComeWithTheNextWaitOrTheEndOfTheDeferral)
+{
+    struct Counted {
+        static void wake(void* self) { ++static_cast<Counted*>(self)->wakes; }
+        int32_t wakes = 0;
+    } counted;
+    pool.setWakeHandler(&Counted::wake, &counted);
+    DiskFile* file = files.open(path.c_str(), 5, kDiskModeRead, false); // wakes: the queue was empty
+    ASSERT_NE(file, nullptr);
+    const int32_t afterOpen = counted.wakes;
+    EXPECT_EQ(afterOpen, 1);
+    pool.service();
+
+    pool.deferWakes(true);
+    Cluster* first = readCluster(0, 512);
+    Cluster* second = readCluster(512, 512);
+    pool.postRead(first, file, false);
+    pool.postRead(second, file, false);
+    EXPECT_EQ(counted.wakes, afterOpen); // posted to an empty queue, and nobody woken
+    pool.deferWakes(false);
+    EXPECT_EQ(counted.wakes, afterOpen + 1); // what waits is served now
+    pool.service();
+    EXPECT_EQ(first->state, CLUSTER_LOADED);
+    EXPECT_EQ(second->state, CLUSTER_LOADED);
+    pool.deferWakes(true);
+    pool.deferWakes(false);
+    EXPECT_EQ(counted.wakes, afterOpen + 1); // nothing waited: nobody is woken
+    pool.setWakeHandler(nullptr, nullptr);
+
+    // A wait with a real disk thread: the posts woke nobody, the wait does.
+    {
+        WokenDiskThread disk(pool);
+        pool.deferWakes(true);
+        Cluster* third = readCluster(1024, 512);
+        pool.postRead(third, file, false);
+        EXPECT_TRUE(pool.waitEmpty());
+        EXPECT_EQ(third->state, CLUSTER_LOADED);
+        pool.deferWakes(false);
+    }
+    files.close(file, 5, false);
+    EXPECT_TRUE(pool.waitClose(file));
+}
+
+// Lowest first, a take hands out the free cluster nearest the list's start, so a cluster
+// given back is the next one taken; without it the takes go round the list.
+TEST_F(DiskQueueService, LowestFirstTakesReuseTheClusterGivenBack)
+{
+    Cluster* a = pool.take(true);
+    Cluster* b = pool.take(true);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    pool.give(a);
+    Cluster* next = pool.take(true);
+    EXPECT_NE(next, a); // round the list: the one after b
+    pool.give(next);
+    pool.setLowestFirst(true);
+    Cluster* lowest = pool.take(true);
+    EXPECT_EQ(lowest, a);
+    pool.give(lowest);
+    EXPECT_EQ(pool.take(true), a);
+    pool.setLowestFirst(false);
+}
+
 TEST(DiskFileList, HoldsSixteenSlotsAChannelBetweenSixteenAnd1024)
 {
     DiskQueue queue;
