@@ -2,6 +2,7 @@
 
 #include "foundation/object/FClass.h"
 
+#include <dlfcn.h>
 #include <soxr.h>
 
 #include <algorithm>
@@ -11,6 +12,43 @@
 namespace lumetra {
 
 namespace {
+
+// The resampler library, opened by the first conversion rather than at every program's
+// start (it brings the OpenMP runtime with it): most commands convert no rate. Every
+// function used is found once and kept for the process.
+#define LUMETRA_SOXR_FUNCTIONS(X) \
+    X(soxr_create) \
+    X(soxr_delete) \
+    X(soxr_process) \
+    X(soxr_io_spec) \
+    X(soxr_quality_spec) \
+    X(soxr_runtime_spec)
+
+struct Soxr {
+#define LUMETRA_SOXR_SLOT(name) decltype(&::name) name = nullptr;
+    LUMETRA_SOXR_FUNCTIONS(LUMETRA_SOXR_SLOT)
+#undef LUMETRA_SOXR_SLOT
+};
+
+// The library by the file name of the major version compiled against; null when it is not
+// installed or lacks a function (no converter can then be made).
+const Soxr* soxr()
+{
+    static const Soxr* found = []() -> const Soxr* {
+        void* library = ::dlopen("libsoxr.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static Soxr table;
+        bool whole = true;
+#define LUMETRA_SOXR_FIND(name)                                                                \
+    table.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));                  \
+    whole = whole && table.name;
+        LUMETRA_SOXR_FUNCTIONS(LUMETRA_SOXR_FIND)
+#undef LUMETRA_SOXR_FIND
+        return whole ? &table : nullptr;
+    }();
+    return found;
+}
 
 // The filter's output is read in pieces of at least this many frames.
 constexpr int64_t kMinOutputPiece = 4096;
@@ -39,7 +77,7 @@ ALSampleRateConverter::ALSampleRateConverter(int32_t channels, double sourceRate
 ALSampleRateConverter::~ALSampleRateConverter()
 {
     if (resampler_)
-        soxr_delete(resampler_);
+        soxr()->soxr_delete(resampler_);
 }
 
 void ALSampleRateConverter::setChannels(int32_t count)
@@ -65,7 +103,7 @@ void ALSampleRateConverter::updateRatio()
 void ALSampleRateConverter::resetStream()
 {
     if (resampler_) {
-        soxr_delete(resampler_);
+        soxr()->soxr_delete(resampler_);
         resampler_ = nullptr;
     }
     streamSource_ = sourceRate_;
@@ -80,14 +118,16 @@ bool ALSampleRateConverter::ensureResampler()
 {
     if (resampler_ || ratio_ == 1.0)
         return true;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(mode_ == kQuick ? SOXR_QQ : mode_ == kHighQuality ? SOXR_HQ : SOXR_MQ, 0);
+    if (!soxr())
+        return false;
+    const soxr_io_spec_t io = soxr()->soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr()->soxr_quality_spec(mode_ == kQuick ? SOXR_QQ : mode_ == kHighQuality ? SOXR_HQ : SOXR_MQ, 0);
     // One thread: the result must not depend on scheduling, and no threads are started.
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    const soxr_runtime_spec_t runtime = soxr()->soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
-    resampler_ = soxr_create(sourceRate_, targetRate_, unsigned(channels_), &error, &io, &quality, &runtime);
+    resampler_ = soxr()->soxr_create(sourceRate_, targetRate_, unsigned(channels_), &error, &io, &quality, &runtime);
     if (error && resampler_) {
-        soxr_delete(resampler_);
+        soxr()->soxr_delete(resampler_);
         resampler_ = nullptr;
     }
     return resampler_ != nullptr;
@@ -130,7 +170,7 @@ bool ALSampleRateConverter::feed(const float* in, int64_t frames, bool endOfData
         float* out = reserveQueue(piece);
         size_t inDone = 0;
         size_t outDone = 0;
-        if (soxr_process(resampler_, in + used * channels_, size_t(frames - used), &inDone, out, size_t(piece),
+        if (soxr()->soxr_process(resampler_, in + used * channels_, size_t(frames - used), &inDone, out, size_t(piece),
                          &outDone))
             return false;
         used += int64_t(inDone);
@@ -142,7 +182,7 @@ bool ALSampleRateConverter::feed(const float* in, int64_t frames, bool endOfData
         for (;;) {
             float* out = reserveQueue(piece);
             size_t outDone = 0;
-            if (soxr_process(resampler_, nullptr, 0, nullptr, out, size_t(piece), &outDone))
+            if (soxr()->soxr_process(resampler_, nullptr, 0, nullptr, out, size_t(piece), &outDone))
                 return false;
             if (outDone == 0)
                 break;

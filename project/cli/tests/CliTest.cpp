@@ -549,7 +549,7 @@ TEST_F(CliTest, InfoMapsNoLibraryItDoesNotUseAndLeavesEveryFileAsItFoundIt)
     EXPECT_EQ(again.out, first.out);
     ASSERT_NE(watched.err.find("file="), std::string::npos) << "the loader said what it mapped";
     for (const char* library : {"libgnutls.so", "libcairo.so", "libcdio", "mp3libwrapper", "Quoravel", "librubberband",
-                                "libfftw3f.so"})
+                                "libfftw3f.so", "libsoxr.so", "libgomp.so"})
         EXPECT_EQ(watched.err.find(library), std::string::npos) << library << " was mapped";
     EXPECT_EQ(listing(), before);
 }
