@@ -201,6 +201,9 @@ bool CliSession::start(std::string& error, int& exitCode)
     (void)MProject::instance();
     worker_ = new FWorkerThread();
 
+    // A run that starts no engine only lists: the plug-ins are looked over when the project
+    // names one, not at start.
+    AFxManager::putOffUntilNeeded(!startsEngine_);
     startMixerBeforeHooks();
 
     host_ = std::make_unique<FHeadlessHost>();
@@ -232,6 +235,8 @@ void CliSession::serve()
 
 CliSession::~CliSession()
 {
+    // A run whose plug-ins were never looked over learned nothing to keep.
+    const bool lookedOver = !AFxManager::isPutOff() || AFxManager::get() != nullptr;
     installDeckTrackLimits(false);
     PArrangement::setHooks(nullptr);
     if (studio_) {
@@ -243,13 +248,15 @@ CliSession::~CliSession()
         worker_->terminate();
     if (started_) {
         host_->end();
-        FDefaultPool::saveSectionCache(scanCache_, AFxManager::kSectionPrefix);
+        if (lookedOver)
+            FDefaultPool::saveSectionCache(scanCache_, AFxManager::kSectionPrefix);
     }
     FDefaultPool::close();
     if (systemAudio_)
         audio::removeSystemAudio();
     if (virtualClocked_)
         audio::VirtualAudio::instance().setClockMode(audio::ClockMode::manual);
+    AFxManager::putOffUntilNeeded(false);
     dialogs::setAlertBackend(nullptr);
 }
 

@@ -58,6 +58,17 @@ public:
     static bool instance();
     static AFxManager* get() { return global_.load(std::memory_order_acquire); }
     static void destroy();
+    // A run that only lists a project makes the manager when the project names a plug-in,
+    // not at start (the mixer's start-up asks whether it is put off). Main thread only.
+    static void putOffUntilNeeded(bool on) { putOff_ = on; }
+    static bool isPutOff() { return putOff_; }
+    // The manager for a plug-in a stored slot names: made now when it was put off.
+    static AFxManager* forStoredPlugIn()
+    {
+        if (putOff_ && get() == nullptr)
+            instance();
+        return get();
+    }
 
     // ---- plug-in folders ----
     // The folders scanned, in order of precedence: LUMETRA_ZOV_PATH (a colon list) when set,
@@ -300,6 +311,7 @@ private:
     static intptr_t closeFileSelector(ZovFileSelect* select);
 
     static std::atomic<AFxManager*> global_;
+    static bool putOff_;
 
     ChannelMask channelBypass_{kChannels};
     ChannelMask sendMemory_{kSendSlots};
