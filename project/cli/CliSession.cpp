@@ -191,7 +191,10 @@ bool CliSession::start(std::string& error, int& exitCode)
     // what changed.
     FDefaultPool::load("Defaults", "Lumetra", 1);
     scanCache_ = AFxManager::getScanCachePath();
-    FDefaultPool::loadSectionCache(scanCache_, AFxManager::kSectionPrefix);
+    // A run that looks the plug-ins over only when the project names one reads the kept
+    // scan only then.
+    if (startsEngine_)
+        FDefaultPool::loadSectionCache(scanCache_, AFxManager::kSectionPrefix);
     FHostClassEntry::runDeferredRegistrations();
 
     // The process-wide objects the start-up hooks may use: the studio, the transport, the
@@ -203,7 +206,9 @@ bool CliSession::start(std::string& error, int& exitCode)
 
     // A run that starts no engine only lists: the plug-ins are looked over when the project
     // names one, not at start.
-    AFxManager::putOffUntilNeeded(!startsEngine_);
+    AFxManager::putOffUntilNeeded(!startsEngine_, [cache = scanCache_] {
+        FDefaultPool::loadSectionCache(cache, AFxManager::kSectionPrefix);
+    });
     startMixerBeforeHooks();
 
     host_ = std::make_unique<FHeadlessHost>();

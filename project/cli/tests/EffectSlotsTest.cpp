@@ -178,6 +178,14 @@ TEST_F(EffectSlotsTest, InfoLooksThePlugInsOverOnlyForAProjectThatNamesOne)
     ASSERT_EQ(slots.code, 0) << slots.err;
     EXPECT_NE(slots.out.find("Slot insert:1:1: Overdrive\n"), std::string::npos) << slots.out;
     EXPECT_TRUE(fs::exists(cache)) << "the plug-ins were not looked over";
+    // The next listing takes the kept scan: nothing is examined again.
+    const CliRun kept = cli({"--verbose", "info", named});
+    ASSERT_EQ(kept.code, 0) << kept.err;
+    EXPECT_NE(kept.out.find("Slot insert:1:1: Overdrive\n"), std::string::npos) << kept.out;
+    EXPECT_EQ(kept.err.find("Examining the plug-in"), std::string::npos) << kept.err;
+    fs::remove(cache);
+    const CliRun fresh = cli({"--verbose", "info", named});
+    EXPECT_NE(fresh.err.find("Examining the plug-in"), std::string::npos) << fresh.err;
     fs::remove(cache);
 }
 
