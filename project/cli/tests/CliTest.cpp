@@ -502,9 +502,9 @@ TEST_F(CliTest, ExportMidiOfAProjectWithoutMidiTracksIsRefused)
 
 // info only reads: it maps none of the libraries it does not use (the TLS, vector and CD
 // libraries, the MP3 module, the time-stretch library, the spectrum transforms' and the
-// resampler's with its thread runtime) and leaves every settings, data and
-// cache file as it found them, however often it runs; what it lists is the same with the
-// loader watching.
+// resampler's with its thread runtime, the Ogg Vorbis libraries) and leaves every settings,
+// data and cache file as it found them, however often it runs; what it lists is the same with
+// the loader watching.
 TEST_F(CliTest, InfoMapsNoLibraryItDoesNotUseAndLeavesEveryFileAsItFoundIt)
 {
     const std::string project = projectFile();
@@ -549,7 +549,8 @@ TEST_F(CliTest, InfoMapsNoLibraryItDoesNotUseAndLeavesEveryFileAsItFoundIt)
     EXPECT_EQ(again.out, first.out);
     ASSERT_NE(watched.err.find("file="), std::string::npos) << "the loader said what it mapped";
     for (const char* library : {"libgnutls.so", "libcairo.so", "libcdio", "mp3libwrapper", "Quoravel", "librubberband",
-                                "libfftw3f.so", "libsoxr.so", "libgomp.so"})
+                                "libfftw3f.so", "libsoxr.so", "libgomp.so", "libvorbisfile.so", "libvorbisenc.so",
+                                "libvorbis.so", "libogg.so"})
         EXPECT_EQ(watched.err.find(library), std::string::npos) << library << " was mapped";
     EXPECT_EQ(listing(), before);
 }
