@@ -47,14 +47,14 @@ int32_t mapTick(double tick)
 // newest of them without a search through every open note.
 struct SmfImportReader::Track {
     MMidiTrackEvent* event = nullptr; // owned until it goes into the project
-    std::vector<MEvent*> events;      // owned, in the order they came
+    std::vector<Gathered> events;     // owned, in the order they came
     std::array<std::vector<MMidiNote*>, kChannels * kPitches> pending;
     bool overflow = false;
 
     ~Track()
     {
-        for (MEvent* e : events)
-            e->release();
+        for (const Gathered& e : events)
+            e.event->release();
         if (event)
             event->release();
     }
@@ -197,7 +197,7 @@ void SmfImportReader::setTrackName(TrackHandle handle, const char* name)
         track->event->setName(smfnames::fromFile(name).c_str());
 }
 
-bool SmfImportReader::addEvent(Track& track, MEvent* event, double time)
+bool SmfImportReader::addEvent(Track& track, MEvent* event, double time, MMidiEvent* midi, bool note)
 {
     if (track.overflow || int64_t(track.events.size()) >= maxTrackEvents_) {
         track.overflow = true;
@@ -205,7 +205,7 @@ bool SmfImportReader::addEvent(Track& track, MEvent* event, double time)
         return false;
     }
     event->setStart(time);
-    track.events.push_back(event);
+    track.events.push_back({event, midi, note});
     return true;
 }
 
@@ -240,7 +240,7 @@ void SmfImportReader::channelEvent(TrackHandle handle, int64_t tick, uint8_t sta
     event->setData1(data1);
     event->setData2(data2);
     event->setChannel(channel);
-    if (!addEvent(*track, event, time))
+    if (!addEvent(*track, event, time, event, kind == 0x90))
         return;
     if (kind == 0x90) {
         auto* note = static_cast<MMidiNote*>(event);
@@ -251,8 +251,10 @@ void SmfImportReader::channelEvent(TrackHandle handle, int64_t tick, uint8_t sta
 
 void SmfImportReader::sysexEvent(TrackHandle handle, int64_t tick, const uint8_t* bytes, int32_t count)
 {
-    if (auto* track = static_cast<Track*>(handle))
-        addEvent(*track, new MMidiSysex(bytes, count), timeOf(tick));
+    if (auto* track = static_cast<Track*>(handle)) {
+        auto* sysex = new MMidiSysex(bytes, count);
+        addEvent(*track, sysex, timeOf(tick), sysex);
+    }
 }
 
 void SmfImportReader::metaEvent(TrackHandle handle, int64_t tick, uint8_t type, int32_t count, const uint8_t* bytes)
@@ -350,11 +352,12 @@ void SmfImportReader::layOut(Track& track, double end)
         parts.back().second = partStart;
     };
 
-    std::vector<MEvent*> events;
+    std::vector<Gathered> events;
     events.swap(track.events);
-    for (MEvent* event : events) {
-        auto* midi = dynamic_cast<MMidiEvent*>(event);
-        auto* note = midi ? dynamic_cast<MMidiNote*>(midi) : nullptr;
+    for (const Gathered& gathered : events) {
+        MEvent* event = gathered.event;
+        MMidiEvent* midi = gathered.midi;
+        auto* note = gathered.note ? static_cast<MMidiNote*>(midi) : nullptr;
         if (note && note->getLength() == 0.0) {
             // Its note-off never came: it ends with the track, or is dropped without an end.
             if (end <= note->getStart()) {
