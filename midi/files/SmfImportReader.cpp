@@ -47,14 +47,15 @@ int32_t mapTick(double tick)
 // newest of them without a search through every open note.
 struct SmfImportReader::Track {
     MMidiTrackEvent* event = nullptr; // owned until it goes into the project
-    std::vector<Gathered> events;     // owned, in the order they came
+    std::vector<MEvent*> events;      // owned, in the order they came
+    std::vector<Kind> kinds;          // what each of them is
     std::array<std::vector<MMidiNote*>, kChannels * kPitches> pending;
     bool overflow = false;
 
     ~Track()
     {
-        for (const Gathered& e : events)
-            e.event->release();
+        for (MEvent* e : events)
+            e->release();
         if (event)
             event->release();
     }
@@ -197,7 +198,7 @@ void SmfImportReader::setTrackName(TrackHandle handle, const char* name)
         track->event->setName(smfnames::fromFile(name).c_str());
 }
 
-bool SmfImportReader::addEvent(Track& track, MEvent* event, double time, MMidiEvent* midi, bool note)
+bool SmfImportReader::addEvent(Track& track, MEvent* event, double time, Kind kind)
 {
     if (track.overflow || int64_t(track.events.size()) >= maxTrackEvents_) {
         track.overflow = true;
@@ -205,7 +206,8 @@ bool SmfImportReader::addEvent(Track& track, MEvent* event, double time, MMidiEv
         return false;
     }
     event->setStart(time);
-    track.events.push_back({event, midi, note});
+    track.events.push_back(event);
+    track.kinds.push_back(kind);
     return true;
 }
 
@@ -240,7 +242,7 @@ void SmfImportReader::channelEvent(TrackHandle handle, int64_t tick, uint8_t sta
     event->setData1(data1);
     event->setData2(data2);
     event->setChannel(channel);
-    if (!addEvent(*track, event, time, event, kind == 0x90))
+    if (!addEvent(*track, event, time, kind == 0x90 ? Kind::note : Kind::midi))
         return;
     if (kind == 0x90) {
         auto* note = static_cast<MMidiNote*>(event);
@@ -252,8 +254,7 @@ void SmfImportReader::channelEvent(TrackHandle handle, int64_t tick, uint8_t sta
 void SmfImportReader::sysexEvent(TrackHandle handle, int64_t tick, const uint8_t* bytes, int32_t count)
 {
     if (auto* track = static_cast<Track*>(handle)) {
-        auto* sysex = new MMidiSysex(bytes, count);
-        addEvent(*track, sysex, timeOf(tick), sysex);
+        addEvent(*track, new MMidiSysex(bytes, count), timeOf(tick), Kind::midi);
     }
 }
 
@@ -352,12 +353,14 @@ void SmfImportReader::layOut(Track& track, double end)
         parts.back().second = partStart;
     };
 
-    std::vector<Gathered> events;
+    std::vector<MEvent*> events;
     events.swap(track.events);
-    for (const Gathered& gathered : events) {
-        MEvent* event = gathered.event;
-        MMidiEvent* midi = gathered.midi;
-        auto* note = gathered.note ? static_cast<MMidiNote*>(midi) : nullptr;
+    std::vector<Kind> kinds;
+    kinds.swap(track.kinds);
+    for (size_t i = 0; i < events.size(); ++i) {
+        MEvent* event = events[i];
+        auto* midi = kinds[i] != Kind::other ? static_cast<MMidiEvent*>(event) : nullptr;
+        auto* note = kinds[i] == Kind::note ? static_cast<MMidiNote*>(midi) : nullptr;
         if (note && note->getLength() == 0.0) {
             // Its note-off never came: it ends with the track, or is dropped without an end.
             if (end <= note->getStart()) {

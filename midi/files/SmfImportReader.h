@@ -19,7 +19,6 @@ namespace lumetra {
 
 class MEvent;
 class MMacroCommand;
-class MMidiEvent;
 class MMidiNote;
 class MMidiTrackEvent;
 class MRoot;
@@ -71,15 +70,11 @@ public:
 private:
     struct Track;
     double timeOf(int64_t tick) const { return factor_ * double(tick) + offset_; }
-    // An event gathered for its track, with what it is, known when it was made (a layout of a
-    // million events would otherwise ask each its class twice).
-    struct Gathered {
-        MEvent* event;
-        MMidiEvent* midi; // the same event when it is a MIDI event, else null
-        bool note;        // a note (midi is then an MMidiNote)
-    };
+    // What a gathered event is, known when it was made: a layout of a million events would
+    // otherwise ask each its class twice.
+    enum class Kind : uint8_t { other, midi, note };
     // Takes over the event's reference; false (releasing it) past the event bound.
-    bool addEvent(Track& track, MEvent* event, double time, MMidiEvent* midi = nullptr, bool note = false);
+    bool addEvent(Track& track, MEvent* event, double time, Kind kind = Kind::other);
     // Ends the newest open note of the channel and pitch, keeping the release velocity.
     void noteOff(Track& track, double time, int32_t channel, int32_t pitch, int32_t velocity);
     void layOut(Track& track, double end);
