@@ -73,6 +73,17 @@ struct ReaderRegistry {
         return slot;
     }
 
+    // Whether a thread other than the calling one holds a slot. One that takes its first
+    // slot later does so under the lock, after what the caller changed before asking.
+    bool othersHoldSlots()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const ReaderSlot* slot : slots)
+            if (slot != tSlot && slot->taken.load(std::memory_order_acquire))
+                return true;
+        return false;
+    }
+
     void barrier() const
     {
 #ifdef __linux__
@@ -251,6 +262,10 @@ void PPort::waitForReaders()
 {
     ReaderRegistry& registry = readers();
     const uint64_t epoch = portsections::changeEpoch.fetch_add(1, std::memory_order_seq_cst) + 1;
+    // With no other thread that sends, nothing can be inside a section: the barrier (a
+    // system call that interrupts every processor this process runs on) is left out.
+    if (!registry.othersHoldSlots())
+        return;
     registry.barrier();
     // Inside a section that began before this change (epochs never wrap, and stay below
     // the marks of a slot outside).

@@ -48,6 +48,7 @@ int32_t mapTick(double tick)
 struct SmfImportReader::Track {
     MMidiTrackEvent* event = nullptr; // owned until it goes into the project
     std::vector<MEvent*> events;      // owned, in the order they came
+    std::vector<Kind> kinds;          // what each of them is
     std::array<std::vector<MMidiNote*>, kChannels * kPitches> pending;
     bool overflow = false;
 
@@ -197,7 +198,7 @@ void SmfImportReader::setTrackName(TrackHandle handle, const char* name)
         track->event->setName(smfnames::fromFile(name).c_str());
 }
 
-bool SmfImportReader::addEvent(Track& track, MEvent* event, double time)
+bool SmfImportReader::addEvent(Track& track, MEvent* event, double time, Kind kind)
 {
     if (track.overflow || int64_t(track.events.size()) >= maxTrackEvents_) {
         track.overflow = true;
@@ -206,6 +207,7 @@ bool SmfImportReader::addEvent(Track& track, MEvent* event, double time)
     }
     event->setStart(time);
     track.events.push_back(event);
+    track.kinds.push_back(kind);
     return true;
 }
 
@@ -240,7 +242,7 @@ void SmfImportReader::channelEvent(TrackHandle handle, int64_t tick, uint8_t sta
     event->setData1(data1);
     event->setData2(data2);
     event->setChannel(channel);
-    if (!addEvent(*track, event, time))
+    if (!addEvent(*track, event, time, kind == 0x90 ? Kind::note : Kind::midi))
         return;
     if (kind == 0x90) {
         auto* note = static_cast<MMidiNote*>(event);
@@ -251,8 +253,9 @@ void SmfImportReader::channelEvent(TrackHandle handle, int64_t tick, uint8_t sta
 
 void SmfImportReader::sysexEvent(TrackHandle handle, int64_t tick, const uint8_t* bytes, int32_t count)
 {
-    if (auto* track = static_cast<Track*>(handle))
-        addEvent(*track, new MMidiSysex(bytes, count), timeOf(tick));
+    if (auto* track = static_cast<Track*>(handle)) {
+        addEvent(*track, new MMidiSysex(bytes, count), timeOf(tick), Kind::midi);
+    }
 }
 
 void SmfImportReader::metaEvent(TrackHandle handle, int64_t tick, uint8_t type, int32_t count, const uint8_t* bytes)
@@ -352,9 +355,12 @@ void SmfImportReader::layOut(Track& track, double end)
 
     std::vector<MEvent*> events;
     events.swap(track.events);
-    for (MEvent* event : events) {
-        auto* midi = dynamic_cast<MMidiEvent*>(event);
-        auto* note = midi ? dynamic_cast<MMidiNote*>(midi) : nullptr;
+    std::vector<Kind> kinds;
+    kinds.swap(track.kinds);
+    for (size_t i = 0; i < events.size(); ++i) {
+        MEvent* event = events[i];
+        auto* midi = kinds[i] != Kind::other ? static_cast<MMidiEvent*>(event) : nullptr;
+        auto* note = kinds[i] == Kind::note ? static_cast<MMidiNote*>(midi) : nullptr;
         if (note && note->getLength() == 0.0) {
             // Its note-off never came: it ends with the track, or is dropped without an end.
             if (end <= note->getStart()) {

@@ -70,8 +70,11 @@ public:
 private:
     struct Track;
     double timeOf(int64_t tick) const { return factor_ * double(tick) + offset_; }
+    // What a gathered event is, known when it was made: a layout of a million events would
+    // otherwise ask each its class twice.
+    enum class Kind : uint8_t { other, midi, note };
     // Takes over the event's reference; false (releasing it) past the event bound.
-    bool addEvent(Track& track, MEvent* event, double time);
+    bool addEvent(Track& track, MEvent* event, double time, Kind kind = Kind::other);
     // Ends the newest open note of the channel and pitch, keeping the release velocity.
     void noteOff(Track& track, double time, int32_t channel, int32_t pitch, int32_t velocity);
     void layOut(Track& track, double end);

@@ -74,6 +74,7 @@ bool FFileStream::openNative(const char* nativePath, const char* stdioMode)
 void FFileStream::attachFile(std::FILE* file)
 {
     close();
+    pendingEnd_ = -1;
     file_ = file;
     if (file_) {
         if (!buffer_)
@@ -85,6 +86,7 @@ void FFileStream::attachFile(std::FILE* file)
 
 bool FFileStream::close()
 {
+    pendingEnd_ = -1;
     if (!file_)
         return true;
     const bool ok = std::fclose(file_) == 0;
@@ -98,6 +100,7 @@ bool FFileStream::sync()
 {
     if (!file_)
         return false;
+    settle();
     if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0) {
         setError(errno ? errno : EIO);
         return false;
@@ -120,10 +123,22 @@ void FFileStream::setError(int32_t code)
         error_ = code;
 }
 
+void FFileStream::settle()
+{
+    if (pendingEnd_ < 0 || !file_)
+        return;
+    const off_t at = off_t(pendingEnd_);
+    pendingEnd_ = -1;
+    lastAccess_ = -1;
+    if (::fseeko(file_, at, SEEK_SET) != 0 && std::ferror(file_))
+        setError(errno ? errno : EIO);
+}
+
 int64_t FFileStream::read(void* buffer, int64_t count)
 {
     if (!file_ || !buffer || count <= 0)
         return 0;
+    settle();
     if (lastAccess_ == 2)
         ::fseeko(file_, ::ftello(file_), SEEK_SET);
     const size_t n = std::fread(buffer, 1, size_t(count), file_);
@@ -137,6 +152,7 @@ int64_t FFileStream::write(const void* buffer, int64_t count)
 {
     if (!file_ || !buffer || count <= 0)
         return 0;
+    settle();
     if (lastAccess_ == 1)
         ::fseeko(file_, ::ftello(file_), SEEK_SET);
     const size_t n = std::fwrite(buffer, 1, size_t(count), file_);
@@ -150,6 +166,22 @@ int64_t FFileStream::seek(int64_t offset, int32_t mode)
 {
     if (!file_)
         return -1;
+    // Not after a write, whose bytes may still wait in the buffer: the file's size then
+    // lacks them.
+    if (mode == kSeekFromEnd && lastAccess_ != 2) {
+        struct stat status {};
+        if (::fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode) &&
+            int64_t(status.st_size) + offset >= 0) {
+            pendingEnd_ = int64_t(status.st_size) + offset;
+            lastAccess_ = -1;
+            return pendingEnd_;
+        }
+    }
+    if (mode == kSeekFromCurrent && pendingEnd_ >= 0) {
+        offset += pendingEnd_;
+        mode = kSeekFromStart;
+    }
+    pendingEnd_ = -1;
     lastAccess_ = -1;
     int whence;
     switch (mode) {
@@ -167,11 +199,17 @@ int64_t FFileStream::seek(int64_t offset, int32_t mode)
     return tell();
 }
 
-int64_t FFileStream::tell() { return file_ ? int64_t(::ftello(file_)) : -1; }
+int64_t FFileStream::tell()
+{
+    if (!file_)
+        return -1;
+    return pendingEnd_ >= 0 ? pendingEnd_ : int64_t(::ftello(file_));
+}
 
 void FFileStream::rewind()
 {
     // Not rewind(3): it would forget a write the buffer could not get out.
+    pendingEnd_ = -1;
     if (file_ && ::fseeko(file_, 0, SEEK_SET) != 0 && std::ferror(file_))
         setError(errno ? errno : EIO);
     lastAccess_ = -1;
@@ -179,6 +217,7 @@ void FFileStream::rewind()
 
 void FFileStream::flush()
 {
+    settle();
     if (file_ && std::fflush(file_) != 0)
         setError(errno ? errno : EIO);
     lastAccess_ = -1;
@@ -213,6 +252,7 @@ int64_t FFileStream::getSize()
 {
     if (!file_)
         return 0;
+    settle();
     const off_t here = ::ftello(file_);
     ::fseeko(file_, 0, SEEK_END);
     const off_t size = ::ftello(file_);

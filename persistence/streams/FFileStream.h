@@ -53,7 +53,7 @@ public:
     // Never writes the terminator.
     int64_t writeString(const char* text, bool withTerminator) override;
 
-    bool isAtEnd() const { return !file_ || std::feof(file_); }
+    bool isAtEnd() const { return !file_ || (pendingEnd_ < 0 && std::feof(file_)); }
     // The file's size; the position stays where it was.
     int64_t getSize();
     bool isOpen() const { return file_ != nullptr; }
@@ -76,6 +76,12 @@ private:
     // -1: no access since the last positioning; 1: last was a read; 2: a write. Standard
     // I/O needs a positioning call between a write and a read.
     int32_t lastAccess_ = -1;
+    // Where a seek from the end put the stream, not yet passed to the file (-1: none). A
+    // reader's check of the bytes left seeks to the end and straight back: a buffered file
+    // would drop its buffer for it and read it again.
+    int64_t pendingEnd_ = -1;
+    // Moves the file to the position a seek from the end left pending.
+    void settle();
 };
 
 // The display text of a byte count: divided by 1024 while above 1024, at most three times;

@@ -191,7 +191,10 @@ bool CliSession::start(std::string& error, int& exitCode)
     // what changed.
     FDefaultPool::load("Defaults", "Lumetra", 1);
     scanCache_ = AFxManager::getScanCachePath();
-    FDefaultPool::loadSectionCache(scanCache_, AFxManager::kSectionPrefix);
+    // A run that looks the plug-ins over only when the project names one reads the kept
+    // scan only then.
+    if (startsEngine_)
+        FDefaultPool::loadSectionCache(scanCache_, AFxManager::kSectionPrefix);
     FHostClassEntry::runDeferredRegistrations();
 
     // The process-wide objects the start-up hooks may use: the studio, the transport, the
@@ -201,6 +204,11 @@ bool CliSession::start(std::string& error, int& exitCode)
     (void)MProject::instance();
     worker_ = new FWorkerThread();
 
+    // A run that starts no engine only lists: the plug-ins are looked over when the project
+    // names one, not at start.
+    AFxManager::putOffUntilNeeded(!startsEngine_, [cache = scanCache_] {
+        FDefaultPool::loadSectionCache(cache, AFxManager::kSectionPrefix);
+    });
     startMixerBeforeHooks();
 
     host_ = std::make_unique<FHeadlessHost>();
@@ -232,6 +240,8 @@ void CliSession::serve()
 
 CliSession::~CliSession()
 {
+    // A run whose plug-ins were never looked over learned nothing to keep.
+    const bool lookedOver = !AFxManager::isPutOff() || AFxManager::get() != nullptr;
     installDeckTrackLimits(false);
     PArrangement::setHooks(nullptr);
     if (studio_) {
@@ -243,13 +253,15 @@ CliSession::~CliSession()
         worker_->terminate();
     if (started_) {
         host_->end();
-        FDefaultPool::saveSectionCache(scanCache_, AFxManager::kSectionPrefix);
+        if (lookedOver)
+            FDefaultPool::saveSectionCache(scanCache_, AFxManager::kSectionPrefix);
     }
     FDefaultPool::close();
     if (systemAudio_)
         audio::removeSystemAudio();
     if (virtualClocked_)
         audio::VirtualAudio::instance().setClockMode(audio::ClockMode::manual);
+    AFxManager::putOffUntilNeeded(false);
     dialogs::setAlertBackend(nullptr);
 }
 

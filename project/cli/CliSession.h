@@ -29,7 +29,7 @@ public:
     // False with `error` set and the exit code to leave with.
     bool start(std::string& error, int& exitCode);
     // Whether start() starts the audio engine: not for a command that only lists a project
-    // (info), which needs nothing of it. A session that runs several commands decides for
+    // (info), which needs nothing of it, nor the plug-ins until the project names one. A session that runs several commands decides for
     // them all, before start().
     void setStartsEngine(bool on) { startsEngine_ = on; }
     static bool commandStartsEngine(const CliOptions& options) { return options.command != "info"; }

@@ -638,7 +638,6 @@ bool ZovSynthRack::read(ZOVMixerDevice& mixer, FArchive& archive)
     // An entry is at least its record (26 bytes) and an empty channel block.
     count = settings_support::boundedCount(archive, count, 30);
     bool reported = false;
-    AFxManager* manager = AFxManager::get();
     for (int32_t i = 0; i < count; ++i) {
         int32_t slot = 0;
         std::string reference;
@@ -649,7 +648,7 @@ bool ZovSynthRack::read(ZOVMixerDevice& mixer, FArchive& archive)
                 mixer.addMessage(tTooManyInstruments.getText());
             reported = true;
             std::string name;
-            if (manager)
+            if (AFxManager* manager = AFxManager::get())
                 manager->findPlugInByReference(reference, &name, -1);
             char text[1024];
             std::snprintf(text, sizeof text, tNotLoaded.getText(), name.c_str());
@@ -668,6 +667,7 @@ bool ZovSynthRack::read(ZOVMixerDevice& mixer, FArchive& archive)
             tail.writeInt32(length);
             tail.writeBytes(shown.data(), length);
             shown.resize(strnlen(shown.c_str(), shown.size()));
+            AFxManager* manager = AFxManager::get();
             if (ANEffect* effect = manager && slot < kSlots ? manager->getEffect(kInstrumentKind, 0, slot) : nullptr;
                 effect && !shown.empty())
                 effect->setInstrumentName(shown.c_str());

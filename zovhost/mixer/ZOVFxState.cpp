@@ -185,7 +185,7 @@ bool ZOVFxState::restore()
     if (channel_ < 0)
         return false;
     captureEnabled_ = 1;
-    AFxManager* manager = AFxManager::get();
+    AFxManager* manager = reference_.length() > 0 ? AFxManager::forStoredPlugIn() : AFxManager::get();
     ZOVMixerDevice* mixer = ZOVMixerDevice::get();
     std::string name;
     const int32_t index = manager ? manager->findPlugInByReference(reference_.text(), &name, -1) : -1;

@@ -195,7 +195,7 @@ bool ZOVMixerDevice::readEffectRecord(FByteStream& stream, int32_t kind, int32_t
     referenceOut = reference;
     if (importing_ && kind == kMasterKind && slot == 4)
         slot = 1;
-    AFxManager* manager = AFxManager::get();
+    AFxManager* manager = slot < 0 || slot >= slotCount || reference.empty() ? nullptr : AFxManager::forStoredPlugIn();
     if (slot < 0 || slot >= slotCount || reference.empty() || !manager)
         return true;
     std::string name;

@@ -280,7 +280,8 @@ bool ZOVMixerDevice::startup()
 {
     if (gMixer)
         return false;
-    AFxManager::instance();
+    if (!AFxManager::isPutOff())
+        AFxManager::instance();
     gMixer = new ZOVMixerDevice();
     ZOVFXDevice* effects = ZOVFXDevice::create();
     if (PStudio* studio = PStudio::getStudio()) {

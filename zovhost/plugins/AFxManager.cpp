@@ -19,6 +19,8 @@
 namespace lumetra {
 
 std::atomic<AFxManager*> AFxManager::global_{nullptr};
+bool AFxManager::putOff_ = false;
+std::function<void()> AFxManager::beforeMaking_;
 int32_t AFxManager::lastBlockSize = 1024;
 double AFxManager::lastSampleRate = 44100.0;
 

@@ -11,9 +11,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "devices/audio/AFxManagerInterface.h"
@@ -58,6 +60,26 @@ public:
     static bool instance();
     static AFxManager* get() { return global_.load(std::memory_order_acquire); }
     static void destroy();
+    // A run that only lists a project makes the manager when the project names a plug-in,
+    // not at start (the mixer's start-up asks whether it is put off). Main thread only.
+    // `beforeMaking` runs once just before a put-off manager is made (the run's kept scan is
+    // read then).
+    static void putOffUntilNeeded(bool on, std::function<void()> beforeMaking = {})
+    {
+        putOff_ = on;
+        beforeMaking_ = on ? std::move(beforeMaking) : std::function<void()>();
+    }
+    static bool isPutOff() { return putOff_; }
+    // The manager for a plug-in a stored slot names: made now when it was put off.
+    static AFxManager* forStoredPlugIn()
+    {
+        if (putOff_ && get() == nullptr) {
+            if (const std::function<void()> before = std::exchange(beforeMaking_, {}))
+                before();
+            instance();
+        }
+        return get();
+    }
 
     // ---- plug-in folders ----
     // The folders scanned, in order of precedence: LUMETRA_ZOV_PATH (a colon list) when set,
@@ -300,6 +322,8 @@ private:
     static intptr_t closeFileSelector(ZovFileSelect* select);
 
     static std::atomic<AFxManager*> global_;
+    static bool putOff_;
+    static std::function<void()> beforeMaking_;
 
     ChannelMask channelBypass_{kChannels};
     ChannelMask sendMemory_{kSendSlots};

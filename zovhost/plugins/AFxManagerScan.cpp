@@ -138,25 +138,32 @@ int64_t modified(const struct stat& info)
 }
 
 // The newest modification time of a folder and of what is directly in it; -1 when it is
-// missing.
-int64_t newestIn(const std::string& path)
+// missing. Named from the folder above, opened once: a walk of many plug-in folders would
+// otherwise look each whole path up again for every file.
+int64_t newestIn(int parent, const char* name)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    if (::fstatat(parent, name, &info, 0) != 0)
         return -1;
     int64_t newest = modified(info);
     if (!S_ISDIR(info.st_mode))
         return newest;
-    if (DIR* folder = ::opendir(path.c_str())) {
-        while (const dirent* item = ::readdir(folder)) {
-            if (item->d_name[0] == '.')
-                continue;
-            struct stat inner {};
-            if (::stat((path + "/" + item->d_name).c_str(), &inner) == 0)
-                newest = std::max(newest, modified(inner));
-        }
-        ::closedir(folder);
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return newest;
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+        ::close(fd);
+        return newest;
     }
+    while (const dirent* item = ::readdir(folder)) {
+        if (item->d_name[0] == '.')
+            continue;
+        struct stat inner {};
+        if (::fstatat(fd, item->d_name, &inner, 0) == 0)
+            newest = std::max(newest, modified(inner));
+    }
+    ::closedir(folder);
     return newest;
 }
 
@@ -177,15 +184,16 @@ std::string watchStamp(const std::string& folders)
         }
         stamp += std::to_string(modified(info)) + " " + folder + "\n";
         std::vector<std::string> names;
-        if (DIR* handle = ::opendir(folder.c_str())) {
+        DIR* handle = ::opendir(folder.c_str());
+        if (handle != nullptr)
             while (const dirent* item = ::readdir(handle))
                 if (item->d_name[0] != '.')
                     names.emplace_back(item->d_name);
-            ::closedir(handle);
-        }
         std::sort(names.begin(), names.end());
         for (const std::string& name : names)
-            stamp += std::to_string(newestIn(folder + "/" + name)) + " " + name + "\n";
+            stamp += std::to_string(handle != nullptr ? newestIn(::dirfd(handle), name.c_str()) : -1) + " " + name + "\n";
+        if (handle != nullptr)
+            ::closedir(handle);
     }
     return stamp;
 }
@@ -507,6 +515,9 @@ void AFxManager::updatePlugInInfo(bool force, dialogs::ProgressBackend* progress
     const double engineRate = engine->engineGetSampleRate();
     const double rate = engineRate > 0.0 ? engineRate : 44100.0;
     int32_t visited = 0;
+    std::string datedPath;
+    uint32_t pathDate = 0;
+    bool pathDated = false;
     for (AFxEntry* entry = list_; entry != nullptr; entry = entry->next) {
         if (entry->listed == 0)
             continue;
@@ -529,8 +540,13 @@ void AFxManager::updatePlugInInfo(bool force, dialogs::ProgressBackend* progress
             if (entry->kind == kFxKindFolder)
                 entry->uniqueId = section->getInt("Unique ID");
         }
-        uint32_t date = 0;
-        const bool dated = entry->builtIn == 0 && bundleDate(entry->path, date);
+        // A shell's contents all share its bundle: its date is read once a pass.
+        if (entry->builtIn == 0 && entry->path != datedPath) {
+            datedPath = entry->path;
+            pathDated = bundleDate(datedPath, pathDate);
+        }
+        const uint32_t date = entry->builtIn == 0 ? pathDate : 0;
+        const bool dated = entry->builtIn == 0 && pathDated;
         // A plug-in found bad keeps that mark until its file changes or the refresh is forced.
         int32_t bad = 0;
         if (!force && dated && section != nullptr && section->lookupInt("Bad", bad) && uint32_t(bad) == date) {

@@ -6,6 +6,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "platform/bundle/FDynamicLibrary.h"
 
 #include <vorbis/codec.h>
 #include <vorbis/vorbisenc.h>
@@ -55,6 +56,83 @@ struct OggDecoder::State {
 
 namespace {
 
+// The Ogg Vorbis libraries, opened by the first Ogg file read or written rather than at every
+// program's start: most commands touch none. Every function used is found once and kept for
+// the process.
+#define LUMETRA_VORBIS_FUNCTIONS(X) \
+    X(ogg_page_eos) \
+    X(ogg_stream_clear) \
+    X(ogg_stream_flush) \
+    X(ogg_stream_init) \
+    X(ogg_stream_packetin) \
+    X(ogg_stream_pageout) \
+    X(ov_bitrate) \
+    X(ov_clear) \
+    X(ov_comment) \
+    X(ov_info) \
+    X(ov_open_callbacks) \
+    X(ov_pcm_seek) \
+    X(ov_pcm_total) \
+    X(ov_raw_seek) \
+    X(ov_read) \
+    X(ov_seekable) \
+    X(vorbis_analysis) \
+    X(vorbis_analysis_blockout) \
+    X(vorbis_analysis_buffer) \
+    X(vorbis_analysis_headerout) \
+    X(vorbis_analysis_init) \
+    X(vorbis_analysis_wrote) \
+    X(vorbis_bitrate_addblock) \
+    X(vorbis_bitrate_flushpacket) \
+    X(vorbis_block_clear) \
+    X(vorbis_block_init) \
+    X(vorbis_comment_add) \
+    X(vorbis_comment_clear) \
+    X(vorbis_comment_init) \
+    X(vorbis_dsp_clear) \
+    X(vorbis_encode_init) \
+    X(vorbis_encode_init_vbr) \
+    X(vorbis_info_clear) \
+    X(vorbis_info_init)
+
+struct VorbisLibrary {
+#define LUMETRA_VORBIS_SLOT(name) decltype(&::name) name = nullptr;
+    LUMETRA_VORBIS_FUNCTIONS(LUMETRA_VORBIS_SLOT)
+#undef LUMETRA_VORBIS_SLOT
+};
+
+// The libraries by the file names of the major versions compiled against; null when one is
+// not installed or lacks a function (no Ogg file can then be read or written).
+const VorbisLibrary* openVorbis()
+{
+    static const VorbisLibrary* found = []() -> const VorbisLibrary* {
+        static FDynamicLibrary libraries[] = {
+            FDynamicLibrary(FDynamicLibrary::SystemName{}, "libvorbisfile.so.3"),
+            FDynamicLibrary(FDynamicLibrary::SystemName{}, "libvorbisenc.so.2"),
+            FDynamicLibrary(FDynamicLibrary::SystemName{}, "libvorbis.so.0"),
+            FDynamicLibrary(FDynamicLibrary::SystemName{}, "libogg.so.0")};
+        const auto find = [](const char* name) -> void* {
+            for (const FDynamicLibrary& library : libraries)
+                if (void* symbol = library.getSymbol(name))
+                    return symbol;
+            return nullptr;
+        };
+        static VorbisLibrary table;
+        bool whole = true;
+#define LUMETRA_VORBIS_FIND(name)                                                              \
+    table.name = reinterpret_cast<decltype(&::name)>(find(#name));                              \
+    whole = whole && table.name;
+        LUMETRA_VORBIS_FUNCTIONS(LUMETRA_VORBIS_FIND)
+#undef LUMETRA_VORBIS_FIND
+        return whole ? &table : nullptr;
+    }();
+    return found;
+}
+
+// Called only where a stream was begun, which needed the libraries.
+const VorbisLibrary& vorbisLibrary() { return *openVorbis(); }
+
+
 size_t readCallback(void* target, size_t size, size_t count, void* source)
 {
     if (size == 0 || count == 0)
@@ -90,24 +168,24 @@ bool OggDecoder::open(FStream* input) { return attach(input) && initialize(); }
 
 bool OggDecoder::initialize()
 {
-    if (!target_)
+    if (!target_ || !openVorbis())
         return false;
     if (!state_)
         state_ = std::make_unique<State>();
     if (state_->open) {
-        ov_clear(&state_->file);
+        vorbisLibrary().ov_clear(&state_->file);
         state_->open = false;
     }
     const ov_callbacks callbacks{&readCallback, &seekCallback, &closeCallback, &tellCallback};
-    if (ov_open_callbacks(target_, &state_->file, nullptr, 0, callbacks) < 0)
+    if (vorbisLibrary().ov_open_callbacks(target_, &state_->file, nullptr, 0, callbacks) < 0)
         return false;
     state_->open = true;
     state_->failed = false;
-    const vorbis_info* info = ov_info(&state_->file, -1);
+    const vorbis_info* info = vorbisLibrary().ov_info(&state_->file, -1);
     // The stream's layout is checked before anything is sized by it.
     if (!info || info->channels < 1 || info->channels > kMaxChannels || info->rate < 1 ||
         info->rate > kMaxSampleRate) {
-        ov_clear(&state_->file);
+        vorbisLibrary().ov_clear(&state_->file);
         state_->open = false;
         return false;
     }
@@ -120,7 +198,7 @@ bool OggDecoder::initialize()
 bool OggDecoder::close()
 {
     if (state_ && state_->open) {
-        ov_clear(&state_->file);
+        vorbisLibrary().ov_clear(&state_->file);
         state_->open = false;
     }
     state_.reset();
@@ -134,12 +212,12 @@ long OggDecoder::decode(char* out, int64_t bytes)
     // Whole frames only: the library hands out nothing for less than one.
     while (true) {
         int link = 0;
-        const long got = ov_read(&state_->file, out, int(std::min<int64_t>(bytes, 1 << 20)), 0, 2, 1, &link);
+        const long got = vorbisLibrary().ov_read(&state_->file, out, int(std::min<int64_t>(bytes, 1 << 20)), 0, 2, 1, &link);
         if (got == OV_HOLE)
             continue; // a gap in the data: what follows it still plays
         if (got > 0) {
             // A chained link of another layout cannot continue this one.
-            const vorbis_info* info = ov_info(&state_->file, link);
+            const vorbis_info* info = vorbisLibrary().ov_info(&state_->file, link);
             if (!info || info->channels != state_->channels)
                 return -1;
         }
@@ -198,9 +276,9 @@ int64_t OggDecoder::read(void* buffer, int64_t count)
 
 int64_t OggDecoder::seekFrame(int64_t frame)
 {
-    if (!isOpen() || frame < 0 || ov_seekable(&state_->file) == 0)
+    if (!isOpen() || frame < 0 || vorbisLibrary().ov_seekable(&state_->file) == 0)
         return -1;
-    const int result = frame == 0 ? ov_raw_seek(&state_->file, 0) : ov_pcm_seek(&state_->file, frame);
+    const int result = frame == 0 ? vorbisLibrary().ov_raw_seek(&state_->file, 0) : vorbisLibrary().ov_pcm_seek(&state_->file, frame);
     if (result != 0)
         return -1;
     state_->failed = false;
@@ -215,7 +293,7 @@ int64_t OggDecoder::getTotalFrames() const
 {
     if (!isOpen())
         return 0;
-    const ogg_int64_t total = ov_pcm_total(&state_->file, -1);
+    const ogg_int64_t total = vorbisLibrary().ov_pcm_total(&state_->file, -1);
     return total < 0 ? 0 : int64_t(total);
 }
 
@@ -223,7 +301,7 @@ int64_t OggDecoder::getBitrate() const
 {
     if (!isOpen())
         return 0;
-    const long rate = ov_bitrate(&state_->file, -1);
+    const long rate = vorbisLibrary().ov_bitrate(&state_->file, -1);
     return rate < 0 ? 0 : int64_t(rate);
 }
 
@@ -231,14 +309,14 @@ int32_t OggDecoder::countComments() const
 {
     if (!isOpen())
         return 0;
-    const vorbis_comment* comments = ov_comment(&state_->file, -1);
+    const vorbis_comment* comments = vorbisLibrary().ov_comment(&state_->file, -1);
     return comments ? comments->comments : 0;
 }
 
 const char* OggDecoder::getComment(int32_t index, int32_t& length) const
 {
     length = 0;
-    const vorbis_comment* comments = isOpen() ? ov_comment(&state_->file, -1) : nullptr;
+    const vorbis_comment* comments = isOpen() ? vorbisLibrary().ov_comment(&state_->file, -1) : nullptr;
     if (!comments || index < 0 || index >= comments->comments || !comments->user_comments[index])
         return nullptr;
     length = comments->comment_lengths[index];
@@ -285,6 +363,8 @@ bool OggEncoder::configure(AudioStream& stream, CmObject* attribute)
         if (channels < 1 || channels > OggDecoder::kMaxChannels || !(rate >= 1.0) ||
             rate > double(OggDecoder::kMaxSampleRate))
             return false;
+        if (!openVorbis())
+            return false;
         finish();
         sampleRate_ = float(rate);
         bitsPerSample_ = int16_t(bits);
@@ -292,22 +372,22 @@ bool OggEncoder::configure(AudioStream& stream, CmObject* attribute)
         channels_ = int16_t(channels);
         bigEndian_ = stream.isBigEndian();
         state_ = std::make_unique<State>();
-        vorbis_info_init(&state_->info);
+        vorbisLibrary().vorbis_info_init(&state_->info);
         state_->infoMade = true;
         managed_ = settings->maxBitrate != -1 || settings->minBitrate != -1 || settings->nominalBitrate != -1;
         const long whole = long(sampleRate_);
-        const int result = managed_ ? vorbis_encode_init(&state_->info, channels, whole, settings->maxBitrate,
+        const int result = managed_ ? vorbisLibrary().vorbis_encode_init(&state_->info, channels, whole, settings->maxBitrate,
                                                          settings->nominalBitrate, settings->minBitrate)
-                                    : vorbis_encode_init_vbr(&state_->info, channels, whole, settings->quality);
+                                    : vorbisLibrary().vorbis_encode_init_vbr(&state_->info, channels, whole, settings->quality);
         // A set-up the library refuses fails here, not in the first write.
-        if (result != 0 || vorbis_analysis_init(&state_->dsp, &state_->info) != 0) {
+        if (result != 0 || vorbisLibrary().vorbis_analysis_init(&state_->dsp, &state_->info) != 0) {
             finish();
             return false;
         }
-        vorbis_block_init(&state_->dsp, &state_->block);
+        vorbisLibrary().vorbis_block_init(&state_->dsp, &state_->block);
         state_->analysisMade = true;
-        ogg_stream_init(&state_->stream, settings->serialNumber);
-        vorbis_comment_init(&state_->comment);
+        vorbisLibrary().ogg_stream_init(&state_->stream, settings->serialNumber);
+        vorbisLibrary().vorbis_comment_init(&state_->comment);
         configured_ = true;
         return true;
     }
@@ -320,7 +400,7 @@ bool OggEncoder::configure(AudioStream& stream, CmObject* attribute)
             if (value.empty())
                 return;
             const std::string field = oggcomments::makeField(name, value);
-            vorbis_comment_add(&state_->comment, field.c_str());
+            vorbisLibrary().vorbis_comment_add(&state_->comment, field.c_str());
         };
         add("ARTIST", oggcomments::toUtf8(tag->artist));
         add("TITLE", oggcomments::toUtf8(tag->title));
@@ -352,13 +432,13 @@ bool OggEncoder::start(FStream* output)
     if (!configured_ || started_ || !attach(output))
         return false;
     ogg_packet identification, comments, setup;
-    if (vorbis_analysis_headerout(&state_->dsp, &state_->comment, &identification, &comments, &setup) != 0)
+    if (vorbisLibrary().vorbis_analysis_headerout(&state_->dsp, &state_->comment, &identification, &comments, &setup) != 0)
         return false;
-    ogg_stream_packetin(&state_->stream, &identification);
-    ogg_stream_packetin(&state_->stream, &comments);
-    ogg_stream_packetin(&state_->stream, &setup);
+    vorbisLibrary().ogg_stream_packetin(&state_->stream, &identification);
+    vorbisLibrary().ogg_stream_packetin(&state_->stream, &comments);
+    vorbisLibrary().ogg_stream_packetin(&state_->stream, &setup);
     // The headers stand on pages of their own, before any audio.
-    while (ogg_stream_flush(&state_->stream, &state_->page) != 0) {
+    while (vorbisLibrary().ogg_stream_flush(&state_->stream, &state_->page) != 0) {
         if (!writePage(state_->page.header, state_->page.header_len, state_->page.body, state_->page.body_len))
             return false;
     }
@@ -374,14 +454,14 @@ int64_t OggEncoder::write(const void* buffer, int64_t count)
     if (ended_)
         return count == 0 ? 0 : -1;
     if (count == 0) {
-        vorbis_analysis_wrote(&state_->dsp, 0);
+        vorbisLibrary().vorbis_analysis_wrote(&state_->dsp, 0);
         ended_ = true;
     } else {
         const int64_t frameBytes = int64_t(bitsPerSample_ / 8) * channels_;
         const int64_t frames = frameBytes > 0 ? count / frameBytes : 0;
         if (frames > INT32_MAX)
             return -1;
-        float** channels = vorbis_analysis_buffer(&state_->dsp, int(frames));
+        float** channels = vorbisLibrary().vorbis_analysis_buffer(&state_->dsp, int(frames));
         const auto* in = static_cast<const uint8_t*>(buffer);
         if (bitsPerSample_ == 32) {
             for (int32_t c = 0; c < channels_; ++c) {
@@ -401,20 +481,20 @@ int64_t OggEncoder::write(const void* buffer, int64_t count)
                     out[i] = float(int16_t(uint16_t(at[hi] << 8 | at[lo]))) * kScale;
             }
         }
-        vorbis_analysis_wrote(&state_->dsp, int(frames));
+        vorbisLibrary().vorbis_analysis_wrote(&state_->dsp, int(frames));
     }
     // Packets go through the bit-rate manager in both modes: managed encoding hands out
     // no packet any other way.
-    while (vorbis_analysis_blockout(&state_->dsp, &state_->block) == 1) {
-        vorbis_analysis(&state_->block, nullptr);
-        vorbis_bitrate_addblock(&state_->block);
-        while (vorbis_bitrate_flushpacket(&state_->dsp, &state_->packet) == 1) {
-            ogg_stream_packetin(&state_->stream, &state_->packet);
-            while (ogg_stream_pageout(&state_->stream, &state_->page) != 0) {
+    while (vorbisLibrary().vorbis_analysis_blockout(&state_->dsp, &state_->block) == 1) {
+        vorbisLibrary().vorbis_analysis(&state_->block, nullptr);
+        vorbisLibrary().vorbis_bitrate_addblock(&state_->block);
+        while (vorbisLibrary().vorbis_bitrate_flushpacket(&state_->dsp, &state_->packet) == 1) {
+            vorbisLibrary().ogg_stream_packetin(&state_->stream, &state_->packet);
+            while (vorbisLibrary().ogg_stream_pageout(&state_->stream, &state_->page) != 0) {
                 // An output that takes less than the page loses audio: the write fails.
                 if (!writePage(state_->page.header, state_->page.header_len, state_->page.body, state_->page.body_len))
                     return 0;
-                if (ogg_page_eos(&state_->page))
+                if (vorbisLibrary().ogg_page_eos(&state_->page))
                     break;
             }
         }
@@ -426,15 +506,15 @@ bool OggEncoder::finish()
 {
     if (state_) {
         if (configured_) {
-            ogg_stream_clear(&state_->stream);
-            vorbis_comment_clear(&state_->comment);
+            vorbisLibrary().ogg_stream_clear(&state_->stream);
+            vorbisLibrary().vorbis_comment_clear(&state_->comment);
         }
         if (state_->analysisMade) {
-            vorbis_block_clear(&state_->block);
-            vorbis_dsp_clear(&state_->dsp);
+            vorbisLibrary().vorbis_block_clear(&state_->block);
+            vorbisLibrary().vorbis_dsp_clear(&state_->dsp);
         }
         if (state_->infoMade)
-            vorbis_info_clear(&state_->info);
+            vorbisLibrary().vorbis_info_clear(&state_->info);
         state_.reset();
     }
     configured_ = started_ = ended_ = false;

@@ -248,7 +248,10 @@ constexpr uint8_t kLineEnd = 13;
 
 bool isSeparator(uint8_t c) { return c == ',' || c == ':' || c == ';' || c == '/'; }
 bool isBlank(uint8_t c) { return c != kLineEnd && (c == ' ' || c < 32); }
-bool isWordCharacter(uint8_t c) { return std::isalnum(c) || c == '_'; }
+// The "C" locale's letters and digits, without a library call for every character of every
+// script read at start.
+bool isLetterOrDigit(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isWordCharacter(uint8_t c) { return isLetterOrDigit(c) || c == '_'; }
 
 std::string trimmedEnd(const std::string& text)
 {
@@ -549,7 +552,7 @@ private:
             return field;
         }
         while (at < kBufferSize && text_[at] != kLineEnd && !isSeparator(text_[at])) {
-            if (std::isalnum(text_[at]))
+            if (isLetterOrDigit(text_[at]))
                 field.counts = true;
             append(field, text_[at++]);
         }

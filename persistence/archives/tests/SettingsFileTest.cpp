@@ -112,5 +112,41 @@ TEST_F(SettingsFileTest, ANewFileNeverReplacesAnExistingOne)
     EXPECT_EQ(std::filesystem::file_size(fresh), 3u);
 }
 
+
+// A reader sees every byte of the file and its true end, whatever the file's size against
+// the blocks it is read in; a missing file or a folder is never handed to it.
+TEST_F(SettingsFileTest, AReaderSeesTheWholeFileAndItsEnd)
+{
+    constexpr int64_t kBlock = 65536;
+    for (const int64_t size : {int64_t(0), int64_t(1), kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 5}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 7 + i / 251);
+        ASSERT_TRUE(saveSettingsFile(target, [&](FStream& stream) {
+            return stream.write(bytes.data(), size) == size;
+        }));
+        std::vector<uint8_t> read;
+        int64_t end = -1;
+        ASSERT_TRUE(loadSettingsFile(target, [&](FStream& stream) {
+            end = stream.seek(0, kSeekFromEnd);
+            stream.seek(0, kSeekFromStart);
+            read.resize(size_t(size) + 1);
+            read.resize(size_t(stream.read(read.data(), size + 1)));
+            return true;
+        }));
+        EXPECT_EQ(end, size);
+        EXPECT_TRUE(read == bytes);
+    }
+    const auto never = [](FStream&) {
+        ADD_FAILURE() << "handed to the reader";
+        return true;
+    };
+    EXPECT_FALSE(loadSettingsFile((root / "missing.bin").string(), never));
+    std::filesystem::create_directories(root / "folder.bin");
+    EXPECT_FALSE(loadSettingsFile((root / "folder.bin").string(), never));
+    EXPECT_FALSE(loadSettingsFile(target, [](FStream&) { return false; }));
+}
+
 }} // namespace
 } // namespace lumetra

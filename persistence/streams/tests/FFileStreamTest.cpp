@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -39,6 +41,61 @@ TEST(FFileStream, ReadAfterWriteNeedsNoSeekAndSizeKeepsThePosition)
     EXPECT_EQ(missing.tell(), -1);
     EXPECT_EQ(missing.seek(0, 0), -1);
     EXPECT_TRUE(missing.isAtEnd());
+}
+
+// A seek from the end answers where the end is and stands there for whatever comes next: a
+// read, a write, a seek from the current place, a tell, a size; after a write it counts the
+// bytes still in the buffer.
+TEST(FFileStream, ASeekFromTheEndStandsThereForWhateverComesNext)
+{
+    const std::string path = testing::tempPath("filestream-end");
+    std::vector<uint8_t> bytes(size_t(FFileStream::kStdioBufferSize) * 2 + 7);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 13 + 1);
+    {
+        std::ofstream f(path, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const int64_t size = int64_t(bytes.size());
+    FFileStream s;
+    ASSERT_TRUE(s.openNative(path.c_str(), "rb+"));
+    uint8_t got[16] = {};
+    // Read a little, look at the end, come back: the reading goes on where it was.
+    ASSERT_EQ(s.read(got, 3), 3);
+    EXPECT_EQ(s.seek(0, kSeekFromEnd), size);
+    EXPECT_EQ(s.tell(), size);
+    EXPECT_FALSE(s.isAtEnd());
+    EXPECT_EQ(s.seek(3, kSeekFromStart), 3);
+    ASSERT_EQ(s.read(got, 4), 4);
+    EXPECT_TRUE(std::equal(got, got + 4, bytes.begin() + 3));
+    // Back from the end, at, one before and one past it.
+    for (const int64_t back : {int64_t(-1), int64_t(0), int64_t(1)}) {
+        SCOPED_TRACE(back);
+        EXPECT_EQ(s.seek(-back, kSeekFromEnd), size - back);
+        std::fill(std::begin(got), std::end(got), 0);
+        EXPECT_EQ(s.read(got, 1), back > 0 ? 1 : 0);
+        if (back > 0)
+            EXPECT_EQ(got[0], bytes.back());
+    }
+    EXPECT_EQ(s.seek(-size - 1, kSeekFromEnd), -1);
+    // From the end, then from there.
+    s.seek(0, kSeekFromEnd);
+    EXPECT_EQ(s.seek(-5, kSeekFromCurrent), size - 5);
+    ASSERT_EQ(s.read(got, 5), 5);
+    EXPECT_TRUE(std::equal(got, got + 5, bytes.end() - 5));
+    // A write after it goes at the end; one not yet out of the buffer still counts.
+    s.seek(0, kSeekFromEnd);
+    ASSERT_TRUE(s.writeInt32(0x01020304));
+    EXPECT_EQ(s.seek(0, kSeekFromEnd), size + 4);
+    EXPECT_EQ(s.getSize(), size + 4);
+    s.seek(-4, kSeekFromEnd);
+    int32_t tail = 0;
+    ASSERT_TRUE(s.readInt32(tail));
+    EXPECT_EQ(tail, 0x01020304);
+    EXPECT_EQ(s.getError(), 0);
+    ASSERT_TRUE(s.close());
+    EXPECT_EQ(int64_t(std::filesystem::file_size(path)), size + 4);
+    std::remove(path.c_str());
 }
 
 // Written bytes reach the file a whole buffer at a time: up to its size nothing is written,

@@ -1782,11 +1782,13 @@ TEST_F(CliTest, OpenFailuresKeepTheirCodesInAnotherLanguage)
 
 // The plug-in scan examines each bundle in a child of the running program: the command-line
 // tool has that mode too, so a plug-in is examined rather than reported as a failed scan.
+// (A command that changes the project looks the plug-ins over at its start; info does so
+// only for a project that names one.)
 TEST_F(CliTest, PlugInsAreExaminedByTheToolItself)
 {
     const std::string project = newProject();
     std::filesystem::copy(PLAIN_BUNDLE, folder / "data/zov/Plain.zov", std::filesystem::copy_options::recursive);
-    const CliRun run = cli({"info", project});
+    const CliRun run = cli({"add-track", project, "--kind", "MIDI"});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err.find("stopped the scan"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("could not be examined"), std::string::npos) << run.err;
@@ -1810,7 +1812,7 @@ TEST_F(CliTest, ThePlugInScanIsKeptForTheNextRunUntilTheBundleChanges)
     const std::string cache = AFxManager::getScanCachePath();
     ASSERT_FALSE(cache.empty());
     fs::remove(cache);
-    const CliRun first = cli({"info", project});
+    const CliRun first = cli({"add-track", project, "--kind", "MIDI"});
     ASSERT_EQ(first.code, 0) << first.err;
     EXPECT_EQ(first.err.find("Plug-in"), std::string::npos) << first.err;
     ASSERT_TRUE(fs::exists(cache));
@@ -1823,13 +1825,13 @@ TEST_F(CliTest, ThePlugInScanIsKeptForTheNextRunUntilTheBundleChanges)
     std::ofstream(executable, std::ios::binary | std::ios::trunc) << "not a library";
     for (size_t i = 0; i < dates.size(); ++i)
         fs::last_write_time(items[i], dates[i]);
-    const CliRun cached = cli({"info", project});
+    const CliRun cached = cli({"add-track", project, "--kind", "MIDI"});
     ASSERT_EQ(cached.code, 0) << cached.err;
     EXPECT_EQ(cached.err.find("could not be examined"), std::string::npos) << "examined again\n" << cached.err;
 
     // A newer executable is examined again, and found bad.
     fs::last_write_time(executable, dates.back() + std::chrono::seconds(30));
-    const CliRun changed = cli({"info", project});
+    const CliRun changed = cli({"add-track", project, "--kind", "MIDI"});
     ASSERT_EQ(changed.code, 0) << changed.err;
     EXPECT_NE(changed.err.find("could not be examined"), std::string::npos) << changed.err;
     fs::remove(cache);

@@ -4,6 +4,7 @@
 // was.
 #include "project/cli/tests/CliFixture.h"
 #include "project/cli/tests/JsonValue.h"
+#include "zovhost/plugins/AFxManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,6 +155,38 @@ TEST_F(EffectSlotsTest, InfoListsEverySlotAndRefusalsLeaveTheProjectAlone)
     // Emptied again, and gone after a reopen.
     ASSERT_EQ(cli({"set-effect", project, "send:1", "none"}).code, 0);
     EXPECT_EQ(cli({"info", project}).out.find("Slot send:1:"), std::string::npos);
+}
+
+// info only lists: a project that names no plug-in is listed without the plug-ins being
+// looked over (no scan is kept), while one that names a plug-in has them looked over and its
+// slot listed.
+TEST_F(EffectSlotsTest, InfoLooksThePlugInsOverOnlyForAProjectThatNamesOne)
+{
+    const std::string plain = sweepProject("Plain");
+    const std::string named = sweepProject("Named", {{"set-effect", projectFile("Named"), "insert:1:1", "Overdrive"}});
+    ASSERT_FALSE(HasFailure());
+    const std::string cache = AFxManager::getScanCachePath();
+    ASSERT_FALSE(cache.empty());
+    fs::remove(cache);
+
+    const CliRun listed = cli({"info", plain});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("Track 1: Audio"), std::string::npos) << listed.out;
+    EXPECT_FALSE(fs::exists(cache)) << "the plug-ins were looked over";
+
+    const CliRun slots = cli({"info", named});
+    ASSERT_EQ(slots.code, 0) << slots.err;
+    EXPECT_NE(slots.out.find("Slot insert:1:1: Overdrive\n"), std::string::npos) << slots.out;
+    EXPECT_TRUE(fs::exists(cache)) << "the plug-ins were not looked over";
+    // The next listing takes the kept scan: nothing is examined again.
+    const CliRun kept = cli({"--verbose", "info", named});
+    ASSERT_EQ(kept.code, 0) << kept.err;
+    EXPECT_NE(kept.out.find("Slot insert:1:1: Overdrive\n"), std::string::npos) << kept.out;
+    EXPECT_EQ(kept.err.find("Examining the plug-in"), std::string::npos) << kept.err;
+    fs::remove(cache);
+    const CliRun fresh = cli({"--verbose", "info", named});
+    EXPECT_NE(fresh.err.find("Examining the plug-in"), std::string::npos) << fresh.err;
+    fs::remove(cache);
 }
 
 // A track added to a project with inserts leaves every insert with its own track: the new

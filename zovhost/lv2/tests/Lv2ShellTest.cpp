@@ -718,6 +718,34 @@ TEST_F(Lv2ShellTest, TheCliKeepsItsScanAndStartsNoScannerWhileItIsValid)
     EXPECT_EQ(examined(after), 0u) << after.err;
 }
 
+// What the shell's kept contents depend on is every file directly in each bundle of the LV2
+// folders: one file changed inside a bundle, the folders keeping their dates, has the shell
+// asked again by the next command that looks the plug-ins over; unchanged, it is not.
+TEST_F(Lv2ShellTest, AFileChangedInsideABundleHasTheShellAskedAgain)
+{
+    ownBundle("own.lv2", "urn:lumetra:test:own", "Own Plug-in");
+    const std::string project = sweepProject("Inner");
+    const auto examined = [&] {
+        const CliRun run = cli({"set-effect", project, "insert:1:1", "Nothing", "--verbose"});
+        EXPECT_EQ(run.code, 4) << run.err;
+        size_t count = 0;
+        for (size_t at = run.err.find("Examining the plug-in"); at != std::string::npos;
+             at = run.err.find("Examining the plug-in", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(examined(), 0u) << "the shell was asked again with nothing changed";
+
+    const fs::path bundle = folder / "lv2/own.lv2";
+    const fs::file_time_type bundleDate = fs::last_write_time(bundle);
+    const fs::file_time_type folderDate = fs::last_write_time(folder / "lv2");
+    fs::last_write_time(bundle / "manifest.ttl", fs::last_write_time(bundle / "manifest.ttl") + std::chrono::seconds(5));
+    fs::last_write_time(bundle, bundleDate);
+    fs::last_write_time(folder / "lv2", folderDate);
+    EXPECT_GE(examined(), 1u) << "a changed file inside a bundle went unseen";
+    EXPECT_EQ(examined(), 0u) << "asked again after the change was kept";
+}
+
 // Bundles that are broken in every way a download can be: a manifest that does not parse,
 // a binary that is not there, a plug-in that crashes when it is made. The scan (its child
 // contains the crash) goes on, the good plug-in works, and the bad ones are not offered.
