@@ -89,7 +89,12 @@ UValue* GPreferenceValue::cloneValue(const UValue* value)
         delete made;
         return nullptr;
     }
-    // The stored form carries range and setting; the kind's own texts come with it.
+    // The stored form carries range and setting but not a list's texts: without them a
+    // copy offers its choices as blank items.
+    if (const auto* list = dynamic_cast<const UStringListValue*>(value))
+        if (auto* to = dynamic_cast<UStringListValue*>(copy); to && to->countStrings() == 0)
+            for (int32_t i = 0; i < list->countStrings(); ++i)
+                to->appendString(list->getStringAt(i));
     FAttributes record;
     const_cast<UValue*>(value)->saveAttributes(record);
     copy->setType(value->getType());

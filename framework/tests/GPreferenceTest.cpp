@@ -193,6 +193,36 @@ TEST_F(PreferenceTest, ResetKeepsTheSettingUntilApply)
     EXPECT_EQ(preference.getValue()->getValue(), 0);
 }
 
+// A choice among texts: the editor's copy and the default offer the same texts as the
+// bound value, the setting chosen, and a copy of the preference does too.
+TEST_F(PreferenceTest, AChoiceListsItsTextsInTheEditValueAndTheDefault)
+{
+    const char* texts[] = {"Do Nothing", "Open Options Dialog", "Copy to Project Folder", nullptr};
+    auto* list = new UStringListValue(texts);
+    list->setValue(2);
+    GPreferenceValue preference(2, "On Import", list);
+    preference.prepareEditValue();
+    auto textsOf = [](UValue* value) {
+        std::vector<std::string> out;
+        if (auto* choices = dynamic_cast<UStringListValue*>(value))
+            for (int32_t i = 0; i < choices->countStrings(); ++i)
+                out.emplace_back(choices->getStringAt(i));
+        return out;
+    };
+    const std::vector<std::string> expected(texts, texts + 3);
+    GPreferenceValue copy(preference);
+    copy.prepareEditValue();
+    for (GPreferenceValue* each : {&preference, &copy}) {
+        EXPECT_EQ(textsOf(each->getEditValue()), expected);
+        EXPECT_EQ(textsOf(each->getDefaultValue()), expected);
+        EXPECT_EQ(textsOf(each->getValue()), expected);
+        CmStr shown;
+        each->getEditValue()->getString(shown);
+        EXPECT_STREQ(shown.text(), "Copy to Project Folder");
+        EXPECT_EQ(each->getEditValue()->getMax(), 2);
+    }
+}
+
 TEST_F(PreferenceTest, LiveKindTakesEditsAtOnceAndIgnoresApplyAndReset)
 {
     state.state = 0;

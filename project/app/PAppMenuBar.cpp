@@ -307,6 +307,8 @@ UMenuBar* PApplication::createMenuBar()
     auto* audio = new UMenu(menuText("Audio"));
     if (FComponentManager::countComponents("Audio Process") > 0)
         addComponentItems(*this, addSubMenu(audio, "Process"), "Audio Process", "Process");
+    // What was processed is changed or undone in the clips' history panels, opened beside Process.
+    cmd(audio, "Audio", "Open Process History", "Open Process History");
     if (FComponentManager::countComponents("Audio Analyze") > 2)
         addComponentItems(*this, addSubMenu(audio, "Analyze"), "Audio Analyze", "Analyze");
     else

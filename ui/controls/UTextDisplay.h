@@ -100,6 +100,8 @@ public:
     // What the label stands beside as drawn: the text box, and the arrows a kind draws
     // beside it.
     virtual URect getLabelBox() const { return bounds_; }
+    // Where the value text is drawn (frame coordinates), without the arrows beside it.
+    const URect& getTextBox() const { return bounds_; }
     // How many pixels the label lacks beside the box in its font; 0 when it fits.
     int32_t getLabelShortfall() const;
 

@@ -6,10 +6,13 @@
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 
@@ -36,6 +39,32 @@ int32_t pageOf(const std::string& text, int32_t empty)
     const auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), page);
     (void)end;
     return ec == std::errc() && page >= 1 ? page : empty;
+}
+
+constexpr int32_t kTextInset = 3;     // the room a framed text keeps from its box, on each side
+constexpr int32_t kLabelGap = 3;      // between a box and the name after it
+constexpr int32_t kLeastChoice = 50;  // a box for short choices
+constexpr int32_t kLeastPath = 240;   // room to type a path in
+constexpr int32_t kDialogMargin = 10;
+
+// Widens the field's box to its widest text (never below `least`), and its frame to the box
+// and the name after it, so that neither is cut off.
+void fitToTexts(UTextDisplay& field, const std::vector<std::string>& texts, int32_t least)
+{
+    const UFont font = field.getEffectiveFont();
+    int32_t wanted = least;
+    for (const std::string& text : texts)
+        wanted = std::max(wanted, measureTextWidth(font, text.c_str()) + 2 * kTextInset);
+    URect frame = field.getFrame();
+    // Room first: the box is kept inside the frame.
+    frame.right = frame.left + 2 * wanted + 100;
+    field.setFrame(frame, false);
+    field.setInset(wanted);
+    // An option menu's arrow takes its share of the box.
+    field.setInset(2 * wanted - field.getTextBox().getWidth());
+    frame.right = frame.left + field.getLabelBox().right + kLabelGap +
+                  measureTextWidth(field.getLabelFont(), field.getName().text()) + 1;
+    field.setFrame(frame, false);
 }
 
 std::string defaultPath()
@@ -67,6 +96,15 @@ UPrintDialog::UPrintDialog(const dialogs::PrintDialogRequest& request)
     printerValue_->setValue(0);
     printerMenu_ = new UOptionMenu(URect(10, 108, 350, 128), 0, printerValue_, "Printer", 50);
     addChild(printerMenu_);
+    fitToTexts(*outputMenu_, std::vector<std::string>(kOutputs, kOutputs + 3), kLeastChoice);
+    fitToTexts(*fields_[kPath], {texts[kPath]}, kLeastPath);
+    fitToTexts(*printerMenu_, request.printers, kLeastChoice);
+    int32_t width = getWidth();
+    for (UView* field : {static_cast<UView*>(outputMenu_), static_cast<UView*>(fields_[kPath]),
+                         static_cast<UView*>(printerMenu_)})
+        width = std::max(width, field->getFrame().right + kDialogMargin);
+    if (width != getWidth())
+        setSize(UPoint(width, getHeight()));
     addOkCancelButtons(kOkTag, kCancelTag);
     setFocusView(fields_[kFrom]);
 }

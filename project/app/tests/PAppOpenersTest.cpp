@@ -2,6 +2,10 @@
 // menu item or the click a user would find it by, used by clicks, and looked at.
 #include "project/app/tests/AppFixture.h"
 
+#include "audio/clips/PAudioClip.h"
+#include "audio/clips/PAudioEditData.h"
+#include "audio/editing/openers/PEditHistoryPanel.h"
+#include "ui/controls/UMatrixView.h"
 #include "audio/fades/MAutoFadeSetting.h"
 #include "audio/fades/editors/PAutoFadeEditor.h"
 #include "editors/eventframework/MEventController.h"
@@ -311,6 +315,74 @@ std::optional<raster::Point> expandBoxOf(GTreeViewer& viewer, const std::string&
         return raster::pt(centre.x, centre.y);
     }
     return std::nullopt;
+}
+
+// The demo's audio event, chosen by a click, is reversed from Audio > Process; Audio > Open
+// Process History then shows its clip's history panel with the process as its one entry.
+TEST_F(AppOpeners, OpenProcessHistoryShowsTheProcessedClipsEntries)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    MAudioEvent* sine = nullptr;
+    GActionProcessor* processor = nullptr;
+    int32_t undoBefore = -1, rows = -1, panels = -1;
+    std::string title, entry, clipName;
+    bool attached = false;
+    runSteps(*application,
+             {[&] {
+                  auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                  PArrangeController* unit =
+                      document ? PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document)) : nullptr;
+                  PTrackViewList* list = unit ? unit->getTrackViewList() : nullptr;
+                  if (!list)
+                      return false;
+                  for (MTrackEvent* track : PAddTracks::listTracks(document->getRoot()))
+                      if (auto* audio = dynamic_cast<MAudioTrackEvent*>(track); audio && !sine)
+                          for (int32_t e = 0; e < audio->getNode()->getEventCount() && !sine; ++e)
+                              sine = dynamic_cast<MAudioEvent*>(audio->getNode()->getEvent(e));
+                  const URect at = sine ? onDesktop(list, sine) : URect();
+                  if (at.isEmpty())
+                      return false;
+                  processor = document->getRoot()->getActionProcessor();
+                  undoBefore = processor->countUndoActions();
+                  host.click(centreOf(at)).hold(200);
+                  return true;
+              },
+              [&] { return scriptPlayed(host) && host.scriptMenuChoice({"Audio", "Process", "Reverse"}); },
+              [&] {
+                  if (!scriptPlayed(host))
+                      return false;
+                  // A process that asks first is run by its dialog's Process button.
+                  if (UWindow* dialog = UDesktop::getDesktop()->getModalDialog(); dialog && dialog->isShown()) {
+                      if (UView* process = namedChild(dialog, " Process "))
+                          host.click(centreOf(*process)).hold(200);
+                      return false;
+                  }
+                  if (processor->countUndoActions() != undoBefore + 1)
+                      return false;
+                  return host.scriptMenuChoice({"Audio", "Open Process History"});
+              },
+              [&] {
+                  PEditHistoryPanel* panel = sine->getClip() ? PEditHistoryPanel::findOpen(sine->getClip()) : nullptr;
+                  if (!scriptPlayed(host) || !panel || !panel->isShown())
+                      return false;
+                  clipName = sine->getClip()->getName().text();
+                  title = panel->getName().text();
+                  rows = panel->getTable()->getRowCount();
+                  CmStr shown;
+                  if (PAudioEditData* first = panel->getEntry(0); first && first->getTitle(0, shown) && shown.text())
+                      entry = shown.text();
+                  attached = panel->getParentWindow() != nullptr;
+                  panels = shownWindowsOfClass("PEditHistoryPanel");
+                  return true;
+              }});
+    application->release();
+    ASSERT_NE(sine, nullptr);
+    EXPECT_EQ(title, "Offline Process History for " + clipName);
+    EXPECT_EQ(panels, 1);
+    EXPECT_TRUE(attached) << "the panel floats free of the project window";
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(entry, "Reverse");
 }
 
 // File > File Browser... shows the project's folder open, its files and folders below it; a

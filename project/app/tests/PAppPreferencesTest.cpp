@@ -11,6 +11,7 @@
 #include "framework/trees/GTreeListScrollView.h"
 #include "platform/ui/KeyCodes.h"
 #include "project/app/PApplication.h"
+#include "ui/controls/UOptionMenu.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UKeyCode.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 #include <optional>
 #include "foundation/settings/FDefaultPool.h"
 
@@ -145,6 +148,72 @@ TEST_F(AppPreferences, CtrlCommaOpensThePagesAndAChangeTakesEffectAndIsReadByThe
     EXPECT_EQ(storedTips, 0) << "the next start did not read the unticked Show Tips";
     EXPECT_TRUE(closed);
     UController::setToolTipsEnabled(true);
+}
+
+// Edit > Preferences... > Audio: the pop-up of "On Import Audiofile" offers its five modes by
+// their texts, one chosen by a click shows in the field, and "On Processing Shared Clips"
+// shows its setting's text.
+TEST_F(AppPreferences, TheAudioPagesChoicesShowTheirTexts)
+{
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    std::vector<std::string> offered;
+    std::string sharedShown, importShown;
+    ui::WindowServer& server = host.server();
+    server.setMenusShownHook([&] {
+        const auto& panes = server.shownMenuPanes();
+        if (panes.empty())
+            return;
+        const ui::Menu* shown = server.menu(panes.back().first.menuId);
+        if (!shown)
+            return;
+        offered.clear();
+        for (int i = 1; i <= shown->countItems(); ++i)
+            offered.push_back(shown->item(i)->text);
+    });
+    auto textOf = [](UView* view) {
+        CmStr text;
+        if (auto* menu = dynamic_cast<UOptionMenu*>(view))
+            menu->getText(text);
+        return std::string(text.text() ? text.text() : "");
+    };
+    runSteps(*application,
+             {[&] { return host.scriptMenuChoice({"Edit", "Preferences..."}); },
+              [&] {
+                  GPreferenceEditor* dialog = shownEditor();
+                  const std::optional<raster::Point> row = dialog ? rowOf(*dialog, "Audio") : std::nullopt;
+                  if (!scriptPlayed(host) || !row)
+                      return false;
+                  host.click(*row).hold(150);
+                  return true;
+              },
+              [&] {
+                  GPreferenceEditor* dialog = shownEditor();
+                  UView* page = dialog ? dialog->getCurrentPage() : nullptr;
+                  auto* import = dynamic_cast<UOptionMenu*>(controlNamed(page, "On Import Audiofile"));
+                  UView* shared = controlNamed(page, "On Processing Shared Clips");
+                  if (!scriptPlayed(host) || !import || !shared)
+                      return false;
+                  sharedShown = textOf(shared);
+                  // A user's click opens the pop-up; a click on its third entry chooses it.
+                  return scriptOptionMenuClicks(host, import, import->getValue(), 2);
+              },
+              [&] {
+                  GPreferenceEditor* dialog = shownEditor();
+                  UView* page = dialog ? dialog->getCurrentPage() : nullptr;
+                  if (!scriptPlayed(host) || !page)
+                      return false;
+                  importShown = textOf(controlNamed(page, "On Import Audiofile"));
+                  host.key(ui::kKeyEscape).hold(100);
+                  return true;
+              },
+              [&] { return scriptPlayed(host) && !shownEditor(); }});
+    server.setMenusShownHook(nullptr);
+    application->release();
+    EXPECT_EQ(offered, (std::vector<std::string>{"Do Nothing", "Open Options Dialog", "Copy to Project Folder",
+                                                 "Copy and Convert", "Convert if needed"}));
+    EXPECT_EQ(importShown, "Copy to Project Folder");
+    EXPECT_EQ(sharedShown, "Open Options Dialog");
 }
 
 }} // namespace

@@ -31,7 +31,13 @@
 #include "ui/controls/USlider.h"
 #include "ui/controls/UTextButton.h"
 #include "ui/controls/UValue.h"
+#include "platform/print/PrintSession.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UTextEdit.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
+#include "ui/print/UPrintDialog.h"
 #include "ui/print/UPrinter.h"
+#include "ui/windows/UTimer.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 
@@ -387,6 +393,76 @@ TEST_F(TrackSheetWindowTest, ThePanelShowsItsLowerRowsTakesTheHeadingAndPrintsTh
     });
     dialogs::setPrintDialogBackend(nullptr);
     UPrinter::resetForTesting();
+}
+
+// Looks at the print dialog while it is up: what of the Output, File and Printer texts and of
+// their names is cut off.
+class PrintDialogLook : public CmObject {
+public:
+    bool handleMessage(FMessage*) override
+    {
+        auto* dialog = dynamic_cast<UPrintDialog*>(UController::getController()->getDesktop()->getModalDialog());
+        if (!dialog || looked)
+            return true;
+        looked = true;
+        auto fits = [&](UTextDisplay* field) {
+            const std::string name = field->getName().text();
+            std::vector<std::string> texts;
+            if (auto* list = dynamic_cast<UStringListValue*>(field->getValue()))
+                for (int32_t i = 0; i < list->countStrings(); ++i)
+                    texts.emplace_back(list->getStringAt(i));
+            else {
+                CmStr text;
+                field->getText(text);
+                texts.emplace_back(text.text() ? text.text() : "");
+            }
+            for (const std::string& text : texts)
+                if (measureTextWidth(field->getEffectiveFont(), text.c_str()) > field->getTextBox().getWidth() - 6)
+                    cut.push_back(name + ": \"" + text + "\"");
+            if (field->getLabelShortfall() != 0)
+                cut.push_back(name + "'s name");
+            if (field->getFrame().right > dialog->getWidth())
+                cut.push_back(name + " past the dialog's edge");
+        };
+        fits(dialog->getOutputMenu());
+        fits(dialog->getField(UPrintDialog::kPath));
+        fits(dialog->getPrinterMenu());
+        return true;
+    }
+    bool looked = false;
+    std::vector<std::string> cut;
+};
+
+// File > "Print..." with the sheet in front shows the program's print dialog with every output
+// choice, the offered file and a long printer name whole; Esc closes it and nothing is printed.
+TEST_F(TrackSheetWindowTest, ThePrintDialogShowsItsOutputsFileAndPrinterWhole)
+{
+    ToolkitPrintDialogs printDialogs;
+    dialogs::setPrintDialogBackend(&printDialogs);
+    UPrinter::resetForTesting();
+    print::setPrinters({print::Printer{"Large Format Plotter on the Second Floor", {{300, 300}}, true}});
+    PrintDialogLook look;
+    runOnTheDemo([&](PArrangement*) {
+        UTimer* timer = UController::getController()->createTimer(&look, 0, 100);
+        ASSERT_TRUE(host.chooseMenuItem({"Project", "Track Sheet..."}));
+        play();
+        ASSERT_NE(frontSheet(), nullptr);
+        // The menu bar asks its items' state when pressed: a user's clicks, with the sheet in front.
+        const std::vector<raster::Point> points = host.menuPoints({"File", "Print..."});
+        ASSERT_EQ(points.size(), 2u);
+        for (const raster::Point& point : points)
+            host.click(point);
+        // The dialog runs modally; the Esc that closes it waits in the input until it is up.
+        host.hold(1000).key(ui::kKeyEscape).hold(100);
+        play();
+        EXPECT_EQ(UController::getController()->getDesktop()->getModalDialog(), nullptr);
+        UController::getController()->releaseTimer(timer);
+    });
+    dialogs::setPrintDialogBackend(nullptr);
+    UPrinter::resetForTesting();
+    print::resetPrinters();
+    EXPECT_TRUE(look.looked) << "no print dialog";
+    EXPECT_TRUE(look.cut.empty()) << "cut off: " << ::testing::PrintToString(look.cut);
 }
 
 }} // namespace

@@ -14,6 +14,11 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UTimer.h"
 #include "ui/windows/tests/WindowTestSupport.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
@@ -92,6 +97,73 @@ TEST_F(PrintDialog, AnEmptyOrUnreadableToPrintsEveryPage)
         EXPECT_EQ(answer.lastPage, c.last);
         EXPECT_EQ(answer.output, dialogs::PrintDialogAnswer::Output::pdfFile);
     }
+}
+
+// Output, File and Printer show their whole texts: every choice, the path and every printer's
+// name fits its box with the framed text's room on both sides, the name after the box fits
+// beside it, and each field lies inside the dialog clear of the buttons, for short texts, a
+// long printer name and a long home folder.
+TEST_F(PrintDialog, OutputFileAndPrinterFitTheirTexts)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> printers;
+        std::string home;
+    };
+    const std::string longHome = "/home/" + std::string(60, 'w') + "/documents";
+    const Case cases[] = {
+        {"short texts", {"Office", "Studio"}, "/tmp"},
+        {"no printer", {}, "/tmp"},
+        {"a long printer name", {"Office", "Large Format Plotter on the Second Floor by the Stairs"}, "/tmp"},
+        {"a long home folder", {"Office"}, longHome},
+    };
+    const char* savedHome = std::getenv("HOME");
+    const std::string restore = savedHome ? savedHome : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("HOME", c.home.c_str(), 1);
+        std::vector<std::string> problems;
+        bool looked = false;
+        stepper.step = [&](UPrintDialog& d) {
+            looked = true;
+            const URect dialog(0, 0, d.getWidth(), d.getHeight());
+            std::vector<URect> buttons;
+            std::vector<UView*> children;
+            d.getChildren(children);
+            for (UView* child : children)
+                if (!dynamic_cast<UTextDisplay*>(child))
+                    buttons.push_back(child->getFrame());
+            auto fits = [&](UTextDisplay* field, const std::vector<std::string>& texts) {
+                const std::string name = field->getName().text();
+                const int32_t room = field->getTextBox().getWidth() - 6;
+                for (const std::string& text : texts)
+                    if (measureTextWidth(field->getEffectiveFont(), text.c_str()) > room)
+                        problems.push_back(name + ": \"" + text + "\" is cut off");
+                if (field->getLabelShortfall() != 0)
+                    problems.push_back(name + ": its name is cut off");
+                const URect frame = field->getFrame();
+                if (frame.left < 0 || frame.right > dialog.right || frame.bottom > dialog.bottom)
+                    problems.push_back(name + ": outside the dialog");
+                for (const URect& button : buttons)
+                    if (frame.left < button.right && button.left < frame.right && frame.top < button.bottom &&
+                        button.top < frame.bottom)
+                        problems.push_back(name + ": over a button");
+            };
+            fits(d.getOutputMenu(), {"PDF File", "PNG Pages", "Printer"});
+            fits(d.getField(UPrintDialog::kPath), {c.home + "/Print.pdf"});
+            fits(d.getPrinterMenu(), c.printers);
+        };
+        host.hold(500).key(ui::kKeyEscape);
+        dialogs::PrintDialogRequest request;
+        request.minPage = 1;
+        request.maxPage = 10;
+        request.printers = c.printers;
+        ToolkitPrintDialogs backend;
+        backend.run(request);
+        EXPECT_TRUE(looked);
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    }
+    ::setenv("HOME", restore.c_str(), 1);
 }
 
 TEST_F(PrintDialog, CancelAnswersNothing)
