@@ -133,8 +133,9 @@ TEST_F(ScorePrintingInTheProgram, PrintWritesTheScoresPagesAndTheWindowIsInEditM
             return true;
         },
         [&] {
-            // The panes made in page mode for it come back in edit mode at the next round.
-            if (unit->getScoreView() == editView || !unit->getScoreView()->getScoreFrame())
+            // The window shows its score in edit mode, whether the panes made in page mode for
+            // the print came back in a round before this step or come back now.
+            if (!unit->getScoreView() || !unit->getScoreView()->getScoreFrame())
                 return false;
             Score* score = unit->getScoreView()->getScoreFrame()->getScore();
             if (!score || score->pageMode())
