@@ -507,7 +507,10 @@ __attribute__((target("avx512f"), noinline)) void mixSteadyBlockAvx512(ChannelSt
             a = a + xv * sg[j];
             std::memcpy(sends[j] + i, &a, sizeof a);
         }
-        peak = v16(_mm512_max_ps(__m512(v16((v16i)xv & 0x7fffffff)), __m512(peak)));
+        // The masked form names every operand: GCC 12's plain one starts from an undefined
+        // vector and warns of it where optimisation is light.
+        peak = v16(_mm512_mask_max_ps(__m512(peak), __mmask16(0xffff), __m512(v16((v16i)xv & 0x7fffffff)),
+                                      __m512(peak)));
         std::memcpy(&a, left + i, sizeof a);
         a = a + xv * gl;
         std::memcpy(left + i, &a, sizeof a);
@@ -515,8 +518,13 @@ __attribute__((target("avx512f"), noinline)) void mixSteadyBlockAvx512(ChannelSt
         a = a + xv * gr;
         std::memcpy(right + i, &a, sizeof a);
     }
-    // No lane holds not-a-number, so the order of the maxima does not matter.
-    float top = _mm512_reduce_max_ps(__m512(peak));
+    // No lane holds not-a-number, so the order of the maxima does not matter; folded by hand,
+    // as the library's reduction starts from undefined vectors too.
+    float lanes[16];
+    std::memcpy(lanes, &peak, sizeof lanes);
+    float top = lanes[0];
+    for (int k = 1; k < 16; ++k)
+        top = lanes[k] > top ? lanes[k] : top;
     if (i < n) {
         float* tailSends[S > 0 ? S : 1];
         for (int j = 0; j < S; ++j)
