@@ -4,6 +4,9 @@
 // test copies in.
 
 #include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/DemoInputs.h"
+
+#include "foundation/object/FInitializer.h"
 
 #include <cstdlib>
 #include <type_traits>
@@ -96,6 +99,45 @@ protected:
 #endif
 
     testing::TempFolder folder;
+};
+
+// A fixture whose runs start from the demo's inputs: a sine wave, a bar of MIDI notes, and
+// projects DIR/NAME/NAME.lpr in the test's folder. The audio formats register their file
+// types in start-up hooks, run once for the suite.
+class CliProjectFixture : public CliFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        static const bool started = FInitializer::runAll();
+        (void)started;
+    }
+    std::string sine()
+    {
+        const std::string path = folder / "sine.wav";
+        if (!std::filesystem::exists(path)) {
+            std::string error;
+            EXPECT_TRUE(cli::writeDemoWave(path, cli::DemoTone{}, error)) << error;
+        }
+        return path;
+    }
+    std::string bar()
+    {
+        const std::string path = folder / "bar.mid";
+        if (!std::filesystem::exists(path)) {
+            std::string error;
+            EXPECT_TRUE(cli::writeDemoMidi(path, error)) << error;
+        }
+        return path;
+    }
+    // The file of the project DIR/NAME.
+    std::string projectFile(const std::string& name = "Song") const { return folder / (name + "/" + name + ".lpr"); }
+    // A new project DIR/Song/Song.lpr.
+    std::string newProject(const std::string& name = "Song")
+    {
+        const CliRun run = cli({"new", folder / name});
+        EXPECT_EQ(run.code, 0) << run.err;
+        return projectFile(name);
+    }
 };
 
 } // namespace lumetra::test

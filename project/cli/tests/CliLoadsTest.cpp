@@ -28,40 +28,7 @@ constexpr const char* kMappedAtStart = "the sanitizer tree links the libraries o
                                        "so that the leak checker can read their thread storage: the optimised "
                                        "tree's run (label loads) checks what a command maps";
 
-class CliLoads : public test::CliFixture {
-protected:
-    static void SetUpTestSuite()
-    {
-        // The audio formats register their file types in start-up hooks.
-        static const bool started = FInitializer::runAll();
-        (void)started;
-    }
-    std::string sine()
-    {
-        const std::string path = folder / "sine.wav";
-        if (!std::filesystem::exists(path)) {
-            std::string error;
-            EXPECT_TRUE(cli::writeDemoWave(path, cli::DemoTone{}, error)) << error;
-        }
-        return path;
-    }
-    std::string bar()
-    {
-        const std::string path = folder / "bar.mid";
-        if (!std::filesystem::exists(path)) {
-            std::string error;
-            EXPECT_TRUE(cli::writeDemoMidi(path, error)) << error;
-        }
-        return path;
-    }
-    std::string projectFile(const std::string& name = "Song") const { return folder / (name + "/" + name + ".lpr"); }
-    std::string newProject(const std::string& name = "Song")
-    {
-        const CliRun run = cli({"new", folder / name});
-        EXPECT_EQ(run.code, 0) << run.err;
-        return projectFile(name);
-    }
-};
+class CliLoads : public test::CliProjectFixture {};
 
 // The media libraries bring some hundred and thirty libraries of their own (encoders, GPU
 // loaders, static initialisers that time the processor): a command that touches no movie

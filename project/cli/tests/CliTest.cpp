@@ -30,42 +30,7 @@ namespace { namespace LUMETRA_UNIT {
 using test::CliRun;
 using test::fileState;
 
-class CliTest : public test::CliFixture {
-protected:
-    static void SetUpTestSuite()
-    {
-        // The audio formats register their file types in start-up hooks.
-        static const bool started = FInitializer::runAll();
-        (void)started;
-    }
-    std::string sine()
-    {
-        const std::string path = folder / "sine.wav";
-        if (!std::filesystem::exists(path)) {
-            std::string error;
-            EXPECT_TRUE(cli::writeDemoWave(path, cli::DemoTone{}, error)) << error;
-        }
-        return path;
-    }
-    std::string bar()
-    {
-        const std::string path = folder / "bar.mid";
-        if (!std::filesystem::exists(path)) {
-            std::string error;
-            EXPECT_TRUE(cli::writeDemoMidi(path, error)) << error;
-        }
-        return path;
-    }
-    // The file of the project DIR/NAME.
-    std::string projectFile(const std::string& name = "Song") const { return folder / (name + "/" + name + ".lpr"); }
-    // A new project DIR/Song/Song.lpr.
-    std::string newProject(const std::string& name = "Song")
-    {
-        const CliRun run = cli({"new", folder / name});
-        EXPECT_EQ(run.code, 0) << run.err;
-        return projectFile(name);
-    }
-};
+class CliTest : public test::CliProjectFixture {};
 
 TEST_F(CliTest, NewMakesTheFolderAndTheProjectNamedAfterIt)
 {
