@@ -12,6 +12,7 @@
 
 #include "effects/overdrive/OverdriveAlgo.h"
 #include "effects/overdrive/OverdriveOpcodes.h"
+#include "bench/effects/OverdriveSettings.h"
 #include "effects/overdrive/tests/OverdriveReference.h"
 #include "effects/phaser/PhaserCore.h"
 #include "effects/phaser/SorvaneDelayOpcodes.h"
@@ -79,14 +80,8 @@ void blocks(benchmark::State& state, Process&& process) {
 }
 
 void BM_Overdrive(benchmark::State& state) {
-    // "magic OD" with the speaker on: all three clipping stages and the most sections.
     overdrive::OverdriveOpcodes table;
-    table.setParamValue(overdrive::kStyle, 2);
-    table.setParamValue(overdrive::kSpeaker, 1);
-    table.setParamValue(overdrive::kDrive, 70);
-    table.setParamValue(overdrive::kBass, 4);
-    table.setParamValue(overdrive::kMid, -5);
-    table.setParamValue(overdrive::kHi, 3);
+    lumetra::bench::setHeaviestOverdrive(table);
     overdrive::OverdriveAlgo algo(2, kRate, 2, kBlock);
     algo.setParameter(&table);
     blocks(state, [&](float** in, float** out) { algo.processSamples(in, out, kBlock, 0); });

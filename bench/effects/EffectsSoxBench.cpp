@@ -25,6 +25,7 @@
 
 #include "effects/overdrive/OverdriveAlgo.h"
 #include "effects/overdrive/OverdriveOpcodes.h"
+#include "bench/effects/OverdriveSettings.h"
 #include "effects/phaser/SorvaneDelayOpcodes.h"
 #include "effects/phaser/WideSpacePhaseAlgo.h"
 
@@ -151,14 +152,8 @@ void sox(benchmark::State& state, const std::vector<std::string>& effect)
 
 void BM_Overdrive(benchmark::State& state)
 {
-    // "magic OD" with the speaker on: all three clipping stages and the most sections.
     overdrive::OverdriveOpcodes table;
-    table.setParamValue(overdrive::kStyle, 2);
-    table.setParamValue(overdrive::kSpeaker, 1);
-    table.setParamValue(overdrive::kDrive, 70);
-    table.setParamValue(overdrive::kBass, 4);
-    table.setParamValue(overdrive::kMid, -5);
-    table.setParamValue(overdrive::kHi, 3);
+    bench::setHeaviestOverdrive(table);
     overdrive::OverdriveAlgo algo(2, kRate, 2, kBlock);
     algo.setParameter(&table);
     ours(state, [&](float** in, float** out) { algo.processSamples(in, out, kBlock, 0); });
