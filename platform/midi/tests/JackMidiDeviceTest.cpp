@@ -434,11 +434,14 @@ TEST_F(JackMidiTest, PacketsLandOnTheFramesTheirStampsMapTo)
         for (size_t i = 0; i < 3; ++i) {
             const MidiProbe::Heard& h = notesHeard[i];
             EXPECT_EQ(std::vector<uint8_t>({0x90, uint8_t(notes[i]), 0x40}), probe.bytesOf(h));
-            ASSERT_GE(h.expectedLow, 0) << "note " << i;
-            if (h.expectedLow == h.expectedHigh) {
-                EXPECT_EQ(uint32_t(h.expectedLow), h.offset) << "note " << i;
+            // A stamp within the 3-us tolerance of the period's start may lie just before it on
+            // the line; it then belongs at the period's first frame.
+            ASSERT_GE(h.expectedHigh, 0) << "note " << i;
+            const int32_t low = std::max(h.expectedLow, 0);
+            if (low == h.expectedHigh) {
+                EXPECT_EQ(uint32_t(low), h.offset) << "note " << i;
             } else {
-                EXPECT_TRUE(h.offset == uint32_t(h.expectedLow) || h.offset == uint32_t(h.expectedHigh)) << "note " << i;
+                EXPECT_TRUE(h.offset == uint32_t(low) || h.offset == uint32_t(h.expectedHigh)) << "note " << i;
             }
         }
         // JACK's clock follows the driver's wake-ups, which a loaded machine delays: 10 ms and
