@@ -78,6 +78,23 @@ protected:
             if (!unanswered || tries == kTries)
                 return run;
             std::printf("the server did not answer the program's client (try %d of %d)\n", tries, kTries);
+            waitUntilTheServerAnswers(std::getenv("LUMETRA_JACK_SERVER"));
+        }
+    }
+    // The run is made again once a client of the test's own opens on the server: the registry
+    // has settled then. Nothing tells of that, so it is polled, within a bound.
+    static void waitUntilTheServerAnswers(const char* server)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            jack_status_t answer{};
+            if (jack_client_t* probe = jack_client_open(
+                    "lumetra-test-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &answer,
+                    server)) {
+                jack_client_close(probe);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
     void sox(const std::vector<std::string>& arguments)
