@@ -6,6 +6,7 @@
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UFont.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/windows/UDesktop.h"
 
@@ -70,16 +71,16 @@ void fitToTexts(UTextDisplay& field, const std::vector<std::string>& texts, int3
         field.setFrame(frame, false);
     };
     place(wanted);
-    if (frame.right > rightmost) {
+    if (frame.right > rightmost)
         place(std::max(kLeastChoice, wanted - (frame.right - rightmost)));
-    }
 }
 
 // A text as wide as `room` at most in the font: its head and its tail with "..." for what
 // lies between them (a file's name and its folder's start both stay in sight).
 std::string cutInTheMiddle(const std::string& text, const UFont& font, int32_t room)
 {
-    if (measureTextWidth(font, text.c_str()) <= room)
+    // A cut could split a two-byte character of the Japanese encoding: such texts stay whole.
+    if (UFont::isJapanese() || measureTextWidth(font, text.c_str()) <= room)
         return text;
     static constexpr const char* kCut = "...";
     // Kept from both ends alike, the tail taking the odd character.
