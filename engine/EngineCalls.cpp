@@ -1,4 +1,5 @@
 #include "engine/EngineCalls.h"
+#include "platform/posix/TMonotonicClock.h"
 
 #include "engine/EngineLifecycle.h"
 #include "engine/EngineMemory.h"
@@ -650,7 +651,9 @@ int32_t engineGetPlayPosition()
     return p ? p->playPosition() : 0;
 }
 
-double engineGetHostTime() { return InputMonitor::hostTimeNs(); }
+// The program's one time base, which the device's block stamps and the transport's start
+// times are in: a start asked for on another clock would lie anywhere on the device's.
+double engineGetHostTime() { return double(TMonotonicClock::current().nanoseconds()); }
 double engineGetSamplePosition() { return bsioHost().blockPosition(); }
 double engineHostTimeToSamples(double hostTime) { return state().running ? bsioHost().hostTimeToSamples(hostTime) : 0.0; }
 

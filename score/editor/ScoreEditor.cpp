@@ -802,6 +802,8 @@ bool ScoreEditController::handleMessage(FMessage* message)
             ScoreFilters::find(action->getName().text())) {
             if (message->isID(kActionPerform))
                 performFilter(action->getName().text());
+            // Each item checks whether its markers are shown.
+            ScoreMenu::refreshMarks();
             setMessageAnswer(message, 1);
             return true;
         }

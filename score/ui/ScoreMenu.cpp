@@ -3,6 +3,9 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "framework/GAction.h"
+#include "framework/GCommand.h"
+#include "score/settings/ScSettingsSets.h"
+#include "score/ui/ScoreFilters.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UMenu.h"
@@ -58,13 +61,37 @@ bool named(const CmStr& text, const char* name) { return text.text() && std::str
 struct RulerAction {
     const char* name;
     ScoreMenu::Notice notice;
+    int16_t unit; // the status set's "Ruler" the item stands for
 };
 constexpr RulerAction kRulerActions[] = {
-    {"rulerOFF", ScoreMenu::kRulerOff},
-    {"rulerPT", ScoreMenu::kRulerPoints},
-    {"rulerIN", ScoreMenu::kRulerInches},
-    {"rulerCM", ScoreMenu::kRulerCentimetres},
+    {"rulerOFF", ScoreMenu::kRulerOff, 6},
+    {"rulerPT", ScoreMenu::kRulerPoints, 4},
+    {"rulerIN", ScoreMenu::kRulerInches, 0},
+    {"rulerCM", ScoreMenu::kRulerCentimetres, 1},
 };
+
+// The item's check mark as the status set has it; items of other commands keep theirs.
+void markItem(UMenuItem& item)
+{
+    if (UMenu* sub = item.getSubMenu()) {
+        for (int32_t i = 0; i < sub->countItems(); ++i)
+            if (UMenuItem* each = sub->getItem(i))
+                markItem(*each);
+        return;
+    }
+    auto* command = dynamic_cast<GCommand*>(item.getTarget());
+    if (!command)
+        return;
+    const ScStatusSet& status = ScStatusSet::global();
+    if (named(command->getCategory(), ScoreMenu::kRulerCategory)) {
+        for (const RulerAction& ruler : kRulerActions)
+            if (named(command->getName(), ruler.name))
+                item.setChecked(status.ruler == ruler.unit);
+    } else if (named(command->getCategory(), ScoreFilters::kCategory)) {
+        if (const ScFilterDescriptor* filter = ScoreFilters::find(command->getName().text()))
+            item.setChecked(ScoreFilters::isShown(*filter));
+    }
+}
 
 void redrawMenuBar()
 {
@@ -115,12 +142,30 @@ bool ScoreMenu::handleMessage(FMessage* message)
     for (const RulerAction& ruler : kRulerActions) {
         if (!named(action->getName(), ruler.name))
             continue;
+        // Asked as the menu is about to show: its marks follow the unit too.
+        refreshMarks();
         if (!perform)
             return enabled_;
         changed(ruler.notice);
+        refreshMarks();
         return true;
     }
     return false;
+}
+
+void ScoreMenu::refreshMarks()
+{
+    ScoreItems& items = scoreItems();
+    if (!items.menu)
+        return;
+    if (items.isHidden) {
+        for (UMenuItem* item : items.hidden)
+            markItem(*item);
+        return;
+    }
+    for (int32_t i = items.first; i < items.menu->countItems(); ++i)
+        if (UMenuItem* item = items.menu->getItem(i))
+            markItem(*item);
 }
 
 void ScoreMenu::setMenu(UMenu* menu, int32_t first)
@@ -158,6 +203,7 @@ void ScoreMenu::showScoreMenu()
         items.menu->addItem(item);
     items.hidden.clear();
     items.isHidden = false;
+    refreshMarks();
     redrawMenuBar();
 }
 

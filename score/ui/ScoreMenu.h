@@ -51,6 +51,9 @@ public:
     static void hideScoreMenu();
     static void showScoreMenu();
     static bool isScoreMenuShown();
+    // The Ruler items check the status set's ruler unit and the Show items the display
+    // filters it shows (as the score's context menu checks its ruler unit), shown or hidden.
+    static void refreshMarks();
 
 private:
     bool enabled_ = false;

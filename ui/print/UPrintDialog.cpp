@@ -6,7 +6,9 @@
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UFont.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
+#include "ui/windows/UDesktop.h"
 
 #include <algorithm>
 #include <charconv>
@@ -48,23 +50,78 @@ constexpr int32_t kLeastPath = 240;   // room to type a path in
 constexpr int32_t kDialogMargin = 10;
 
 // Widens the field's box to its widest text (never below `least`), and its frame to the box
-// and the name after it, so that neither is cut off.
-void fitToTexts(UTextDisplay& field, const std::vector<std::string>& texts, int32_t least)
+// and the name after it, so that neither is cut off; but the frame never reaches past
+// `rightmost` (the screen's room): a text wider than the box left then shows cut in the middle.
+void fitToTexts(UTextDisplay& field, const std::vector<std::string>& texts, int32_t least, int32_t rightmost)
 {
     const UFont font = field.getEffectiveFont();
     int32_t wanted = least;
     for (const std::string& text : texts)
         wanted = std::max(wanted, measureTextWidth(font, text.c_str()) + 2 * kTextInset);
     URect frame = field.getFrame();
-    // Room first: the box is kept inside the frame.
-    frame.right = frame.left + 2 * wanted + 100;
-    field.setFrame(frame, false);
-    field.setInset(wanted);
-    // An option menu's arrow takes its share of the box.
-    field.setInset(2 * wanted - field.getTextBox().getWidth());
-    frame.right = frame.left + field.getLabelBox().right + kLabelGap +
-                  measureTextWidth(field.getLabelFont(), field.getName().text()) + 1;
-    field.setFrame(frame, false);
+    const int32_t nameWidth = kLabelGap + measureTextWidth(field.getLabelFont(), field.getName().text()) + 1;
+    const auto place = [&](int32_t box) {
+        // Room first: the box is kept inside the frame.
+        frame.right = frame.left + 2 * box + 100;
+        field.setFrame(frame, false);
+        field.setInset(box);
+        // An option menu's arrow takes its share of the box.
+        field.setInset(2 * box - field.getTextBox().getWidth());
+        frame.right = frame.left + field.getLabelBox().right + nameWidth;
+        field.setFrame(frame, false);
+    };
+    place(wanted);
+    if (frame.right > rightmost)
+        place(std::max(kLeastChoice, wanted - (frame.right - rightmost)));
+}
+
+// A text as wide as `room` at most in the font: its head and its tail with "..." for what
+// lies between them (a file's name and its folder's start both stay in sight).
+std::string cutInTheMiddle(const std::string& text, const UFont& font, int32_t room)
+{
+    // A cut could split a two-byte character of the Japanese encoding: such texts stay whole.
+    if (UFont::isJapanese() || measureTextWidth(font, text.c_str()) <= room)
+        return text;
+    static constexpr const char* kCut = "...";
+    // Kept from both ends alike, the tail taking the odd character.
+    for (size_t kept = text.size(); kept-- > 0;) {
+        const size_t head = kept / 2, tail = kept - head;
+        const std::string shown = text.substr(0, head) + kCut + text.substr(text.size() - tail);
+        if (measureTextWidth(font, shown.c_str()) <= room)
+            return shown;
+    }
+    return kCut;
+}
+
+// A field whose text, when wider than its box, shows cut in the middle; the whole text stays
+// its value (and the path field's edit scrolls over it).
+template <class Field>
+class MiddleCut : public Field {
+public:
+    using Field::Field;
+    void getShownText(CmStr& text) const override
+    {
+        Field::getShownText(text);
+        const int32_t room = this->getTextBox().getWidth() - 2 * kTextInset;
+        const std::string shown = cutInTheMiddle(text.text(), this->getEffectiveFont(), room);
+        if (shown.size() != size_t(text.length()))
+            text = shown.c_str();
+    }
+};
+
+// Kept clear of each of the screen's edges: the centred dialog stands no nearer than 30 to
+// the left one.
+constexpr int32_t kScreenMargin = 20;
+
+// The main screen's width; without a desktop, room for any text.
+int32_t screenWidth()
+{
+    UController* controller = UController::getController();
+    UDesktop* desktop = controller ? controller->getDesktop() : nullptr;
+    URect screen;
+    if (!desktop || !desktop->getScreenRect(desktop->getMainScreenIndex(), screen) || screen.getWidth() <= 0)
+        return 1 << 20;
+    return screen.getWidth();
 }
 
 std::string defaultPath()
@@ -84,27 +141,33 @@ UPrintDialog::UPrintDialog(const dialogs::PrintDialogRequest& request)
     const URect rects[3] = {URect(10, 12, 170, 32), URect(190, 12, 350, 32), URect(10, 76, 350, 96)};
     for (size_t f = 0; f < 3; ++f) {
         values_[f] = new UStringValue(texts[f].c_str());
-        fields_[f] = new UTextEdit(rects[f], kFieldStyle, values_[f], kFieldNames[f], 50);
+        fields_[f] = f == kPath ? new MiddleCut<UTextEdit>(rects[f], kFieldStyle, values_[f], kFieldNames[f], 50)
+                                : new UTextEdit(rects[f], kFieldStyle, values_[f], kFieldNames[f], 50);
         addChild(fields_[f]);
     }
     outputValue_ = new UStringListValue(kOutputs);
-    outputMenu_ = new UOptionMenu(URect(10, 44, 350, 64), 0, outputValue_, "Output", 50);
+    outputMenu_ = new MiddleCut<UOptionMenu>(URect(10, 44, 350, 64), 0, outputValue_, "Output", 50);
     addChild(outputMenu_);
     printerValue_ = new UStringListValue(nullptr);
     for (const std::string& name : request.printers)
         printerValue_->appendString(name.c_str());
     printerValue_->setValue(0);
-    printerMenu_ = new UOptionMenu(URect(10, 108, 350, 128), 0, printerValue_, "Printer", 50);
+    printerMenu_ = new MiddleCut<UOptionMenu>(URect(10, 108, 350, 128), 0, printerValue_, "Printer", 50);
     addChild(printerMenu_);
-    fitToTexts(*outputMenu_, std::vector<std::string>(kOutputs, kOutputs + 3), kLeastChoice);
-    fitToTexts(*fields_[kPath], {texts[kPath]}, kLeastPath);
-    fitToTexts(*printerMenu_, request.printers, kLeastChoice);
+    // As wide as the texts need, but no wider than the screen it is centred on.
+    const int32_t rightmost = screenWidth() - 2 * kScreenMargin - kDialogMargin;
+    fitToTexts(*outputMenu_, std::vector<std::string>(kOutputs, kOutputs + 3), kLeastChoice, rightmost);
+    fitToTexts(*fields_[kPath], {texts[kPath]}, kLeastPath, rightmost);
+    fitToTexts(*printerMenu_, request.printers, kLeastChoice, rightmost);
     int32_t width = getWidth();
     for (UView* field : {static_cast<UView*>(outputMenu_), static_cast<UView*>(fields_[kPath]),
                          static_cast<UView*>(printerMenu_)})
         width = std::max(width, field->getFrame().right + kDialogMargin);
-    if (width != getWidth())
+    if (width != getWidth()) {
         setSize(UPoint(width, getHeight()));
+        // Centred again at its new width, so that it stays on the screen.
+        centerOnScreen();
+    }
     addOkCancelButtons(kOkTag, kCancelTag);
     setFocusView(fields_[kFrom]);
 }

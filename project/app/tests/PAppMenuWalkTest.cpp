@@ -606,8 +606,9 @@ const std::map<std::string, std::string>& menusWithIdleItems()
                      "pedals or controllers)"},
         {"Drum_MIDI", "as in the key editor, and O-Note Conversion (the demo's notes are the map's own)"},
         {"List_MIDI", "as in the key editor"},
-        {"Score_MIDI", "Scores > Ruler, Show and Text items, not mended; the Text items set the selected texts' font, "
-                       "size and style, and the demo's score has no text (the others' cause not found)"},
+        {"Score_MIDI", "as in the key editor, and the Scores > Text items, which set the selected texts' font, size "
+                       "and style (the demo's score has no text); walked whole, 30 of its enabled items act, the "
+                       "Ruler and Show items among them (their check marks)"},
         {"Sample_Transport", "Locate Next Event (the sample editor's view locates to the next start or end of the "
                              "events its context's data node holds, and the demo's sine holds none); the selection "
                              "plays are previews, which no look at the desktop sees"},

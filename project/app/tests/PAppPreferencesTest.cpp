@@ -115,7 +115,7 @@ TEST_F(AppPreferences, CtrlCommaOpensThePagesAndAChangeTakesEffectAndIsReadByThe
     application->release();
     EXPECT_TRUE(tipsBefore);
     EXPECT_FALSE(tipsAfter) << "the unticked Show Tips left the tool tips on";
-    for (const char* page : {"Show Tips", "Default Edit Action", "Project Filters"})
+    for (const char* page : {"Show Tips", "Default Edit Action", "Project Filters", "Skins"})
         EXPECT_NE(std::find(pages.begin(), pages.end(), page), pages.end()) << page;
 
     // A new start reads what the last one kept in the settings file: its settings are back

@@ -18,6 +18,8 @@
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
 #include "platform/raster/PixelMap.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/tests/AppMenuScenes.h"
 #include "platform/ui/KeyCodes.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
@@ -38,12 +40,15 @@
 #include "transport/values/TTimeValue.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
+#include "ui/windows/UMenu.h"
+#include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -457,6 +462,165 @@ TEST_F(ScoreDragInTheProgram, TheSpacerToolOnThePageMovesTheNotesChordThroughASp
     runSteps(*application, steps);
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+// The score's Ruler and Show items, chosen by clicks in page mode: the Ruler item of the unit
+// the status set holds is checked, and only it; a unit rebuilds the page, Off keeps it. Show
+// > Layout Tool puts the label of a spacer the spacer tool left on its staff and checks the
+// item; chosen again, the label goes and the item is unchecked; a third time, the label is
+// back as it was.
+TEST_F(ScoreDragInTheProgram, TheRulerAndShowItemsCheckWhatTheyChoseAndLayoutToolShowsTheSpacersLabel)
+{
+    PApplication* application = startOnTheDemo(&importThreeTrackFile);
+    ASSERT_NE(application, nullptr);
+    ScoreFrame* editFrame = nullptr;
+    UScoreView* pageView = nullptr;
+    UWindow* window = nullptr;
+    raster::PixelMap labelled, after, again;
+    const std::vector<std::pair<const char*, int16_t>> units = {{"Off", 6}, {"Points", 4}, {"Inches", 0}, {"Centimeters", 1}};
+    // What the Ruler items check: the titles of the checked ones.
+    const auto rulerMarks = [&] {
+        std::vector<std::string> checked;
+        for (const auto& [title, unit] : units)
+            if (UMenuItem* item = findMenuItem({"MIDI", "Scores", "Ruler", title}); item && item->isChecked())
+                checked.emplace_back(title);
+        return checked;
+    };
+    const auto layoutToolChecked = [] {
+        UMenuItem* item = findMenuItem({"MIDI", "Scores", "Show", "Layout Tool"});
+        return item && item->isChecked();
+    };
+    const auto spacers = [&] {
+        int count = 0;
+        MDataNode* node = parts[0]->getNode();
+        for (int32_t i = 0; node && i < node->getEventCount(); ++i)
+            if (auto* event = dynamic_cast<MScoreEvent*>(node->getEvent(i)); event && event->getKind() == MScoreEvent::kLayout)
+                ++count;
+        return count;
+    };
+    const auto picture = [&] {
+        const URect shown = window->getFrame();
+        return cropped(host.server().composite(), shown);
+    };
+    // The pointer off the score while it is looked at.
+    const auto rest = [&] {
+        host.moveTo(raster::pt(2, 2)).hold(300);
+        return true;
+    };
+    const auto same = [](const raster::PixelMap& a, const raster::PixelMap& b) {
+        if (a.width() != b.width() || a.height() != b.height())
+            return false;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.color(x, y).packed() != b.color(x, y).packed())
+                    return false;
+        return true;
+    };
+    const auto frameOfPage = [&]() -> ScoreFrame* {
+        const std::vector<OpenScoreWindow> windows = openScoreWindows();
+        ScoreFrame* shown = windows.empty() ? nullptr : windows.front().unit->getScoreView()->getScoreFrame();
+        return shown && shown->getScore() && shown->getScore()->pageMode() ? shown : nullptr;
+    };
+    std::vector<AppStep> steps = afterOpening(*application, {
+        [&] {
+            editFrame = frame;
+            window = openScoreWindows().front().window;
+            return clickMenuItem(host, {"MIDI", "Scores", "Page Mode"});
+        },
+        [&] {
+            ScoreFrame* page = frameOfPage();
+            if (!scriptPlayed(host) || !page || page == editFrame)
+                return false;
+            frame = page;
+            pageView = openScoreWindows().front().unit->getScoreView();
+            // The unit the status set holds is the one checked item.
+            for (const auto& [title, unit] : units)
+                if (ScStatusSet::global().ruler == unit) {
+                    EXPECT_EQ(rulerMarks(), std::vector<std::string>{title});
+                }
+            return clickMenuItem(host, {"MIDI", "Scores", "Ruler", "Inches"});
+        },
+        [&] {
+            if (!scriptPlayed(host) || ScStatusSet::global().ruler != 0)
+                return false;
+            EXPECT_EQ(rulerMarks(), std::vector<std::string>{"Inches"});
+            EXPECT_NE(openScoreWindows().front().unit->getScoreView(), pageView) << "a unit makes the page anew";
+            pageView = openScoreWindows().front().unit->getScoreView();
+            return clickMenuItem(host, {"MIDI", "Scores", "Ruler", "Off"});
+        },
+        [&] {
+            if (!scriptPlayed(host) || ScStatusSet::global().ruler != 6)
+                return false;
+            EXPECT_EQ(rulerMarks(), std::vector<std::string>{"Off"});
+            EXPECT_EQ(openScoreWindows().front().unit->getScoreView(), pageView) << "Off keeps the page";
+            return clickMenuItem(host, {"MIDI", "Scores", "Ruler", "Points"});
+        },
+        [&] {
+            ScoreFrame* page = frameOfPage();
+            if (!scriptPlayed(host) || ScStatusSet::global().ruler != 4 || !page)
+                return false;
+            EXPECT_EQ(rulerMarks(), std::vector<std::string>{"Points"});
+            frame = page;
+            EXPECT_FALSE(layoutToolChecked());
+            host.key(keyOf('p'), kToolKeys).hold(100);
+            return true;
+        },
+        // The spacer tool's drag of the melody's second note leaves a spacer event.
+        [&] {
+            if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSpacer)
+                return false;
+            const ScoreNotes melody = scoreNotesOf(parts[0]);
+            Note* second = melody.size() > 1 ? shownNoteOf(frame, parts[0], std::get<0>(melody.at(1))) : nullptr;
+            EXPECT_NE(second, nullptr);
+            if (!second)
+                return true;
+            const UPoint at = noteHeadOnDesktop(frame, second);
+            host.press(pt(at)).hold(100).moveTo(raster::pt(at.x + 12, at.y)).hold(200).release().hold(300);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || spacers() != 1 || !window->getInvalidArea().isEmpty())
+                return false;
+            // The arrow again, so that the pointer's tool shows as it did.
+            host.key(keyOf('s'), kToolKeys).hold(300);
+            return true;
+        },
+        [&] { return scriptPlayed(host) && rest(); },
+        [&] {
+            if (!scriptPlayed(host) || !window->getInvalidArea().isEmpty())
+                return false;
+            return clickMenuItem(host, {"MIDI", "Scores", "Show", "Layout Tool"});
+        },
+        [&] { return scriptPlayed(host) && layoutToolChecked() && rest(); },
+        [&] {
+            if (!scriptPlayed(host) || !window->getInvalidArea().isEmpty())
+                return false;
+            labelled = picture();
+            return clickMenuItem(host, {"MIDI", "Scores", "Show", "Layout Tool"});
+        },
+        [&] { return scriptPlayed(host) && !layoutToolChecked() && rest(); },
+        [&] {
+            if (!scriptPlayed(host) || !window->getInvalidArea().isEmpty())
+                return false;
+            after = picture();
+            return clickMenuItem(host, {"MIDI", "Scores", "Show", "Layout Tool"});
+        },
+        [&] { return scriptPlayed(host) && layoutToolChecked() && rest(); },
+        [&] {
+            if (!scriptPlayed(host) || !window->getInvalidArea().isEmpty())
+                return false;
+            again = picture();
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    ASSERT_GT(labelled.width(), 1);
+    EXPECT_FALSE(same(after, labelled)) << "Show > Layout Tool took nothing off the page";
+    EXPECT_TRUE(same(again, labelled)) << "Show > Layout Tool a third time did not show the label as the first";
+    expectGolden(labelled, LUMETRA_APP_TEST_DATA, "score-page-layout-tool-label");
+    expectGolden(after, LUMETRA_APP_TEST_DATA, "score-page-layout-tool-hidden");
 }
 
 // The speaker tool (no button and no key command: chosen by its class name) clicked on the

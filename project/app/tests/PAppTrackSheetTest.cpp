@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -463,6 +464,87 @@ TEST_F(TrackSheetWindowTest, ThePrintDialogShowsItsOutputsFileAndPrinterWhole)
     print::resetPrinters();
     EXPECT_TRUE(look.looked) << "no print dialog";
     EXPECT_TRUE(look.cut.empty()) << "cut off: " << ::testing::PrintToString(look.cut);
+}
+
+// Looks at the print dialog while it is up on a small screen: where it stands, and each field
+// whose shown text does not fit its box or that reaches past the dialog.
+class PrintDialogOnTheScreen : public CmObject {
+public:
+    bool handleMessage(FMessage*) override
+    {
+        auto* dialog = dynamic_cast<UPrintDialog*>(UController::getController()->getDesktop()->getModalDialog());
+        if (!dialog || looked)
+            return true;
+        looked = true;
+        frame = dialog->getFrame();
+        for (UTextDisplay* field : {static_cast<UTextDisplay*>(dialog->getOutputMenu()),
+                                    static_cast<UTextDisplay*>(dialog->getField(UPrintDialog::kPath)),
+                                    static_cast<UTextDisplay*>(dialog->getPrinterMenu())}) {
+            CmStr text;
+            field->getShownText(text);
+            shown.emplace_back(text.text() ? text.text() : "");
+            if (measureTextWidth(field->getEffectiveFont(), text.text()) > field->getTextBox().getWidth() - 6)
+                faults.push_back(std::string(field->getName().text()) + ": \"" + shown.back() + "\" is wider than its box");
+            if (field->getFrame().right > dialog->getWidth())
+                faults.push_back(std::string(field->getName().text()) + " past the dialog's edge");
+        }
+        return true;
+    }
+    bool looked = false;
+    URect frame;
+    std::vector<std::string> shown; // Output, File, Printer
+    std::vector<std::string> faults;
+};
+
+// On a 640-pixel screen, with a printer's name and a home folder longer than the screen is
+// wide, File > "Print..." from the sheet shows the dialog on the screen: the file and the
+// printer cut in the middle, their ends in sight.
+TEST_F(TrackSheetWindowTest, OnASmallScreenThePrintDialogStaysOnItWithLongTextsCutInTheMiddle)
+{
+    host.backend().setScreens({raster::rect(0, 0, 640, 480)});
+    host.server().screensChanged();
+    ToolkitPrintDialogs printDialogs;
+    dialogs::setPrintDialogBackend(&printDialogs);
+    UPrinter::resetForTesting();
+    const std::string printer = "Large Format Plotter " + std::string(100, 'p') + " on the Second Floor";
+    print::setPrinters({print::Printer{printer, {{300, 300}}, true}});
+    const std::string home = (folders.root() / ("home-" + std::string(120, 'h'))).string();
+    const char* savedHome = std::getenv("HOME");
+    const std::string restore = savedHome ? savedHome : "";
+    PrintDialogOnTheScreen look;
+    runOnTheDemo([&](PArrangement*) {
+        UTimer* timer = UController::getController()->createTimer(&look, 0, 100);
+        ASSERT_TRUE(host.chooseMenuItem({"Project", "Track Sheet..."}));
+        play();
+        ASSERT_NE(frontSheet(), nullptr);
+        ::setenv("HOME", home.c_str(), 1);
+        const std::vector<raster::Point> points = host.menuPoints({"File", "Print..."});
+        ASSERT_EQ(points.size(), 2u);
+        for (const raster::Point& point : points)
+            host.click(point);
+        host.hold(1000).key(ui::kKeyEscape).hold(100);
+        play();
+        ::setenv("HOME", restore.c_str(), 1);
+        EXPECT_EQ(UController::getController()->getDesktop()->getModalDialog(), nullptr);
+        UController::getController()->releaseTimer(timer);
+    });
+    ::setenv("HOME", restore.c_str(), 1);
+    dialogs::setPrintDialogBackend(nullptr);
+    UPrinter::resetForTesting();
+    print::resetPrinters();
+    ASSERT_TRUE(look.looked) << "no print dialog";
+    EXPECT_TRUE(look.faults.empty()) << ::testing::PrintToString(look.faults);
+    EXPECT_GE(look.frame.left, 0);
+    EXPECT_LE(look.frame.right, 640);
+    ASSERT_EQ(look.shown.size(), 3u);
+    EXPECT_EQ(look.shown[0], "PDF File");
+    for (const auto& [shown, whole] : {std::pair{look.shown[1], home + "/Print.pdf"}, std::pair{look.shown[2], printer}}) {
+        const size_t cut = shown.find("...");
+        ASSERT_NE(cut, std::string::npos) << shown;
+        EXPECT_EQ(whole.compare(0, cut, shown, 0, cut), 0) << shown;
+        const std::string tail = shown.substr(cut + 3);
+        EXPECT_EQ(whole.compare(whole.size() - tail.size(), tail.size(), tail), 0) << shown;
+    }
 }
 
 }} // namespace

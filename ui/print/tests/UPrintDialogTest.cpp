@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace lumetra::testing {
@@ -164,6 +166,125 @@ TEST_F(PrintDialog, OutputFileAndPrinterFitTheirTexts)
         EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
     }
     ::setenv("HOME", restore.c_str(), 1);
+}
+
+// What a run of the dialog showed: its frame on the desktop, each field's frame, box and the
+// text it shows, and the answer OK gave.
+struct Shown {
+    struct Field {
+        URect frame;
+        int32_t room = 0;
+        std::string shown;
+        int32_t shownWidth = 0;
+    };
+    URect dialog;
+    raster::PixelMap picture; // the screen with the dialog
+    Field output, path, printer;
+    dialogs::PrintDialogAnswer answer;
+};
+
+class PrintDialogOnAScreen : public PrintDialog {
+protected:
+    Shown runOn(int32_t screenWidth, const std::string& home, const std::string& printer)
+    {
+        host.backend().setScreens({raster::rect(0, 0, screenWidth, 480)});
+        host.server().screensChanged();
+        const char* savedHome = std::getenv("HOME");
+        const std::string restore = savedHome ? savedHome : "";
+        ::setenv("HOME", home.c_str(), 1);
+        Shown result;
+        stepper.step = [&](UPrintDialog& d) {
+            result.dialog = d.getFrame();
+            // The whole screen: the dialog with its title bar, and where it stands.
+            const raster::PixelMap& desktop = host.server().composite();
+            result.picture = raster::PixelMap(std::min(desktop.width(), screenWidth), 480, 32);
+            for (int y = 0; y < result.picture.height(); ++y)
+                for (int x = 0; x < result.picture.width(); ++x)
+                    result.picture.setColor(x, y, desktop.color(x, y));
+            const auto look = [](UTextDisplay* field) {
+                Shown::Field f;
+                f.frame = field->getFrame();
+                f.room = field->getTextBox().getWidth() - 6;
+                CmStr text;
+                field->getShownText(text);
+                f.shown = text.text();
+                f.shownWidth = measureTextWidth(field->getEffectiveFont(), f.shown.c_str());
+                return f;
+            };
+            result.output = look(d.getOutputMenu());
+            result.path = look(d.getField(UPrintDialog::kPath));
+            result.printer = look(d.getPrinterMenu());
+        };
+        host.hold(500).key(ui::kKeyReturn);
+        dialogs::PrintDialogRequest request;
+        request.minPage = 1;
+        request.maxPage = 10;
+        request.printers = {printer};
+        ToolkitPrintDialogs backend;
+        result.answer = backend.run(request);
+        ::setenv("HOME", restore.c_str(), 1);
+        return result;
+    }
+};
+
+// On a small screen a very long home folder and printer name keep the dialog on the screen:
+// the path and the printer show cut in the middle (their starts and their ends in sight), each
+// inside its box, every field inside the dialog; OK answers the whole path and printer.
+TEST_F(PrintDialogOnAScreen, LongTextsOnASmallScreenShowCutInTheMiddleAndTheDialogStaysOnIt)
+{
+    const std::string home = "/home/" + std::string(150, 'w') + "/documents";
+    const std::string printer = "Large Format Plotter " + std::string(120, 'p') + " by the Stairs";
+    const Shown shown = runOn(640, home, printer);
+    EXPECT_GE(shown.dialog.left, 0);
+    EXPECT_LE(shown.dialog.right, 640);
+    EXPECT_LE(shown.dialog.getWidth(), 640 - 40);
+    for (const auto& [name, field, whole] :
+         {std::tuple{"Output", shown.output, std::string("PDF File")}, std::tuple{"File", shown.path, home + "/Print.pdf"},
+          std::tuple{"Printer", shown.printer, printer}}) {
+        SCOPED_TRACE(name);
+        EXPECT_LE(field.frame.right, shown.dialog.getWidth() - 10);
+        EXPECT_LE(field.shownWidth, field.room);
+        if (whole == "PDF File") {
+            EXPECT_EQ(field.shown, whole);
+            continue;
+        }
+        const size_t cut = field.shown.find("...");
+        ASSERT_NE(cut, std::string::npos) << field.shown;
+        const std::string head = field.shown.substr(0, cut), tail = field.shown.substr(cut + 3);
+        EXPECT_EQ(whole.compare(0, head.size(), head), 0) << field.shown;
+        EXPECT_EQ(whole.compare(whole.size() - tail.size(), tail.size(), tail), 0) << field.shown;
+        // Cut in the middle: as much kept of either end, give or take a character.
+        EXPECT_LE(std::abs(int(head.size()) - int(tail.size())), 1) << field.shown;
+        EXPECT_GT(head.size(), 10u) << field.shown;
+    }
+    expectGolden(shown.picture, LUMETRA_PRINT_TEST_DATA, "print-dialog-small-screen");
+    EXPECT_TRUE(shown.answer.confirmed);
+    EXPECT_EQ(shown.answer.path, home + "/Print.pdf");
+    EXPECT_EQ(shown.answer.printer, printer);
+}
+
+// The bound is the screen's width less its margins: a screen on which the printer's name just
+// fits shows it whole, one pixel narrower cuts it, one wider leaves it whole.
+TEST_F(PrintDialogOnAScreen, ThePrintersNameIsCutOnlyOnAScreenNarrowerThanItNeeds)
+{
+    const std::string printer = "Large Format Plotter on the Second Floor by the Stairs, Room " + std::string(40, '4');
+    const Shown wide = runOn(4000, "/tmp", printer);
+    ASSERT_EQ(wide.printer.shown, printer);
+    // The dialog's width its texts ask for, and the screen that holds it with the margins.
+    const int32_t fitting = wide.dialog.getWidth() + 40;
+    struct Case {
+        int32_t screen;
+        bool whole;
+    };
+    for (const Case& c : {Case{fitting - 1, false}, Case{fitting, true}, Case{fitting + 1, true}}) {
+        SCOPED_TRACE(c.screen);
+        const Shown shown = runOn(c.screen, "/tmp", printer);
+        EXPECT_LE(shown.dialog.getWidth(), c.screen - 40);
+        EXPECT_LE(shown.dialog.right, c.screen);
+        EXPECT_EQ(shown.printer.shown == printer, c.whole) << shown.printer.shown;
+        EXPECT_LE(shown.printer.shownWidth, shown.printer.room);
+        EXPECT_EQ(shown.answer.printer, printer);
+    }
 }
 
 TEST_F(PrintDialog, CancelAnswersNothing)
