@@ -376,16 +376,17 @@ bool ScoreLayout::layoutFromCurrent(Voice* staff, bool fitToWidth, const BarMeas
 
 int32_t ScoreLayout::systemHeight(const GrandStaff& system, bool pageMode) const
 {
-    // A staff taller than one of five lines three units apart (its settings' line space or
+    // A staff taller than one of five lines three units apart (its settings' line space, size or
     // lines) pushes the staves below down by what it is taller, as they are placed, and the
     // last reaches that much lower: the line is that much taller on its page.
     const auto extraOf = [this](const Ymarker& m) {
         if (!score || !score->context)
             return 0.0f;
-        constexpr int32_t kPlainHeight = 4 * 2 * 3;
+        const int32_t unit = std::max<int32_t>(scoreUnit(), 1);
+        const int32_t plainHeight = 4 * 2 * 3 * unit;
         const StaffSizeAttrib& size = ScoreStaffAccess(score->context, int16_t(m.staffIndex / 2)).size();
         const int32_t gaps = std::max(size.shownLines() - 1, 0);
-        return float(std::max(0, gaps * 2 * size.shownLinespace() - kPlainHeight));
+        return float(std::max(0, gaps * 2 * size.shownStepHeight(unit, score->pageMode()) - plainHeight)) / float(unit);
     };
     float sum = 0.0f;
     bool first = true;

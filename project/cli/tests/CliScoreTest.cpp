@@ -1598,8 +1598,9 @@ std::vector<int32_t> staffLineRows(const raster::PixelMap& picture)
 }
 
 // The staves' size and line space from their settings, on the page: the lines of the staff
-// with a line space of 5 are 5/3 as far apart as those of a staff with 3 and of the staff at
-// half size; the first system's line rows, the whole dump and the picture (looked at) show it.
+// with a line space of 5 at 150 % are 5/3 × 1.5 as far apart as those of a plain staff, those of
+// the staff at half size half as far; the first system's line rows, the whole dump and the
+// picture (looked at) show it.
 TEST_F(CliScoreTest, TheStavesSizeAndLineSpaceAreDrawn)
 {
     const std::string project = longProject();
@@ -1639,8 +1640,8 @@ TEST_F(CliScoreTest, TheStavesSizeAndLineSpaceAreDrawn)
     std::vector<int32_t> gaps;
     for (size_t staff = 0; staff < 3; ++staff)
         gaps.push_back((rows[staff * 5 + 4] - rows[staff * 5]) / 4);
-    EXPECT_EQ(gaps[1], gaps[0]) << "the size leaves the line space";
-    EXPECT_NEAR(double(gaps[2]), gaps[0] * 5.0 / 3.0, 1.0) << "line space 5 against 3";
+    EXPECT_NEAR(double(gaps[1]), gaps[0] * 0.5, 1.0) << "half size halves the line space";
+    EXPECT_NEAR(double(gaps[2]), gaps[0] * 5.0 / 3.0 * 1.5, 1.0) << "line space 5 against 3, at 150 %";
 }
 
 // Every system of the page stands whole on it, however tall the staves' settings make them: the
@@ -1673,8 +1674,11 @@ TEST_F(CliScoreTest, TheSystemsOfTallStavesStandWholeOnTheirPages)
             ASSERT_TRUE(open.save());
         }
         const std::string stem = "tall-" + std::to_string(c.system) + "-" + std::to_string(c.linespace);
+        // The lines of a quarter-size staff stand a pixel or two apart at 100 dpi: such pages are
+        // drawn finer.
         std::vector<std::string> arguments = {"score", project, "--tracks", "1,2,3", "--png",
-                                              (root / (stem + ".png")).string(), "--resolution", "100"};
+                                              (root / (stem + ".png")).string(), "--resolution",
+                                              c.system <= 26 ? "300" : "100"};
         arguments = withHomes(folder.path(), std::move(arguments));
         arguments.insert(arguments.begin(), "--cli");
         const CliRun run = runProgram(LUMETRA_APP, arguments);

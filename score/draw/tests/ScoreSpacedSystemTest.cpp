@@ -450,6 +450,84 @@ TEST_F(SpacedSystem, EverySymbolOfAStaffIsDrawnAtTheSizeOfItsSettings)
     frame.viewFlags = 0;
 }
 
+// A staff's size scales its lines with its symbols, so that at every size a note head fills its
+// space as it does at full size (where the score font's black head is some four fifths of a
+// space tall) and never stands taller than the space. The staff's lines drawn alone (its
+// elements hidden) give the line space in pixels, the heads drawn alone (on three spaces and a
+// line) their height; at each size both are the full size's times the size within a pixel. The
+// sizes are the settings' limits of 25 and 250 %, one beside each inside and outside (shown as
+// the limit), and full size.
+TEST_F(SpacedSystem, ANoteHeadFillsItsSpaceAtEverySizeOfItsStaff)
+{
+    frame.viewFlags = uint32_t(ScoreFrameState::kPageMode);
+    // Quarters on spaces (A4, C5, E5) and on a line (B4).
+    const std::vector<Played> notes = {{0, 480, 69}, {480, 480, 72}, {960, 480, 76}, {1440, 480, 71}};
+    double fullSpace = 0.0, fullHead = 0.0;
+    for (const int16_t size : {int16_t(100), int16_t(24), int16_t(25), int16_t(26), int16_t(249), int16_t(250),
+                               int16_t(251)}) {
+        const int16_t shown = std::clamp<int16_t>(size, 25, 250);
+        SCOPED_TRACE(::testing::Message() << "size " << size);
+        if (score)
+            score->release();
+        score = nullptr;
+        build({{notes, 0, 0, size}}, 4, 2);
+        score->pageContentWidth = 12000;
+        layOutScore(*score);
+        Voice* staff = score->firstStaff;
+        staff->y = 1600;
+        score->zoomNum = 1;
+        score->zoomDen = 2;
+        const int32_t width = 900, height = (int32_t(staff->y) + 1600) / 2;
+        score->visibleRect = ScRect{0, 0, width * 2, height * 2};
+        score->pageContentHeight = std::max<int32_t>(score->pageContentHeight, height * 2);
+        staff->x = 200;
+        // The lines alone: every element hidden while the staff draws.
+        std::vector<El*> shownElements;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (!e->isHidden()) {
+                shownElements.push_back(e);
+                e->flags |= El::kHidden;
+            }
+        const Ink lines = inkOf(*score, staff, width, height);
+        for (El* e : shownElements)
+            e->flags &= ~El::kHidden;
+        // Each line's first row.
+        std::vector<int32_t> rows;
+        for (int32_t y = lines.box.top; y <= lines.box.bottom; ++y) {
+            int32_t inked = 0;
+            for (int32_t x = lines.box.left; x <= lines.box.right; ++x)
+                inked += lines.at(x, y) ? 1 : 0;
+            if (inked * 2 >= lines.box.width() && (rows.empty() || !lines.at(lines.box.left + 1, y - 1)))
+                rows.push_back(y);
+        }
+        ASSERT_EQ(rows.size(), 5u) << "five staff lines";
+        const double space = double(rows[4] - rows[0]) / 4.0;
+        int32_t heads = 0;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+            if (e->getKind() != kElNote || e->isHidden())
+                continue;
+            ScRect at;
+            e->getBounds(at, 1);
+            staff->x = float(400 - at.left);
+            const Ink head = inkOf(*score, e, width, height);
+            ASSERT_GT(head.box.height(), 0) << "the head at tick " << e->time << " draws";
+            const double tall = double(head.box.height());
+            if (size == 100) {
+                fullSpace = space;
+                fullHead = std::max(fullHead, tall);
+            }
+            EXPECT_NEAR(tall, fullHead * shown / 100.0, 1.0)
+                << "the head at tick " << e->time << ": " << tall << " pixels, at full size " << fullHead;
+            EXPECT_LE(tall, space + 1.0) << "the head at tick " << e->time << " stands taller than a space of "
+                                          << space << " pixels";
+            ++heads;
+        }
+        EXPECT_EQ(heads, 4);
+        EXPECT_NEAR(space, fullSpace * shown / 100.0, 1.0) << "the line space follows the size";
+    }
+    frame.viewFlags = 0;
+}
+
 // A time signature's two digits stand apart at every size of its staff, however much taller than
 // the line space lets them be: the upper and lower digits of 4/4 and 12/8, drawn alone, leave at
 // least one row of their ink's height empty between them. The sizes are the settings' limits of
