@@ -12,6 +12,8 @@
 #include "score/symbols/BarNumbers.h"
 #include "score/symbols/Braces.h"
 #include "score/layout/MLayout.h"
+#include "score/layout/AutoLayout.h"
+#include "score/layout/ScoreLayout.h"
 #include "score/model/Voice.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
@@ -126,6 +128,9 @@ void SpacedSystem::barStartsStandApart()
          2,
          0}};
     build(tracks, 4, 2);
+    // On a page the line is an A4 page's printable width, where both bars fit one line.
+    if (score->pageMode())
+        score->pageContentWidth = 10816;
     Voice* staff = score->firstStaff;
     // The change to C major at bar 2: two naturals cancel the sharps.
     El* secondBar = nullptr;
@@ -524,6 +529,73 @@ TEST_F(SpacedSystem, ANoteHeadFillsItsSpaceAtEverySizeOfItsStaff)
         }
         EXPECT_EQ(heads, 4);
         EXPECT_NEAR(space, fullSpace * shown / 100.0, 1.0) << "the line space follows the size";
+    }
+    frame.viewFlags = 0;
+}
+
+// However many bars a page's lines are made with, no chord's glyphs pass the bar line that closes
+// its bar: twelve bars of sixteenths with accidentals, twelve bars a line across an A4 page's
+// width, at the sizes 25, 100 and 250 %. On every line, the box of each chord with its notes
+// (heads, accidentals, stem, flags, ledger lines) ends left of its closing bar line's box, and a
+// line that cannot hold its bars at their closest gives the rest to the lines after it.
+TEST_F(SpacedSystem, NoChordPassesTheBarLineThatClosesItsBarOnLinesOfTwelveBars)
+{
+    frame.viewFlags = uint32_t(ScoreFrameState::kPageMode);
+    std::vector<Played> notes;
+    for (int32_t i = 0; i < 192; ++i)
+        notes.push_back({i * 120, 120, 60 + (i * 7) % 13});
+    struct BarsPerLine {
+        int16_t saved = ScoreLayout::defaultBarsPerLine;
+        ~BarsPerLine() { ScoreLayout::defaultBarsPerLine = saved; }
+    } barsPerLine;
+    for (const int16_t size : {int16_t(25), int16_t(100), int16_t(250)}) {
+        SCOPED_TRACE(::testing::Message() << "size " << size);
+        if (score)
+            score->release();
+        score = nullptr;
+        ScoreLayout::defaultBarsPerLine = 12;
+        build({{notes, 0, 0, size}}, 4, 12);
+        // An A4 page's printable width less the lines' margins, in page units.
+        score->pageContentWidth = 10816;
+        layOutScore(*score);
+        ASSERT_NE(score->layout.tree, nullptr);
+        int32_t chords = 0, barLines = 0;
+        // Each page shown in turn spaces its lines.
+        const int32_t pages = pageCount(*score);
+        for (int32_t page = 0; page < pages; ++page) {
+            if (page > 0) {
+                ASSERT_TRUE(showPage(*score, page));
+            }
+            for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+                if (staff->isHidden())
+                    continue;
+                DimScope dims(staff, false);
+                ScRect chord;
+                bool open = false;
+                for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+                    ScRect box;
+                    if (isPlainChord(e) && e->getBounds(box, 2) && !box.isEmpty()) {
+                        chord = box;
+                        open = true;
+                        ++chords;
+                    } else if (open && e->isKindOf(kElNote) && e->getBounds(box, 2) && !box.isEmpty()) {
+                        chord.left = std::min(chord.left, box.left);
+                        chord.right = std::max(chord.right, box.right);
+                    } else if (e->getKind() == kElMeasure && e->time > staff->time && e->getBounds(box, 2)) {
+                        ++barLines;
+                        EXPECT_LT(chord.right, box.left)
+                            << "page " << page + 1 << ": a chord of the bar before tick " << e->time << " ends at "
+                            << chord.right << ", its bar line starts at " << box.left;
+                        open = false;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(chords, 192);
+        EXPECT_EQ(barLines, 12) << "each bar closed once";
+        if (size == 250) {
+            EXPECT_GT(score->layout.tree->systemCount(), 1) << "lines of fewer bars";
+        }
     }
     frame.viewFlags = 0;
 }
