@@ -79,6 +79,14 @@ class StaffSizeAttrib : public FShared {
     {
         return linespace < kMinLinespace ? kMinLinespace : linespace > kMaxLinespace ? kMaxLinespace : linespace;
     }
+    // Half the distance of the staff's lines in score units of `unit`: the line space, on a page
+    // at the staff's size (the staff is drawn at its size whole, its lines too, so its note
+    // heads fill its spaces), at least 1.
+    int32_t shownStepHeight(int32_t unit, bool sized) const
+    {
+        const int32_t step = unit * shownLinespace() * (sized ? shownSystem() : 100) / 100;
+        return step < 1 ? 1 : step;
+    }
 
     int16_t system = 100;
     int16_t numLines = 5;

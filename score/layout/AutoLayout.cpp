@@ -282,6 +282,12 @@ bool autoLayout(Score& score, const AutoLayoutRequest& request)
         return true;
     }
 
+    // The distances it stores clear the names by the staves' outlines: the rooms the names took
+    // at the old distances go, and the next page laid out measures them again.
+    for (GrandStaff* system = engine.tree->firstSystem(); system; system = system->following())
+        for (Ymarker* marker = system->firstStaffMarker(); marker; marker = marker->following())
+            marker->nameRoom = 0.0f;
+
     int16_t operation = request.operation;
     if (operation == 0)
         operation = request.commandKey ? 2 : 1;

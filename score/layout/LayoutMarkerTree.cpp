@@ -54,7 +54,7 @@ LayoutMarkerTree::LayoutMarkerTree() : bars(new CmIDLinkedList), endMarker(new X
 
 LayoutMarkerTree::LayoutMarkerTree(const LayoutMarkerTree& other)
     : FShared(other), bars(new CmIDLinkedList), rowHeight(other.rowHeight), endMarker(new Xmarker(*other.endMarker)),
-      pageWidth(other.pageWidth)
+      pageWidth(other.pageWidth), lineHeader(other.lineHeader)
 {
     bars->setOwnershipMode(CmContainer::kModeOwned);
     systems.setOwnershipMode(CmContainer::kModeOwned);

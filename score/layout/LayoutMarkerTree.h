@@ -96,6 +96,9 @@ public:
     Xmarker* endMarker = nullptr;  // owned
     CmIDLinkedList systems;         // of GrandStaff, owning
     float pageWidth = kNewPageWidth;
+    // The room a line's start (clef, key, time) takes in its first bar, as the last layout
+    // measured it; not stored.
+    float lineHeader = 0.0f;
 
 private:
     Xmarker* setMark(int32_t from, int32_t to, bool on);

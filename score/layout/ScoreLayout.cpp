@@ -376,29 +376,31 @@ bool ScoreLayout::layoutFromCurrent(Voice* staff, bool fitToWidth, const BarMeas
 
 int32_t ScoreLayout::systemHeight(const GrandStaff& system, bool pageMode) const
 {
-    // A staff taller than one of five lines three units apart (its settings' line space or
+    // A staff taller than one of five lines three units apart (its settings' line space, size or
     // lines) pushes the staves below down by what it is taller, as they are placed, and the
     // last reaches that much lower: the line is that much taller on its page.
     const auto extraOf = [this](const Ymarker& m) {
         if (!score || !score->context)
             return 0.0f;
-        constexpr int32_t kPlainHeight = 4 * 2 * 3;
+        const int32_t unit = std::max<int32_t>(scoreUnit(), 1);
+        const int32_t plainHeight = 4 * 2 * 3 * unit;
         const StaffSizeAttrib& size = ScoreStaffAccess(score->context, int16_t(m.staffIndex / 2)).size();
         const int32_t gaps = std::max(size.shownLines() - 1, 0);
-        return float(std::max(0, gaps * 2 * size.shownLinespace() - kPlainHeight));
+        return float(std::max(0, gaps * 2 * size.shownStepHeight(unit, score->pageMode()) - plainHeight)) / float(unit);
     };
+    const float unit = unitF();
     float sum = 0.0f;
     bool first = true;
     for (Ymarker* m = system.firstStaffMarker(); m; m = m->following()) {
         if (pageMode && m->isHidden())
             continue;
+        // A staff's name above it may stand the staff lower by the room it needs.
         if (!first)
-            sum += pageMode ? m->y : float(defaultStaffDistance);
+            sum += pageMode ? m->y + (mode == 0 ? m->nameRoom / unit : 0.0f) : float(defaultStaffDistance);
         sum += extraOf(*m);
         first = false;
     }
     sum += float(LayoutMarkerTree::kRowHeight);
-    const float unit = unitF();
     sum = std::min(sum, float(kMaxSystemHeight) / unit);
     return int32_t(sum * unit);
 }
@@ -527,10 +529,12 @@ bool ScoreLayout::placeStaves()
         if (!hidden && !isContinuation(staff)) {
             // Below a staff taller than a plain one by what it is taller.
             const float extra = placedAbove ? float(placedAbove->extraStaffHeight()) : 0.0f;
+            // On a page at the layout's own distances a name above its staff takes its room.
+            const float names = page && mode == 0 && marker ? marker->nameRoom : 0.0f;
             if (!page)
                 y += float(defaultStaffDistance) * unit + extra;
             else if (!pageTop)
-                y += (marker ? marker->y : float(defaultStaffDistance)) * unit + extra;
+                y += (marker ? marker->y : float(defaultStaffDistance)) * unit + extra + names;
             pageTop = false;
             placedAbove = staff;
         }
@@ -618,7 +622,9 @@ void ScoreLayout::paginate(bool resetPositions)
     for (GrandStaff* s = first; s;) {
         const bool hidden = allStavesHidden(*s);
         const Ymarker* top = firstVisibleMarker(*s);
-        const float at = firstOnPage ? s->y * unit : running + (top ? top->y : 0.0f) * unit;
+        // Below a line on the same page the first staff's name takes its room too.
+        const float at = firstOnPage ? s->y * unit
+                                     : running + (top ? top->y * unit + (page && mode == 0 ? top->nameRoom : 0.0f) : 0.0f);
         const int32_t height = hidden ? 0 : systemHeight(*s, page);
         if (!firstOnPage && at + float(height) > float(available)) {
             // The page ends before this line, which starts the next.
@@ -659,10 +665,12 @@ bool ScoreLayout::justifySystem(GrandStaff& system, bool undoable, bool relayout
     double widths = 0.0;
     double natural = 0.0;
     bool measured = true;
+    // The line's first bar holds the line's start (clef, key, time) besides its own.
+    const double header = tree ? double(tree->lineHeader) : 0.0;
     LayoutMarkerTree::forEachBar(system, [&](const Xmarker& bar) {
         measured = measured && (bar.flags & Xmarker::kMeasured);
         widths += bar.width != 0.0f ? bar.width : bar.naturalWidth;
-        natural += bar.naturalWidth;
+        natural += bar.naturalWidth + (count == 0 ? header : 0.0);
         ++count;
     });
     if (!measured || count == 0)
@@ -670,9 +678,11 @@ bool ScoreLayout::justifySystem(GrandStaff& system, bool undoable, bool relayout
     const double extra = (widths - natural) / count;
     ScoreFrameState* sink = undoable && score ? score->mode : nullptr;
     double x = 0.0;
+    bool first = true;
     LayoutMarkerTree::forEachBar(system, [&](Xmarker& bar) {
         const auto newX = float(x);
-        const auto newWidth = float(bar.naturalWidth + extra);
+        const auto newWidth = float(bar.naturalWidth + (first ? header : 0.0) + extra);
+        first = false;
         if (bar.x != newX || bar.width != newWidth)
             tree->moveBar(bar, newX, newWidth, sink);
         x = std::trunc(double(newX) + double(newWidth));

@@ -66,6 +66,9 @@ public:
     uint16_t flags = 0;
     int16_t staffIndex = 0;
     GrandStaff* owner = nullptr; // not owned, not stored
+    // What the staff's name above it needs beyond that distance to clear the ink of the staff
+    // above, in score units, as the last layout of a page measured it; not stored.
+    float nameRoom = 0.0f;
 };
 
 class GrandStaff : public CmIDLink {

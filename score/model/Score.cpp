@@ -463,12 +463,13 @@ void Score::assignStaffNumbers()
 
 void Score::assignStaffSizes()
 {
-    // The staff settings' lines, line space and (on pages) size.
+    // The staff settings' lines, line space and (on pages) size, which scales the line space
+    // with the symbols.
     int16_t g = -1, n = 0;
     for (Voice* s = firstStaff; s; s = s->nextStaff) {
         const StaffSizeAttrib& size = sizeOf(*s);
         s->dims = ScDimInfo::forPercent(pageMode() ? size.shownSystem() : int16_t(100));
-        s->stepHeight = int16_t(scoreUnit() * size.shownLinespace());
+        s->stepHeight = int16_t(size.shownStepHeight(scoreUnit(), pageMode()));
         s->dims->stepHeight = s->stepHeight;
         s->numLines = size.shownLines();
         if (s == s->systemFirst)

@@ -104,8 +104,7 @@ void SysName::placeName(ScRect& box, int16_t mode)
             dy = float(pair[1] * score->sizePercent / 100);
         }
         // Above, the name keeps its distance in the unit its staff's lines are drawn at (the
-        // staff's step over its line space): the staves stand apart by that unit, so a unit
-        // scaled by the staff's size would lift the name into the staff above.
+        // staff's step over its line space, which follows the staff's size).
         int32_t above = u;
         if (staff && staff->stepHeight > 0)
             above = std::max<int32_t>(1, staff->stepHeight / ScoreStaffAccess(*staff).size().shownLinespace());

@@ -770,20 +770,35 @@ void BarSpacer::spaceBar(bool isFirstBar)
         width -= trailingWidth(false, staff->length);
     distribute(x + headerWidthValue, width - headerWidthValue);
     const int32_t end = bar.start + bar.length;
-    // A bar given less room than its chords need at their closest (a stored line made at a
-    // smaller size, or more bars than fit) had them squeezed back over one another, right to
-    // left: they stand in their order at even steps over the room there is instead (one
-    // above another where there is none).
+    // A bar given less room than its chords need at their closest (a line of one bar wider
+    // than the page, or a bar that gave up its room to the line's closing bar line) had them
+    // squeezed back over one another, right to left, or past its closing bar line: they stand
+    // in their order at even steps over the room there is instead, the first right of the
+    // bar's start, the last with its heads clear of the bar line (one over another where there
+    // is no room at all).
     std::vector<Chord*> columns;
     bool backwards = false;
     for (Chord* c = firstColumn; c && c->time < end; c = nextColumnOf(c)) {
         backwards = backwards || (!columns.empty() && c->x < columns.back()->x);
         columns.push_back(c);
     }
-    // Chords pushed past the bar's end by their neighbours run into the next bar: the same.
-    if (backwards || (!columns.empty() && columns.back()->x >= x + width)) {
-        const double start = x + headerWidthValue;
-        const double step = std::max(0.0, (x + width - start) / double(columns.size()));
+    const double gap = std::max<double>(ScSpacingSet::global().distances[kSpChord], 1.0);
+    // How far the last column's ink reaches right of its x: its chords' and their notes' boxes.
+    double tail = 0.0;
+    if (!columns.empty())
+        forEachInColumn(columns.back(), [&tail](Chord& c) {
+            tail = std::max<double>(tail, c.rightExtent);
+            ScRect box;
+            if (c.getBounds(box, 2) && !box.isEmpty())
+                tail = std::max<double>(tail, double(box.right) - double(c.x));
+            for (El* n = c.next; n && !n->isListEnd() && n->isKindOf(kElNote); n = n->next)
+                if (n->getBounds(box, 2) && !box.isEmpty())
+                    tail = std::max<double>(tail, double(box.right) - double(c.x));
+        });
+    if (backwards || (!columns.empty() && columns.back()->x + tail + gap > x + width)) {
+        const double start = columns.front()->x < x + headerWidthValue ? columns.front()->x : x + headerWidthValue;
+        const double last = std::max(start, x + width - tail - gap);
+        const double step = columns.size() > 1 ? (last - start) / double(columns.size() - 1) : 0.0;
         for (size_t i = 0; i < columns.size(); ++i)
             setColumnX(columns[i], start + step * double(i));
     }

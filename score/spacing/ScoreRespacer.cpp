@@ -40,7 +40,18 @@ bool inSystem(const Voice* staff, const Voice* first)
 
 } // namespace
 
-void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float header, bool raggedLast)
+namespace {
+
+// The room a page-mode bar's natural width gives beyond what its chords need at their closest
+// (the spacing's additive distance), at the score's size.
+float addedRoom(const Score& score)
+{
+    return float(int32_t(ScSpacingSet::global().distances[kSpAddPagemode]) * score.sizePercent / 100);
+}
+
+} // namespace
+
+void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float header, bool raggedLast, float slack)
 {
     std::vector<double> natural;
     double available = 0.0;
@@ -60,16 +71,17 @@ void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float he
         tree.setBarWidths(system, widths, 0.0f);
         return;
     }
-    // Room to spare is shared equally; a line its bars overfill shrinks them by their widths,
-    // so the dense bar keeps the larger share either way. Bar edges fall on whole units and
-    // the line keeps its width.
+    // Room to spare is shared equally, and so is a shortfall that the bars' added room covers
+    // (each keeps what its chords need at their closest); a line its bars overfill beyond that
+    // shrinks them by their widths. Bar edges fall on whole units and the line keeps its width.
     const double extra = (available - sum) / double(natural.size());
+    const bool equalShares = sum <= available || -extra <= double(slack);
     const double scale = available / sum;
     std::vector<float> widths;
     double edge = 0.0;
     double left = 0.0;
     for (size_t i = 0; i < natural.size(); ++i) {
-        edge += sum <= available ? natural[i] + extra : natural[i] * scale;
+        edge += equalShares ? natural[i] + extra : natural[i] * scale;
         const double right = i + 1 == natural.size() ? available : std::trunc(edge);
         widths.push_back(float(right - left));
         left = right;
@@ -346,15 +358,13 @@ void ScoreRespacer::stackStaves()
     }
 }
 
-void ScoreRespacer::makeRoomForNames()
+bool ScoreRespacer::measureNameRooms()
 {
     const int32_t gap = 2 * int32_t(scoreUnit());
-    // What each named staff needs: a staff moved moves the staves below it with it, so the
-    // needs do not depend on one another. The room below the page's last staff bounds them.
-    std::vector<std::pair<Voice*, float>> needs;
-    std::vector<Voice*> above; // the visible staves of the last row placed (a pair shares its row)
+    const float unit = float(scoreUnit());
+    bool changed = false;
+    std::vector<Voice*> above; // the visible staves of the row before (a pair shares its row)
     std::vector<Voice*> row;
-    float lowestInk = -1e9f;
     for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
         // A further voice of a staff is not visible by itself but shares its staff's row.
         if (staff->isHidden())
@@ -365,60 +375,45 @@ void ScoreRespacer::makeRoomForNames()
             row.clear();
         }
         row.push_back(staff);
-        DimScope dims(staff, false);
-        int32_t bottom = 0;
-        const int32_t top = staff->staffTop(bottom);
-        lowestInk = std::max(lowestInk, staff->y + float(std::max<int32_t>(bottom, staff->extentBottom)));
-        if (further || above.empty())
+        if (further || !staff->marker)
             continue;
+        float need = 0.0f;
         ScRect name;
         bool named = false;
-        for (El* e = staff->next; e && !e->isListEnd() && e->time <= staff->time; e = e->next)
-            if (e->isKind(kElSysName) && !e->isHidden() && e->getBounds(name, 1) && !name.isEmpty() &&
-                name.bottom <= top) {
-                named = true;
-                break;
-            }
-        if (!named)
-            continue;
-        // The name in page coordinates; each box of the row above over the same x.
-        const float left = staff->x + float(name.left - gap), right = staff->x + float(name.right + gap);
-        float lowest = -1e9f;
-        for (Voice* upper : above)
-            forEachOutlineBox(*upper, [&](const ScRect& box) {
-                const float l = upper->x + float(std::min(box.left, box.right));
-                const float r = upper->x + float(std::max(box.left, box.right));
-                if (r >= left && l <= right)
-                    lowest = std::max(lowest, upper->y + float(box.bottom));
-            });
-        const float needed = std::ceil(lowest + float(gap) - (staff->y + float(name.top)));
-        if (needed > 0.0f)
-            needs.emplace_back(staff, needed);
-    }
-    float spare = float(score.pageRect.bottom - score.paperRect.top) - lowestInk;
-    float shift = 0.0f;
-    size_t next = 0;
-    Voice* groupFirst = nullptr;
-    for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff) {
-        if (staff->isHidden())
-            continue;
-        if (next < needs.size() && needs[next].first == staff) {
-            const float given = std::min(needs[next].second, std::max(spare, 0.0f));
-            shift += given;
-            spare -= given;
-            ++next;
+        if (!above.empty()) {
+            DimScope dims(staff, false);
+            int32_t bottom = 0;
+            const int32_t top = staff->staffTop(bottom);
+            for (El* e = staff->next; e && !e->isListEnd() && e->time <= staff->time; e = e->next)
+                if (e->isKind(kElSysName) && !e->isHidden() && e->getBounds(name, 1) && !name.isEmpty() &&
+                    name.bottom <= top) {
+                    named = true;
+                    break;
+                }
         }
-        staff->y += shift;
-        if (!groupFirst || (staff->flags & Voice::kBarGroupStart) || staff == staff->systemFirst)
-            groupFirst = staff;
-        if (shift > 0.0f &&
-            (staff == staff->systemLast || (staff->nextStaff && (staff->nextStaff->flags & Voice::kBarGroupStart)))) {
-            // The group's first staff reaches down to the group's last staff.
-            const int32_t height = staffDim(staff, kDimStaffHeight);
-            groupFirst->bounds.bottom =
-                std::max<int32_t>(groupFirst->bounds.bottom, int32_t(std::trunc(staff->y - groupFirst->y + height)));
+        if (named) {
+            // The staff's distance below the row above as the placement gives it without the
+            // name's room: its marker's distance and what the staff above is taller than a plain
+            // one. The row above's boxes over the name's width (each in its own line's x).
+            Voice* upper = above.front();
+            const float distance = staff->marker->y * unit + float(upper->extraStaffHeight());
+            const float left = staff->x + float(name.left - gap), right = staff->x + float(name.right + gap);
+            float lowest = -1e9f;
+            for (Voice* u : above)
+                forEachOutlineBox(*u, [&](const ScRect& box) {
+                    const float l = u->x + float(std::min(box.left, box.right));
+                    const float r = u->x + float(std::max(box.left, box.right));
+                    if (r >= left && l <= right)
+                        lowest = std::max(lowest, float(box.bottom));
+                });
+            need = std::max(0.0f, std::ceil(lowest + float(gap) - (distance + float(name.top))));
+        }
+        if (std::fabs(staff->marker->nameRoom - need) >= 0.5f) {
+            staff->marker->nameRoom = need;
+            changed = true;
         }
     }
+    return changed;
 }
 
 void ScoreRespacer::relayout(int16_t layoutMode)
@@ -578,8 +573,57 @@ void hideFromLineStarts(Score& score)
 
 } // namespace
 
-void rebuildSystems(Score& score, bool trimEnd)
+namespace {
+
+// A page's line whose bars need more room than the line has, at their closest and with the
+// line's start, gives its last bars to the next line (a new last line when it is the last), as
+// many as it takes: a bar given less would draw its chords over its bar line. A line of one bar
+// keeps it. The lines changed, each spread over its width again for the fit that follows.
+std::vector<GrandStaff*> breakOverfullLines(Score& score, LayoutMarkerTree& tree, float header)
 {
+    std::vector<GrandStaff*> changed;
+    const float slack = addedRoom(score);
+    const auto mark = [&changed](GrandStaff* system) {
+        if (std::find(changed.begin(), changed.end(), system) == changed.end())
+            changed.push_back(system);
+    };
+    for (GrandStaff* system = tree.firstSystem(); system; system = system->following()) {
+        const float room = float(score.pageContentWidth - score.layout.namesRoom(system)) - system->indent;
+        for (;;) {
+            float needed = header;
+            LayoutMarkerTree::forEachBar(*system, [&](const Xmarker& bar) {
+                needed += std::max(0.0f, bar.naturalWidth - slack);
+            });
+            if (system->barCount <= 1 || needed <= room)
+                break;
+            GrandStaff* next = system->following();
+            if (!next) {
+                next = tree.newSystemAfter(system);
+                next->barCount = 0;
+            }
+            --system->barCount;
+            ++next->barCount;
+            tree.relink();
+            mark(system);
+            mark(next);
+        }
+    }
+    for (GrandStaff* system : changed) {
+        const float room = float(score.pageContentWidth - score.layout.namesRoom(system)) - system->indent;
+        const float each = system->barCount > 0 ? std::floor(room / float(system->barCount)) : 0.0f;
+        std::vector<float> widths(size_t(std::max(system->barCount, 0)), each);
+        if (!widths.empty())
+            widths.back() = room - each * float(widths.size() - 1);
+        tree.setBarWidths(*system, widths, 0.0f);
+    }
+    return changed;
+}
+
+} // namespace
+
+bool rebuildSystems(Score& score, bool trimEnd)
+{
+    bool pageMoved = false;
     buildSystemStarts(score, trimEnd);
     // Bar numbers and system separators on the lines just made, before they are spaced.
     {
@@ -592,23 +636,64 @@ void rebuildSystems(Score& score, bool trimEnd)
     }
     hideFromLineStarts(score);
     ScoreRespacer respacer(score);
+    // On a page at the layout's own distances the lines of the other pages are spaced and
+    // measured too (their staves are hidden only for being off the page), so that the room the
+    // staff names take is known on every page before the pages are formed.
+    const bool pageNames = score.pageMode() && score.layout.mode == 0;
+    std::vector<Voice*> offPage;
+    const auto showOffPage = [&](bool shown) {
+        for (Voice* staff : offPage)
+            staff->flags = shown ? staff->flags & ~El::kHidden : staff->flags | El::kHidden;
+    };
+    if (pageNames)
+        for (Voice* staff = score.firstStaff; staff; staff = staff->nextStaff)
+            if (staff->isHidden() && !(staff->marker && staff->marker->isHidden()))
+                offPage.push_back(staff);
+    showOffPage(true);
     respacer.spaceAllSystems(*score.layout.tree);
+    showOffPage(false);
     // The layout tool's offsets apply once the chords stand where the spacing put them.
     layoutSpacers(score);
     // The copies of marks repeated on other staves hold their room there.
     placeMultiStaffPlaceholders(score);
+    showOffPage(true);
     respacer.measureStaffExtents(score.rangeStart, score.rangeEnd);
+    const bool roomsChanged = pageNames && respacer.measureNameRooms();
+    showOffPage(false);
     // An auto layout reads back where the staves go when stacked by what they hold.
-    if (!score.pageMode() || score.layout.mode != 0)
+    if (!score.pageMode() || score.layout.mode != 0) {
         respacer.stackStaves();
-    // Page mode shows one page (the lines after it stay hidden): the shown end is its end.
-    else {
-        respacer.makeRoomForNames();
-        score.rowsPerPage = score.pageEnd(score.shownStart, score.shownEnd, false);
+        return false;
     }
+    // A line that the names' room leaves no space for on its page starts the next page; the
+    // page shown keeps its start (an earlier page's lines that moved change it: the caller
+    // lays the page out again).
+    if (roomsChanged) {
+        score.layout.paginate(false);
+        int32_t start = score.shownStart, end = score.shownEnd;
+        if (score.layout.pageRange(std::max<int16_t>(score.currentPage, 0), start, end) && start != score.shownStart) {
+            score.shownStart = start;
+            score.shownEnd = score.rangeEnd;
+            pageMoved = true;
+        }
+        score.layout.placeStaves();
+    }
+    // Page mode shows one page (the lines after it stay hidden): the shown end is its end.
+    score.rowsPerPage = score.pageEnd(score.shownStart, score.shownEnd, false);
+    return pageMoved;
 }
 
-void layOutScore(Score& score)
+namespace {
+
+void layOutScoreOnce(Score& score, bool again);
+
+} // namespace
+
+void layOutScore(Score& score) { layOutScoreOnce(score, true); }
+
+namespace {
+
+void layOutScoreOnce(Score& score, bool again)
 {
     // The bars are measured on the one line a whole build makes: a score already dealt into
     // lines is built again first, so laying it out again gives the same lines.
@@ -660,6 +745,12 @@ void layOutScore(Score& score)
         }
         bar->flags |= Xmarker::kMeasured;
     }
+    // A line stored or made with more bars than its page's width holds takes fewer.
+    if (score.pageMode())
+        for (GrandStaff* system : breakOverfullLines(score, tree, header))
+            if (std::find(newLines.begin(), newLines.end(), system) == newLines.end())
+                newLines.push_back(system);
+    tree.lineHeader = score.pageMode() ? header : 0.0f;
     if (!score.pageMode()) {
         ScoreLayout::FillRequest request;
         request.operation = ScoreLayout::kFitWidth;
@@ -669,7 +760,7 @@ void layOutScore(Score& score)
         engine.fillSystems(request);
     }
     for (GrandStaff* system : newLines)
-        fitLineToNaturalWidths(tree, *system, header, engine.mode == 0);
+        fitLineToNaturalWidths(tree, *system, header, engine.mode == 0, addedRoom(score));
     for (GrandStaff* system = tree.firstSystem(); system; system = system->following()) {
         std::vector<float> widths;
         LayoutMarkerTree::forEachBar(*system, [&widths](const Xmarker& bar) { widths.push_back(bar.width); });
@@ -686,7 +777,11 @@ void layOutScore(Score& score)
         return;
     }
     dealIntoSystems(score, lastOfFirst);
-    rebuildSystems(score, true);
+    // The names' room known on every page now, a page that starts elsewhere is laid out once more.
+    if (rebuildSystems(score, true) && again)
+        layOutScoreOnce(score, false);
 }
+
+} // namespace
 
 } // namespace lumetra

@@ -40,10 +40,11 @@ public:
     void measureStaffExtents(int32_t from, int32_t to);
     void addElementExtent(El* element, Voice* staff);
     void stackStaves();
-    // Page mode at the layout's own distances: a staff whose name stands above it moves down
-    // (with every staff below it) until the name clears the ink of the staff above over the
-    // name's width.
-    void makeRoomForNames();
+    // Page mode at the layout's own distances: for each visible staff whose name stands above
+    // it, the room (beyond its marker's distance) its name needs to clear every box of the row
+    // above over the name's width, kept on its staff marker for the pages and the placement.
+    // True when a room changed.
+    bool measureNameRooms();
     // How far below `upper` the staff `lower` must stand so that no box of its elements (nor
     // its lines) comes up into one of `upper`'s over the same x: in steps of the score's unit,
     // at most 12000.
@@ -59,10 +60,12 @@ public:
 
 // A page-mode line the layout has just made: its width shared by its bars' natural widths
 // (the first bar's plus `header`, the room of a line's clef and key), room to spare equally,
-// an overfull line in proportion; the line's width is kept. With `raggedLast`, the last of
+// a shortfall that the bars' `slack` (the room beyond their chords' closest) covers equally,
+// a line overfull beyond it in proportion; the line's width is kept. With `raggedLast`, the last of
 // several lines that its bars fill less than the fill limit keeps their natural widths
 // (fillsLastLine, lastLineBarWidth).
-void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float header, bool raggedLast = true);
+void fitLineToNaturalWidths(LayoutMarkerTree& tree, GrandStaff& system, float header, bool raggedLast = true,
+                            float slack = 0.0f);
 
 // Lays out a score built as one system (buildWholeScore): every bar measured, the lines
 // filled to the line width (edit mode) or taken from the layout's stored systems (page
@@ -75,6 +78,8 @@ void layOutScore(Score& score);
 // continuations, hidden lines, markers, braces; with `trimEnd` the elements past the last
 // system's end cut), then the bar numbers, each line's bars spaced and the staves stacked
 // (edit mode or an auto layout) or the shown page's end found (page mode).
-void rebuildSystems(Score& score, bool trimEnd);
+// True when the page shown starts elsewhere now (the names' room moved lines of earlier pages):
+// the page is to be laid out again.
+bool rebuildSystems(Score& score, bool trimEnd);
 
 } // namespace lumetra

@@ -1302,9 +1302,15 @@ TEST_F(CliScoreTest, AutoLayoutMakesLinesOfTheBarsAskedForIntoPagesAndStoresThem
         int pages = 0;
         for (size_t i = 0; i < lines.size(); ++i) {
             const DumpedSystem& s = lines[i];
-            // Every line but the last holds the bars asked for, the whole score in order.
+            // Every line but the last holds the bars asked for, the whole score in order; twenty
+            // of these bars do not fit a line at their closest, so those lines hold fewer.
             if (i + 1 < lines.size()) {
-                EXPECT_EQ(s.last - s.first + 1, bars) << i;
+                if (bars <= 3) {
+                    EXPECT_EQ(s.last - s.first + 1, bars) << i;
+                } else {
+                    EXPECT_LT(s.last - s.first + 1, bars) << i;
+                }
+                EXPECT_GE(s.last - s.first + 1, 1) << i;
             }
             EXPECT_EQ(s.first, i ? lines[i - 1].last + 1 : 1);
             EXPECT_GE(s.page, pages);
@@ -1598,8 +1604,9 @@ std::vector<int32_t> staffLineRows(const raster::PixelMap& picture)
 }
 
 // The staves' size and line space from their settings, on the page: the lines of the staff
-// with a line space of 5 are 5/3 as far apart as those of a staff with 3 and of the staff at
-// half size; the first system's line rows, the whole dump and the picture (looked at) show it.
+// with a line space of 5 at 150 % are 5/3 × 1.5 as far apart as those of a plain staff, those of
+// the staff at half size half as far; the first system's line rows, the whole dump and the
+// picture (looked at) show it.
 TEST_F(CliScoreTest, TheStavesSizeAndLineSpaceAreDrawn)
 {
     const std::string project = longProject();
@@ -1639,8 +1646,8 @@ TEST_F(CliScoreTest, TheStavesSizeAndLineSpaceAreDrawn)
     std::vector<int32_t> gaps;
     for (size_t staff = 0; staff < 3; ++staff)
         gaps.push_back((rows[staff * 5 + 4] - rows[staff * 5]) / 4);
-    EXPECT_EQ(gaps[1], gaps[0]) << "the size leaves the line space";
-    EXPECT_NEAR(double(gaps[2]), gaps[0] * 5.0 / 3.0, 1.0) << "line space 5 against 3";
+    EXPECT_NEAR(double(gaps[1]), gaps[0] * 0.5, 1.0) << "half size halves the line space";
+    EXPECT_NEAR(double(gaps[2]), gaps[0] * 5.0 / 3.0 * 1.5, 1.0) << "line space 5 against 3, at 150 %";
 }
 
 // Every system of the page stands whole on it, however tall the staves' settings make them: the
@@ -1673,8 +1680,11 @@ TEST_F(CliScoreTest, TheSystemsOfTallStavesStandWholeOnTheirPages)
             ASSERT_TRUE(open.save());
         }
         const std::string stem = "tall-" + std::to_string(c.system) + "-" + std::to_string(c.linespace);
+        // The lines of a quarter-size staff stand a pixel or two apart at 100 dpi: such pages are
+        // drawn finer.
         std::vector<std::string> arguments = {"score", project, "--tracks", "1,2,3", "--png",
-                                              (root / (stem + ".png")).string(), "--resolution", "100"};
+                                              (root / (stem + ".png")).string(), "--resolution",
+                                              c.system <= 26 ? "300" : "100"};
         arguments = withHomes(folder.path(), std::move(arguments));
         arguments.insert(arguments.begin(), "--cli");
         const CliRun run = runProgram(LUMETRA_APP, arguments);
@@ -1883,13 +1893,23 @@ TEST_F(CliScoreTest, TheStaffNamesStandBetweenTheirStaffAndTheStaffAbove)
         const std::vector<raster::PixelMap> with = pagesOf(stem);
         setTracks(nullptr, unnamed);
         const std::vector<raster::PixelMap> without = pagesOf(stem + "-unnamed");
-        ASSERT_EQ(with.size(), without.size());
         ASSERT_FALSE(with.empty());
+        ASSERT_GE(with.size(), without.size()) << "names take room and never give it";
+        bool moved = with.size() != without.size();
+        for (size_t p = 0; p < with.size() && !moved; ++p)
+            moved = staffLineRows(with[p]).size() != staffLineRows(without[p]).size();
+        if (moved) {
+            // The names' room moved lines to later pages (measured by
+            // ANameAboveItsStaffMovesTheLinesItLeavesNoRoomForToTheNextPage), so no page shows
+            // the same staves with and without names: each page still holds whole staves.
+            for (size_t p = 0; p < with.size(); ++p)
+                EXPECT_EQ(staffLineRows(with[p]).size() % 5, 0u) << "page " << p + 1 << " holds whole staves";
+            continue;
+        }
         for (size_t p = 0; p < with.size(); ++p) {
             SCOPED_TRACE(::testing::Message() << "page " << p + 1);
             const std::vector<int32_t> rows = staffLineRows(with[p]);
             const std::vector<int32_t> unnamedRows = staffLineRows(without[p]);
-            ASSERT_EQ(rows.size(), unnamedRows.size()) << "the names move no staff to another page";
             ASSERT_EQ(rows.size() % 5, 0u) << "staves of five lines";
             if (rows != unnamedRows) {
                 // A name over the ledger notes of the staff above moved its staff down (measured
@@ -2006,12 +2026,123 @@ TEST_F(CliScoreTest, ANameAboveItsStaffStandsClearOfTheLedgerNotesOfTheStaffAbov
     }
 }
 
+// A line whose staff names need more room than its page has left goes to the next page: 48 bars
+// of a flute whose every bar opens on a note four ledger lines below its staff, under the name of
+// the violin below ("Violin in the gallery"), against the same bars opening on C5. On every page
+// of the low flute's pictures each system stands whole (its ten staff lines, above the page's
+// foot), every system once over all pages; the name above each staff stands clear of the ink of
+// the staff above it (its letters are pieces of ink of their own, as many on every system, none
+// within a pixel of a staff's ink); the low flute takes more pages, and the PDF prints as many
+// pages as the dump lists.
+TEST_F(CliScoreTest, ANameAboveItsStaffMovesTheLinesItLeavesNoRoomForToTheNextPage)
+{
+    const std::filesystem::path root(folder.path());
+    static constexpr int32_t kBars = 48;
+    const auto projectOf = [&](const std::string& name, int32_t opening) {
+        const std::string csv = folder / (name + ".csv");
+        std::ofstream out(csv);
+        out << "0, 0, Header, 1, 3, 480\n1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n1, "
+            << kBars * 1920 << ", End_track\n2, 0, Start_track\n2, 0, Title_t, \"Flute\"\n";
+        // The last note ends before the last bar line, so the part closes there (no empty bar).
+        const auto end = [](int32_t i) { return i + 1 == kBars * 4 ? (i + 1) * 480 - 240 : (i + 1) * 480; };
+        for (int32_t i = 0; i < kBars * 4; ++i) {
+            const int32_t pitch = i % 4 == 0 ? opening : 67;
+            out << "2, " << i * 480 << ", Note_on_c, 0, " << pitch << ", 90\n2, " << end(i) << ", Note_off_c, 0, "
+                << pitch << ", 0\n";
+        }
+        out << "2, " << kBars * 1920 << ", End_track\n3, 0, Start_track\n3, 0, Title_t, \"Violin in the gallery\"\n";
+        for (int32_t i = 0; i < kBars * 4; ++i)
+            out << "3, " << i * 480 << ", Note_on_c, 1, 76, 90\n3, " << end(i) << ", Note_off_c, 1, 76, 0\n";
+        out << "3, " << kBars * 1920 << ", End_track\n0, 0, End_of_file\n";
+        out.close();
+        return importedFrom(name, csv);
+    };
+    // The pages' count of the dump and the pictures of the pages.
+    const auto pagesOf = [&](const std::string& project, const std::string& stem, int32_t& listed,
+                             size_t& systems) {
+        const CliRun run = drawing({"score", project, "--tracks", "1,2", "--png", (root / (stem + ".png")).string(),
+                                    "--resolution", "100", "--dump"});
+        EXPECT_EQ(run.code, 0) << run.err;
+        const std::vector<std::string> layout = layoutOf(run.out);
+        listed = layout.empty() ? 0 : std::atoi(layout[0].substr(layout[0].rfind("pages ") + 6).c_str());
+        systems = layout.empty() ? 0 : layout.size() - 1;
+        std::vector<raster::PixelMap> pages;
+        for (int32_t page = 1; std::filesystem::exists(root / (stem + "-" + std::to_string(page) + ".png")); ++page)
+            if (std::optional<raster::PixelMap> picture =
+                    raster::readPngFile((root / (stem + "-" + std::to_string(page) + ".png")).string()))
+                pages.push_back(std::move(*picture));
+        return pages;
+    };
+    const std::string low = projectOf("LowFlute", 50), high = projectOf("HighFlute", 72);
+    int32_t lowListed = 0, highListed = 0;
+    size_t lowSystems = 0, highSystems = 0;
+    const std::vector<raster::PixelMap> lowPages = pagesOf(low, "low", lowListed, lowSystems);
+    const std::vector<raster::PixelMap> highPages = pagesOf(high, "high", highListed, highSystems);
+    ASSERT_FALSE(lowPages.empty());
+    EXPECT_EQ(int32_t(lowPages.size()), lowListed) << "a picture for each page the dump lists";
+    EXPECT_EQ(int32_t(highPages.size()), highListed);
+    EXPECT_EQ(lowSystems, highSystems) << "the same lines";
+    EXPECT_GT(lowPages.size(), highPages.size()) << "the names' room over the low notes takes pages";
+    size_t lines = 0;
+    int32_t letters = -1;
+    for (size_t p = 0; p < lowPages.size(); ++p) {
+        SCOPED_TRACE(::testing::Message() << "page " << p + 1);
+        const raster::PixelMap& page = lowPages[p];
+        const std::vector<int32_t> rows = staffLineRows(page);
+        ASSERT_EQ(rows.size() % 10, 0u) << "whole systems of two staves: " << rows.size() << " staff lines";
+        ASSERT_FALSE(rows.empty());
+        EXPECT_LT(rows.back() + 2, page.height()) << "the page's last system stands above its foot";
+        lines += rows.size();
+        const InkPieces pieces = inkPieces(page);
+        // The pieces that reach a staff's lines: the staves with what their stems and bar lines
+        // join to them (the low notes' ledger lines and heads among them).
+        std::vector<bool> ofStaff(pieces.boxes.size(), false);
+        for (size_t i = 0; i < pieces.boxes.size(); ++i)
+            for (size_t k = 0; k < rows.size() / 5; ++k)
+                ofStaff[i] = ofStaff[i] || (pieces.boxes[i].top <= rows[k * 5 + 4] && pieces.boxes[i].bottom >= rows[k * 5]);
+        // Each staff under another: the name's letters between the two, clear of the staves' ink.
+        for (size_t k = 1; k < rows.size() / 5; ++k) {
+            SCOPED_TRACE(::testing::Message() << "staff " << k + 1 << " of the page");
+            const int32_t from = rows[k * 5 - 1] + 2, to = rows[k * 5] - 1;
+            int32_t count = 0;
+            for (size_t i = 0; i < pieces.boxes.size(); ++i) {
+                const InkPieces::Box& b = pieces.boxes[i];
+                if (ofStaff[i] || b.top < from || b.bottom > to)
+                    continue;
+                ++count;
+                int32_t touching = 0;
+                for (int32_t y = std::max(b.top - 1, 0); y <= std::min(b.bottom + 1, page.height() - 1); ++y)
+                    for (int32_t x = std::max(b.left - 1, 0); x <= std::min(b.right + 1, page.width() - 1); ++x)
+                        touching += pieces.at(x, y) >= 0 && ofStaff[size_t(pieces.at(x, y))] ? 1 : 0;
+                EXPECT_EQ(touching, 0) << "a staff's ink within a pixel of the name's piece " << b.left << "," << b.top
+                                       << " to " << b.right << "," << b.bottom;
+            }
+            // The violin's name under the flute, the flute's under the violin of the line before.
+            if (k % 2 == 1) {
+                if (letters < 0)
+                    letters = count;
+                EXPECT_EQ(count, letters) << "the violin's name whole, its letters apart from the flute's ink";
+                EXPECT_GT(count, 3) << "the violin's name above its staff";
+            } else {
+                EXPECT_GT(count, 0) << "the flute's name above its staff";
+            }
+        }
+    }
+    EXPECT_EQ(lines, lowSystems * 10) << "each system once, whole";
+    // The PDF holds the pages the dump lists.
+    const std::string pdf = (root / "low.pdf").string();
+    const CliRun printed = drawing({"score", low, "--tracks", "1,2", "--pdf", pdf});
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    EXPECT_NE(printed.out.find("Printed " + std::to_string(lowListed) + " pages to " + pdf), std::string::npos)
+        << printed.out;
+}
+
 // On every line the chords stand left to right, however narrow the line is for what its bars
-// hold: twelve bars of sixteenths with accidentals at the sizes 25 and 100 % in the lines of
-// twelve bars an auto layout made at 25 % (too narrow at 100 %) and in auto layouts of one, six
-// and twelve bars a line, and at 250 % in lines of one and six. Per staff of the page's dump (a
-// line's staff), each chord's x is at least the x of the chord or bar line before it, and each
-// bar line's at least that of the chord before it.
+// hold: twelve bars of sixteenths with accidentals at the sizes 25, 100 and 250 % in the lines
+// of twelve bars an auto layout made at 25 % (too narrow at 100 % and 250 %) and in auto layouts
+// of one, six and twelve bars a line. Per staff of the page's dump (a line's staff), each chord's
+// x is at least the x of the chord or bar line before it, and each bar line's at least that of
+// the chord before it.
 TEST_F(CliScoreTest, TheChordsOfALineStandLeftToRightHoweverNarrowTheLine)
 {
     const std::string csv = folder / "narrow.csv";
@@ -2076,13 +2207,11 @@ TEST_F(CliScoreTest, TheChordsOfALineStandLeftToRightHoweverNarrowTheLine)
         EXPECT_EQ(backwards, 0);
         EXPECT_EQ(chords, 192) << run.out;
     };
-    // Twelve bars a line at 250 % leave a bar less room than its own bar line and accidentals
-    // take (its chords stand past its end, in their order): those lines are not drawn here.
     const struct {
         int16_t percent;
         bool storedTwelve;
         std::vector<const char*> bars;
-    } cases[] = {{25, true, {"1", "6", "12"}}, {100, true, {"1", "6", "12"}}, {250, false, {"1", "6"}}};
+    } cases[] = {{25, true, {"1", "6", "12"}}, {100, true, {"1", "6", "12"}}, {250, true, {"1", "6", "12"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "size " << c.percent << " %");
         if (c.storedTwelve) {

@@ -12,6 +12,8 @@
 #include "score/symbols/BarNumbers.h"
 #include "score/symbols/Braces.h"
 #include "score/layout/MLayout.h"
+#include "score/layout/AutoLayout.h"
+#include "score/layout/ScoreLayout.h"
 #include "score/model/Voice.h"
 #include "score/spacing/ScoreRespacer.h"
 #include "score/spacing/tests/BuiltScoreFixture.h"
@@ -126,6 +128,9 @@ void SpacedSystem::barStartsStandApart()
          2,
          0}};
     build(tracks, 4, 2);
+    // On a page the line is an A4 page's printable width, where both bars fit one line.
+    if (score->pageMode())
+        score->pageContentWidth = 10816;
     Voice* staff = score->firstStaff;
     // The change to C major at bar 2: two naturals cancel the sharps.
     El* secondBar = nullptr;
@@ -445,6 +450,151 @@ TEST_F(SpacedSystem, EverySymbolOfAStaffIsDrawnAtTheSizeOfItsSettings)
             EXPECT_LE(std::abs(sized[i] - expected), 2.0 + 0.04 * expected)
                 << measured[i].what << ", " << kSpanNames[measured[i].span] << ": " << sized[i]
                 << " pixels, at full size " << full[i];
+        }
+    }
+    frame.viewFlags = 0;
+}
+
+// A staff's size scales its lines with its symbols, so that at every size a note head fills its
+// space as it does at full size (where the score font's black head is some four fifths of a
+// space tall) and never stands taller than the space. The staff's lines drawn alone (its
+// elements hidden) give the line space in pixels, the heads drawn alone (on three spaces and a
+// line) their height; at each size both are the full size's times the size within a pixel. The
+// sizes are the settings' limits of 25 and 250 %, one beside each inside and outside (shown as
+// the limit), and full size.
+TEST_F(SpacedSystem, ANoteHeadFillsItsSpaceAtEverySizeOfItsStaff)
+{
+    frame.viewFlags = uint32_t(ScoreFrameState::kPageMode);
+    // Quarters on spaces (A4, C5, E5) and on a line (B4).
+    const std::vector<Played> notes = {{0, 480, 69}, {480, 480, 72}, {960, 480, 76}, {1440, 480, 71}};
+    double fullSpace = 0.0, fullHead = 0.0;
+    for (const int16_t size : {int16_t(100), int16_t(24), int16_t(25), int16_t(26), int16_t(249), int16_t(250),
+                               int16_t(251)}) {
+        const int16_t shown = std::clamp<int16_t>(size, 25, 250);
+        SCOPED_TRACE(::testing::Message() << "size " << size);
+        if (score)
+            score->release();
+        score = nullptr;
+        build({{notes, 0, 0, size}}, 4, 2);
+        score->pageContentWidth = 12000;
+        layOutScore(*score);
+        Voice* staff = score->firstStaff;
+        staff->y = 1600;
+        score->zoomNum = 1;
+        score->zoomDen = 2;
+        const int32_t width = 900, height = (int32_t(staff->y) + 1600) / 2;
+        score->visibleRect = ScRect{0, 0, width * 2, height * 2};
+        score->pageContentHeight = std::max<int32_t>(score->pageContentHeight, height * 2);
+        staff->x = 200;
+        // The lines alone: every element hidden while the staff draws.
+        std::vector<El*> shownElements;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next)
+            if (!e->isHidden()) {
+                shownElements.push_back(e);
+                e->flags |= El::kHidden;
+            }
+        const Ink lines = inkOf(*score, staff, width, height);
+        for (El* e : shownElements)
+            e->flags &= ~El::kHidden;
+        // Each line's first row.
+        std::vector<int32_t> rows;
+        for (int32_t y = lines.box.top; y <= lines.box.bottom; ++y) {
+            int32_t inked = 0;
+            for (int32_t x = lines.box.left; x <= lines.box.right; ++x)
+                inked += lines.at(x, y) ? 1 : 0;
+            if (inked * 2 >= lines.box.width() && (rows.empty() || !lines.at(lines.box.left + 1, y - 1)))
+                rows.push_back(y);
+        }
+        ASSERT_EQ(rows.size(), 5u) << "five staff lines";
+        const double space = double(rows[4] - rows[0]) / 4.0;
+        int32_t heads = 0;
+        for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+            if (e->getKind() != kElNote || e->isHidden())
+                continue;
+            ScRect at;
+            e->getBounds(at, 1);
+            staff->x = float(400 - at.left);
+            const Ink head = inkOf(*score, e, width, height);
+            ASSERT_GT(head.box.height(), 0) << "the head at tick " << e->time << " draws";
+            const double tall = double(head.box.height());
+            if (size == 100) {
+                fullSpace = space;
+                fullHead = std::max(fullHead, tall);
+            }
+            EXPECT_NEAR(tall, fullHead * shown / 100.0, 1.0)
+                << "the head at tick " << e->time << ": " << tall << " pixels, at full size " << fullHead;
+            EXPECT_LE(tall, space + 1.0) << "the head at tick " << e->time << " stands taller than a space of "
+                                          << space << " pixels";
+            ++heads;
+        }
+        EXPECT_EQ(heads, 4);
+        EXPECT_NEAR(space, fullSpace * shown / 100.0, 1.0) << "the line space follows the size";
+    }
+    frame.viewFlags = 0;
+}
+
+// However many bars a page's lines are made with, no chord's glyphs pass the bar line that closes
+// its bar: twelve bars of sixteenths with accidentals, twelve bars a line across an A4 page's
+// width, at the sizes 25, 100 and 250 %. On every line, the box of each chord with its notes
+// (heads, accidentals, stem, flags, ledger lines) ends left of its closing bar line's box, and a
+// line that cannot hold its bars at their closest gives the rest to the lines after it.
+TEST_F(SpacedSystem, NoChordPassesTheBarLineThatClosesItsBarOnLinesOfTwelveBars)
+{
+    frame.viewFlags = uint32_t(ScoreFrameState::kPageMode);
+    std::vector<Played> notes;
+    for (int32_t i = 0; i < 192; ++i)
+        notes.push_back({i * 120, 120, 60 + (i * 7) % 13});
+    struct BarsPerLine {
+        int16_t saved = ScoreLayout::defaultBarsPerLine;
+        ~BarsPerLine() { ScoreLayout::defaultBarsPerLine = saved; }
+    } barsPerLine;
+    for (const int16_t size : {int16_t(25), int16_t(100), int16_t(250)}) {
+        SCOPED_TRACE(::testing::Message() << "size " << size);
+        if (score)
+            score->release();
+        score = nullptr;
+        ScoreLayout::defaultBarsPerLine = 12;
+        build({{notes, 0, 0, size}}, 4, 12);
+        // An A4 page's printable width less the lines' margins, in page units.
+        score->pageContentWidth = 10816;
+        layOutScore(*score);
+        ASSERT_NE(score->layout.tree, nullptr);
+        int32_t chords = 0, barLines = 0;
+        // Each page shown in turn spaces its lines.
+        const int32_t pages = pageCount(*score);
+        for (int32_t page = 0; page < pages; ++page) {
+            if (page > 0) {
+                ASSERT_TRUE(showPage(*score, page));
+            }
+            for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+                if (staff->isHidden())
+                    continue;
+                DimScope dims(staff, false);
+                ScRect chord;
+                bool open = false;
+                for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
+                    ScRect box;
+                    if (isPlainChord(e) && e->getBounds(box, 2) && !box.isEmpty()) {
+                        chord = box;
+                        open = true;
+                        ++chords;
+                    } else if (open && e->isKindOf(kElNote) && e->getBounds(box, 2) && !box.isEmpty()) {
+                        chord.left = std::min(chord.left, box.left);
+                        chord.right = std::max(chord.right, box.right);
+                    } else if (e->getKind() == kElMeasure && e->time > staff->time && e->getBounds(box, 2)) {
+                        ++barLines;
+                        EXPECT_LT(chord.right, box.left)
+                            << "page " << page + 1 << ": a chord of the bar before tick " << e->time << " ends at "
+                            << chord.right << ", its bar line starts at " << box.left;
+                        open = false;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(chords, 192);
+        EXPECT_EQ(barLines, 12) << "each bar closed once";
+        if (size == 250) {
+            EXPECT_GT(score->layout.tree->systemCount(), 1) << "lines of fewer bars";
         }
     }
     frame.viewFlags = 0;
