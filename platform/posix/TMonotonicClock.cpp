@@ -11,11 +11,16 @@ public:
     int64_t nanoseconds() const override { return systemNanoseconds(); }
 };
 
-SystemClock& systemClock()
-{
-    static SystemClock* clock = new SystemClock;
-    return *clock;
-}
+// Made before any code runs and never destroyed: the first read may come on an audio thread,
+// which must not allocate or wait on a guard, and threads may still read it at exit.
+union EverSystemClock {
+    SystemClock clock;
+    constexpr EverSystemClock() : clock() {}
+    ~EverSystemClock() {}
+};
+constinit EverSystemClock gSystemClock;
+
+SystemClock& systemClock() { return gSystemClock.clock; }
 
 std::atomic<TMonotonicClock*> gInstalled{nullptr};
 
