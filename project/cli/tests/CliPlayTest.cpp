@@ -1433,6 +1433,15 @@ TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
             }
             quiet = true;
             ASSERT_EQ(stretches.size(), 2u);
+            // The end line says where JACK's stop left the transport (not where it first rolled).
+            const size_t stopped = run.out.find("{\"play\":{\"state\":\"stopped\"");
+            ASSERT_NE(stopped, std::string::npos) << run.out;
+            test::JsonValue ended;
+            ASSERT_TRUE(test::JsonReader(run.out.substr(stopped, run.out.find('\n', stopped) - stopped)).read(ended))
+                << run.out;
+            EXPECT_NEAR(ended["play"]["position"].value,
+                        double(tap.transportFrame(stretches[1].second - 1) + 1) / kRate, 0.1)
+                << run.out;
             for (size_t i = 0; i < stretches.size(); ++i) {
                 const auto [first, end] = stretches[i];
                 EXPECT_EQ(tap.transportFrame(first), int64_t(starts[i]));
