@@ -3102,6 +3102,72 @@ TEST_F(CliPlayTest, ARecordOnAMidiTrackTakesAJackKeyboardsNotesAtTheirFrames)
     }
 }
 
+// A MIDI take following JACK across a locate while JACK rolls: JACK rolls from 1 s, is located
+// to 5 s and rolls on; the keyboard's notes before the locate are the first take's, those
+// after it the next take's, each at its frame less the latencies (within a tick). Before,
+// the notes after the locate were not recorded.
+TEST_F(CliPlayTest, AMidiTakeFollowingJackGoesOnAsANewTakeAfterALocateWhileJackRolls)
+{
+    const std::string file = project();
+    ASSERT_EQ(cli({"add-track", file, "--kind", "MIDI"}).code, 0);
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    constexpr jack_nframes_t kLatency = 96;
+    constexpr jack_nframes_t kFirst = jack_nframes_t(kRate), kLocated = jack_nframes_t(5 * kRate);
+    // Note-ons at frames off the periods, half a second into each roll and later (a take
+    // begins a moment after JACK rolls), each let go 0.1 s later.
+    const std::vector<jack_nframes_t> frames = {kRate * 3 / 2 + 17, kRate * 7 / 4 + 255, kRate * 11 / 2 + 1,
+                                                kRate * 23 / 4 + 129};
+    std::vector<JackKeyboard::Message> messages;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        messages.push_back({frames[i], 0x90, uint8_t(60 + i), 100});
+        messages.push_back({frames[i] + kRate / 10, 0x80, uint8_t(60 + i), 0});
+    }
+    JackKeyboard keys(server, messages, kLatency);
+    JackTransportTap tap(server, size_t(kRate) * 20, size_t(kRate) * 20 / kPeriod);
+    ASSERT_TRUE(keys.ok());
+    ASSERT_TRUE(tap.ok());
+    int64_t playback = -1;
+    const CliRun run = cli({"--audio", "jack", "record", file, "--track", "3", "--sync", "jack"},
+                           [&](pid_t, const std::string& out) {
+                               if (out.find("Waiting") == std::string::npos)
+                                   return false;
+                               tap.record();
+                               jack_transport_locate(tap.client(), kFirst);
+                               jack_transport_start(tap.client());
+                               EXPECT_TRUE(tap.waitRolling(size_t(kRate)));
+                               jack_transport_locate(tap.client(), kLocated);
+                               EXPECT_TRUE(tap.waitRolling(size_t(kRate)));
+                               jack_transport_stop(tap.client());
+                               playback = int64_t(reportedLatency(keys.client(), "Lumetra:out_1", JackPlaybackLatency));
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(keys.sent(), messages.size());
+    ASSERT_GT(playback, 0);
+    EXPECT_EQ(rollingStretches(tap).size(), 2u);
+    // A take each side of the locate, each of two notes.
+    EXPECT_NE(run.out.find("Track 3: MIDI"), std::string::npos) << run.out;
+    size_t takes = 0;
+    for (size_t at = run.out.find(", 2 events"); at != std::string::npos; at = run.out.find(", 2 events", at + 1))
+        ++takes;
+    EXPECT_EQ(takes, 2u) << run.out;
+
+    const std::string exported = folder / "relocated.mid";
+    ASSERT_EQ(cli({"export-midi", file, exported}).code, 0);
+    const SmfNotes notes = readSmfNotes(exported);
+    ASSERT_EQ(notes.ons.size(), frames.size()) << run.out;
+    const int64_t capture = int64_t(kLatency);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const double expected = double(int64_t(frames[i]) - capture - playback) / kRate * 2.0 * notes.perQuarter;
+        EXPECT_EQ(notes.ons[i].second, 60 + i);
+        EXPECT_NEAR(double(notes.ons[i].first), expected, 1.0) << "note " << i;
+        std::printf("note %zu: tick %u, the frame less the latencies (%lld, %lld) gives %.2f\n", i, notes.ons[i].first,
+                    (long long)capture, (long long)playback, expected);
+    }
+}
+
 // The same take with the program itself stopped twice early in it (SIGSTOP for 20 and for 24
 // periods between two notes, as a machine's load holds a process up): every note after the
 // stalls, up to the take's end, still lands at its frame less the latencies within a tick.
