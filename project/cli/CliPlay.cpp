@@ -496,10 +496,10 @@ public:
         printText(options_, "Waiting for JACK's transport to roll");
         std::fflush(stdout);
     }
-    // The line or object at the end.
+    // The line or object at the end: where the transport stopped.
     void stopped()
     {
-        const double at = gTransport().getPositionSeconds();
+        const double at = stoppedAt_.value_or(gTransport().getPositionSeconds());
         if (terminal_)
             std::printf("\n");
         const bool interrupted = CliSession::interrupted();
@@ -535,9 +535,16 @@ public:
         return serveUntil([&] { return gTransport().getPositionSeconds() == seconds && !device_.isRunning(); }, 20.0);
     }
     static bool deviceLost() { return gDeviceLost.load(std::memory_order_acquire); }
-    // Presses Stop and waits for the transport to come to rest.
+    // Presses Stop and waits for the transport to come to rest. One at rest already (JACK
+    // stopped it, or it stopped by itself) stays where it stopped: Stop pressed at rest would
+    // take it back to where it last started. One at rest while it cues for a rolling JACK is
+    // stopped, as the panel's Stop does.
     bool stop()
     {
+        if (!deviceLost() && !moving(device_) && !ZOVJackTransport::instance().locked()) {
+            stoppedAt_ = gTransport().getPositionSeconds();
+            return true;
+        }
         device_.stop();
         const auto until = Clock::now() + std::chrono::seconds(20);
         // Without idle passes the device does not show the stop: the transport does.
@@ -566,6 +573,7 @@ private:
     DropoutCounter dropouts_;
     MidiOutLink* midiOut_ = nullptr;
     SyncSetup* sync_ = nullptr;
+    std::optional<double> stoppedAt_;
     float cpu_ = 0.0f;
     Clock::time_point nextStatus_{};
 };
@@ -924,24 +932,33 @@ int commandRecord(const CliOptions& options, CliSession& session)
         return CliSession::interrupted() ? CliSession::interruptExitCode()
                                          : failWith(kExitDeviceFailed, "the transport did not start");
     }
-    if (options.syncJack) {
-        // With sync on, Record pressed while stopped only arms, and the transport's start
-        // releases the button: pressed again on the running transport, it punches in there.
+    // Following JACK, a take begins with each start of the transport on JACK's line. With
+    // sync on, Record pressed while stopped only arms, and the transport's start releases the
+    // button: pressed again on the running transport, it punches in there. A locate while
+    // JACK rolls stops the transport, which ends the take, and starts it on JACK's line at the
+    // new place: Record is pressed there again, and the next take begins.
+    uint64_t recordedStart = UINT64_MAX;
+    auto recordWithJack = [&] {
+        const uint64_t start = ZOVJackTransport::instance().lockedStarts();
+        // Once the device shows the transport running and the last take ended.
+        if (!options.syncJack || start == recordedStart || gTransport().getPlayState() != TGTransport::kRunning ||
+            !device->isRunning() || device->isRecording() || gTransport().isPunchedIn())
+            return;
+        recordedStart = start;
         UValue* record = button(*device, "record");
-        if (!device->isRecording()) {
-            if (record->getValue() != 0)
-                record->setValue(0);
-            record->changeValue(1);
-        }
-    }
+        if (record->getValue() != 0)
+            record->setValue(0);
+        record->changeValue(1);
+    };
+    recordWithJack();
     run.started(projectName(project.file), options.syncJack ? ZOVJackTransport::instance().startSeconds() : from, to,
                 options.cycle);
     // A cycle runs until interrupted: its position may read past the right locator for a
     // moment before the wrap takes it back.
-    // A JACK transport that stops ends the take as a stop does (a relocation while rolling
-    // stops and starts the transport again).
+    // A JACK transport that stops ends the take as a stop does.
     run.serveUntil(
         [&] {
+            recordWithJack();
             const bool stopped = !moving(*device) && (!options.syncJack || !ZOVJackTransport::instance().locked());
             return stopped || (!options.cycle && to >= 0.0 && gTransport().getPositionSeconds() >= to);
         },

@@ -404,6 +404,7 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
         const double heard = startOnJacksLine(jack, state, int64_t(frame - state.frame));
         transport.syncLocate(heard, TTime(gSecondsDomain, double(frame) / rate), true);
         startFrame_ = frame;
+        ++lockedStarts_;
         mismatches_ = 0;
         locked_.store(true, std::memory_order_release);
         stoppedFrame_ = UINT64_MAX;
@@ -492,6 +493,7 @@ void ZOVJackTransport::hold(uint64_t frame, uint64_t graphFrame)
     lockOffset_ = int64_t(frame) - int64_t(graphFrame);
     wasRolling_ = true;
     startFrame_ = frame;
+    ++lockedStarts_;
     mismatches_ = 0;
     stoppedFrame_ = UINT64_MAX;
     locked_.store(true, std::memory_order_release);

@@ -112,6 +112,9 @@ public:
     bool locked() const { return locked_.load(std::memory_order_acquire); }
     // JACK's position the last locked start rolled from, in seconds (main thread).
     double startSeconds() const { return double(startFrame_) / double(std::max<uint32_t>(rate_.load(), 1)); }
+    // The locked starts made so far (main thread): each start of the transport on JACK's line,
+    // after JACK rolled, after a locate while it rolls, and after a relock.
+    uint64_t lockedStarts() const { return lockedStarts_; }
     // What made the follower start the transport again on a rolling JACK's line (main thread):
     // JACK rolled off the line it was held for (or without waiting), the engine's frames left
     // JACK's, or the transport stayed at rest while JACK rolled.
@@ -160,6 +163,7 @@ private:
     uint64_t stoppedFrame_ = UINT64_MAX;
     uint64_t cueFrame_ = UINT64_MAX;  // where the transport is cued to start on JACK's line
     uint64_t startFrame_ = 0;         // where the last locked start began
+    uint64_t lockedStarts_ = 0;       // the locked starts made
     uint64_t cuedFor_ = UINT64_MAX;   // the starting JACK's frame the transport is cued to
     uint64_t heldFrame_ = UINT64_MAX; // the starting JACK's frame the device holds it for,
     uint64_t heldAt_ = 0;             // until the period with this graph frame

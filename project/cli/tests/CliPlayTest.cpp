@@ -1433,6 +1433,15 @@ TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
             }
             quiet = true;
             ASSERT_EQ(stretches.size(), 2u);
+            // The end line says where JACK's stop left the transport (not where it first rolled).
+            const size_t stopped = run.out.find("{\"play\":{\"state\":\"stopped\"");
+            ASSERT_NE(stopped, std::string::npos) << run.out;
+            test::JsonValue ended;
+            ASSERT_TRUE(test::JsonReader(run.out.substr(stopped, run.out.find('\n', stopped) - stopped)).read(ended))
+                << run.out;
+            EXPECT_NEAR(ended["play"]["position"].value,
+                        double(tap.transportFrame(stretches[1].second - 1) + 1) / kRate, 0.1)
+                << run.out;
             for (size_t i = 0; i < stretches.size(); ++i) {
                 const auto [first, end] = stretches[i];
                 EXPECT_EQ(tap.transportFrame(first), int64_t(starts[i]));
@@ -2357,6 +2366,159 @@ TEST_F(CliPlayTest, RecordFollowingJackTakesWhatJackRollsAndEndsAtItsStop)
     EXPECT_NEAR(end, rolledTo, 0.1);
 }
 
+// Recording while following JACK, a locate while JACK rolls ends the take there and the next
+// take begins where the program rolls with JACK again: JACK rolls from 1 s, is located to 5 s
+// while it rolls, rolls on and stops. Two takes, each from Record pressed on the transport
+// that rolls with JACK to where JACK left that place; both hold the card's frames on JACK's
+// frames at the same distance (the card plays the code of each of its frames, and the tap
+// notes JACK's frame of each); the end line says where the transport stopped, by JACK.
+TEST_F(CliPlayTest, ALocateWhileRecordingFollowingJackEndsTheTakeThereAndTheNextBeginsAtTheNewPlace)
+{
+    constexpr jack_nframes_t kFirst = jack_nframes_t(kRate), kLocated = jack_nframes_t(5 * kRate);
+    constexpr int kAttempts = 3;
+    bool checked = false;
+    for (int attempt = 0; attempt < kAttempts && !checked; ++attempt) {
+        SCOPED_TRACE(::testing::Message() << "attempt " << attempt + 1);
+        JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+        LUMETRA_NEED_JACK(server);
+        useServer(server);
+        // A project of one empty track: its mixdown is the takes alone.
+        const std::string dir = folder / ("Relocated" + std::to_string(attempt));
+        const std::string file = dir + "/Relocated" + std::to_string(attempt) + ".lpr";
+        ASSERT_EQ(made({{"new", dir, "--rate", "48000", "--bits", "24"}, {"add-track", file, "--kind", "Audio"}}).code,
+                  0);
+        JackTestClient card(server, "card", 0, 2, 16, true);
+        JackTransportTap tap(server, size_t(kRate) * 20, size_t(kRate) * 20 / kPeriod);
+        ASSERT_TRUE(card.ok());
+        ASSERT_TRUE(tap.ok());
+        const uint64_t xrunsBefore = card.xruns();
+        const CliRun run = cli({"--json", "--audio", "jack", "record", file, "--track", "1", "--sync", "jack"},
+                               [&](pid_t, const std::string& out) {
+                                   if (out.find("\"state\":\"waiting\"") == std::string::npos)
+                                       return false;
+                                   tap.record();
+                                   jack_transport_locate(tap.client(), kFirst);
+                                   jack_transport_start(tap.client());
+                                   EXPECT_TRUE(tap.waitRolling(size_t(kRate)));
+                                   jack_transport_locate(tap.client(), kLocated);
+                                   EXPECT_TRUE(tap.waitRolling(size_t(kRate)));
+                                   jack_transport_stop(tap.client());
+                                   return true;
+                               });
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        std::vector<test::JsonValue> takes;
+        test::JsonValue stopped;
+        for (size_t at = 0, end = 0; at < run.out.size(); at = end + 1) {
+            end = std::min(run.out.find('\n', at), run.out.size());
+            const std::string line = run.out.substr(at, end - at);
+            test::JsonValue json;
+            if (line.rfind("{\"take\"", 0) == 0 && test::JsonReader(line).read(json))
+                takes.push_back(json["take"]["event"]);
+            else if (line.find("\"state\":\"stopped\"") != std::string::npos)
+                ASSERT_TRUE(test::JsonReader(line).read(stopped)) << line;
+        }
+        const auto stretches = rollingStretches(tap);
+        ASSERT_EQ(stretches.size(), 2u) << run.out;
+        ASSERT_EQ(takes.size(), 2u) << run.out;
+        const jack_nframes_t starts[] = {kFirst, kLocated};
+        for (size_t i = 0; i < 2; ++i) {
+            const auto [first, end] = stretches[i];
+            const double rolledFrom = double(tap.transportFrame(first)) / kRate;
+            const double rolledTo = double(tap.transportFrame(end - 1) + 1) / kRate;
+            const double start = takes[i]["start"].value, length = takes[i]["length"].value;
+            std::printf("JACK rolled %.4f..%.4f s; take %zu spans %.4f..%.4f s\n", rolledFrom, rolledTo, i + 1, start,
+                        start + length);
+            EXPECT_EQ(tap.transportFrame(first), int64_t(starts[i]));
+            // As the take of a roll from rest: from Record pressed once the transport rolls
+            // with JACK, to where JACK left (by its locate or its stop).
+            EXPECT_GE(start, rolledFrom) << "take " << i + 1;
+            EXPECT_LE(start, rolledFrom + 0.25) << "take " << i + 1;
+            EXPECT_NEAR(start + length, rolledTo, 0.1) << "take " << i + 1;
+        }
+        // Where JACK's stop left the transport, not where the first roll began.
+        const double stoppedAt = double(tap.transportFrame(stretches[1].second - 1) + 1) / kRate;
+        EXPECT_NEAR(stopped["record"]["position"].value, stoppedAt, 0.1) << run.out;
+        if (reportedDropouts(run.out) + int64_t(card.xruns() - xrunsBefore) != 0) {
+            std::printf("dropouts in the run: the frames are not checked, the run is made again\n");
+            continue;
+        }
+        checked = true;
+        // JACK's frame at the server's frame g, from the tap's periods; INT64_MIN where it
+        // did not roll.
+        auto jackFrameAt = [&](uint64_t g) {
+            for (size_t n = 0; n < tap.recordedPeriods(); ++n) {
+                const JackTransportTap::Period& period = tap.period(n);
+                if (period.rolling && g >= period.graphFrame && g < period.graphFrame + kPeriod)
+                    return int64_t(period.position.frame) + int64_t(g - period.graphFrame);
+            }
+            return INT64_MIN;
+        };
+        // Of the server's frames with the card's code `code`, the one JACK rolled at nearest to
+        // project frame p: how far JACK's frame then lies from p.
+        auto distanceAt = [&](int64_t code, int64_t p) {
+            int64_t best = INT64_MIN;
+            for (size_t n = 0; n < tap.recordedPeriods(); ++n) {
+                const uint64_t graph = tap.period(n).graphFrame;
+                const uint64_t g = graph + (uint64_t(code) + 65536 - graph % 65536) % 65536;
+                const int64_t jack = g < graph + kPeriod ? jackFrameAt(g) : INT64_MIN;
+                if (jack != INT64_MIN && (best == INT64_MIN || std::llabs(jack - p) < std::llabs(best)))
+                    best = jack - p;
+            }
+            return best;
+        };
+        // The takes' files hold the card's codes exactly; the mixdown (the pan law's gain on
+        // them) says at which project frame each file's first frame lies.
+        const std::vector<float> mix = floatMixdown(file, 0.0, 8.0);
+        ASSERT_EQ(mix.size(), size_t(2 * 8 * kRate));
+        std::vector<int64_t> distances;
+        for (size_t i = 0; i < 2; ++i) {
+            const test::JsonValue& take = takes[i];
+            std::vector<fs::path> files;
+            for (const auto& entry : fs::recursive_directory_iterator(dir))
+                if (entry.is_regular_file() && entry.path().stem() == take["name"].text)
+                    files.push_back(entry.path());
+            ASSERT_EQ(files.size(), 1u) << take["name"].text;
+            const std::vector<float> codes = samples(files[0].string());
+            const size_t frames = codes.size() / 2;
+            ASSERT_GT(frames, size_t(kRate / 2)) << files[0];
+            // The take's first frame: within the millisecond it is printed to, where the mix is
+            // the file at one gain.
+            int64_t placed = -1;
+            const int64_t printed = std::llround(take["start"].value * kRate);
+            size_t loudest = 0;
+            for (size_t f = 0; f < 1000; ++f)
+                loudest = codes[2 * f] > codes[2 * loudest] ? f : loudest;
+            for (int64_t p = printed - kRate / 500; p <= printed + kRate / 500 && placed < 0; ++p) {
+                const double gain = double(mix[size_t(2 * (p + int64_t(loudest)))]) / double(codes[2 * loudest]);
+                bool all = std::isfinite(gain) && gain > 0.5;
+                for (size_t f = 1; f < 1000 && all; f += 37)
+                    all = std::abs(double(mix[size_t(2 * (p + int64_t(f)))]) - gain * double(codes[2 * f])) < 1e-4;
+                if (all)
+                    placed = p;
+            }
+            ASSERT_GE(placed, 0) << "take " << i + 1 << " is not in the mixdown near " << take["start"].value << " s";
+            int64_t breaks = 0;
+            for (size_t f = 1; f < frames; ++f) {
+                const double step = (double(codes[2 * f]) - double(codes[2 * (f - 1)])) * 65536.0;
+                breaks += step != 1.0 && step != -65535.0;
+            }
+            EXPECT_EQ(breaks, 0) << "frames lost or doubled in take " << i + 1;
+            // Where JACK rolled (the take ends a moment after JACK left, by the follower's stop).
+            const int64_t rolled = tap.transportFrame(stretches[i].second - 1) - int64_t(8 * kPeriod);
+            for (size_t f = 0; f < frames && placed + int64_t(f) < rolled; f += kRate / 20)
+                distances.push_back(distanceAt(std::llround(double(codes[2 * f]) * 65536.0), placed + int64_t(f)));
+        }
+        ASSERT_FALSE(distances.empty());
+        const auto [lowest, highest] = std::minmax_element(distances.begin(), distances.end());
+        std::printf("%zu points of both takes: JACK's frame less the take's %lld..%lld frames\n", distances.size(),
+                    (long long)*lowest, (long long)*highest);
+        EXPECT_NE(*lowest, INT64_MIN) << "a take's frame the card played while JACK did not roll";
+        EXPECT_EQ(*lowest, *highest) << "the takes lie at different distances from JACK's frames";
+        EXPECT_LE(std::llabs(*highest), int64_t(4 * kPeriod));
+    }
+    EXPECT_TRUE(checked) << "dropouts in each of " << kAttempts << " runs";
+}
+
 // A sixteen-track project (fourteen audio tracks of tones and noise, each starting apart, the
 // last of them empty to take a recording; two MIDI tracks of notes) follows JACK's transport
 // at 128- and 256-frame periods, once playing and once recording onto the empty track while
@@ -2931,6 +3093,72 @@ TEST_F(CliPlayTest, ARecordOnAMidiTrackTakesAJackKeyboardsNotesAtTheirFrames)
     const SmfNotes notes = readSmfNotes(exported);
     ASSERT_EQ(notes.ons.size(), frames.size());
     // 120 BPM: two quarters a second.
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const double expected = double(int64_t(frames[i]) - capture - playback) / kRate * 2.0 * notes.perQuarter;
+        EXPECT_EQ(notes.ons[i].second, 60 + i);
+        EXPECT_NEAR(double(notes.ons[i].first), expected, 1.0) << "note " << i;
+        std::printf("note %zu: tick %u, the frame less the latencies (%lld, %lld) gives %.2f\n", i, notes.ons[i].first,
+                    (long long)capture, (long long)playback, expected);
+    }
+}
+
+// A MIDI take following JACK across a locate while JACK rolls: JACK rolls from 1 s, is located
+// to 5 s and rolls on; the keyboard's notes before the locate are the first take's, those
+// after it the next take's, each at its frame less the latencies (within a tick). Before,
+// the notes after the locate were not recorded.
+TEST_F(CliPlayTest, AMidiTakeFollowingJackGoesOnAsANewTakeAfterALocateWhileJackRolls)
+{
+    const std::string file = project();
+    ASSERT_EQ(cli({"add-track", file, "--kind", "MIDI"}).code, 0);
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    constexpr jack_nframes_t kLatency = 96;
+    constexpr jack_nframes_t kFirst = jack_nframes_t(kRate), kLocated = jack_nframes_t(5 * kRate);
+    // Note-ons at frames off the periods, half a second into each roll and later (a take
+    // begins a moment after JACK rolls), each let go 0.1 s later.
+    const std::vector<jack_nframes_t> frames = {kRate * 3 / 2 + 17, kRate * 7 / 4 + 255, kRate * 11 / 2 + 1,
+                                                kRate * 23 / 4 + 129};
+    std::vector<JackKeyboard::Message> messages;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        messages.push_back({frames[i], 0x90, uint8_t(60 + i), 100});
+        messages.push_back({frames[i] + kRate / 10, 0x80, uint8_t(60 + i), 0});
+    }
+    JackKeyboard keys(server, messages, kLatency);
+    JackTransportTap tap(server, size_t(kRate) * 20, size_t(kRate) * 20 / kPeriod);
+    ASSERT_TRUE(keys.ok());
+    ASSERT_TRUE(tap.ok());
+    int64_t playback = -1;
+    const CliRun run = cli({"--audio", "jack", "record", file, "--track", "3", "--sync", "jack"},
+                           [&](pid_t, const std::string& out) {
+                               if (out.find("Waiting") == std::string::npos)
+                                   return false;
+                               tap.record();
+                               jack_transport_locate(tap.client(), kFirst);
+                               jack_transport_start(tap.client());
+                               EXPECT_TRUE(tap.waitRolling(size_t(kRate)));
+                               jack_transport_locate(tap.client(), kLocated);
+                               EXPECT_TRUE(tap.waitRolling(size_t(kRate)));
+                               jack_transport_stop(tap.client());
+                               playback = int64_t(reportedLatency(keys.client(), "Lumetra:out_1", JackPlaybackLatency));
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(keys.sent(), messages.size());
+    ASSERT_GT(playback, 0);
+    EXPECT_EQ(rollingStretches(tap).size(), 2u);
+    // A take each side of the locate, each of two notes.
+    EXPECT_NE(run.out.find("Track 3: MIDI"), std::string::npos) << run.out;
+    size_t takes = 0;
+    for (size_t at = run.out.find(", 2 events"); at != std::string::npos; at = run.out.find(", 2 events", at + 1))
+        ++takes;
+    EXPECT_EQ(takes, 2u) << run.out;
+
+    const std::string exported = folder / "relocated.mid";
+    ASSERT_EQ(cli({"export-midi", file, exported}).code, 0);
+    const SmfNotes notes = readSmfNotes(exported);
+    ASSERT_EQ(notes.ons.size(), frames.size()) << run.out;
+    const int64_t capture = int64_t(kLatency);
     for (size_t i = 0; i < frames.size(); ++i) {
         const double expected = double(int64_t(frames[i]) - capture - playback) / kRate * 2.0 * notes.perQuarter;
         EXPECT_EQ(notes.ons[i].second, 60 + i);
