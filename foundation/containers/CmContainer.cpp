@@ -197,10 +197,10 @@ bool CmContainer::readElements(FArchive& archive)
         if (!element) {
             ok = false;
         } else if (element == this || (givesBack(storedMode, element) && archive.isBeingRead(element)) ||
-                   !add(element)) {
-            // Refused (a full array, a set's duplicate), or the container itself or an
-            // object enclosing it, which would keep each other alive for ever: the file
-            // does not fit the container, and the reference goes back.
+                   chainsAlready(element) || !add(element)) {
+            // Refused (a full array, a set's duplicate, a link already in the chain), or the
+            // container itself or an object enclosing it, which would keep each other alive
+            // for ever: the file does not fit the container, and the reference goes back.
             element->release();
             ok = false;
         } else if (!givesBack(storedMode, element)) {

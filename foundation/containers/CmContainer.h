@@ -127,6 +127,10 @@ protected:
     // leaves: then the reference an archive handed over on reading is the container's;
     // otherwise it is lent to the archive. Modes 1 and 2 here.
     virtual bool givesBack(Mode mode, const CmObject* element) const;
+    // Whether a read element is one the container already chains (a stored reference back to
+    // an element read before): a list that links its elements through them cannot hold one
+    // twice. False here.
+    virtual bool chainsAlready(const CmObject*) const { return false; }
     // What copyFrom and addAll put into this container for one of the source's elements:
     // a clone in mode 1, the element itself otherwise; null to leave it out. The caller
     // holds a clone's reference until the container accepts it.

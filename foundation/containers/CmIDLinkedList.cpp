@@ -76,6 +76,14 @@ void CmIDLinkedList::detach(CmIDLink* link)
 
 bool CmIDLinkedList::add(CmObject* element) { return addLast(dynamic_cast<CmIDLink*>(element)); }
 
+bool CmIDLinkedList::chainsAlready(const CmObject* element) const
+{
+    // Only the pointers are looked at: a read link is either new (unlinked) or one this
+    // archive read and chained before.
+    const auto* link = dynamic_cast<const CmIDLink*>(element);
+    return link && (link == head_ || link->next_ || link->previous_);
+}
+
 bool CmIDLinkedList::addLast(CmIDLink* link)
 {
     if (!link)
@@ -243,6 +251,12 @@ CmILink* CmILinkedList::detach(CmILink* before, CmILink* link)
 }
 
 bool CmILinkedList::add(CmObject* element) { return addLast(dynamic_cast<CmILink*>(element)); }
+
+bool CmILinkedList::chainsAlready(const CmObject* element) const
+{
+    const auto* link = dynamic_cast<const CmILink*>(element);
+    return link && (link == tail_ || link->next_);
+}
 
 bool CmILinkedList::addLast(CmILink* link)
 {

@@ -114,6 +114,10 @@ public:
     // left empty. False for the list itself.
     bool takeOver(CmIDLinkedList& other);
 
+protected:
+    // A read link with a neighbour, or this list's only one, is chained already.
+    bool chainsAlready(const CmObject* element) const override;
+
 private:
     using Iterator = CmChainIterator<CmIDLinkedList, CmIDLink>;
     friend Iterator;
@@ -172,6 +176,10 @@ public:
     int32_t occurrencesOf(const CmObject*) const override { return 0; }
     CmIterator* newIterator() const override;
     void copyFrom(const CmContainer& other) override;
+
+protected:
+    // A read link with a successor, or this list's tail, is chained already.
+    bool chainsAlready(const CmObject* element) const override;
 
 private:
     using Iterator = CmChainIterator<CmILinkedList, CmILink>;

@@ -381,7 +381,7 @@ void PTrackSheetView::draw(const URect& update)
     drawPages(port, area, layoutScale_, xPage_->getValue(), 1, yPage_->getValue(), 1, true);
 }
 
-bool PTrackSheetView::drawPages(UDrawDevice& device, const URect& area, double s, int32_t xFirst, int32_t xCount,
+bool PTrackSheetView::drawPages(UDrawDevice& target, const URect& area, double s, int32_t xFirst, int32_t xCount,
                                 int32_t yFirst, int32_t yCount, bool screen)
 {
     const int32_t xPages = countXPages();
@@ -409,7 +409,7 @@ bool PTrackSheetView::drawPages(UDrawDevice& device, const URect& area, double s
     localtime_r(&now, &local);
     std::strftime(date, sizeof date, "%d.%m.%Y  %H:%M:%S", &local);
 
-    auto* printer = screen ? nullptr : dynamic_cast<UPrinter*>(&device);
+    auto* printer = screen ? nullptr : dynamic_cast<UPrinter*>(&target);
     for (int32_t xp = xFirst; xp < xFirst + xCount && xp <= xPages; ++xp) {
         const int32_t firstColumn = firstColumnOfXPage(xp);
         const bool showTime = xp == 1 || repeatTimeColumn_;
@@ -417,8 +417,12 @@ bool PTrackSheetView::drawPages(UDrawDevice& device, const URect& area, double s
         if (rows > 0 && line >= lines)
             return false;
         for (int32_t yp = yFirst; yp < yFirst + yCount; ++yp) {
-            if (printer && !printer->beginPage())
+            // A printed page is drawn on the device the printer hands out for it: vectors for
+            // a PDF, the page's pixels for pictures.
+            UDrawDevice* pageDevice = printer ? printer->beginPageDevice() : &target;
+            if (!pageDevice)
                 return false;
+            UDrawDevice& device = *pageDevice;
             // Header.
             device.setClipRect(area);
             device.setFont(headerFont);

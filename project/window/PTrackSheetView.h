@@ -86,8 +86,9 @@ public:
     void draw(const URect& update) override;
     bool drawBackground(const URect& area) override;
     // Pages xFirst.. and yFirst.. (1-based) drawn on the device inside the area at the
-    // scale (device units per layout unit); on the screen one page. False when the first
-    // page asked for does not exist.
+    // scale (device units per layout unit); on the screen one page. On a printer each page
+    // is drawn on the device it hands out for the page (vectors when the job is a PDF). False
+    // when the first page asked for does not exist.
     bool drawPages(UDrawDevice& device, const URect& area, double scale, int32_t xFirst, int32_t xCount,
                    int32_t yFirst, int32_t yCount, bool screen);
     // Asks the print dialog for the Y pages and prints them on every X page; false when the

@@ -574,8 +574,12 @@ bool ScoreEditTools::dragElements(UScoreView& view, El* grabbed, const UPoint& f
     // elements name their own commands. The spacers' marks of a spacing drag are cleared
     // before and after it.
     SpacerResetVisitor resetSpacers(score);
-    if (spacing)
+    if (spacing) {
         traverse(*score, resetSpacers);
+        // A brace dragged to a new default distance changes the layout: the frame hears it,
+        // and its undo, and lays the lines out anew.
+        frame->watchLayout(score->layout.layout);
+    }
     std::vector<El*> moving;
     for (Voice* s = score->firstStaff; s; s = s->nextStaff)
         for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)

@@ -8,6 +8,7 @@
 #include "score/layout/MLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
@@ -148,6 +149,40 @@ bool LayoutBraceGroups::apply()
     return true;
 }
 
+LayoutBraceDistance::LayoutBraceDistance(MLayout* layout, int32_t kind, float distance)
+    : kind(kind == 0 ? 0 : 1), distance(distance), target_(layout)
+{
+    if (target_)
+        target_->retain();
+}
+
+LayoutBraceDistance::LayoutBraceDistance(const LayoutBraceDistance& other)
+    : LayoutCommand(other), kind(other.kind), distance(other.distance), target_(other.target_)
+{
+    if (target_)
+        target_->retain();
+}
+
+LayoutBraceDistance::~LayoutBraceDistance()
+{
+    if (target_)
+        target_->release();
+}
+
+void LayoutBraceDistance::announce()
+{
+    LayoutCommand::announce();
+    target_->changed(LayoutBraceGroups::kChangedHint);
+}
+
+bool LayoutBraceDistance::apply()
+{
+    if (!target_ || !std::isfinite(distance) || std::fabs(distance) > MLayout::kMaxBraceDistance)
+        return false;
+    std::swap(distance, target_->braceDistances[kind == 0 ? 0 : 1]);
+    return true;
+}
+
 void SaveLayoutXY::announce()
 {
     ScoreViews::broadcast(ScoreViews::kSavedRestored, kTreeAttribute, getTarget() ? getTarget()->markerTree : nullptr);
@@ -162,6 +197,7 @@ void registerLayoutCommandClasses()
     registerClass<YmarkerData>(LayoutCommand::classRecord(), &createDefaultInstance<YmarkerData>);
     registerClass<LayoutFlagCommand>(LayoutCommand::classRecord(), nullptr);
     registerClass<LayoutBraceGroups>(LayoutCommand::classRecord(), &createDefaultInstance<LayoutBraceGroups>);
+    registerClass<LayoutBraceDistance>(LayoutCommand::classRecord(), &createDefaultInstance<LayoutBraceDistance>);
     registerClass<HideYMarkerCommand>(LayoutFlagCommand::classRecord(), &createDefaultInstance<HideYMarkerCommand>);
     registerClass<BreakYMarkerCommand>(LayoutFlagCommand::classRecord(), &createDefaultInstance<BreakYMarkerCommand>);
     registerClass<BreakLastGStaffCommand>(LayoutFlagCommand::classRecord(), &createDefaultInstance<BreakLastGStaffCommand>);

@@ -268,6 +268,32 @@ private:
     MLayout* target_ = nullptr; // retained
 };
 
+// One default distance of the layout's braces (0 the curly braces', 1 the brackets'),
+// swapped with the layout's.
+class LayoutBraceDistance : public LayoutCommand {
+    LUMETRA_DECLARE_CLASS(LayoutBraceDistance, LayoutCommand)
+public:
+    static constexpr const char* kName = "Brace Distance";
+
+    LayoutBraceDistance() = default;
+    LayoutBraceDistance(MLayout* layout, int32_t kind, float distance);
+    LayoutBraceDistance(const LayoutBraceDistance& other);
+    ~LayoutBraceDistance() override;
+    CmObject* clone() const override { return new LayoutBraceDistance(*this); }
+    MLayout* getTarget() const { return target_; }
+
+    int32_t kind = 0;
+    float distance = 0.0f;
+
+protected:
+    bool apply() override;
+    // The layout's dependents hear that the lines start with other braces.
+    void announce() override;
+
+private:
+    MLayout* target_ = nullptr; // retained
+};
+
 void registerLayoutCommandClasses();
 
 } // namespace lumetra

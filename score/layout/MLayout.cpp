@@ -10,6 +10,8 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreContext.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace lumetra {
@@ -81,6 +83,7 @@ MLayout::MLayout(const MLayout& other)
     std::copy(std::begin(other.pageValues), std::end(other.pageValues), pageValues);
     std::copy(std::begin(other.bracketMask), std::end(other.bracketMask), bracketMask);
     std::copy(std::begin(other.braceMask), std::end(other.braceMask), braceMask);
+    std::copy(std::begin(other.braceDistances), std::end(other.braceDistances), braceDistances);
     markerTree->retain();
     form->retain();
     trackIds->setOwnershipMode(CmContainer::kModeShared);
@@ -105,7 +108,8 @@ bool MLayout::write(FArchive& archive)
     for (const int16_t value : pageValues)
         if (!s->writeInt16(value))
             return false;
-    if (!writeSet(*s, bracketMask) || !writeSet(*s, braceMask))
+    if (!writeSet(*s, bracketMask) || !writeSet(*s, braceMask) || !s->writeFloat(braceDistances[0]) ||
+        !s->writeFloat(braceDistances[1]))
         return false;
     return markerTree->write(archive) && trackIds->writeElements(archive) && form->write(archive);
 }
@@ -123,8 +127,17 @@ bool MLayout::read(FArchive& archive)
         if (!s->readInt16(value))
             return false;
     int32_t brackets[kSetWords] = {}, curly[kSetWords] = {};
-    if (archive.getStoredClassVersion("MLayout") >= 1 && (!readSet(*s, brackets) || !readSet(*s, curly)))
+    const int32_t version = archive.getStoredClassVersion("MLayout");
+    if (version >= 1 && (!readSet(*s, brackets) || !readSet(*s, curly)))
         return false;
+    float distances[2] = {kDefaultBraceDistances[0], kDefaultBraceDistances[1]};
+    if (version >= 2) {
+        // A distance off the page is no layout of this program's: the brace would be drawn
+        // nowhere a user could reach it.
+        for (float& distance : distances)
+            if (!s->readFloat(distance) || !std::isfinite(distance) || std::fabs(distance) > kMaxBraceDistance)
+                return false;
+    }
     // Each member read into an object of its own; the layout changes only when all came.
     auto dropAll = [](CmObject* a, CmObject* b, CmObject* c) {
         for (CmObject* o : {a, b, c})
@@ -160,6 +173,7 @@ bool MLayout::read(FArchive& archive)
     std::copy(std::begin(values), std::end(values), pageValues);
     std::copy(std::begin(brackets), std::end(brackets), bracketMask);
     std::copy(std::begin(curly), std::end(curly), braceMask);
+    std::copy(std::begin(distances), std::end(distances), braceDistances);
     dropAll(markerTree, trackIds, form);
     markerTree = tree;
     trackIds = ids;

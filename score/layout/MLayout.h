@@ -41,8 +41,12 @@ public:
     static constexpr int32_t kSetWords = 4;
     static constexpr int32_t kPageValueCount = 7;
     // Stored from version 1 on: the brace groups (the bracket and the curly-brace mask) after
-    // the page values; a layout of version 0 reads with none.
-    static constexpr int16_t kStoredVersion = 1;
+    // the page values; a layout of version 0 reads with none. From version 2 on the default
+    // distances of curly braces and of brackets follow the masks; an older layout reads with
+    // the program's defaults.
+    static constexpr int16_t kStoredVersion = 2;
+    // A stored default distance lies within a page's reach, either side of the system.
+    static constexpr float kMaxBraceDistance = 32767.0f;
     // pageFlags: hide the clef a system start gets in page mode; system separators; the
     // layout's own brace groups; the staff names beside the staves, left of the braces.
     enum : int16_t { kHideSystemClef = 0x1, kSeparators = 0x4, kOwnBraces = 0x8, kNamesBeside = 0x10 };
@@ -85,6 +89,12 @@ public:
     // group at slot s; bit s + 1 closes one at slot s), as the score's masks take them.
     int32_t bracketMask[kSetWords] = {};
     int32_t braceMask[kSetWords] = {};
+    // How far from the system the curly braces and the brackets stand unless a brace has a
+    // distance of its own (in score units, negative to the left); a bracket stands six units
+    // (of the page's unit 16) left of a curly brace, so that a bracket holding a braced pair
+    // stays clear of the brace.
+    static constexpr float kDefaultBraceDistances[2] = {0.0f, -96.0f};
+    float braceDistances[2] = {kDefaultBraceDistances[0], kDefaultBraceDistances[1]};
     LayoutMarkerTree* markerTree = nullptr; // one reference held
     CmArray* trackIds = nullptr;            // of ScTrackID, shared
     ScLayoutForm* form = nullptr;           // one reference held

@@ -459,7 +459,7 @@ int32_t ScoreLayout::roomBesideStaves(const GrandStaff* system) const
     bool brackets = false;
     for (const int32_t word : layout->bracketMask)
         brackets = brackets || word != 0;
-    const int32_t bracketRoom = brackets ? std::max(0, -int32_t(score->braceDistances[1])) : 0;
+    const int32_t bracketRoom = brackets ? std::max(0, -int32_t(layout->braceDistances[1])) : 0;
     return widest + 12 * unit + bracketRoom;
 }
 

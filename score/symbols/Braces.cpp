@@ -1,6 +1,7 @@
 #include "score/symbols/Braces.h"
 
 #include "foundation/object/FClass.h"
+#include "score/layout/LayoutCommands.h"
 #include "score/layout/MLayout.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScDimInfo.h"
@@ -13,6 +14,7 @@
 #include "score/symbols/SymbolPlacement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace lumetra {
@@ -195,10 +197,26 @@ intptr_t Brace::handleAction(ScoreAction& action)
         return 1;
     case 3:
     case 10: {
-        // Dragged sideways through the layout tool: a layout event at the brace's place holds
-        // its own distance from the system, which starts from the default for its kind.
         if (!s->pageMode())
             return 0;
+        if (action.modifiers & kStoreAsDefault) {
+            // With the option key the distance the brace was dragged to becomes the default of
+            // every brace of its kind, kept with the layout; braces with distances of their
+            // own keep them.
+            MLayout* layout = s->layout.layout;
+            if (!layout || !s->mode)
+                return 0;
+            const float distance = float(action.moveDelta.x) + getDistance();
+            if (!std::isfinite(distance) || std::fabs(distance) > MLayout::kMaxBraceDistance)
+                return 0;
+            if (ScRect area; getStaff() && getBounds(area, 1))
+                s->mode->invalidate(getStaff()->rectToDevice(area));
+            s->mode->performCommand(new LayoutBraceDistance(layout, isCurly() ? 0 : 1, distance),
+                                    LayoutBraceDistance::kName);
+            return reinterpret_cast<intptr_t>(this);
+        }
+        // Dragged sideways through the layout tool: a layout event at the brace's place holds
+        // its own distance from the system, which starts from the default for its kind.
         ScoreAction drag = action;
         drag.moveDelta.y = 0;
         if (coord.x == 0.0f)
@@ -268,12 +286,16 @@ int32_t createSystemBraces(Score& score, Voice* firstLine)
 
 int32_t placeSystemBraces(Score& score)
 {
-    // The brace groups are the layout's: a page shows the ones stored with it.
-    if (const MLayout* layout = score.layout.layout; layout && score.pageMode())
+    // The brace groups and their default distances are the layout's: a page shows the ones
+    // stored with it.
+    if (const MLayout* layout = score.layout.layout; layout && score.pageMode()) {
         for (int32_t i = 0; i < MLayout::kSetWords; ++i) {
             score.bracketMask[i] = uint32_t(layout->bracketMask[i]);
             score.braceMask[i] = uint32_t(layout->braceMask[i]);
         }
+        score.braceDistances[0] = layout->braceDistances[0];
+        score.braceDistances[1] = layout->braceDistances[1];
+    }
     std::vector<El*> old;
     for (Voice* line = score.firstStaff; line; line = line->nextStaff)
         for (El* e = line->firstElement(); e && !e->isListEnd(); e = e->next)

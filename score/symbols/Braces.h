@@ -24,6 +24,9 @@ public:
     enum : uint32_t { kPolylineBraces = 0x20 };
     // The score's display flag that shows braces outside page mode.
     enum : uint32_t { kShowBraces = 0x400 };
+    // The action's modifier (the option key) with which a drag stores the distance the brace
+    // was dragged to as the default of its kind.
+    static constexpr int16_t kStoreAsDefault = 2;
     // Glyphs of a bracket's hooks.
     static constexpr int16_t kUpperHook = 129, kLowerHook = 130;
     // The default rectangle and the curly outline, in drawing units of 16 (the unit the
@@ -51,7 +54,8 @@ public:
     // 3, 6, 7, 10 and 17; 0 in page mode.
     uint16_t supports(int16_t code) override;
     // 6: the bounds widened by 2U to the right hold the point (page mode only); 9: the
-    // score's layout caches are reset.
+    // score's layout caches are reset; 3 and 10 (page mode) drag the brace sideways to a
+    // distance of its own, or with kStoreAsDefault make that distance its kind's default.
     intptr_t handleAction(ScoreAction& action) override;
     bool isVisible() const override { return true; }
     ScoreCoord* getSymbolRecord() override { return &coord; }

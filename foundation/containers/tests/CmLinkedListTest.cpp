@@ -245,6 +245,99 @@ TEST(CmDLinkedList, InsertionsAtTheIteratorAndByReference)
     expectChainIntact(*list);
 }
 
+// A link counted as a shared object is: the list's reference and its holders'.
+template <class Base>
+class SharedLink : public Base {
+public:
+    explicit SharedLink(int value) : value(value) {}
+    CmObject* clone() const override { return new SharedLink(value); }
+    void retain() override { ++references; }
+    void release() override
+    {
+        if (--references == 0)
+            delete this;
+    }
+    int32_t getRetainCount() const override { return references; }
+    int value;
+    int32_t references = 1;
+};
+
+// An archive whose records name links it holds, as a stored reference back to an object read
+// before does: each read hands over a new reference to the link of that number.
+class ReferenceArchive : public testing::StreamOnlyArchive {
+public:
+    ReferenceArchive(testing::MemoryByteStream* stream, std::vector<CmObject*> links)
+        : StreamOnlyArchive(stream, false), links_(std::move(links))
+    {
+    }
+    CmObject* readObject(const char*, bool) override
+    {
+        int32_t index = 0;
+        if (!getStream()->readInt32(index) || index < 0 || size_t(index) >= links_.size())
+            return nullptr;
+        links_[size_t(index)]->retain();
+        return links_[size_t(index)];
+    }
+
+private:
+    std::vector<CmObject*> links_;
+};
+
+// A stored list that names one of its links twice is refused at the second naming, whichever
+// link it is (the only one, the head, the tail, one in the middle): the list keeps the links
+// read before it, each chained once, and every reference the archive handed over comes back.
+template <class List, class Link>
+void expectALinkNamedTwiceIsRefused()
+{
+    struct Case {
+        std::vector<int32_t> named;
+        int32_t kept;
+    };
+    for (const Case& c : {Case{{0, 0}, 1}, Case{{0, 1, 0}, 2}, Case{{0, 1, 1}, 2}, Case{{0, 1, 2, 1}, 3},
+                          Case{{0, 1, 2}, 3}}) {
+        std::vector<Link*> links;
+        std::vector<CmObject*> objects;
+        for (int v = 0; v < 3; ++v) {
+            links.push_back(new Link(v));
+            objects.push_back(links.back());
+        }
+        std::vector<unsigned char> bytes = {0, 2, 0, 0, 0, uint8_t(c.named.size())};
+        for (const int32_t n : c.named)
+            bytes.insert(bytes.end(), {0, 0, 0, uint8_t(n)});
+        {
+            testing::MemoryByteStream stream(bytes);
+            ReferenceArchive archive(&stream, objects);
+            List list;
+            EXPECT_EQ(list.read(archive), int32_t(c.named.size()) == c.kept) << ::testing::PrintToString(c.named);
+            Values chained;
+            for (auto* link = list.getFirst(); link && chained.size() < 8; link = link->getNext())
+                chained.push_back(static_cast<Link*>(link)->value);
+            Values expected;
+            for (int32_t i = 0; i < c.kept; ++i)
+                expected.push_back(c.named[size_t(i)]);
+            EXPECT_EQ(chained, expected) << ::testing::PrintToString(c.named);
+            EXPECT_EQ(list.getCount(), c.kept);
+            expectChainIntact(list);
+            for (int32_t i = 0; i < c.kept; ++i)
+                EXPECT_EQ(links[size_t(c.named[size_t(i)])]->getRetainCount(), 2) << "the list's and the test's";
+        }
+        for (Link* link : links) {
+            EXPECT_EQ(link->getRetainCount(), 1) << "every reference came back";
+            link->release();
+        }
+    }
+}
+
+TEST(CmIDLinkedList, AStoredListThatNamesALinkTwiceIsRefused)
+{
+    expectALinkNamedTwiceIsRefused<CmIDLinkedList, SharedLink<CmIDLink>>();
+}
+
+TEST(CmILinkedList, AStoredListThatNamesALinkTwiceIsRefused)
+{
+    expectALinkNamedTwiceIsRefused<CmILinkedList, SharedLink<CmILink>>();
+}
+
 TEST(CmIDLinkedList, LinksChainThemselves)
 {
     const int before = LiveCount::alive;

@@ -710,10 +710,13 @@ TEST_F(AutoLayoutInTheProgram, TheBracesDialogJoinsTheStavesOfEveryLineByClicks)
     runAndRestore(*application, std::move(steps));
 }
 
-// A curly brace joining the first two tracks (the braces dialog by clicks) dragged to the left
-// with the layout tool (chosen by its key) stands further from its line by the drag: its left
-// edge moves by the drag's width, it keeps its height, the drag is one undo step and Ctrl+Z
-// puts it back.
+// A curly brace joining the first two tracks (the braces dialog by clicks), dragged to the left
+// with the layout tool (chosen by its key) and the option key (Alt) held, makes the distance it
+// was dragged to the default of every curly brace: the brace of every line moves by the drag,
+// the layout keeps the default and the brackets' stays. Dragged again without the option key,
+// it stands further from its line by the drag, sideways only, and the braces of the other lines
+// stay where the default put them: the distance is its own. Each drag is one undo step, and
+// Ctrl+Z takes them back in turn.
 TEST_F(AutoLayoutInTheProgram, ABraceDraggedWithTheLayoutToolStandsWhereItWasLetGo)
 {
     constexpr uint8_t kToolKeys = ui::kShift | ui::kOption | ui::kCommand;
@@ -726,17 +729,15 @@ TEST_F(AutoLayoutInTheProgram, ABraceDraggedWithTheLayoutToolStandsWhereItWasLet
         return dialog && dialog->getDialog() ? controlOf(dialog->getDialog(), value) : nullptr;
     };
     const auto settled = [&] { return frame && frame->getScore() && !frame->rebuildPending() && !frame->updatePending(); };
-    // The first line's brace and its box on the desktop.
-    const auto firstBrace = [&]() -> Brace* {
+    // The curly braces of the lines, the first line's first.
+    const auto curlyBraces = [&] {
+        std::vector<Brace*> braces;
         Score* score = frame ? frame->getScore() : nullptr;
-        for (Voice* s = score ? score->firstStaff : nullptr; s; s = s->nextStaff) {
+        for (Voice* s = score ? score->firstStaff : nullptr; s; s = s->nextStaff)
             for (El* e = s->firstElement(); e && !e->isListEnd(); e = e->next)
                 if (e->isKindOf(kElBrace) && static_cast<Brace*>(e)->isCurly())
-                    return static_cast<Brace*>(e);
-            if (s == s->systemLast)
-                break;
-        }
-        return nullptr;
+                    braces.push_back(static_cast<Brace*>(e));
+        return braces;
     };
     const auto boxOnDesktop = [&](Brace& brace) {
         ScRect r;
@@ -747,7 +748,28 @@ TEST_F(AutoLayoutInTheProgram, ABraceDraggedWithTheLayoutToolStandsWhereItWasLet
         frame->getView()->localToGlobal(bottomRight);
         return URect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
     };
-    URect before;
+    const auto boxes = [&] {
+        std::vector<URect> all;
+        for (Brace* brace : curlyBraces())
+            all.push_back(boxOnDesktop(*brace));
+        return all;
+    };
+    const auto undoCount = [&] { return frame->currentRoot()->getActionProcessor()->countUndoActions(); };
+    // A press in the upper half of the brace, a drag of `dx` to the left and a little down;
+    // a second apart from the last click, so that it starts no double-click.
+    const auto dragBrace = [&](const URect& box, int32_t dx, bool withOption) {
+        const UPoint at(box.left + box.getWidth() / 2, box.top + box.getHeight() / 4);
+        host.hold(1000);
+        if (withOption)
+            host.keyDown(ui::kKeyOption);
+        host.press(raster::pt(at.x, at.y)).hold(100).moveTo(raster::pt(at.x - dx, at.y + 3)).hold(200).release();
+        if (withOption)
+            host.keyUp(ui::kKeyOption);
+        host.hold(300);
+    };
+    constexpr int32_t kOwnDrag = 15, kDefaultDrag = 10;
+    std::vector<URect> before, afterDefault;
+    float defaultDistance = 0.0f;
     int32_t undoSteps = 0;
     std::vector<AppStep> steps = layOutInTwoBarLines(host, *application, frame);
     steps.push_back([&] {
@@ -770,7 +792,7 @@ TEST_F(AutoLayoutInTheProgram, ABraceDraggedWithTheLayoutToolStandsWhereItWasLet
         return true;
     });
     steps.push_back([&] {
-        if (!scriptPlayed(host) || BraceGroupsDialog::running() || !settled() || !firstBrace())
+        if (!scriptPlayed(host) || BraceGroupsDialog::running() || !settled() || curlyBraces().empty())
             return false;
         host.key(keyOf('p'), kToolKeys).hold(100);
         return true;
@@ -778,30 +800,58 @@ TEST_F(AutoLayoutInTheProgram, ABraceDraggedWithTheLayoutToolStandsWhereItWasLet
     steps.push_back([&] {
         if (!scriptPlayed(host) || frame->currentTool() != ScoreEditTools::kSpacer)
             return false;
-        before = boxOnDesktop(*firstBrace());
-        undoSteps = frame->currentRoot()->getActionProcessor()->countUndoActions();
-        EXPECT_GT(before.getHeight(), 20) << "the brace spans two staves";
-        const UPoint at(before.left + before.getWidth() / 2, before.top + before.getHeight() / 4);
-        host.press(raster::pt(at.x, at.y)).hold(100).moveTo(raster::pt(at.x - 15, at.y + 3)).hold(200).release().hold(300);
+        before = boxes();
+        EXPECT_GE(before.size(), 3u) << "a brace on every line";
+        undoSteps = undoCount();
+        EXPECT_GT(before[0].getHeight(), 20) << "the brace spans two staves";
+        dragBrace(before[0], kDefaultDrag, true);
         return true;
     });
     steps.push_back([&] {
-        Brace* brace = firstBrace();
-        if (!scriptPlayed(host) || !settled() || !brace || boxOnDesktop(*brace).left == before.left)
+        if (!scriptPlayed(host) || !settled() || boxes().size() != before.size() || boxes()[0].left == before[0].left)
             return false;
-        const URect after = boxOnDesktop(*brace);
-        EXPECT_NEAR(after.left, before.left - 15, 1) << "moved by the drag";
-        EXPECT_EQ(after.top, before.top) << "only sideways";
-        EXPECT_EQ(after.getHeight(), before.getHeight());
-        EXPECT_EQ(frame->currentRoot()->getActionProcessor()->countUndoActions(), undoSteps + 1) << "one step";
+        afterDefault = boxes();
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_NEAR(afterDefault[i].left, before[i].left - kDefaultDrag, 1) << "line " << i + 1;
+            EXPECT_EQ(afterDefault[i].top, before[i].top) << "line " << i + 1 << ", only sideways";
+            EXPECT_EQ(afterDefault[i].getHeight(), before[i].getHeight()) << "line " << i + 1;
+        }
+        const MLayout* layout = frame->getScore()->layout.layout;
+        EXPECT_LT(layout->braceDistances[0], 0.0f) << "the layout keeps the default, left of the lines";
+        defaultDistance = layout->braceDistances[0];
+        EXPECT_EQ(layout->braceDistances[1], MLayout::kDefaultBraceDistances[1]) << "the brackets' stays";
+        EXPECT_EQ(undoCount(), undoSteps + 1) << "one step";
+        dragBrace(afterDefault[0], kOwnDrag, false);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || !settled() || boxes().size() != before.size() ||
+            boxes()[0].left == afterDefault[0].left)
+            return false;
+        const std::vector<URect> afterOwn = boxes();
+        EXPECT_NEAR(afterOwn[0].left, afterDefault[0].left - kOwnDrag, 1) << "moved by the drag";
+        EXPECT_EQ(afterOwn[0].top, before[0].top) << "only sideways";
+        EXPECT_EQ(afterOwn[0].getHeight(), before[0].getHeight());
+        for (size_t i = 1; i < before.size(); ++i)
+            EXPECT_EQ(afterOwn[i], afterDefault[i]) << "line " << i + 1 << "'s brace keeps the default";
+        EXPECT_EQ(frame->getScore()->layout.layout->braceDistances[0], defaultDistance);
+        EXPECT_EQ(undoCount(), undoSteps + 2) << "one step";
         host.key(keyOf('z'), ui::kCommand).hold(300);
         return true;
     });
     steps.push_back([&] {
-        Brace* brace = firstBrace();
-        if (!scriptPlayed(host) || !settled() || !brace || boxOnDesktop(*brace).left != before.left)
+        if (!scriptPlayed(host) || !settled() || boxes().size() != before.size() ||
+            boxes()[0].left != afterDefault[0].left)
             return false;
-        EXPECT_EQ(boxOnDesktop(*brace).top, before.top) << "undone, the brace stands where it stood";
+        EXPECT_EQ(boxes(), afterDefault) << "undone, the first line's brace takes the default again";
+        host.key(keyOf('z'), ui::kCommand).hold(300);
+        return true;
+    });
+    steps.push_back([&] {
+        if (!scriptPlayed(host) || !settled() || boxes().size() != before.size() || boxes()[0].left != before[0].left)
+            return false;
+        EXPECT_EQ(boxes(), before) << "undone, every brace stands where it stood";
+        EXPECT_EQ(frame->getScore()->layout.layout->braceDistances[0], MLayout::kDefaultBraceDistances[0]);
         return true;
     });
     runAndRestore(*application, std::move(steps));

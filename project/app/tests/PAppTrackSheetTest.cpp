@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,10 @@
 #include "model/MRoot.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowServer.h"
+#include "platform/raster/Fonts.h"
+#include "platform/raster/Png.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/testsupport/PdfPages.h"
 #include "project/app/PApplication.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
@@ -544,6 +550,184 @@ TEST_F(TrackSheetWindowTest, OnASmallScreenThePrintDialogStaysOnItWithLongTextsC
         EXPECT_EQ(whole.compare(0, cut, shown, 0, cut), 0) << shown;
         const std::string tail = shown.substr(cut + 3);
         EXPECT_EQ(whole.compare(whole.size() - tail.size(), tail.size(), tail), 0) << shown;
+    }
+}
+
+// File > "Print..." with the sheet in front, the output and the printer chosen in the program's
+// print dialog by clicks and Return: a PDF file, and the same job through the printer (a
+// stand-in spooler keeps the PDF it is handed). Each PDF's pages are vectors, the headers and
+// cells real text, and each page drawn back matches the picture of the same page that "PNG
+// Pages" prints at the printer's 300 dpi: every ink pixel of one has ink of the other within
+// two pixels (an edge through a pixel is decided by pixel centres on the raster page and by
+// coverage in poppler, a pixel; the pictures' text is hinted to whole pixels, the PDF's is the
+// font's outlines, one more) and the amounts of ink agree within 5 %, as the vector device's
+// own drawings do: a page of small text, whose strokes the raster hints to whole pixels.
+TEST_F(TrackSheetWindowTest, PrintedAsAPdfItsPagesAreVectorsThatMatchThePicturesOfThePages)
+{
+    if (runCommand("command -v pdftoppm >/dev/null && command -v pdftotext >/dev/null") != 0)
+        GTEST_SKIP() << "pdftoppm and pdftotext (poppler-utils) read the printed file";
+    const std::filesystem::path root = folders.root();
+    const std::filesystem::path spooled = root / "spooled.pdf", spoolerArguments = root / "spooler-arguments";
+    const std::filesystem::path spooler = root / "spooler.sh";
+    {
+        std::ofstream out(spooler);
+        out << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; last=$a; done > " << quoted(spoolerArguments)
+            << "\ncp \"$last\" " << quoted(spooled) << "\n";
+    }
+    std::filesystem::permissions(spooler, std::filesystem::perms::owner_all);
+    print::PrintSession::setSpoolerForTesting(spooler.string());
+    ToolkitPrintDialogs printDialogs;
+    dialogs::setPrintDialogBackend(&printDialogs);
+    UPrinter::resetForTesting();
+    print::setPrinters({print::Printer{"Office Laser", {{300, 300}}, true}, print::Printer{"Test PDF", {{300, 300}}, true}});
+    // The dialog offers Print.pdf in the home folder: the test's own.
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ::setenv("HOME", root.c_str(), 1);
+    const std::filesystem::path pdf = root / "Print.pdf";
+    // The program's own fonts, as a user prints with them (the test font has no font file to set).
+    struct RealFonts {
+        bool saved = raster::testFontMode();
+        RealFonts() { raster::setTestFontMode(false); }
+        ~RealFonts() { raster::setTestFontMode(saved); }
+    } realFonts;
+
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    auto printDialog = [] {
+        return dynamic_cast<UPrintDialog*>(UController::getController()->getDesktop()->getModalDialog());
+    };
+    auto picturesWritten = [&] {
+        std::vector<std::filesystem::path> pictures;
+        for (const auto& entry : std::filesystem::directory_iterator(root))
+            if (entry.path().extension() == ".png")
+                pictures.push_back(entry.path());
+        std::sort(pictures.begin(), pictures.end());
+        return pictures;
+    };
+    int32_t pagesOffered = 0;
+    struct Job {
+        int32_t output;             // the Output menu's entry: 0 PDF File, 1 PNG Pages, 2 Printer
+        int32_t printer;            // the Printer menu's entry
+        std::filesystem::path file; // what the job leaves
+    };
+    const Job jobs[] = {{0, 0, pdf}, {2, 1, spooled}, {1, 0, {}}};
+    std::vector<AppStep> steps = {
+        [&] { return host.scriptMenuChoice({"Project", "Track Sheet..."}); },
+    };
+    for (const Job& job : jobs) {
+        steps.push_back([&] {
+            if (!scriptPlayed(host) || !frontSheet())
+                return false;
+            // 38 rows: the sheet prints on two pages.
+            PTrackSheetView* view = frontSheet()->getSheetView();
+            PTrackSheet* sheet = view->getSheet();
+            if (sheet->getRowCount() < 38) {
+                MEvent* piece = sheet->getRow(0)->getCell(0).event;
+                for (int32_t r = 0; piece && r < 18; ++r)
+                    sheet->insert(piece, 1.0, 10.0 + r, CmStr("start"), 11.0 + r, CmStr("end"), 0);
+                view->refreshPageCounts();
+            }
+            pagesOffered = view->countYPages();
+            // The menu bar asks its items' state when pressed: a user's clicks, with the sheet in front.
+            const std::vector<raster::Point> points = host.menuPoints({"File", "Print..."});
+            if (points.size() != 2)
+                return false;
+            for (const raster::Point& point : points)
+                host.click(point);
+            return true;
+        });
+        steps.push_back([&] {
+            UPrintDialog* dialog = printDialog();
+            return dialog && scriptPlayed(host) &&
+                   scriptOptionMenuClicks(host, dialog->getOutputMenu(), dialog->getOutputMenu()->getValue(), job.output);
+        });
+        steps.push_back([&] {
+            UPrintDialog* dialog = printDialog();
+            if (!dialog || !scriptPlayed(host))
+                return false;
+            EXPECT_EQ(dialog->answer().output, dialogs::PrintDialogAnswer::Output(job.output)) << "the output clicked";
+            return scriptOptionMenuClicks(host, dialog->getPrinterMenu(), dialog->getPrinterMenu()->getValue(),
+                                          job.printer);
+        });
+        steps.push_back([&] {
+            UPrintDialog* dialog = printDialog();
+            if (!dialog || !scriptPlayed(host))
+                return false;
+            EXPECT_EQ(dialog->answer().printer, job.printer == 1 ? "Test PDF" : "Office Laser") << "the printer clicked";
+            host.key(ui::kKeyReturn).hold(100);
+            return true;
+        });
+        steps.push_back([&] {
+            if (!scriptPlayed(host) || printDialog())
+                return false;
+            return job.file.empty() ? !picturesWritten().empty() : std::filesystem::exists(job.file);
+        });
+    }
+    runSteps(*application, steps);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    dialogs::setPrintDialogBackend(nullptr);
+    UPrinter::resetForTesting();
+    print::resetPrinters();
+    print::PrintSession::setSpoolerForTesting("lp");
+    if (home)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+
+    std::ifstream arguments(spoolerArguments);
+    std::string first, name;
+    std::getline(arguments, first);
+    std::getline(arguments, name);
+    EXPECT_EQ(first + " " + name, "-d Test PDF") << "the job went to the printer chosen";
+    const std::vector<std::filesystem::path> pictures = picturesWritten();
+    ASSERT_EQ(pagesOffered, 2);
+    ASSERT_EQ(pictures.size(), size_t(pagesOffered)) << "a picture for every page";
+    // The header's date, as the sheet writes the fixed moment in local time.
+    char date[16] = "";
+    const std::time_t moment = fixedClock();
+    std::tm local{};
+    localtime_r(&moment, &local);
+    std::strftime(date, sizeof date, "%d.%m.%Y", &local);
+    // A4 with its border of 18 points: the printable area from 75 pixels at 300 dpi.
+    constexpr int kBorder = 75;
+    for (const std::filesystem::path& file : {pdf, spooled}) {
+        SCOPED_TRACE(file.filename().string());
+        const auto pages = readPdfPages(file.string());
+        ASSERT_TRUE(pages);
+        ASSERT_EQ(pages->size(), size_t(pagesOffered));
+        for (size_t page = 1; page <= pages->size(); ++page) {
+            SCOPED_TRACE(page);
+            const PdfPage& content = (*pages)[page - 1];
+            EXPECT_EQ(content.pictures, 0) << "no picture of the page";
+            EXPECT_GT(content.count("Tj") + content.count("TJ"), 0) << "text";
+            EXPECT_GT(content.count("l") + content.count("re"), 0) << "the grid's lines";
+            FILE* pipe = ::popen(("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+                                  quoted(file) + " - 2>/dev/null")
+                                     .c_str(),
+                                 "r");
+            ASSERT_NE(pipe, nullptr);
+            std::string words;
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe))
+                words += buffer;
+            ::pclose(pipe);
+            for (const std::string& expected : {"Page " + std::to_string(page) + " - 1", std::string("Project: "),
+                                                std::string("Track 1"), std::string(date)})
+                EXPECT_NE(words.find(expected), std::string::npos) << "\"" << expected << "\" in " << words;
+            const auto picture = raster::readPngFile(pictures[page - 1].string());
+            ASSERT_TRUE(picture);
+            const auto drawn = renderPdfArea(file.string(), int(page), 300, kBorder, kBorder, picture->width(),
+                                             picture->height(),
+                                             (root / ("drawn-" + file.stem().string() + "-" + std::to_string(page))).string());
+            ASSERT_TRUE(drawn);
+            const InkComparison ink = compareInk(*picture, *drawn, 2);
+            EXPECT_GT(ink.inkA, picture->width()) << "a page of the sheet";
+            EXPECT_EQ(ink.unmatched, 0) << "in columns " << ink.left << " to " << ink.right << ", rows " << ink.top
+                                        << " to " << ink.bottom;
+            EXPECT_LE(std::abs(ink.inkA - ink.inkB) * 20, ink.inkA) << ink.inkA << " ink pixels against " << ink.inkB;
+        }
     }
 }
 

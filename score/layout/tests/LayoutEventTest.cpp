@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace lumetra::test {
@@ -156,8 +159,9 @@ TEST_F(LayoutEvent, TheLayoutTrackTakesOnlyLayouts)
 }
 
 // A layout's body: the name, groupStarts and the two records, namedStaves before
-// braceStarts, the seven page values, the bracket and the brace mask (from version 1 on), then
-// the tree, the identifiers and the form.
+// braceStarts, the seven page values, the bracket and the brace mask (from version 1 on), the
+// default distances of curly braces and of brackets (from version 2 on), then the tree, the
+// identifiers and the form.
 TEST_F(LayoutEvent, ALayoutStoresNamedStavesBeforeBraceStartsAndReadsBackWhole)
 {
     MLayout layout;
@@ -169,6 +173,8 @@ TEST_F(LayoutEvent, ALayoutStoresNamedStavesBeforeBraceStartsAndReadsBackWhole)
     layout.pageValues[6] = MLayout::kOwnBraces;
     layout.bracketMask[0] = 0x31323334;
     layout.braceMask[3] = 0x41424344;
+    layout.braceDistances[0] = -40.0f;
+    layout.braceDistances[1] = -136.5f;
     layout.trackIds->add(new ScTrackID(9));
     static_cast<ScTrackID*>(layout.trackIds->at(0))->release();
     FMemoryStream nameOnly;
@@ -193,8 +199,10 @@ TEST_F(LayoutEvent, ALayoutStoresNamedStavesBeforeBraceStartsAndReadsBackWhole)
     EXPECT_EQ(bytes[80 + 13], 8);
     EXPECT_EQ(word(94), 0x31323334u);
     EXPECT_EQ(word(110 + 12), 0x41424344u);
+    EXPECT_EQ(word(126), std::bit_cast<uint32_t>(-40.0f));
+    EXPECT_EQ(word(130), std::bit_cast<uint32_t>(-136.5f));
 
-    // Through the class record, which says version 1.
+    // Through the class record, which says version 2.
     FMemoryStream whole;
     {
         FBinaryArchive archive(&whole, true);
@@ -213,16 +221,19 @@ TEST_F(LayoutEvent, ALayoutStoresNamedStavesBeforeBraceStartsAndReadsBackWhole)
         EXPECT_EQ(back->pageFlags(), MLayout::kOwnBraces);
         EXPECT_EQ(back->bracketMask[0], 0x31323334);
         EXPECT_EQ(back->braceMask[3], 0x41424344);
+        EXPECT_EQ(back->braceDistances[0], -40.0f);
+        EXPECT_EQ(back->braceDistances[1], -136.5f);
         ASSERT_EQ(back->trackIds->getCount(), 1);
         EXPECT_EQ(back->trackIds->getOwnershipMode(), CmContainer::kModeShared);
         EXPECT_EQ(static_cast<ScTrackID*>(back->trackIds->at(0))->eventId, 9);
         read->release();
     }
 
-    // A body of version 0 (no class record says otherwise) has no masks: it reads with none.
+    // A body of version 0 (no class record says otherwise) has no masks and no distances: it
+    // reads with no groups and the default distances.
     std::vector<uint8_t> old(stream.getBuffer(), stream.getBuffer() + stream.getSize());
     const size_t masksAt = size_t(nameOnly.getSize()) + 94;
-    old.erase(old.begin() + std::ptrdiff_t(masksAt), old.begin() + std::ptrdiff_t(masksAt + 32));
+    old.erase(old.begin() + std::ptrdiff_t(masksAt), old.begin() + std::ptrdiff_t(masksAt + 32 + 8));
     {
         FMemoryStream in(old.data(), int64_t(old.size()));
         FBinaryArchive archive(&in, false);
@@ -231,6 +242,8 @@ TEST_F(LayoutEvent, ALayoutStoresNamedStavesBeforeBraceStartsAndReadsBackWhole)
         EXPECT_EQ(back.pageFlags(), MLayout::kOwnBraces);
         EXPECT_EQ(back.bracketMask[0], 0);
         EXPECT_EQ(back.braceMask[3], 0);
+        EXPECT_EQ(back.braceDistances[0], MLayout::kDefaultBraceDistances[0]);
+        EXPECT_EQ(back.braceDistances[1], MLayout::kDefaultBraceDistances[1]);
         ASSERT_EQ(back.trackIds->getCount(), 1);
     }
 
@@ -251,6 +264,110 @@ TEST_F(LayoutEvent, ALayoutStoresNamedStavesBeforeBraceStartsAndReadsBackWhole)
         if (read)
             read->release();
     }
+}
+
+// A binary archive that answers one stored version for every class, as a class record would.
+class ArchiveOfVersion : public FBinaryArchive {
+public:
+    ArchiveOfVersion(FStream* stream, int32_t version) : FBinaryArchive(stream, false), version_(version) {}
+    int32_t getStoredClassVersion(const char*) override { return version_; }
+
+private:
+    int32_t version_;
+};
+
+// The stored default distances: a layout of version 1 reads its masks and takes the default
+// distances; one of version 2 reads both distances when each is a number within a page's
+// reach either side of the system (32767 units) and is refused otherwise, keeping what it had.
+TEST_F(LayoutEvent, TheBracesDefaultDistancesAreReadWithinAPagesReachOrTheLayoutIsRefused)
+{
+    MLayout layout;
+    layout.braceMask[0] = 0x3;
+    FMemoryStream nameOnly;
+    {
+        FBinaryArchive archive(&nameOnly, true);
+        ASSERT_TRUE(archive.writeString(layout.name));
+    }
+    FMemoryStream stream;
+    {
+        FBinaryArchive archive(&stream, true);
+        ASSERT_TRUE(archive.writeContents(&layout));
+    }
+    const size_t distancesAt = size_t(nameOnly.getSize()) + 126;
+    const std::vector<uint8_t> body(stream.getBuffer(), stream.getBuffer() + stream.getSize());
+    {
+        std::vector<uint8_t> first = body;
+        first.erase(first.begin() + std::ptrdiff_t(distancesAt), first.begin() + std::ptrdiff_t(distancesAt + 8));
+        FMemoryStream in(first.data(), int64_t(first.size()));
+        ArchiveOfVersion archive(&in, 1);
+        MLayout back;
+        back.braceDistances[0] = 5.0f;
+        ASSERT_TRUE(back.read(archive));
+        EXPECT_EQ(back.braceMask[0], 0x3);
+        EXPECT_EQ(back.braceDistances[0], MLayout::kDefaultBraceDistances[0]) << "version 1";
+        EXPECT_EQ(back.braceDistances[1], MLayout::kDefaultBraceDistances[1]);
+    }
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float distance;
+        bool read;
+    };
+    for (const Case c : {Case{32767.0f, true}, Case{32766.0f, true}, Case{32768.0f, false}, Case{-32767.0f, true},
+                         Case{-32766.0f, true}, Case{-32768.0f, false}, Case{0.0f, true}, Case{inf, false},
+                         Case{-inf, false}, Case{nan, false}}) {
+        for (const size_t which : {size_t(0), size_t(1)}) {
+            std::vector<uint8_t> bytes = body;
+            const uint32_t bits = std::bit_cast<uint32_t>(c.distance);
+            for (int i = 0; i < 4; ++i)
+                bytes[distancesAt + 4 * which + size_t(i)] = uint8_t(bits >> (24 - 8 * i));
+            FMemoryStream in(bytes.data(), int64_t(bytes.size()));
+            ArchiveOfVersion archive(&in, 2);
+            MLayout back;
+            back.name = "kept";
+            EXPECT_EQ(back.read(archive), c.read) << c.distance << " as distance " << which;
+            if (c.read) {
+                EXPECT_EQ(back.braceDistances[which], c.distance) << which;
+                EXPECT_EQ(back.braceDistances[1 - which], MLayout::kDefaultBraceDistances[1 - which]) << which;
+            } else {
+                EXPECT_STREQ(back.getName(), "kept") << c.distance;
+                EXPECT_EQ(back.braceMask[0], 0) << c.distance;
+                EXPECT_EQ(back.braceDistances[which], MLayout::kDefaultBraceDistances[which]) << c.distance;
+            }
+        }
+    }
+}
+
+// The default distance's command swaps one kind's distance with the layout's and tells the
+// layout's dependents that the lines start with other braces; undo is the same swap again. A
+// distance off the page changes nothing.
+TEST_F(LayoutEvent, TheBraceDistanceCommandSwapsOneKindsDefaultAndUndoPutsItBack)
+{
+    struct Listener : CmObject {
+        CmObject* clone() const override { return nullptr; }
+        void update(CmObject*, int32_t hint) override { hints.push_back(hint); }
+        std::vector<int32_t> hints;
+    } listener;
+    auto* layout = new MLayout;
+    layout->addDependent(&listener);
+    auto* command = new LayoutBraceDistance(layout, 0, -24.0f);
+    command->execute();
+    EXPECT_EQ(layout->braceDistances[0], -24.0f);
+    EXPECT_EQ(layout->braceDistances[1], MLayout::kDefaultBraceDistances[1]) << "the brackets' stays";
+    command->undo();
+    EXPECT_EQ(layout->braceDistances[0], MLayout::kDefaultBraceDistances[0]);
+    auto* brackets = new LayoutBraceDistance(layout, 1, -32767.0f);
+    brackets->execute();
+    EXPECT_EQ(layout->braceDistances[1], -32767.0f);
+    EXPECT_EQ(layout->braceDistances[0], MLayout::kDefaultBraceDistances[0]);
+    EXPECT_EQ(listener.hints, std::vector<int32_t>(3, LayoutBraceGroups::kChangedHint));
+    auto* beyond = new LayoutBraceDistance(layout, 1, -32768.0f);
+    beyond->execute();
+    EXPECT_EQ(layout->braceDistances[1], -32767.0f);
+    EXPECT_EQ(listener.hints.size(), 3u) << "nothing changed, nothing told";
+    for (MCommand* c : {static_cast<MCommand*>(command), static_cast<MCommand*>(brackets), static_cast<MCommand*>(beyond)})
+        c->release();
+    layout->removeDependent(&listener);
+    layout->release();
 }
 
 // The brace groups' command swaps both masks whole and the names-beside flag alone, and tells
