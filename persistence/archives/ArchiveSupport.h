@@ -48,6 +48,19 @@ inline bool mayBeOfClass(const FClass& record, const char* expectedClassName)
     return !record.getBase() && !record.isClass(CmObject::typeNames.name);
 }
 
+// Retains the object and tells whether the retain counted: a plain object answers 1 before
+// and after. A counted one may be held on other threads too (an event's count is atomic
+// because the players hold events on the timer thread), and one of those holders letting go
+// between the two readings makes them equal; but no holder's release takes the caller's
+// reference or the new one, so a counted object never answers less than 2 after the retain.
+inline bool retainedCount(CmObject* object)
+{
+    const int32_t before = object->getRetainCount();
+    object->retain();
+    const int32_t after = object->getRetainCount();
+    return after != before || after >= 2;
+}
+
 // The reference a reading archive's object table keeps to a remembered object, so that a
 // back-reference never reaches an object that its holders have let go meanwhile (after a
 // failed read whose error a reader cleared, or in a later record). An object that keeps
@@ -56,9 +69,7 @@ inline bool mayBeOfClass(const FClass& record, const char* expectedClassName)
 // True when the object keeps a reference count; the count is left as it was.
 inline bool keepsCount(CmObject* object)
 {
-    const int32_t before = object->getRetainCount();
-    object->retain();
-    if (object->getRetainCount() == before)
+    if (!retainedCount(object))
         return false; // retain did nothing, so no release may follow
     object->release();
     return true;
@@ -78,11 +89,7 @@ inline CmObject* madeInstance(const FClass& record)
 
 inline CmObject* tableReference(CmObject* object)
 {
-    if (!object)
-        return nullptr;
-    const int32_t before = object->getRetainCount();
-    object->retain();
-    return object->getRetainCount() != before ? object : nullptr;
+    return object && retainedCount(object) ? object : nullptr;
 }
 
 } // namespace lumetra::archive_support

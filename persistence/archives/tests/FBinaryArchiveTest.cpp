@@ -1,4 +1,5 @@
 #include "persistence/archives/FBinaryArchive.h"
+#include "persistence/archives/ArchiveSupport.h"
 #include "persistence/archives/FKeptRecord.h"
 #include "persistence/archives/FSimpleArchive.h"
 
@@ -21,8 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
+#include <thread>
+#include <utility>
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -584,6 +588,66 @@ TEST(FBinaryArchive, ObjectsWithoutACountAreWrittenInFullEachTime)
 {
     uncountedObjectsRoundTrip<FBinaryArchive>();
     uncountedObjectsRoundTrip<FSimpleArchive>();
+}
+
+// A counted object that another holder lets go of on another thread while a writer takes
+// its reference (a player's time over the project's maps, on the timer thread, during a
+// save) is still told counted: the writer gives its reference back, and the second record
+// is a back-reference to the first. The other thread's release comes from the hook in the
+// middle of the writer's retain.
+class ContendedNode : public TNode {
+public:
+    explicit ContendedNode(int32_t v) : TNode(v) {}
+    void retain() override
+    {
+        TNode::retain();
+        if (std::function<void()> letGo = std::exchange(letGoDuringRetain, nullptr))
+            std::thread(std::move(letGo)).join();
+    }
+    std::function<void()> letGoDuringRetain;
+};
+
+template <class Archive>
+void contendedObjectIsWrittenOnceAndGivenBack(const char* format)
+{
+    SCOPED_TRACE(format);
+    ContendedNode node(7);
+    FMemoryStream s;
+    {
+        Archive out(&s, true);
+        // Another holder's reference, taken before the write and given up during it.
+        node.retain();
+        node.letGoDuringRetain = [&node] { node.release(); };
+        ASSERT_TRUE(out.writeObject(&node, true));
+        EXPECT_FALSE(node.letGoDuringRetain);
+        ASSERT_TRUE(out.writeObject(&node, true));
+    }
+    EXPECT_EQ(node.getRetainCount(), 1);
+    s.rewind();
+    Archive in(&s, false);
+    FAutoRelease first(in.readObject("TNode", true));
+    FAutoRelease second(in.readObject("TNode", true));
+    ASSERT_NE(first.get(), nullptr);
+    EXPECT_EQ(as<TNode>(first.get())->value, 7);
+    EXPECT_EQ(second.get(), first.get());
+    EXPECT_EQ(in.getError(), kArchiveNoError);
+}
+
+TEST(FBinaryArchive, ACountedObjectLetGoOnAnotherThreadDuringAWriteIsStillShared)
+{
+    contendedObjectIsWrittenOnceAndGivenBack<FBinaryArchive>("binary");
+    contendedObjectIsWrittenOnceAndGivenBack<FSimpleArchive>("simple");
+    // The reference a table or a list keeps to an object it is handed (attribute lists,
+    // trees) is told by the same retain.
+    ContendedNode node(7);
+    node.retain();
+    node.letGoDuringRetain = [&node] { node.release(); };
+    EXPECT_EQ(archive_support::tableReference(&node), &node);
+    EXPECT_EQ(node.getRetainCount(), 2);
+    node.release();
+    CmDate plain(2451545);
+    EXPECT_EQ(archive_support::tableReference(&plain), nullptr);
+    EXPECT_FALSE(archive_support::keepsCount(&plain));
 }
 
 // A set whose stored elements hold one object twice refuses the second: the read fails
