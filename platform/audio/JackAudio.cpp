@@ -94,6 +94,7 @@ JackAudio::JackAudio(JackAudioOptions options)
                                 ? jack_client_open(options_.clientName.c_str(), flags, &status)
                                 : jack_client_open(options_.clientName.c_str(), flags, &status, server.c_str());
     if (!client) return;
+    jack::clientOpened();
     client_ = client;
     name_ = jack_get_client_name(client);
     frameClock_ = &jack::JackFrameClock::forServer(server);
@@ -172,7 +173,7 @@ JackAudio::~JackAudio() {
     wake_.notify_all();
     watcher_.join();
     jack_client_close(jackClient(client_));
-    if (!alive_.load(std::memory_order_acquire)) jack::lostClientClosed();
+    jack::clientClosed();
 }
 
 void JackAudio::releaseLostClient() {
@@ -186,7 +187,7 @@ void JackAudio::releaseLostClient() {
     watcher_.join();
     std::lock_guard lock(mutex_);
     jack_client_close(jackClient(client_));
-    jack::lostClientClosed();
+    jack::clientClosed();
     client_ = nullptr;
 }
 

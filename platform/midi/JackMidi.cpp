@@ -479,8 +479,11 @@ void* JackMidi::openJack(const std::string& utf8Name) const
     jack_status_t status{};
     const std::string server = serverName();
     const auto flags = jack_options_t(JackNoStartServer | (server.empty() ? 0 : JackServerName));
-    return server.empty() ? jack_client_open(utf8Name.c_str(), flags, &status)
-                          : jack_client_open(utf8Name.c_str(), flags, &status, server.c_str());
+    jack_client_t* client = server.empty() ? jack_client_open(utf8Name.c_str(), flags, &status)
+                                           : jack_client_open(utf8Name.c_str(), flags, &status, server.c_str());
+    if (client)
+        jack::clientOpened();
+    return client;
 }
 
 void* JackMidi::jackClientOf(ClientRef client) const
@@ -540,6 +543,7 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
     sem_init(&c->wake, 0, 0);
     if (jack_activate(c->jack) != 0) {
         jack_client_close(c->jack);
+        jack::clientClosed();
         sem_destroy(&c->wake);
         return kStatusServerFailed;
     }
@@ -729,6 +733,7 @@ bool JackMidi::rejoinLocked(Client& client)
         for (std::atomic<Port*>& each : client.slots)
             each.store(nullptr, std::memory_order_seq_cst);
         jack_client_close(client.jack);
+        jack::clientClosed();
         sem_destroy(&client.wake);
         client.jack = nullptr;
         client.alive.store(false, std::memory_order_release);
@@ -766,8 +771,7 @@ void JackMidi::stopClient(Client& client)
     if (client.alive.load(std::memory_order_acquire))
         jack_deactivate(client.jack);
     jack_client_close(client.jack);
-    if (!client.alive.load(std::memory_order_acquire))
-        jack::lostClientClosed();
+    jack::clientClosed();
     sem_destroy(&client.wake);
 }
 
@@ -951,8 +955,10 @@ void JackMidi::refreshLocked()
     endpoints_ = std::move(endpoints);
     sources_ = std::move(sources);
     destinations_ = std::move(destinations);
-    if (lister)
+    if (lister) {
         jack_client_close(lister);
+        jack::clientClosed();
+    }
 }
 
 int32_t JackMidi::getNumberOfSources()

@@ -522,7 +522,10 @@ bool ZOVJackTransport::leftJack(audio::JackAudio& jack, const audio::JackTranspo
         return false;
     const int64_t mismatch = int64_t(finished.frame) - (played + int64_t(playbackLatency(jack, finished.period)));
     if (mismatch == 0) {
+        // Back on JACK's frame: the relocks so far mended what they were for, and a later slip
+        // of the same size (the next left-out period) is relocked for again.
         mismatches_ = 0;
+        relocks_.clear();
         return false;
     }
     // Only the same mismatch over several periods counts.

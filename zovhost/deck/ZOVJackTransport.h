@@ -85,7 +85,7 @@ public:
     // How far ahead of JACK a cued transport must still be to start on its frame.
     static constexpr double kStartMargin = 0.04;
     // Periods in a row the engine's position must be off JACK's frame before a relock, and
-    // the relocks made in one roll at most.
+    // the relocks made at most until the play is on JACK's frame again.
     static constexpr int32_t kMismatchPeriods = 3;
     static constexpr size_t kMaxRelocks = 8;
     // Periods after JACK's last one that a start it is held for comes at the earliest: its
@@ -172,7 +172,7 @@ private:
     int64_t mismatch_ = 0;            // JACK's frame less the engine's, as last seen off
     int32_t mismatches_ = 0;          // periods in a row it was seen
     uint64_t mismatchPeriods_ = 0;    // JACK's period count at that reading
-    std::vector<int64_t> relocks_;    // the mismatches relocked for since JACK rolled
+    std::vector<int64_t> relocks_;    // the mismatches relocked for since the play was last on JACK's frame
     Relocks relockCounts_;
     uint64_t stopsSeen_ = 0;          // the transport's stop requests, as last seen
     bool stopping_ = false;           // the program's stop went to JACK, which is to stop

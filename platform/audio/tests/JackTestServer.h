@@ -118,7 +118,14 @@ public:
         // registry frees a dead server's place only for a server of the same name, so the
         // same server starts once more and stops as a server should.
         if (killed_ && !pid_) launch();
+        killed_ = false;
         stop();
+        // Killed after it would not stop (a loaded machine): once more, to give its place back.
+        if (killed_) {
+            killed_ = false;
+            launch();
+            stop();
+        }
         removeLeftovers();
         if (log_ >= 0) close(log_);
     }
@@ -140,6 +147,7 @@ public:
             if (std::chrono::steady_clock::now() >= until) {
                 kill(pid_, SIGKILL);
                 waitpid(pid_, &status, 0);
+                killed_ = true; // its place is still taken: the destructor frees it
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -186,9 +194,69 @@ private:
         // shared machine others') give their places up within a test's time, so the start waits
         // for one, up to two minutes.
         const auto placeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!start(argv, envp) && full_ && std::chrono::steady_clock::now() < placeUntil)
+        bool reclaimed = false;
+        while (!start(argv, envp) && full_ && std::chrono::steady_clock::now() < placeUntil) {
+            // A place may be held by a test server that was killed (its test timed out, or it
+            // would not stop): those whose test is gone are freed once, then the start waits.
+            if (!reclaimed) {
+                reclaimed = true;
+                reclaimDeadPlaces();
+                continue;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a poll: nothing tells of a place
+        }
     }
+
+public:
+    // The registry keeps a killed server's place until a server of the same name starts, and
+    // that only for its own name: each test server's name whose test process has gone is
+    // started once more and stopped as a server should, which gives its place back (a name
+    // whose place was free takes one and gives it back; one still running refuses to start).
+    static void reclaimDeadPlaces() {
+        std::string text;
+        if (const int fd = open(kRegistry, O_RDONLY | O_CLOEXEC); fd >= 0) {
+            char buffer[65536];
+            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+            close(fd);
+        }
+        std::vector<std::string> dead;
+        const std::string prefix = "lumetra-test-";
+        for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+            size_t end = at + prefix.size();
+            const size_t pidFrom = end;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+            if (end == pidFrom || end >= text.size() || text[end] != '-') continue;
+            const long pid = std::strtol(text.c_str() + pidFrom, nullptr, 10);
+            size_t serial = ++end;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+            if (end == serial || end >= text.size() || text[end] != ':') continue;
+            if (pid <= 0 || pid == long(getpid()) || kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+            const std::string name = text.substr(at, end - at);
+            if (std::find(dead.begin(), dead.end(), name) == dead.end()) dead.push_back(name);
+        }
+        for (const std::string& name : dead) {
+            JackTestServer again(name);
+            again.stop();
+        }
+    }
+
+    // A server of a given name on the default period, as reclaimDeadPlaces starts one.
+    explicit JackTestServer(const std::string& name) {
+        name_ = name;
+        args_ = {"jackd", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"};
+        env_ = {"JACK_NO_AUDIO_RESERVATION=1"};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "JACK_NO_AUDIO_RESERVATION=", 26) != 0) env_.emplace_back(*e);
+        std::vector<char*> argv;
+        for (std::string& a : args_) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : env_) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        start(argv, envp);
+    }
+
+private:
 
     // A server killed under its clients leaves their semaphores in /dev/shm
     // ("jack_sem.<uid>_<server>_<client>"), and its channel ("jack_<server>_<uid>_<n>") when it
@@ -228,6 +296,7 @@ public:
 
 private:
     static constexpr const char* kSetpriv = "/usr/bin/setpriv";
+    static constexpr const char* kRegistry = "/dev/shm/jack-shm-registry";
     static constexpr const char* kFailedCycle = "Process error";
     static bool onPath(const char* program) {
         const char* path = std::getenv("PATH");

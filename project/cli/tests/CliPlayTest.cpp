@@ -1529,14 +1529,104 @@ TEST_F(CliPlayTest, FollowingJackStaysOnItsFramesForThirtySeconds)
             ++measured;
         }
     const int64_t dropouts = reportedDropouts(run.out);
-    std::printf("lock over %zu stretches: %zu points measured, %zu unmatched, at most %lld frames off; %lld dropouts\n",
-                stretches.size(), measured, unmatched, (long long)worst, (long long)dropouts);
+    size_t skipped = 0;
+    for (size_t p = 1; p < tap.recordedPeriods(); ++p)
+        skipped += tap.period(p).graphFrame != tap.period(p - 1).graphFrame + kPeriod;
+    std::printf("lock over %zu stretches: %zu points measured, %zu unmatched, at most %lld frames off; %lld dropouts; "
+                "the tap heard %llu xruns and saw %zu periods skipped, the server failed %zu cycles\n",
+                stretches.size(), measured, unmatched, (long long)worst, (long long)dropouts,
+                (unsigned long long)tap.xruns(), skipped, server.failedCycles());
+    if (worst != 0) {
+        // Where the play left JACK's frame, period by period, so that a failure says when.
+        int64_t was = 0;
+        size_t said = 0;
+        for (const auto& [first, end] : stretches)
+            for (size_t n = first; n + kPeriod <= end && said < 16; n += kPeriod)
+                if (const int64_t lag = lagAt(tap, mix, n); lag != INT64_MIN && lag != was) {
+                    std::printf("  from JACK's frame %lld (%.3f s into the roll, graph frame %llu): %lld frames off\n",
+                                (long long)tap.transportFrame(n), double(n - stretches.front().first) / kRate,
+                                (unsigned long long)tap.period(n / kPeriod).graphFrame, (long long)lag);
+                    was = lag;
+                    ++said;
+                }
+    }
     if (dropouts > 0)
         return;
     EXPECT_EQ(stretches.size(), 1u);
     EXPECT_GE(measured, 58u);
     EXPECT_EQ(unmatched, 0u);
     EXPECT_EQ(worst, 0);
+}
+
+// A follower stopped past two periods (SIGSTOP, as the machine's load may hold it up) misses
+// periods JACK rolls on through: it says so (dropouts) and plays JACK's frames again soon
+// after, each time. Before, a second slip of the same size as one already relocked for was
+// taken for a fault of the count and left the play that far off JACK for the rest of the roll.
+TEST_F(CliPlayTest, AFollowerStalledAgainAndAgainGetsBackOnJacksFramesEachTime)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = noiseProject("Stalls", 10);
+    ASSERT_FALSE(file.empty());
+    JackTransportTap tap(server, size_t(kRate) * 16, size_t(kRate) * 16 / kPeriod);
+    JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
+    ASSERT_TRUE(tap.ok());
+    ASSERT_TRUE(bay.ok());
+    constexpr int kStalls = 4;
+    constexpr size_t kApart = size_t(1.2 * kRate); // JACK's frames from one stall to the next
+    std::vector<int64_t> stalls; // JACK's frame at each
+    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--sync", "jack", "--jack-transport", "off"},
+                           [&](pid_t child, const std::string& out) {
+                               if (out.find("\"state\":\"waiting\"") == std::string::npos)
+                                   return false;
+                               tap.record();
+                               jack_transport_locate(tap.client(), 0);
+                               jack_transport_start(tap.client());
+                               EXPECT_TRUE(tap.waitRolling(kRate, 60.0));
+                               for (int i = 0; i < kStalls; ++i) {
+                                   jack_position_t position{};
+                                   jack_transport_query(tap.client(), &position);
+                                   stalls.push_back(position.frame);
+                                   ::kill(child, SIGSTOP);
+                                   // Past two periods: the program misses at least one.
+                                   std::this_thread::sleep_for(std::chrono::microseconds(12000));
+                                   ::kill(child, SIGCONT);
+                                   EXPECT_TRUE(tap.waitRolling(kApart, 60.0));
+                               }
+                               jack_transport_stop(tap.client());
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    const std::vector<float> mix = floatMixdown(file, 0.0, 10.0);
+    // The lag of every whole period JACK rolled, by JACK's frame.
+    std::vector<std::pair<int64_t, int64_t>> lags;
+    for (const auto& [first, end] : rollingStretches(tap))
+        for (size_t n = first; n + kPeriod <= end; n += kPeriod)
+            if (const int64_t lag = lagAt(tap, mix, n); lag != INT64_MIN)
+                lags.emplace_back(tap.transportFrame(n), lag);
+    ASSERT_FALSE(lags.empty());
+    const int64_t dropouts = reportedDropouts(run.out);
+    std::printf("%zu stalls; %llu xruns the tap heard, %lld dropouts the program reported\n", stalls.size(),
+                (unsigned long long)tap.xruns(), (long long)dropouts);
+    ASSERT_EQ(stalls.size(), size_t(kStalls));
+    EXPECT_GT(tap.xruns(), 0u) << "the stalls forced no xruns";
+    EXPECT_GT(dropouts, 0) << "the program missed periods and said nothing";
+    for (size_t i = 0; i < stalls.size(); ++i) {
+        // Half a second on from the stall, before the next (or the roll's end), a period plays
+        // JACK's frame again.
+        const int64_t from = stalls[i], to = stalls[i] + int64_t(kApart);
+        int64_t worst = 0;
+        bool back = false;
+        for (const auto& [frame, lag] : lags)
+            if (frame > from && frame < to) {
+                worst = std::max(worst, std::abs(lag));
+                back = back || (lag == 0 && frame > from + kRate / 2);
+            }
+        EXPECT_TRUE(back) << "stall " << i << " at JACK's frame " << from << ": off by up to " << worst
+                          << " frames until the next";
+    }
+    EXPECT_EQ(lags.back().second, 0) << "off JACK's frame at the end, at " << lags.back().first;
 }
 
 // The program as JACK's master plays on JACK's frames: it rolls JACK from its start, and every

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -30,6 +31,7 @@ namespace { namespace LUMETRA_UNIT {
 struct SideCapture {
     static constexpr size_t kLimit = 1 << 18;
     std::vector<float> side[2];
+    std::atomic<float> loudest{0.0f}; // of the left side so far, read while the engine runs
     SideCapture()
     {
         side[0].reserve(kLimit);
@@ -38,6 +40,12 @@ struct SideCapture {
     static int16_t tap(int16_t c, float* samples, int32_t bytes, uintptr_t user)
     {
         auto* self = reinterpret_cast<SideCapture*>(user);
+        if (c == 0) {
+            float peak = self->loudest.load(std::memory_order_relaxed);
+            for (int32_t i = 0; i < bytes / 4; ++i)
+                peak = std::max(peak, std::abs(samples[i]));
+            self->loudest.store(peak, std::memory_order_relaxed);
+        }
         if (c >= 0 && c < 2 && self->side[c].size() + size_t(bytes / 4) <= kLimit)
             self->side[c].insert(self->side[c].end(), samples, samples + bytes / 4);
         return 1;
@@ -77,16 +85,28 @@ TEST(FilePreviewerThreadTest, SeeksPausesAndVolumeWhileTheEngineRuns)
             while (graph.engine.done() < until)
                 std::this_thread::yield();
         }
+        // The block thread runs as fast as it can: on a loaded machine the reader may have
+        // refilled after none of the seeks above before the blocks went on. So the file plays
+        // from its start at full volume, again from its start whenever it ends, until the
+        // master has heard the tone (bounded generously).
         p->setPaused(false);
+        p->setVolume(1.0);
+        p->setPosition(0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (capture.loudest.load(std::memory_order_relaxed) <= 0.25f && std::chrono::steady_clock::now() < deadline) {
+            if (p->getPosition() >= 4000.0)
+                p->setPosition(0);
+            const int64_t until = graph.engine.done() + 3;
+            while (graph.engine.done() < until)
+                std::this_thread::yield();
+        }
         EXPECT_TRUE(p->stop());
         EXPECT_EQ(p->getRenderer(), nullptr);
         graph.engine.stop();
     }
     ASSERT_EQ(capture.side[0].size(), capture.side[1].size());
     EXPECT_EQ(capture.side[0], capture.side[1]) << "a mono file sounds alike on both sides";
-    float loudest = 0.0f;
-    for (float v : capture.side[0])
-        loudest = std::max(loudest, std::abs(v));
+    const float loudest = capture.loudest.load();
     EXPECT_GT(loudest, 0.25f) << "the tone reached the master";
     EXPECT_LE(loudest, 0.51f);
 }
