@@ -68,28 +68,28 @@ TEST(SlabPool, BlocksMoveToTheFreeingThreadAndOutliveIt)
     std::vector<void*> made;
     for (int i = 0; i < 64; ++i)
         made.push_back(FSlabPool::allocate(kSize));
+    // Takes as many blocks of the size as were made, then gives them back.
+    const auto takeAndGiveBack = [&](std::set<void*>& taken) {
+        for (size_t i = 0; i < made.size(); ++i)
+            taken.insert(FSlabPool::allocate(kSize));
+        for (void* block : taken)
+            FSlabPool::free(block, kSize);
+    };
+    const std::set<void*> all(made.begin(), made.end());
     std::set<void*> reused;
     std::thread freeing([&] {
         for (void* block : made)
             FSlabPool::free(block, kSize);
         // The freeing thread's own next blocks of the size are those it freed.
-        for (size_t i = 0; i < made.size(); ++i)
-            reused.insert(FSlabPool::allocate(kSize));
-        for (void* block : reused)
-            FSlabPool::free(block, kSize);
+        takeAndGiveBack(reused);
     });
     freeing.join();
-    EXPECT_EQ(reused, std::set<void*>(made.begin(), made.end()));
-    // The ended thread's blocks serve a later thread (this one's cache of the size is empty).
+    EXPECT_EQ(reused, all);
+    // The ended thread's blocks serve a later thread (whose cache of the size is empty).
     std::set<void*> later;
-    std::thread after([&] {
-        for (size_t i = 0; i < made.size(); ++i)
-            later.insert(FSlabPool::allocate(kSize));
-        for (void* block : later)
-            FSlabPool::free(block, kSize);
-    });
+    std::thread after([&] { takeAndGiveBack(later); });
     after.join();
-    EXPECT_EQ(later, std::set<void*>(made.begin(), made.end()));
+    EXPECT_EQ(later, all);
 }
 
 } } // namespace
