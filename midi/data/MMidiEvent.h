@@ -5,9 +5,12 @@
 // byte, the value mapping and the stored form differ by kind. Starts are in ticks (480
 // per quarter) from the part's start.
 
+#include "foundation/object/FSlabPool.h"
 #include "model/MEvent.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace lumetra {
 
@@ -24,6 +27,19 @@ public:
     MMidiEvent() = default;
     // The MEvent copy, then the start and the four bytes.
     MMidiEvent(const MMidiEvent& other);
+
+    // A project holds them by the million: each kind's blocks come from the slab pool rather
+    // than one heap allocation each (a kind's own size reaches the delete).
+    static void* operator new(std::size_t size) { return FSlabPool::allocate(size); }
+    static void operator delete(void* block, std::size_t size) { FSlabPool::free(block, size); }
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+    {
+        try {
+            return FSlabPool::allocate(size);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
 
     std::ostream& printOn(std::ostream& out) const override;
     // The object-stream form: start, channel, data1, data2, stored flags, attribute list;

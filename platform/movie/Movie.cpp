@@ -14,7 +14,7 @@ extern "C" {
 #include <libavutil/version.h>
 }
 
-#include "platform/bundle/FDynamicLibrary.h"
+#include "platform/bundle/FLibraryFunctions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,13 +86,13 @@ constexpr const char* kScaleLibrary = "libswscale.so." AV_STRINGIFY(LIBSWSCALE_V
     X(sws_scale)
 
 // Every function of the libraries that the movie layer calls.
+#define LUMETRA_MOVIE_FUNCTIONS(X) \
+    LUMETRA_MOVIE_FORMAT_FUNCTIONS(X) LUMETRA_MOVIE_CODEC_FUNCTIONS(X) LUMETRA_MOVIE_UTIL_FUNCTIONS(X) \
+    LUMETRA_MOVIE_SCALE_FUNCTIONS(X)
+
 struct Functions {
-#define LUMETRA_MOVIE_SLOT(name) decltype(&::name) name = nullptr;
-    LUMETRA_MOVIE_FORMAT_FUNCTIONS(LUMETRA_MOVIE_SLOT)
-    LUMETRA_MOVIE_CODEC_FUNCTIONS(LUMETRA_MOVIE_SLOT)
-    LUMETRA_MOVIE_UTIL_FUNCTIONS(LUMETRA_MOVIE_SLOT)
-    LUMETRA_MOVIE_SCALE_FUNCTIONS(LUMETRA_MOVIE_SLOT)
-#undef LUMETRA_MOVIE_SLOT
+    LUMETRA_MOVIE_FUNCTIONS(LUMETRA_LIBRARY_SLOT)
+    LUMETRA_LIBRARY_VISIT(LUMETRA_MOVIE_FUNCTIONS)
 };
 
 struct Loaded {
@@ -127,40 +127,17 @@ const Loaded& loaded()
     Loaded& result = all.result;
     [&] {
         const LibraryNames& names = all.names;
-        std::string missing;
-        FDynamicLibrary format(FDynamicLibrary::SystemName{}, names.format);
-        FDynamicLibrary codec(FDynamicLibrary::SystemName{}, names.codec);
-        FDynamicLibrary util(FDynamicLibrary::SystemName{}, names.util);
-        FDynamicLibrary scale(FDynamicLibrary::SystemName{}, names.scale);
-        for (const auto& [library, name] : {std::pair<const FDynamicLibrary*, const char*>{&format, names.format},
-                                            {&codec, names.codec}, {&util, names.util}, {&scale, names.scale}})
-            if (!library->isLoaded())
-                missing += std::string(missing.empty() ? "" : ", ") + (name ? name : "(none)");
-        if (!missing.empty()) {
-            result.error = "the media libraries are not installed (" + missing + " not found)";
-            return;
-        }
-        std::string absent;
+        FLibraryFunctions library({names.format, names.codec, names.util, names.scale});
         Functions& table = result.functions;
-#define LUMETRA_MOVIE_FIND(library, name)                                                                   \
-    table.name = reinterpret_cast<decltype(&::name)>(library.getSymbol(#name));                             \
-    if (!table.name)                                                                                        \
-        absent += std::string(absent.empty() ? "" : ", ") + #name;
-#define LUMETRA_MOVIE_FIND_FORMAT(name) LUMETRA_MOVIE_FIND(format, name)
-#define LUMETRA_MOVIE_FIND_CODEC(name) LUMETRA_MOVIE_FIND(codec, name)
-#define LUMETRA_MOVIE_FIND_UTIL(name) LUMETRA_MOVIE_FIND(util, name)
-#define LUMETRA_MOVIE_FIND_SCALE(name) LUMETRA_MOVIE_FIND(scale, name)
-        LUMETRA_MOVIE_FORMAT_FUNCTIONS(LUMETRA_MOVIE_FIND_FORMAT)
-        LUMETRA_MOVIE_CODEC_FUNCTIONS(LUMETRA_MOVIE_FIND_CODEC)
-        LUMETRA_MOVIE_UTIL_FUNCTIONS(LUMETRA_MOVIE_FIND_UTIL)
-        LUMETRA_MOVIE_SCALE_FUNCTIONS(LUMETRA_MOVIE_FIND_SCALE)
-#undef LUMETRA_MOVIE_FIND_FORMAT
-#undef LUMETRA_MOVIE_FIND_CODEC
-#undef LUMETRA_MOVIE_FIND_UTIL
-#undef LUMETRA_MOVIE_FIND_SCALE
-#undef LUMETRA_MOVIE_FIND
-        if (!absent.empty()) {
-            result.error = "the media libraries installed lack " + absent;
+        if (!library.fill(table)) {
+            if (library.missingLibraries().empty()) {
+                result.error = library.error("the media libraries");
+                return;
+            }
+            std::string missing;
+            for (const std::string& name : library.missingLibraries())
+                missing += (missing.empty() ? "" : ", ") + name;
+            result.error = "the media libraries are not installed (" + missing + " not found)";
             return;
         }
         table.av_log_set_level(AV_LOG_QUIET);

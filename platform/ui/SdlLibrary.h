@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-#include "platform/bundle/FDynamicLibrary.h"
+#include "platform/bundle/FLibraryFunctions.h"
 
 #include <mutex>
 #include <string>
@@ -65,9 +65,8 @@ namespace lumetra::sdl {
     X(SDL_getenv)
 
 struct Functions {
-#define LUMETRA_SDL_SLOT(name) decltype(&::name) name = nullptr;
-    LUMETRA_SDL_FUNCTIONS(LUMETRA_SDL_SLOT)
-#undef LUMETRA_SDL_SLOT
+    LUMETRA_SDL_FUNCTIONS(LUMETRA_LIBRARY_SLOT)
+    LUMETRA_LIBRARY_VISIT(LUMETRA_SDL_FUNCTIONS)
 };
 
 struct Loaded {
@@ -84,20 +83,9 @@ inline const Loaded& loaded()
     static Loaded result;
     static std::once_flag once;
     std::call_once(once, [] {
-        FDynamicLibrary library(FDynamicLibrary::SystemName{}, kLibrary);
-        if (!library.isLoaded()) {
-            result.error = std::string("the SDL library (") + kLibrary + ") is not installed";
-            return;
-        }
-        std::string absent;
-#define LUMETRA_SDL_FIND(name)                                                                           \
-    result.functions.name = reinterpret_cast<decltype(&::name)>(library.getSymbol(#name));               \
-    if (!result.functions.name)                                                                          \
-        absent += std::string(absent.empty() ? "" : ", ") + #name;
-        LUMETRA_SDL_FUNCTIONS(LUMETRA_SDL_FIND)
-#undef LUMETRA_SDL_FIND
-        if (!absent.empty())
-            result.error = std::string("the SDL library installed lacks ") + absent;
+        FLibraryFunctions library({kLibrary});
+        if (!library.fill(result.functions))
+            result.error = library.error("the SDL library");
     });
     return result;
 }

@@ -2,7 +2,7 @@
 
 #include "ui/draw/UDrawDevice.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
-#include "platform/bundle/FDynamicLibrary.h"
+#include "platform/bundle/FLibraryFunctions.h"
 #include "platform/raster/Port.h"
 #include "ui/draw/UGeometry.h"
 
@@ -40,9 +40,8 @@ namespace {
 constexpr const char* kCairoLibrary = "libcairo.so.2";
 
 struct Cairo {
-#define LUMETRA_CAIRO_SLOT(name) decltype(&::name) name = nullptr;
-    LUMETRA_CAIRO_FUNCTIONS(LUMETRA_CAIRO_SLOT)
-#undef LUMETRA_CAIRO_SLOT
+    LUMETRA_CAIRO_FUNCTIONS(LUMETRA_LIBRARY_SLOT)
+    LUMETRA_LIBRARY_VISIT(LUMETRA_CAIRO_FUNCTIONS)
     bool usable = false;
 };
 
@@ -53,13 +52,7 @@ const Cairo& cairo()
     static Cairo result;
     static std::once_flag once;
     std::call_once(once, [] {
-        FDynamicLibrary library(FDynamicLibrary::SystemName{}, kCairoLibrary);
-        bool all = library.isLoaded();
-#define LUMETRA_CAIRO_FIND(name)                                                              \
-    result.name = reinterpret_cast<decltype(&::name)>(library.getSymbol(#name));               \
-    all = all && result.name != nullptr;
-        LUMETRA_CAIRO_FUNCTIONS(LUMETRA_CAIRO_FIND)
-#undef LUMETRA_CAIRO_FIND
+        const bool all = FLibraryFunctions({kCairoLibrary}).fill(result);
         result.usable = all;
         if (!all)
             std::fprintf(stderr, "lumetra: the vector library (%s) is not installed whole: outlines are not drawn\n",

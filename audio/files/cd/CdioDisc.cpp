@@ -1,5 +1,5 @@
 #include "audio/files/cd/AudioCDDisc.h"
-#include "platform/bundle/FDynamicLibrary.h"
+#include "platform/bundle/FLibraryFunctions.h"
 #include "platform/fsmeta/FsMeta.h"
 
 #include <cdio/cdio.h>
@@ -62,12 +62,11 @@ constexpr const char* kCdioLibrary = "libcdio.so.19";
 constexpr const char* kCddaLibrary = "libcdio_cdda.so.2";
 constexpr const char* kParanoiaLibrary = "libcdio_paranoia.so.2";
 
+#define LUMETRA_CD_FUNCTIONS(X) LUMETRA_CDIO_FUNCTIONS(X) LUMETRA_CDDA_FUNCTIONS(X) LUMETRA_PARANOIA_FUNCTIONS(X)
+
 struct Cdio {
-#define LUMETRA_CDIO_SLOT(name) decltype(&::name) name = nullptr;
-    LUMETRA_CDIO_FUNCTIONS(LUMETRA_CDIO_SLOT)
-    LUMETRA_CDDA_FUNCTIONS(LUMETRA_CDIO_SLOT)
-    LUMETRA_PARANOIA_FUNCTIONS(LUMETRA_CDIO_SLOT)
-#undef LUMETRA_CDIO_SLOT
+    LUMETRA_CD_FUNCTIONS(LUMETRA_LIBRARY_SLOT)
+    LUMETRA_LIBRARY_VISIT(LUMETRA_CD_FUNCTIONS)
     bool usable = false;
 };
 
@@ -86,23 +85,7 @@ const Cdio& cd()
     static Cdio result;
     static std::once_flag once;
     std::call_once(once, [] {
-        const FDynamicLibrary cdio(FDynamicLibrary::SystemName{}, kCdioLibrary);
-        const FDynamicLibrary cdda(FDynamicLibrary::SystemName{}, kCddaLibrary);
-        const FDynamicLibrary paranoia(FDynamicLibrary::SystemName{}, kParanoiaLibrary);
-        bool all = cdio.isLoaded() && cdda.isLoaded() && paranoia.isLoaded();
-#define LUMETRA_CDIO_FIND_IN(library, name)                                                   \
-    result.name = reinterpret_cast<decltype(&::name)>(library.getSymbol(#name));               \
-    all = all && result.name != nullptr;
-#define LUMETRA_CDIO_FIND(name) LUMETRA_CDIO_FIND_IN(cdio, name)
-#define LUMETRA_CDDA_FIND(name) LUMETRA_CDIO_FIND_IN(cdda, name)
-#define LUMETRA_PARANOIA_FIND(name) LUMETRA_CDIO_FIND_IN(paranoia, name)
-        LUMETRA_CDIO_FUNCTIONS(LUMETRA_CDIO_FIND)
-        LUMETRA_CDDA_FUNCTIONS(LUMETRA_CDDA_FIND)
-        LUMETRA_PARANOIA_FUNCTIONS(LUMETRA_PARANOIA_FIND)
-#undef LUMETRA_PARANOIA_FIND
-#undef LUMETRA_CDDA_FIND
-#undef LUMETRA_CDIO_FIND
-#undef LUMETRA_CDIO_FIND_IN
+        const bool all = FLibraryFunctions({kCdioLibrary, kCddaLibrary, kParanoiaLibrary}).fill(result);
         result.usable = all;
         if (!all) {
             std::fprintf(stderr, "cd: the CD libraries (%s, %s, %s) are not installed whole\n", kCdioLibrary,

@@ -6,7 +6,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
-#include "platform/bundle/FDynamicLibrary.h"
+#include "platform/bundle/FLibraryFunctions.h"
 
 #include <vorbis/codec.h>
 #include <vorbis/vorbisenc.h>
@@ -96,36 +96,16 @@ namespace {
     X(vorbis_info_init)
 
 struct VorbisLibrary {
-#define LUMETRA_VORBIS_SLOT(name) decltype(&::name) name = nullptr;
-    LUMETRA_VORBIS_FUNCTIONS(LUMETRA_VORBIS_SLOT)
-#undef LUMETRA_VORBIS_SLOT
+    LUMETRA_VORBIS_FUNCTIONS(LUMETRA_LIBRARY_SLOT)
+    LUMETRA_LIBRARY_VISIT(LUMETRA_VORBIS_FUNCTIONS)
 };
 
 // The libraries by the file names of the major versions compiled against; null when one is
 // not installed or lacks a function (no Ogg file can then be read or written).
 const VorbisLibrary* openVorbis()
 {
-    static const VorbisLibrary* found = []() -> const VorbisLibrary* {
-        static FDynamicLibrary libraries[] = {
-            FDynamicLibrary(FDynamicLibrary::SystemName{}, "libvorbisfile.so.3"),
-            FDynamicLibrary(FDynamicLibrary::SystemName{}, "libvorbisenc.so.2"),
-            FDynamicLibrary(FDynamicLibrary::SystemName{}, "libvorbis.so.0"),
-            FDynamicLibrary(FDynamicLibrary::SystemName{}, "libogg.so.0")};
-        const auto find = [](const char* name) -> void* {
-            for (const FDynamicLibrary& library : libraries)
-                if (void* symbol = library.getSymbol(name))
-                    return symbol;
-            return nullptr;
-        };
-        static VorbisLibrary table;
-        bool whole = true;
-#define LUMETRA_VORBIS_FIND(name)                                                              \
-    table.name = reinterpret_cast<decltype(&::name)>(find(#name));                              \
-    whole = whole && table.name;
-        LUMETRA_VORBIS_FUNCTIONS(LUMETRA_VORBIS_FIND)
-#undef LUMETRA_VORBIS_FIND
-        return whole ? &table : nullptr;
-    }();
+    static const VorbisLibrary* found = FLibraryFunctions::open<VorbisLibrary>(
+        {"libvorbisfile.so.3", "libvorbisenc.so.2", "libvorbis.so.0", "libogg.so.0"});
     return found;
 }
 

@@ -2,7 +2,8 @@
 
 #include "foundation/object/FClass.h"
 
-#include <dlfcn.h>
+#include "platform/bundle/FLibraryFunctions.h"
+
 #include <soxr.h>
 
 #include <algorithm>
@@ -25,28 +26,15 @@ namespace {
     X(soxr_runtime_spec)
 
 struct Soxr {
-#define LUMETRA_SOXR_SLOT(name) decltype(&::name) name = nullptr;
-    LUMETRA_SOXR_FUNCTIONS(LUMETRA_SOXR_SLOT)
-#undef LUMETRA_SOXR_SLOT
+    LUMETRA_SOXR_FUNCTIONS(LUMETRA_LIBRARY_SLOT)
+    LUMETRA_LIBRARY_VISIT(LUMETRA_SOXR_FUNCTIONS)
 };
 
 // The library by the file name of the major version compiled against; null when it is not
 // installed or lacks a function (no converter can then be made).
 const Soxr* soxr()
 {
-    static const Soxr* found = []() -> const Soxr* {
-        void* library = ::dlopen("libsoxr.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return nullptr;
-        static Soxr table;
-        bool whole = true;
-#define LUMETRA_SOXR_FIND(name)                                                                \
-    table.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));                  \
-    whole = whole && table.name;
-        LUMETRA_SOXR_FUNCTIONS(LUMETRA_SOXR_FIND)
-#undef LUMETRA_SOXR_FIND
-        return whole ? &table : nullptr;
-    }();
+    static const Soxr* found = FLibraryFunctions::open<Soxr>({"libsoxr.so.0"});
     return found;
 }
 

@@ -1,6 +1,7 @@
 #include "audio/processing/transforms/MRealTransform.h"
 
-#include <dlfcn.h>
+#include "platform/bundle/FLibraryFunctions.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -32,28 +33,15 @@ constexpr double kLowest = -3.4028234663852886e38; // -FLT_MAX
     X(fftwf_alignment_of)
 
 struct Fftw {
-#define LUMETRA_FFTW_SLOT(name) decltype(&::name) name = nullptr;
-    LUMETRA_FFTW_FUNCTIONS(LUMETRA_FFTW_SLOT)
-#undef LUMETRA_FFTW_SLOT
+    LUMETRA_FFTW_FUNCTIONS(LUMETRA_LIBRARY_SLOT)
+    LUMETRA_LIBRARY_VISIT(LUMETRA_FFTW_FUNCTIONS)
 };
 
 // The library by the file name of the major version compiled against; null when it is not
 // installed or lacks a function (no transform can then be made).
 const Fftw* fftw()
 {
-    static const Fftw* found = [] () -> const Fftw* {
-        void* library = ::dlopen("libfftw3f.so.3", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return nullptr;
-        static Fftw table;
-        bool whole = true;
-#define LUMETRA_FFTW_FIND(name)                                                                \
-    table.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));                  \
-    whole = whole && table.name;
-        LUMETRA_FFTW_FUNCTIONS(LUMETRA_FFTW_FIND)
-#undef LUMETRA_FFTW_FIND
-        return whole ? &table : nullptr;
-    }();
+    static const Fftw* found = FLibraryFunctions::open<Fftw>({"libfftw3f.so.3"});
     return found;
 }
 

@@ -431,14 +431,19 @@ public:
 
     Reader(CTMScriptParser& parser, const uint8_t* bytes, size_t length) : parser_(parser), text_(kBufferSize, kLineEnd)
     {
-        if (bytes && length > 0)
-            std::memcpy(text_.data(), bytes, std::min(length, kBufferSize));
+        if (bytes && length > 0) {
+            end_ = std::min(length, kBufferSize);
+            std::memcpy(text_.data(), bytes, end_);
+        }
     }
 
     bool run()
     {
+        // Past the text the buffer holds line ends only, empty lines that change nothing: the
+        // walk ends with the text rather than stepping through them one by one.
+        const size_t limit = std::min(kTextLimit, end_);
         size_t line = 0;
-        while (line < kTextLimit) {
+        while (line < limit) {
             size_t at = line;
             skipBlanks(at);
             const std::string keyword = wordAt(at);
@@ -812,6 +817,7 @@ private:
 
     CTMScriptParser& parser_;
     std::vector<uint8_t> text_;
+    size_t end_ = 0; // the text's bytes at the front of text_
     int32_t markers_ = 0;
     bool inBlock_ = false;
     std::string valueName_;

@@ -82,7 +82,8 @@ TEST_F(CliLoads, ACommandLoadsOnlyTheLibrariesItUses)
 
 // info only reads: it maps none of the libraries it does not use (the TLS, vector and CD
 // libraries, the MP3 module, the time-stretch library, the spectrum transforms' and the
-// resampler's with its thread runtime, the Ogg Vorbis ones) and leaves every settings, data and
+// resampler's with its thread runtime, the Ogg Vorbis ones, the JACK and ALSA libraries, the
+// font and PNG libraries) and leaves every settings, data and
 // cache file as it found them, however often it runs; what it lists is the same with the
 // loader watching. The files are checked in every tree.
 TEST_F(CliLoads, InfoMapsNoLibraryItDoesNotUseAndLeavesEveryFileAsItFoundIt)
@@ -133,7 +134,8 @@ TEST_F(CliLoads, InfoMapsNoLibraryItDoesNotUseAndLeavesEveryFileAsItFoundIt)
         GTEST_SKIP() << kMappedAtStart;
     for (const char* library : {"libgnutls.so", "libcairo.so", "libcdio", "mp3libwrapper", "Quoravel", "librubberband",
                                 "libfftw3f.so", "libsoxr.so", "libgomp.so", "libvorbisfile.so", "libvorbisenc.so",
-                                "libvorbis.so", "libogg.so"})
+                                "libvorbis.so", "libogg.so", "libjack.so", "libasound.so", "libfreetype.so",
+                                "libfontconfig.so", "libpng16.so"})
         EXPECT_EQ(watched.err.find(library), std::string::npos) << library << " was mapped";
 }
 
