@@ -8,6 +8,7 @@
 #include "project/app/tests/AppJackFixture.h"
 #include "zovhost/deck/ZOVEngineStatus.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
