@@ -1157,6 +1157,12 @@ int32_t engineSetBusOutput(int32_t bus, int32_t output)
 
 int32_t engineGetBlockSize() { return bsioHost().blockSize(); }
 
+double engineCatchUpEnd()
+{
+    BusEngine* engine = state().running ? busEngine() : nullptr;
+    return engine ? engine->catchUpEndHostTime() : 0.0;
+}
+
 void engineGetLatencies(int32_t* input, int32_t* output)
 {
     const BsioHost& host = bsioHost();

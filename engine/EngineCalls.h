@@ -206,6 +206,9 @@ int32_t engineRemoveBusStrip(int32_t index);
 float engineGetBusStripLevel(int32_t strip);
 int32_t engineSetBusOutput(int32_t bus, int32_t output);
 int32_t engineGetBlockSize();
+// The host time (ns) of the block from which the engine renders again while it catches up
+// (after being switched on, or an overload); 0 while it renders.
+double engineCatchUpEnd();
 void engineGetLatencies(int32_t* input, int32_t* output);
 double engineGetSampleRate();
 

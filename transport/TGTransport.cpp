@@ -377,7 +377,10 @@ void TGTransport::executeStart()
         executeStop();
         executeLocate(getPositionSeconds());
     }
-    refClock_->setOrigins(TTransport::alignStart(getClockTime() + getLeadTime()), getPositionSeconds());
+    // Not before every client can be heard (an audio engine still silent after being switched
+    // on), so that the song's first frame is not lost.
+    const double due = std::max(getClockTime() + getLeadTime(), TTransport::playableFrom());
+    refClock_->setOrigins(TTransport::alignStart(due), getPositionSeconds());
     TTransport::start();
     playState_.store(kStarting, std::memory_order_release);
 }

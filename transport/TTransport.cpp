@@ -19,6 +19,13 @@ double TTransport::alignStart(double clockSeconds)
     return at;
 }
 
+double TTransport::playableFrom()
+{
+    double from = 0.0;
+    broadcast([&](TTransportClient& client) { from = std::max(from, client.playableFrom()); });
+    return from;
+}
+
 bool TTransport::stop()
 {
     broadcast([](TTransportClient& client) { client.stop(); });

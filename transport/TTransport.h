@@ -29,6 +29,9 @@ public:
     // starts another machine on a line of its own moves the start onto that line (never
     // earlier).
     virtual double alignStart(double clockSeconds) { return clockSeconds; }
+    // The clock time from which the client can be heard (0: now): a start due before it is
+    // put there, before any client aligns it.
+    virtual double playableFrom() { return 0.0; }
     virtual void setState(int32_t state) { this->state.store(state, std::memory_order_release); }
 
     // 1: driven from outside.
@@ -76,6 +79,8 @@ public:
     // The latest of the clients' alignments of the same time (one client aligns in practice:
     // the driver of an outside transport).
     double alignStart(double clockSeconds) override;
+    // The latest of the clients' times.
+    double playableFrom() override;
     // Appends (duplicates allowed); removal takes the first equal entry.
     virtual bool addClient(TTransportClient* client);
     virtual bool removeClient(TTransportClient* client);

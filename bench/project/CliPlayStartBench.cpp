@@ -3,11 +3,12 @@
 // sample that reaches a port of the bench's own connected to the program's first output,
 // against the 0.3 s a user should wait at most. The time to its "started" object (printed once
 // the transport is started) is shown beside it. The ratio is printed at the end, with the
-// fastest and slowest run: the engine's catch-up after it is switched on (about 1.5 s of silent
-// blocks) and the transport's start lead (at least 0.2 s) lie inside it. The catch-up follows the
-// open, whose new channels switch the engine off and on; the first record run opens the device's
-// inputs after that, a driver restart that switches the running engine on again, which ends a
-// catch-up: that run is the fast one, the others find the inputs open as the project keeps them.
+// fastest and slowest run. A play lies behind the engine's catch-up after it is switched on
+// (about 1.5 s of silent blocks from the open, whose new channels switch the engine off and on):
+// pressed at once, its start is put at the catch-up's end, the transport's start lead (at least
+// 0.2 s) inside it. A record opens the device's inputs after the open, a driver restart that
+// switches the running engine on again, which ends the catch-up: only the lead follows its
+// press.
 #include "bench/project/DemoProject.h"
 #include "project/cli/DemoInputs.h"
 #include "audio/AudioRegistration.h"

@@ -417,6 +417,16 @@ void BusEngine::setSuspended(bool flag)
 
 bool BusEngine::renderingHere() { return tInPass || tInBlock; }
 
+double BusEngine::catchUpEndHostTime() const
+{
+    const double rate = host_.sampleRate();
+    if (!catchingUp() || !isOn() || rate <= 0.0)
+        return 0.0;
+    // The blocks still to come silent, each a period of the device's after the last one.
+    const double period = double(blockLength_) * double(host_.subBlocks()) * 1e9 / rate;
+    return host_.blockHostTime() + double(catchUpBlocks()) * period;
+}
+
 void BusEngine::setStartTime(double hostTime)
 {
     startTime_.store(hostTime, kRelaxed);
@@ -551,14 +561,12 @@ void BusEngine::renderBlock(bool direct)
     } else {
         if (!catchingUp_.load(kRelaxed)) {
             outstanding_.fetch_add(1, kRelaxed);
-            catchUpBlocks_ = int32_t(1.5 * host_.sampleRate() / double(f));
-            if (catchUpBlocks_ < 1)
-                catchUpBlocks_ = 1;
+            catchUpBlocks_.store(std::max(int32_t(1.5 * host_.sampleRate() / double(f)), 1), kRelaxed);
             catchingUp_.store(1, kRelaxed);
             skip_ = expectedPosition_ - renderedPosition_ + 2 * f;
             renderedPosition_ += skip_;
             host_.renderWithoutEngine();
-        } else if (--catchUpBlocks_ > 0) {
+        } else if (catchUpBlocks_.fetch_sub(1, kRelaxed) - 1 > 0) {
             skip_ += f;
             renderedPosition_ += f;
             host_.renderWithoutEngine();

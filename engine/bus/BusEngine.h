@@ -196,7 +196,9 @@ public:
     bool suspended() const { return suspended_.load(std::memory_order_acquire) != 0; }
     bool buffersReady() const { return mainSet_ != nullptr; }
     bool catchingUp() const { return catchingUp_.load(std::memory_order_relaxed) != 0; }
-    int32_t catchUpBlocks() const { return catchUpBlocks_; }
+    int32_t catchUpBlocks() const { return catchUpBlocks_.load(std::memory_order_relaxed); }
+    // While catching up: the host time (ns) of the block that renders again; 0 otherwise.
+    double catchUpEndHostTime() const;
     int32_t outstandingPasses() const { return outstanding_.load(std::memory_order_acquire); }
     int32_t skip() const { return skip_.load(std::memory_order_relaxed); }
     uint32_t blockCounter() const { return blockCounter_.load(std::memory_order_relaxed); }
@@ -264,7 +266,7 @@ private:
     std::atomic<uint32_t> blockCounter_{0};
     int32_t renderedPosition_ = 0;
     int32_t expectedPosition_ = 0;
-    int32_t catchUpBlocks_ = 0;
+    std::atomic<int32_t> catchUpBlocks_{0};
     std::atomic<int32_t> averageRenderTime_[2] = {};
     int32_t renderTimeSum_ = 0;
     int32_t averageCountdown_ = 8;

@@ -122,7 +122,18 @@ public:
             noteAlive(device, 0, false, audio::kDeviceIsAlive, nullptr);
         float cpu = 0.0f, disk = 0.0f;
         // Reported again each block until it caught up: one dropout per stretch.
-        const bool overloaded = (engineGetLoad(&cpu, &disk) & 1) != 0;
+        const bool reported = (engineGetLoad(&cpu, &disk) & 1) != 0;
+        // The silence of the catch-up under way at the run's start (the engine was just switched
+        // on) is the engine's start-up, not the run's: until it has ended when it said it would
+        // (within a few periods), its reports count nothing.
+        if (startCatchUpEnd_ > 0.0) {
+            const double end = engineCatchUpEnd();
+            const bool same = end > 0.0 ? std::abs(end - startCatchUpEnd_) < kSameCatchUpNs
+                                        : engineGetHostTime() < startCatchUpEnd_ + kSameCatchUpNs;
+            if (!same)
+                startCatchUpEnd_ = 0.0;
+        }
+        const bool overloaded = reported && startCatchUpEnd_ == 0.0;
         if (overloaded && !overloaded_)
             ++overloads_;
         overloaded_ = overloaded;
@@ -138,6 +149,7 @@ public:
     // Counts from now on (the engine's start-up is not the run's).
     void restart()
     {
+        startCatchUpEnd_ = engineCatchUpEnd();
         poll();
         start_ = gDropouts.load();
         overloads_ = 0;
@@ -150,6 +162,8 @@ private:
     uint64_t start_ = 0;
     uint64_t overloads_ = 0;
     bool overloaded_ = false;
+    static constexpr double kSameCatchUpNs = 20e6;
+    double startCatchUpEnd_ = 0.0;
     double loadSum_ = 0.0;
     double loadPeak_ = 0.0;
     uint64_t loadPolls_ = 0;
@@ -512,19 +526,22 @@ public:
                                 std::to_string(dropouts_.count()) + " dropouts" + (interrupted ? ", interrupted" : ""));
         std::fflush(stdout);
     }
-    // Waits for the engine to play: a bus engine just switched on (the open's channel
-    // changes switch it off and on) plays its first 1.5 s as the silence of a catch-up,
-    // which a start must not fall into.
     void keepMidiOut(MidiOutLink* link) { midiOut_ = link; }
     void keepSync(SyncSetup* sync) { sync_ = sync; }
+    // Waits for the engine to run. One just switched on (the open's channel changes switch
+    // it off and on) is silent for its catch-up; the transport puts a start of its own made
+    // meanwhile at its end, so such a start need not wait for it. A run whose start comes
+    // from outside (following JACK's transport) waits until it has ended.
     bool waitForEngine()
     {
         BusEngine* engine = busEngine();
         if (!engine)
             return false;
+        const bool caughtUp = options_.syncJack;
         const uint32_t from = engine->blockCounter();
         const bool ready = serveUntil(
-            [&] { return engine->isOn() && engine->blockCounter() - from >= 2 && !engine->catchingUp(); }, 20.0);
+            [&] { return engine->isOn() && engine->blockCounter() - from >= 2 && !(caughtUp && engine->catchingUp()); },
+            20.0);
         dropouts_.restart();
         return ready;
     }

@@ -487,6 +487,9 @@ bool ZOVDeck::openEngine()
         if (!studio->getDefaultValue(kMetronomeSection, "BeepVolume", click))
             click = kDefaultClickLevel;
     engineSetClickLevel(std::clamp(click, 0, 32767));
+    // The bus engine's mode; switching the running engine on again with it also ends the
+    // catch-up its first switch-on began.
+    engineSetRenderMode(readExpertOptions().busMode(), 1);
     setSampleRate(float(getSampleRate()));
     setResolution(getResolution());
     recordFileTypeChanged();
@@ -1290,6 +1293,20 @@ double ZOVDeck::getLatency()
     engineGetLatencies(&input, &output);
     const double rate = getSampleRate();
     return rate > 0 ? output / rate : 0.0;
+}
+
+double ZOVDeck::playableFrom()
+{
+    constexpr int32_t kRampBlocks = 3;
+    // An engine just switched on (an open's new channels switch it off and on) stays silent
+    // for its catch-up: a start is heard from its end, not from a moment inside it that would
+    // lose the song's first frames; and not in the first blocks after it, in which the
+    // channels' gains rise from silence again.
+    const double end = transportState_.load() == kStateExternal ? 0.0 : engineCatchUpEnd();
+    const double rate = engineGetSampleRate();
+    if (end <= 0.0 || rate <= 0.0)
+        return 0.0;
+    return (end + double(kRampBlocks * engineGetBlockSize()) * 1e9 / rate) * 1e-9;
 }
 
 void ZOVDeck::reportOutputDelay(int32_t frames)

@@ -252,6 +252,7 @@ public:
     bool locate(const TTime& position) override;
     void setLocators(const TTime&, const TTime&) override {}
     double getLatency() override;
+    double playableFrom() override;
     // The frames the master inserts delay what the outputs play: reported to the JACK server
     // as the outputs' own latency (kept for a JACK device installed later). `getLatency`, the
     // device's, does not include it.

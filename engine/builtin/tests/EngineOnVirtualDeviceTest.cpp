@@ -11,6 +11,7 @@
 #include "engine/EngineCalls.h"
 #include "engine/EngineLifecycle.h"
 #include "engine/EngineStatus.h"
+#include "engine/automation/AutomationQueue.h"
 #include "engine/bsio/BsioHost.h"
 #include "engine/bus/BusEngine.h"
 #include "engine/builtin/tests/TestSine.h"
@@ -31,11 +32,22 @@ constexpr int32_t kFrames = 44100;
 constexpr int32_t kStart = 2 * 44100;
 
 std::vector<uint8_t> gSine;
+int32_t gSineStart = kStart;
 
 int32_t feedSine(int32_t from, int32_t to, uint32_t channel) {
-    if (channel != 0 || from >= kStart + kFrames || to <= kStart) return 1;
-    engineQueuePlayRequest(testing::sineRequest(gSine, kStart));
+    if (channel != 0 || from >= gSineStart + kFrames || to <= gSineStart) return 1;
+    engineQueuePlayRequest(testing::sineRequest(gSine, gSineStart));
     return 1;
+}
+
+// One of the device's cycles, with the housekeeping and disk passes the threads would run.
+void serveCycles(DeviceID device, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        VirtualAudio::instance().runCycles(1, {device});
+        if (Recorder* recorder = audioRecorder()) recorder->serviceDisk();
+        channelPool()->clusters().service();
+        if (i % 16 == 0) channelPool()->housekeeping();
+    }
 }
 
 class EngineOnVirtualDevice : public ::testing::Test {
@@ -48,6 +60,7 @@ protected:
         engineThreads().setThreadsEnabled(false);
         engineErrorFlags().clear();
         gSine = testing::sineWords(kFrames);
+        gSineStart = kStart;
     }
     void TearDown() override {
         engineSetChannelFeeder(nullptr);
@@ -56,14 +69,7 @@ protected:
         bsioHostReset();
         releaseVirtualDeviceWorld();
     }
-    static void cycle(DeviceID device, int32_t n) {
-        for (int32_t i = 0; i < n; ++i) {
-            VirtualAudio::instance().runCycles(1, {device});
-            if (Recorder* recorder = audioRecorder()) recorder->serviceDisk();
-            channelPool()->clusters().service();
-            if (i % 16 == 0) channelPool()->housekeeping();
-        }
-    }
+    static void cycle(DeviceID device, int32_t n) { serveCycles(device, n); }
 };
 
 TEST_F(EngineOnVirtualDevice, OpensTheVirtualDevicePlaysAMemoryRequestAndRecordsItsLoopback) {
@@ -168,6 +174,115 @@ TEST_F(EngineOnVirtualDevice, APlayingChannelsMeterIsItsPeakSinceTheLastClearAtI
     engineStop();
     engineClose();
     EXPECT_EQ(engineGetChannelMeter(0), 0.0f) << "no engine, no level";
+}
+
+// Where a start lands in its song: output frames from the start command to the sine's first
+// frame and from there to the step of a volume change queued kStep frames into the sine. The
+// command comes during the catch-up that follows switching the engine on, or after it; a start
+// at a host time ahead of the command (the transport's lead) is asked for `lead` frames on, or
+// at the end of the catch-up plus `lead` frames.
+struct StartLanding {
+    int64_t toSine = -1;
+    int64_t toStep = -1;
+    int64_t lead = 0;  // frames from the command to the start time
+};
+
+constexpr int32_t kStep = 20000;
+
+StartLanding startAndListen(DeviceID device, bool duringTheCatchUp, int32_t sineAt, int32_t lead, bool leadPastTheCatchUp) {
+    VirtualAudio& va = VirtualAudio::instance();
+    StartLanding landing;
+    gSineStart = sineAt;
+    if (engineOpen(nullptr) != 1) return landing;
+    serveCycles(device, 1);
+    EXPECT_TRUE(busEngine()->catchingUp()) << "switching on is followed by a catch-up";
+    if (!duringTheCatchUp)
+        for (int32_t i = 0; i < 2000 && busEngine()->catchingUp(); ++i) serveCycles(device, 1);
+    EXPECT_EQ(busEngine()->catchingUp(), duringTheCatchUp);
+    engineSetChannelParameter(0, 1, 16384, 16384, 0);
+    engineSetChannelFeeder(&feedSine);
+    EXPECT_EQ(engineLocate(0), 1);
+    // The mixer's feeder has nothing more to give: the one change is queued by hand.
+    automationQueue()->setFeeder([](int32_t, int32_t, void*) -> int32_t { return 0; }, nullptr);
+    engineFlushAutomation(0);
+    EXPECT_EQ(engineQueueChannelParameter(sineAt + kStep, 0, 1, 8192, 8192, 0), 1);
+    channelPool()->clusters().service();
+    va.enableCapture(device, true);
+    const double now = double(va.hostTime(device));
+    const double at = (leadPastTheCatchUp ? engineCatchUpEnd() : now) + double(lead) * 1e9 / 44100.0;
+    landing.lead = std::lround((at - now) * 44100.0 * 1e-9);
+    if (at == now)
+        EXPECT_EQ(engineStart(), 0);
+    else
+        EXPECT_EQ(engineStartAt(at), 0);
+    for (int32_t i = 0; i < 4000 && engineGetPlayPosition() < sineAt + kStep + 8192; ++i) serveCycles(device, 1);
+    engineStop();
+    const std::vector<float> out = va.captured(device);
+    va.enableCapture(device, false);
+    engineSetChannelFeeder(nullptr);
+    engineClose();
+    const size_t frames = out.size() / 2;
+    size_t first = 0;
+    while (first < frames && out[2 * first] == 0.0f) ++first;
+    if (first + 16 >= frames) return landing;
+    landing.toSine = int64_t(first);
+    const double gain = out[2 * (first + 10)] / (testing::sineAt(10) / 32768.0);
+    for (size_t n = 0; first + n < frames && n < size_t(kFrames); ++n)
+        if (std::abs(out[2 * (first + n)] - gain * testing::sineAt(int32_t(n)) / 32768.0) > 1e-4) {
+            landing.toStep = int64_t(n);
+            break;
+        }
+    return landing;
+}
+
+// A start commanded while the engine still catches up after being switched on plays its
+// song on the frames a start after the catch-up does, its automation with it: the sine as far
+// from the start time, the volume step as far into the sine. Whether the start is at once (the
+// sine two seconds in, past the catch-up) or at a time ahead that lies past the catch-up's end
+// (the sine on the song's first frame).
+TEST_F(EngineOnVirtualDevice, AStartDuringTheSwitchOnsCatchUpKeepsItsSongAndAutomationOnTheirFrames) {
+    const DeviceID device = VirtualAudio::instance().devices().front();
+    struct Case {
+        const char* what;
+        int32_t sineAt;
+        int32_t lead;
+    };
+    for (const Case& c : {Case{"at once", kStart, 0}, Case{"ahead", 0, 512}}) {
+        SCOPED_TRACE(c.what);
+        const StartLanding after = startAndListen(device, false, c.sineAt, c.lead, false);
+        ASSERT_GE(after.toSine, 0) << "the sine sounded";
+        ASSERT_GE(after.toStep, 0) << "the volume stepped";
+        EXPECT_NEAR(double(after.toStep), double(kStep), 256.0) << "the step lies in the block it was queued for";
+        const StartLanding during = startAndListen(device, true, c.sineAt, c.lead, c.sineAt == 0);
+        ASSERT_GE(during.toSine, 0) << "the sine sounded";
+        ASSERT_GE(during.toStep, 0) << "the volume stepped";
+        EXPECT_EQ(during.toStep, after.toStep) << "the automation stays on the sine's frames";
+        EXPECT_EQ(during.toSine - during.lead, after.toSine - after.lead) << "the sine sounds as far from the start time";
+    }
+}
+
+// While the engine catches up after being switched on it says when it renders again: the
+// host time of the first block it renders, counted in the device's periods; 0 once it renders.
+TEST_F(EngineOnVirtualDevice, ACatchUpSaysTheHostTimeOfTheFirstBlockItRendersAgain) {
+    const DeviceID device = VirtualAudio::instance().devices().front();
+    EXPECT_EQ(engineCatchUpEnd(), 0.0) << "no engine";
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    cycle(device, 1);
+    ASSERT_TRUE(busEngine()->catchingUp());
+    const double end = engineCatchUpEnd();
+    const double period = 256 * 1e9 / 44100.0;
+    EXPECT_NEAR(end - bsioHost().blockHostTime(), double(int32_t(1.5 * 44100.0 / 256)) * period, 1.0);
+    cycle(device, 100);
+    EXPECT_NEAR(engineCatchUpEnd(), end, 1.0) << "the same time, asked later";
+    int32_t blocks = 0;
+    while (busEngine()->catchingUp() && blocks < 2000) {
+        EXPECT_LT(bsioHost().blockHostTime(), end - 1.0);
+        cycle(device, 1);
+        ++blocks;
+    }
+    EXPECT_NEAR(bsioHost().blockHostTime(), end, 1.0) << "the first block rendered";
+    EXPECT_EQ(engineCatchUpEnd(), 0.0);
+    engineClose();
 }
 
 TEST_F(EngineOnVirtualDevice, TheAudioDeviceVariableChoosesADeviceByName) {

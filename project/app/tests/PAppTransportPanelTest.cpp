@@ -115,7 +115,11 @@ struct PanelTake {
 struct PanelStart {
     bool catchingUpAtClick = false;
     uint64_t clickedAt = 0, lastCatchingUpAt = 0, firstSoundAt = 0;
+    // The output (interleaved) from the first sounding frame on.
+    std::vector<float> heard;
 };
+
+constexpr size_t kHeardFrames = 4096;
 
 class AppTransportPanel : public AppTest {
 protected:
@@ -251,7 +255,7 @@ TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSec
     application->setStartupProjects({project});
     auto* redraws = new ChangeCounter;
     double playedFrom = -1.0, atStopClick = -1.0, stoppedAt = -1.0, shownAtStop = -1.0;
-    double deviceFrom = 0.0, deviceTo = 0.0;
+    double deviceFrom = 0.0, deviceTo = 0.0, lastPass = 0.0, longestPass = 0.0;
     uint64_t framesFrom = 0, framesTo = 0;
     int redrawsWhilePlaying = -1;
     raster::PixelMap shown(1, 1, 32);
@@ -261,12 +265,19 @@ TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSec
               stepUntil([&] { return device().isRunning() && gTransport().getPlayState() == TGTransport::kRunning; }),
               [&] {
                   playedFrom = gTransport().getPositionSeconds();
-                  deviceFrom = audio.seconds();
+                  deviceFrom = lastPass = audio.seconds();
                   framesFrom = audio.frames();
                   panel()->getShownPosition()->addDependent(redraws);
                   return true;
               },
-              stepUntil([&] { return audio.seconds() - deviceFrom >= 1.0; }),
+              stepUntil([&] {
+                  // The device's time a pass of the program's loop took (its frames are run as
+                  // the loop waits, in blocks): the second is seen at the first pass past it.
+                  const double now = audio.seconds();
+                  longestPass = std::max(longestPass, now - lastPass);
+                  lastPass = now;
+                  return now - deviceFrom >= 1.0;
+              }),
               [&] {
                   redrawsWhilePlaying = redraws->count;
                   deviceTo = audio.seconds();
@@ -293,10 +304,10 @@ TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSec
     application->release();
     redraws->release();
     ASSERT_GE(playedFrom, 0.0);
-    // The device ran a second of frames (to the transport step that reached it), and the
-    // transport moved by what it ran, to its last step.
+    // The device ran a second of frames (to the transport step or the loop's pass that
+    // reached it), and the transport moved by what it ran, to its last step.
     EXPECT_GE(deviceTo - deviceFrom, 1.0);
-    EXPECT_LT(deviceTo - deviceFrom, 1.0 + 2 * TGTransport::kStep);
+    EXPECT_LT(deviceTo - deviceFrom, 1.0 + std::max(2 * TGTransport::kStep, longestPass + 1e-9));
     EXPECT_GE(framesTo - framesFrom, 44100u);
     EXPECT_NEAR(atStopClick - playedFrom, deviceTo - deviceFrom, TGTransport::kStep);
     // No more than the click's own passes after it (its press and release, and the
@@ -643,11 +654,18 @@ PanelStart AppTransportPanel::playOnThePanelAfterTheOpen(bool afterTheCatchUp)
         stepUntil([&] {
             noteCatchUp();
             const std::vector<float> out = va.captured(audio.device());
+            const size_t channels = va.outputChannels(audio.device());
             const auto sounding = std::find_if(out.begin(), out.end(), [](float v) { return v != 0.0f; });
-            if (sounding != out.end())
-                result.firstSoundAt = captureFrom + uint64_t(sounding - out.begin()) / va.outputChannels(audio.device());
-            // Given up three seconds after the click: the sine would have sounded long before.
-            return result.firstSoundAt != 0 || audio.frames() > result.clickedAt + 3 * 44100;
+            if (sounding == out.end())
+                // Given up three seconds after the click: the sine would have sounded long before.
+                return audio.frames() > result.clickedAt + 3 * 44100;
+            const size_t first = size_t(sounding - out.begin()) / channels;
+            result.firstSoundAt = captureFrom + first;
+            if (out.size() < (first + kHeardFrames) * channels)
+                return false;
+            result.heard.assign(out.begin() + std::ptrdiff_t(first * channels),
+                                out.begin() + std::ptrdiff_t((first + kHeardFrames) * channels));
+            return true;
         }),
         click("stop"), stepUntil([&] { return !device().isRunning(); })};
     runSteps(*application, withPanel(steps));
@@ -671,9 +689,10 @@ TEST_F(AppTransportPanel, PlayClickedAfterTheOpensCatchUpSoundsWithinThreeTenths
 }
 
 // Play clicked as soon as the project is open falls into the engine's catch-up, the silence
-// that follows switching it on (the open's new channels switch it off and on): nothing sounds
-// until that has ended.
-TEST_F(AppTransportPanel, PlayClickedDuringTheOpensCatchUpSoundsOnlyOnceItEnded)
+// that follows switching it on (the open's new channels switch it off and on): the song sounds
+// once that has ended, at once, and from where Play was clicked: its first frames are those a
+// click after the catch-up plays, none lost in the silence.
+TEST_F(AppTransportPanel, PlayClickedDuringTheOpensCatchUpSoundsFromItsEndWithTheSongsFirstFrame)
 {
     ASSERT_FALSE(project.empty());
     const PanelStart start = playOnThePanelAfterTheOpen(false);
@@ -682,6 +701,18 @@ TEST_F(AppTransportPanel, PlayClickedDuringTheOpensCatchUpSoundsOnlyOnceItEnded)
     EXPECT_GT(start.firstSoundAt, start.lastCatchingUpAt);
     // Its silence outlasts the 0.3 s a click after it sounds within.
     EXPECT_GT(start.lastCatchingUpAt, start.clickedAt + uint64_t(0.3 * 44100.0));
+    // Heard from its end: the catch-up was last seen a transport step or so before, the start
+    // is a period after its end.
+    EXPECT_LT(start.firstSoundAt, start.lastCatchingUpAt + uint64_t(0.1 * 44100.0));
+    const PanelStart later = playOnThePanelAfterTheOpen(true);
+    ASSERT_FALSE(later.catchingUpAtClick);
+    ASSERT_EQ(start.heard.size(), later.heard.size()) << "both sounded for as long";
+    ASSERT_FALSE(start.heard.empty());
+    // The same frames of the song, sample for sample.
+    size_t differing = 0;
+    for (size_t n = 0; n < start.heard.size(); ++n)
+        differing += start.heard[n] != later.heard[n];
+    EXPECT_EQ(differing, 0u) << "of " << start.heard.size() << " samples from the first sounding one";
 }
 
 // The file holds the input's ramp (a step of 1/4096 of full scale a frame): the capture's

@@ -2326,7 +2326,8 @@ TEST_F(CliPlayTest, ACycleOnJackRepeatsItsRangeWithoutAGapOrADoubledBlock)
     ASSERT_TRUE(card.ok());
 
     // A 1-s cycle over the noise (and the tone's end), stopped by an interrupt after three
-    // passes and a half reached the card.
+    // passes and a half reached the card (counted from the first sounding frame: the start
+    // may wait for the engine's catch-up after the open).
     bool recording = false;
     size_t heard = 0;
     const CliRun run = cli({"--audio", "jack", "play", file, "--from", "1.2", "--to", "2.2", "--cycle"},
@@ -2335,9 +2336,17 @@ TEST_F(CliPlayTest, ACycleOnJackRepeatsItsRangeWithoutAGapOrADoubledBlock)
                                    card.record();
                                    recording = true;
                                }
-                               if (recording && card.recordedFrames() < size_t(3.5 * kRate)) {
+                               if (recording && heard == 0) {
                                    // Stdout stays quiet while it plays: the frames are polled.
-                                   while (card.recordedFrames() < size_t(3.5 * kRate))
+                                   size_t first = 0;
+                                   auto passesHeard = [&] {
+                                       const size_t filled = card.recordedFrames();
+                                       while (first < filled && card.recorded(0)[first] == 0.0f &&
+                                              card.recorded(1)[first] == 0.0f)
+                                           ++first;
+                                       return first < filled && filled >= first + size_t(3.5 * kRate);
+                                   };
+                                   while (!passesHeard() && card.recordedFrames() < size_t(9 * kRate))
                                        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
                                    heard = card.recordedFrames();
                                    ::kill(child, SIGINT);

@@ -116,6 +116,26 @@ TEST_F(DeckEngine, OpensTheEngineAndClosingLeavesProcessingRunning)
     EXPECT_TRUE(alerts.unscripted().empty());
 }
 
+// The open gives the bus engine its mode (the mixing worker renders either way) and switches
+// it on again with it, which ends the catch-up of the engine's first switch-on: an open that
+// makes no channels beyond the preview pair renders at once. One that makes a channel switches
+// the engine off and on for it, and its catch-up follows.
+TEST_F(DeckEngine, TheOpenSetsTheBusModeAndRendersAtOnceUnlessItMakesChannels)
+{
+    for (const bool withChannel : {false, true}) {
+        SCOPED_TRACE(withChannel ? "a channel" : "no channel");
+        if (withChannel)
+            mixer.add("Track", ZOVChannel::kDisk, false);
+        ASSERT_TRUE(deck->activatePorts());
+        EXPECT_EQ(engineGetChannelCount(), withChannel ? 4 : 2);
+        cycle(2);
+        ASSERT_NE(busEngine(), nullptr);
+        EXPECT_EQ(busEngine()->catchingUp(), withChannel);
+        EXPECT_EQ(engineCatchUpEnd() > 0.0, withChannel);
+        ASSERT_TRUE(deck->deactivatePorts(false));
+    }
+}
+
 // The JACK device connects its ports at its start as the setting says when the engine opens;
 // unset, they connect.
 TEST_F(DeckEngine, EachOpenTellsTheAudioLayerWhetherJackConnectsItsPorts)
