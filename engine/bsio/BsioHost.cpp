@@ -715,7 +715,8 @@ uint8_t* BsioHost::inputBufferByIndex(int32_t input)
 {
     if (input < 0 || input >= activeInputs_ || !inputsOpen())
         return nullptr;
-    const int32_t formatBytes = engineFormatBytes(engineSampleFormat_);
+    const int32_t engineFormat = engineSampleFormat();
+    const int32_t formatBytes = engineFormatBytes(engineFormat);
     if (formatBytes == 0)
         return nullptr;
     BsioChannelRecord& r = inputs_[input];
@@ -724,10 +725,10 @@ uint8_t* BsioHost::inputBufferByIndex(int32_t input)
     if (!copy)
         return nullptr;
     if (!r.converted[h]) {
-        const bool asIs = r.native && r.formatCode == engineSampleFormat_;
+        const bool asIs = r.native && r.formatCode == engineFormat;
         if (!asIs) {
             const bool foreign = bool(r.littleEndian) != kHostLittleEndian;
-            if (!convertDriverBlock(copy, r.containerBits, r.sampleBits, r.shift, foreign, engineSampleFormat_,
+            if (!convertDriverBlock(copy, r.containerBits, r.sampleBits, r.shift, foreign, engineFormat,
                                     int32_t(blockFrames_)))
                 return nullptr;
             ++inputConversions_;

@@ -226,8 +226,8 @@ public:
     int32_t activeOutputs() const { return activeOutputs_; }
     const BsioChannelRecord& inputRecord(int32_t i) const { return inputs_[i]; }
     const BsioChannelRecord& outputRecord(int32_t i) const { return outputs_[i]; }
-    int32_t engineSampleFormat() const { return engineSampleFormat_; }
-    uint32_t formatBits() const { return formatBits_; }
+    int32_t engineSampleFormat() const { return engineSampleFormat_.load(std::memory_order_relaxed); }
+    uint32_t formatBits() const { return formatBits_.load(std::memory_order_relaxed); }
     const BsioDriverInfo& driverInfo() const { return driverInfo_; }
     const BsioDriverList* driverList() const { return driverList_; }
     bool bufferCopyMode() const { return bufferCopyMode_.load(std::memory_order_relaxed); }
@@ -289,10 +289,11 @@ private:
     std::atomic<uint32_t> samplesSinceStart_{0};
     int32_t subBlocks_ = 1;
     uint32_t supportedRates_ = 0;
-    uint32_t formatBits_ = 16;
+    // Set from the main thread while the block path reads them.
+    std::atomic<uint32_t> formatBits_{16};
     std::atomic<uint32_t> reportedOutputLatency_{0};
     int32_t directMonitorSupport_ = 0; // 0 not asked, 1 not available, 2 available
-    int32_t engineSampleFormat_ = 3;
+    std::atomic<int32_t> engineSampleFormat_{3};
     bool loaded_ = false;
     std::atomic<bool> started_{false};
     std::atomic<bool> resetAsked_{false};

@@ -487,13 +487,13 @@ bool ZOVDeck::openEngine()
         if (!studio->getDefaultValue(kMetronomeSection, "BeepVolume", click))
             click = kDefaultClickLevel;
     engineSetClickLevel(std::clamp(click, 0, 32767));
-    // The bus engine's mode; switching the running engine on again with it also ends the
-    // catch-up its first switch-on began.
-    engineSetRenderMode(readExpertOptions().busMode(), 1);
     setSampleRate(float(getSampleRate()));
     setResolution(getResolution());
     recordFileTypeChanged();
     rebuildSamplesDomain();
+    // The bus engine's mode; switching the running engine on again with it also ends the
+    // catch-up its first switch-on began, so it comes once the formats above are set.
+    engineSetRenderMode(readExpertOptions().busMode(), 1);
     return true;
 }
 
