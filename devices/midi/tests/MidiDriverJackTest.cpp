@@ -123,7 +123,7 @@ TEST_F(MidiDriverJackTest, EventsSentAroundSetupChangesReachTheDestinationInOrde
             ASSERT_EQ(jack_activate(other), 0);
             ASSERT_TRUE(waitForInputs(*driver, 2)) << "the new client's port never became a socket";
         } else {
-            jack_client_close(other);
+            ::lumetra::audio::testing::closeTestClient(other);
             other = nullptr;
             ASSERT_TRUE(waitForInputs(*driver, 1)) << "the gone client's socket stayed";
         }
@@ -131,7 +131,7 @@ TEST_F(MidiDriverJackTest, EventsSentAroundSetupChangesReachTheDestinationInOrde
         ASSERT_EQ(socketOf(*driver, synth.portName()), socket);
     }
     if (other)
-        jack_client_close(other);
+        ::lumetra::audio::testing::closeTestClient(other);
 
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (synth.events().size() < stamps.size() && std::chrono::steady_clock::now() < until)

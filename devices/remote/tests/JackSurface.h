@@ -25,6 +25,7 @@
 namespace lumetra::test {
 
 using SurfaceMessage = std::vector<uint8_t>;
+using audio::testing::JackOpenLock;
 using audio::testing::JackTestServer;
 
 // A JACK client that plays a list of short messages from its output, a few each period.
@@ -42,7 +43,7 @@ public:
     ~JackScriptSender()
     {
         if (client_)
-            jack_client_close(client_);
+            ::lumetra::audio::testing::closeTestClient(client_);
     }
     JackScriptSender(const JackScriptSender&) = delete;
     JackScriptSender& operator=(const JackScriptSender&) = delete;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,7 +94,10 @@ protected:
         JackAudioOptions options;
         options.serverName = server_.name();
         options.connectPorts = false;  // the test's own client takes the outputs
-        jack_ = std::make_unique<JackAudio>(options);
+        {
+            const audio::testing::JackOpenLock opening; // the program's client is "Lumetra" too in other tests
+            jack_ = std::make_unique<JackAudio>(options);
+        }
         ASSERT_TRUE(jack_->present());
         // The program's device order: JACK first, the virtual device last.
         installBackends({jack_.get(), &VirtualAudio::instance()});
@@ -106,6 +110,7 @@ protected:
         CoreAudioDriver::instance().reset();
         CADeviceList::instance().reset();
         resetBackends();
+        const audio::testing::JackOpenLock closing; // its close removes the socket of its name
         jack_.reset();
     }
 
@@ -340,7 +345,9 @@ TEST(EngineOnJackPriorities, TheEnginesThreadsRunBelowTheServersClientsAndItsRen
         JackAudioOptions options;
         options.serverName = server.name();
         options.connectPorts = false;
+        std::optional<audio::testing::JackOpenLock> opening(std::in_place);
         auto jack = std::make_unique<JackAudio>(options);
+        opening.reset();
         ASSERT_TRUE(jack->present());
         installBackends({jack.get(), &VirtualAudio::instance()});
         const posix::AudioServerPriorities said = jack->serverPriorities();

@@ -65,7 +65,7 @@ TEST(MtcJackTest, TheFollowerLocksThroughJackAndTheDumpShowsTheQuarterFramesAndT
         };
         EXPECT_TRUE(connect("dump:input"));
         EXPECT_TRUE(connect(listener.portName().c_str()));
-        jack_client_close(wiring);
+        ::lumetra::audio::testing::closeTestClient(wiring);
         PPort* back = loop.source("through:");
         ASSERT_NE(back, nullptr);
         loop.sendTimecodeTo({loop.destination("through:")});

@@ -1726,7 +1726,7 @@ public:
     ~JackKeys()
     {
         if (client_)
-            jack_client_close(client_);
+            ::lumetra::audio::testing::closeTestClient(client_);
     }
     JackKeys(const JackKeys&) = delete;
     JackKeys& operator=(const JackKeys&) = delete;

@@ -609,7 +609,7 @@ public:
         fedOk_ = fed_ && jack_connect(client_, "system:capture_1", "sources:in") == 0;
     }
     ~LatentSources() {
-        if (client_) jack_client_close(client_);
+        if (client_) ::lumetra::audio::testing::closeTestClient(client_);
     }
     LatentSources(const LatentSources&) = delete;
     LatentSources& operator=(const LatentSources&) = delete;
@@ -943,13 +943,13 @@ TEST(JackTestServerFiles, AServerKilledUnderItsClientLeavesNothingOfItsNameAndTo
         EXPECT_TRUE(registryHolds(name)) << "a killed server keeps its place in the registry";
         // The client hears of the server's end and is closed, as a program closes a lost one.
         ASSERT_TRUE(waitFor([&] { return gone.load(); }));
-        jack_client_close(client);
+        ::lumetra::audio::testing::closeTestClient(client);
     }
     EXPECT_EQ(shmFilesOf(name), std::vector<std::string>{});
     EXPECT_FALSE(registryHolds(name)) << "the server's place in the registry is given up";
     EXPECT_TRUE(registryHolds(other.name()));
     EXPECT_EQ(shmFilesOf(other.name()), othersFiles) << "another server's files stay";
-    jack_client_close(beside);
+    ::lumetra::audio::testing::closeTestClient(beside);
 }
 
 // A held start: JACK stays in "Starting" until the period held for and rolls from it, so a

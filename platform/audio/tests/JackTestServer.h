@@ -49,8 +49,8 @@ inline bool jackRequired() {
 // registry is the machine's. Without the file (an unwritable /tmp) it locks nothing.
 class JackRegistryLock {
 public:
-    JackRegistryLock() {
-        fd_ = open("/tmp/lumetra-jackd.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    explicit JackRegistryLock(const char* path = "/tmp/lumetra-jackd.lock") {
+        fd_ = open(path, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ >= 0)
             while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -66,6 +66,25 @@ public:
 private:
     int fd_ = -1;
 };
+
+// libjack names a client's notification socket after the client and the user alone
+// (/dev/shm/jack_<client>_<uid>_0), not after its server: two clients of one name that open at
+// the same moment on two servers take each other's socket, and one open fails ("Cannot connect
+// client socket", "NotifyAddClient new_client fails") or a client hears the other's server.
+// Tests run side by side with clients of the same names ("probe", "tap", the program's
+// "Lumetra"), so every open of theirs, and a fixture's around the program's in its process,
+// holds this lock of the machine's.
+class JackOpenLock : public JackRegistryLock {
+public:
+    JackOpenLock() : JackRegistryLock("/tmp/lumetra-jack-open.lock") {}
+};
+
+// A test's client closed: under the open lock, since the close removes the socket of the
+// client's name, which another test's client of that name may be opening with.
+inline void closeTestClient(jack_client_t* client) {
+    const JackOpenLock lock;
+    jack_client_close(client);
+}
 
 class JackTestServer {
 public:
@@ -177,6 +196,7 @@ public:
     // A client of the test's own on this server.
     jack_client_t* openClient(const char* clientName) const {
         jack_status_t answer{};
+        const JackOpenLock lock;
         return jack_client_open(clientName, static_cast<jack_options_t>(JackNoStartServer | JackServerName), &answer,
                                 name_.c_str());
     }
@@ -365,6 +385,7 @@ private:
                 return done(false);
             }
             jack_status_t answer{};
+            const JackOpenLock opening; // (its close too: a close removes the socket by its name)
             if (jack_client_t* probe = jack_client_open(
                     "probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &answer, name_.c_str())) {
                 jack_client_close(probe);
@@ -428,7 +449,7 @@ public:
         jack_activate(client_);
     }
     ~JackTestClient() {
-        if (client_) jack_client_close(client_);
+        if (client_) closeTestClient(client_);
     }
     bool ok() const { return client_ != nullptr; }
     std::string port(bool input, int index) const {
@@ -508,7 +529,7 @@ public:
         jack_activate(client_);
     }
     ~JackSleeper() {
-        if (client_) jack_client_close(client_);
+        if (client_) closeTestClient(client_);
     }
     JackSleeper(const JackSleeper&) = delete;
     JackSleeper& operator=(const JackSleeper&) = delete;

@@ -46,7 +46,7 @@ TEST(JackTestServerRegistry, TheTestServersWhoseTestHasGoneGiveTheirPlacesBack) 
     EXPECT_TRUE(registryHolds(beside.name())) << "a running test server keeps its place";
     jack_client_t* client = beside.openClient("still");
     EXPECT_NE(client, nullptr) << "the running server still serves";
-    if (client) jack_client_close(client);
+    if (client) ::lumetra::audio::testing::closeTestClient(client);
 }
 
 }} // namespace ::LUMETRA_UNIT

@@ -41,7 +41,7 @@ public:
     void close()
     {
         if (client_)
-            jack_client_close(client_);
+            ::lumetra::audio::testing::closeTestClient(client_);
         client_ = nullptr;
     }
     bool ok() const { return client_ && out_; }

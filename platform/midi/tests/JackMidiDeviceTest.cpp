@@ -143,7 +143,7 @@ public:
     ~MidiProbe()
     {
         if (client_)
-            jack_client_close(client_);
+            ::lumetra::audio::testing::closeTestClient(client_);
     }
     bool ok() const { return client_ && in_ && out_; }
     std::string inName() const { return jack_port_name(in_); }
@@ -1161,7 +1161,7 @@ TEST_F(JackMidiTest, ConnectionsTakenAwayOrLostWithTheirClientAreMadeAgain)
         return true;
     };
     const bool arrived = received.waitFor(3) && waitFor(heard);
-    jack_client_close(bay);
+    ::lumetra::audio::testing::closeTestClient(bay);
     if (xruns() > xrunsBefore) {
         ASSERT_EQ(kStatusOk, midi_->portDispose(in));
         ASSERT_EQ(kStatusOk, midi_->portDispose(out));
@@ -1395,7 +1395,7 @@ TEST_F(JackMidiTest, EndpointsAreOtherClientsPortsAndARegistrationPostsSetupChan
     }));
     EXPECT_TRUE(names(true).empty());
     EXPECT_EQ(kStatusInvalidObject, midi_->getIntegerProperty(source, Property::uniqueID, &id));
-    jack_client_close(other);
+    ::lumetra::audio::testing::closeTestClient(other);
 }
 
 TEST_F(JackMidiTest, TheProcessCallbackAllocatesNothingWhileItCarriesBothWays)
@@ -1479,7 +1479,7 @@ TEST(JackMidiRejoin, TheNotificationPassesBringALostClientBackUnderTheNameItHad)
     PortRef in = 0;
     ASSERT_EQ(kStatusOk, midi.inputPortCreate(client, "In", nullptr, nullptr, &in));
     ASSERT_EQ(midi.jackPortName(in), "Lumetra-01:In");
-    jack_client_close(other);
+    ::lumetra::audio::testing::closeTestClient(other);
     server.kill9();
     ASSERT_TRUE(waitFor([] { return !jack::mayOpenClient(); })) << "the client never heard its server go";
     EXPECT_TRUE(waitFor([&] {
@@ -1501,7 +1501,7 @@ TEST(JackMidiRejoin, TheNotificationPassesBringALostClientBackUnderTheNameItHad)
     jack_client_t* probe = nullptr;
     ASSERT_TRUE(waitFor([&] { return (probe = server.openClient("probe")) != nullptr; }));
     EXPECT_NE(jack_port_by_name(probe, "Lumetra-01:In"), nullptr) << "the port is on the server";
-    jack_client_close(probe);
+    ::lumetra::audio::testing::closeTestClient(probe);
     EXPECT_EQ(kStatusOk, midi.clientDispose(client));
 }
 

@@ -80,7 +80,7 @@ public:
     ~JackMidiListener()
     {
         if (client_)
-            jack_client_close(client_);
+            ::lumetra::audio::testing::closeTestClient(client_);
     }
     JackMidiListener(const JackMidiListener&) = delete;
     JackMidiListener& operator=(const JackMidiListener&) = delete;

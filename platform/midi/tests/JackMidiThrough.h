@@ -25,7 +25,7 @@ public:
     ~JackMidiThrough()
     {
         if (client_)
-            jack_client_close(client_);
+            ::lumetra::audio::testing::closeTestClient(client_);
     }
     JackMidiThrough(const JackMidiThrough&) = delete;
     JackMidiThrough& operator=(const JackMidiThrough&) = delete;

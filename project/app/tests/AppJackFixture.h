@@ -81,7 +81,7 @@ protected:
     ~AppJackTransport() override
     {
         if (jack_)
-            jack_client_close(jack_);
+            ::lumetra::audio::testing::closeTestClient(jack_);
         audio::removeSystemAudio();
         ::unsetenv("LUMETRA_JACK_SERVER");
     }

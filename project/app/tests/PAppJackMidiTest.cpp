@@ -333,7 +333,7 @@ TEST_F(AppJackMidiRecording, AServerKilledWhileAMidiTrackRecordsKeepsTheTakeSoFa
         until("the keyboard played its part", [&] { return keys.sent() == messages.size(); }),
         until("the transport passed the last note's end", [&] { return gTransport().getPositionSeconds() > 1.5; }),
         [&] {
-            jack_client_close(jack_);
+            ::lumetra::audio::testing::closeTestClient(jack_);
             jack_ = nullptr;
             keys.close();
             server.kill9();
@@ -426,7 +426,7 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
         [&] {
             keysBefore = connectionsOf(jack_, keys->portName());
             outBefore = connectionsOf(jack_, "Lumetra:out_1");
-            jack_client_close(jack_);
+            ::lumetra::audio::testing::closeTestClient(jack_);
             jack_ = nullptr;
             keys.reset();
             effect.reset();
@@ -492,7 +492,7 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
     runSteps(*application, steps, 200000);
     application->release();
     if (probe)
-        jack_client_close(probe);
+        ::lumetra::audio::testing::closeTestClient(probe);
     if (!was.empty())
         ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
     ASSERT_TRUE(restarted) << server.why();
@@ -591,7 +591,7 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheTracksOutputReachesItsSyn
         [&] {
             heardBefore = true;
             synthBefore = connectionsOf(jack_, synth->portName());
-            jack_client_close(jack_);
+            ::lumetra::audio::testing::closeTestClient(jack_);
             jack_ = nullptr;
             keys.reset();
             synth.reset();
@@ -630,7 +630,7 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheTracksOutputReachesItsSyn
     runSteps(*application, steps, 200000);
     application->release();
     if (probe)
-        jack_client_close(probe);
+        ::lumetra::audio::testing::closeTestClient(probe);
     if (!was.empty())
         ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
     ASSERT_TRUE(restarted) << server.why();
@@ -712,7 +712,7 @@ TEST_F(AppJackMidiRecording, AServerFirstStartedWhileTheProgramRunsIsFoundAndTak
     runSteps(*application, steps, 200000);
     application->release();
     if (probe)
-        jack_client_close(probe);
+        ::lumetra::audio::testing::closeTestClient(probe);
     if (!was.empty())
         ::setenv("LUMETRA_MIDI_BACKEND", was.c_str(), 1);
     ASSERT_TRUE(restarted) << server.why();
@@ -780,7 +780,7 @@ TEST_F(AppJackMidiRecording, WithOnlyTheMidiOnJackALostServerThatReturnsIsFoundA
               }),
         [&] {
             keysBefore = connectionsOf(jack_, keys->portName());
-            jack_client_close(jack_);
+            ::lumetra::audio::testing::closeTestClient(jack_);
             jack_ = nullptr;
             keys.reset();
             server.kill9();
@@ -854,7 +854,7 @@ TEST_F(AppJackMidiRecording, WithOnlyTheMidiOnJackALostServerThatReturnsIsFoundA
     runSteps(*application, steps, 200000);
     application->release();
     if (probe)
-        jack_client_close(probe);
+        ::lumetra::audio::testing::closeTestClient(probe);
     if (was.empty())
         ::unsetenv("LUMETRA_MIDI_BACKEND");
     else

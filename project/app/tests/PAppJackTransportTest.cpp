@@ -223,7 +223,7 @@ TEST_F(AppJackTransport, ALostServerStopsPlayWhereItWasLastHeardWithOneAlert)
               }),
         [&] {
             seenBefore = gTransport().getPositionSeconds();
-            jack_client_close(jack_);
+            ::lumetra::audio::testing::closeTestClient(jack_);
             jack_ = nullptr;
             server.kill9();
             return true;
@@ -294,7 +294,7 @@ TEST_F(AppJackTransport, ALostServerStopsPlayWhereItWasLastHeardWithOneAlert)
     EXPECT_TRUE(restarted) << server.why();
     EXPECT_TRUE(playedAgain) << "the engine does not play on the server started again";
     if (probe)
-        jack_client_close(probe);
+        ::lumetra::audio::testing::closeTestClient(probe);
 }
 
 }} // namespace

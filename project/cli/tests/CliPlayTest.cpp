@@ -60,8 +60,10 @@ protected:
     }
 
     // A program that opens its client while another test's server starts or stops can find the
-    // machine's registry of servers mid-change and its own (running) server unanswering: it
-    // stops at once with exit 5, before it has touched the project, so the run is made again.
+    // machine's registry of servers mid-change and its own (running) server unanswering, and
+    // one that opens "Lumetra" at the moment another test's program does loses its socket to it
+    // (JackOpenLock): it stops at once with exit 5, before it has touched the project, so the
+    // run is made again.
     // Only while this test's server runs, which the test has checked.
     CliRun cli(const std::vector<std::string>& arguments,
                const std::function<bool(pid_t, const std::string&)>& watchOut = nullptr)
@@ -88,10 +90,11 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < until) {
             jack_status_t answer{};
+            const audio::testing::JackOpenLock opening;
             if (jack_client_t* probe = jack_client_open(
                     "lumetra-test-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &answer,
                     server)) {
-                jack_client_close(probe);
+                jack_client_close(probe); // (under the lock already)
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -481,7 +484,7 @@ public:
             changed_.notify_all();
         }
         connector_.join();
-        jack_client_close(client_);
+        ::lumetra::audio::testing::closeTestClient(client_);
     }
     JackPatchBay(const JackPatchBay&) = delete;
     JackPatchBay& operator=(const JackPatchBay&) = delete;
@@ -576,9 +579,9 @@ public:
     ~JackLoopClient()
     {
         if (loop_)
-            jack_client_close(loop_);
+            ::lumetra::audio::testing::closeTestClient(loop_);
         if (tap_)
-            jack_client_close(tap_);
+            ::lumetra::audio::testing::closeTestClient(tap_);
     }
     JackLoopClient(const JackLoopClient&) = delete;
     JackLoopClient& operator=(const JackLoopClient&) = delete;
@@ -662,7 +665,7 @@ public:
     ~JackTransportTap()
     {
         if (client_)
-            jack_client_close(client_);
+            ::lumetra::audio::testing::closeTestClient(client_);
     }
     JackTransportTap(const JackTransportTap&) = delete;
     JackTransportTap& operator=(const JackTransportTap&) = delete;
@@ -3055,14 +3058,14 @@ TEST_F(CliPlayTest, ALostServerEndsTheRunWithFiveAndKeepsTheTake)
             const jack_nframes_t start = jack_frame_time(watch);
             while (jack_frame_time(watch) - start < jack_nframes_t(kRate))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
-            jack_client_close(watch);
+            ::lumetra::audio::testing::closeTestClient(watch);
             watch = nullptr;
             server.stop();
             tookAfterKill = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             return true;
         });
         if (watch)
-            jack_client_close(watch);
+            ::lumetra::audio::testing::closeTestClient(watch);
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         EXPECT_EQ(run.code, 5) << run.out << run.err;
         EXPECT_NE(run.err.find("the JACK server stopped"), std::string::npos) << run.err;

@@ -114,7 +114,7 @@ TEST(JackTransportRealTime, ReadingHoldingAnsweringAndJumpingACycleNeitherAlloca
     EXPECT_EQ(counts.threadFrees, 0u);
     EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(counts.violations, 0u);
-    jack_client_close(other);
+    ::lumetra::audio::testing::closeTestClient(other);
     jack.setTimebase(nullptr);
     jack.deviceStop(jack.device(), &watchingProc);
     jack.deviceRemoveIOProc(jack.device(), &watchingProc);

@@ -55,7 +55,10 @@ protected:
         studio->addDevice(zovMixer, 0);
         if (cardToAdd)
             studio->addDevice(cardToAdd, 0);
-        studio->activate();
+        {
+            const JackOpenLock opening; // the driver opens its client, "Lumetra" as in other tests
+            studio->activate();
+        }
         PPort *fromScript = nullptr, *toSurface = nullptr;
         EXPECT_TRUE(pollUntil(nullptr, [&] {
             fromScript = socketNamed(driver, false, "script:");
@@ -85,6 +88,7 @@ protected:
             remote->release();
         }
         if (studio) {
+            const JackOpenLock closing; // the driver's client closes
             studio->deactivate();
             studio->clear();
             delete studio;
