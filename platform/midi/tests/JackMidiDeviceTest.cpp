@@ -351,11 +351,15 @@ protected:
     {
         LUMETRA_NEED_JACK(server_);
         midi_ = std::make_unique<JackMidi>(server_.name());
-        ASSERT_EQ(kStatusOk, midi_->clientCreate("Lumetra", &JackMidiTest::notified, this, &client_));
+        {
+            const audio::testing::JackOpenLock opening; // the program's client is "Lumetra" in other tests too
+            ASSERT_EQ(kStatusOk, midi_->clientCreate("Lumetra", &JackMidiTest::notified, this, &client_));
+        }
     }
     void TearDown() override
     {
         if (midi_ && client_) {
+            const audio::testing::JackOpenLock closing; // its close removes the socket of its name
             EXPECT_EQ(kStatusOk, midi_->clientDispose(client_));
         }
         midi_.reset();
