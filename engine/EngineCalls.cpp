@@ -407,6 +407,8 @@ void engineClose()
     for (auto& e : s.externals)
         e = {};
     engineDestroy();
+    // Nothing renders now; the next engine (another program's too) measures its own work.
+    renderSplit().forgetPasses();
 }
 
 int32_t engineGetChannelCount()

@@ -722,6 +722,11 @@ void RenderSplit::reset()
     threshold_.store(kWorkThresholdNs);
     unitPartThreshold_.store(kUnitPartThresholdNs);
     publishEvery_.store(0);
+    forgetPasses();
+}
+
+void RenderSplit::forgetPasses()
+{
     lastParts_.store(0, std::memory_order_relaxed);
     lastFrames_.store(0, std::memory_order_relaxed);
     for (SplitLane* lane : {&channels, &strips}) {

@@ -263,6 +263,10 @@ public:
     using WaitHook = void (*)(WaitStep step, const std::atomic<uint32_t>* word, uint32_t value);
     static void setWaitHook(WaitHook hook);
     void reset();
+    // The engine ended: its last pass and the work its lanes measured were of channels that
+    // are gone, and the next engine starts from none of it, as the first did. The settings
+    // (thresholds, hand-off count, hooks) stay. Only while nothing renders.
+    void forgetPasses();
 
     SplitLane channels;
     SplitLane strips;

@@ -20,7 +20,10 @@ public:
     bool loadAttributes(lumetra::FAttributes& tree) override
     {
         value = tree.getInt("v");
-        (void)tree.getObject("next");
+        // A stream or sub-tree comes with a reference of the caller's; anything else is lent.
+        if (lumetra::CmObject* next = tree.getObject("next"))
+            if (next->isA("FMemoryStream") || next->isA("FAttributes"))
+                next->release();
         (void)tree.getObject("other", "Linked");
         return value >= 0;
     }

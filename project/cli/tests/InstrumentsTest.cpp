@@ -432,6 +432,50 @@ TEST_F(InstrumentsTest, EveryExportOfASessionAndTheSplitRenderAreTheSameMixBitFo
     EXPECT_GT(tail, 1e-3f);
 }
 
+// The render split is the session's engine's: a session after one whose blocks went split
+// starts with none of its passes or measured work, and renders as the first did.
+TEST_F(InstrumentsTest, ASessionAfterOneThatSplitItsBlocksKnowsNoneOfItsPasses)
+{
+    const std::string project = instrumentProject("Twice", true);
+    struct Restore {
+        ~Restore()
+        {
+            renderSplit().setChannelSplit(false);
+            renderSplit().reset();
+            engineThreads().setProcessorCountOverride(0);
+        }
+    } restore;
+    const std::string split = folder / "split.wav", alone = folder / "alone.wav";
+    engineThreads().setProcessorCountOverride(4);
+    {
+        test::ProjectInSession session(folder.path(), project);
+        ASSERT_EQ(session.error, "");
+        ASSERT_TRUE(renderSplit().setChannelSplit(true));
+        renderSplit().setWorkThreshold(0);
+        ASSERT_TRUE(test::exportMixdown(split, 2.0, true));
+        ASSERT_EQ(renderSplit().lastParts(), 4) << "the first session's blocks did not go split";
+        ASSERT_GT(renderSplit().channels.work.estimate(), 0);
+    }
+    EXPECT_FALSE(renderSplit().channelSplitOn());
+    EXPECT_EQ(renderSplit().lastParts(), 0) << "the ended session's last pass is still the split's";
+    EXPECT_EQ(renderSplit().lastPartFrames(0), 0);
+    EXPECT_EQ(renderSplit().channels.work.estimate(), 0) << "the ended session's work is still measured";
+    EXPECT_EQ(renderSplit().strips.work.estimate(), 0);
+    EXPECT_EQ(renderSplit().channels.work.aloneWork(), 0);
+    EXPECT_EQ(renderSplit().workThreshold(), 0) << "a test's setting is the test's to undo";
+    renderSplit().setWorkThreshold(RenderSplit::kWorkThresholdNs);
+    engineThreads().setProcessorCountOverride(1);
+    {
+        test::ProjectInSession session(folder.path(), project);
+        ASSERT_EQ(session.error, "");
+        ASSERT_TRUE(test::exportMixdown(alone, 2.0, true));
+        EXPECT_EQ(renderSplit().lastParts(), 0) << "one processor split the channels' blocks";
+    }
+    const std::vector<float> one = test::soxSamples<float>(alone);
+    ASSERT_EQ(one.size(), size_t(2 * 2 * kRate));
+    EXPECT_TRUE(one == test::soxSamples<float>(split)) << "the second session renders another mix";
+}
+
 // The bus strip records of a project's driver channel block ('vBus', big-endian): the strip
 // count at 88, then 16 bytes a strip after the port and channel records.
 struct StoredStrips {
