@@ -179,16 +179,14 @@ BENCHMARK(BM_SoxPhaser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterati
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     // Manual time is CPU time on both sides; the reporter reads it as the run's time.
-    PeerRatioReporter reporter(PeerRatioReporter::Clock::wall,
-                               "The effects against sox's, CPU time per stereo frame (manual time)");
-    const int64_t frames = kSeconds * kRate / kBlock * kBlock;
-    reporter.add({"Overdrive", "BM_Overdrive", frames, {{"sox overdrive", "BM_SoxOverdrive"}}, "frames"});
-    reporter.add({"Phaser", "BM_Phaser", frames, {{"sox phaser", "BM_SoxPhaser"}}, "frames"});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runWithPeerRatios(argc, argv, PeerRatioReporter::Clock::wall,
+                             "The effects against sox's, CPU time per stereo frame (manual time)",
+                             [](PeerRatioReporter& reporter) {
+                                 const int64_t frames = kSeconds * kRate / kBlock * kBlock;
+                                 reporter.add({"Overdrive", "BM_Overdrive", frames,
+                                               {{"sox overdrive", "BM_SoxOverdrive"}}, "frames"});
+                                 reporter.add({"Phaser", "BM_Phaser", frames, {{"sox phaser", "BM_SoxPhaser"}},
+                                               "frames"});
+                             });
 }

@@ -278,14 +278,8 @@ void addRatioRows(PeerRatioReporter& reporter)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    lumetra::PeerRatioReporter reporter(lumetra::PeerRatioReporter::Clock::wall,
-                                        lumetra::joined({"In-place converters against copies, copy loop in ",
-                                                         lumetra::cloneInstructionSet()}));
-    lumetra::addRatioRows(reporter);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return lumetra::runWithPeerRatios(
+        argc, argv, lumetra::PeerRatioReporter::Clock::wall,
+        lumetra::joined({"In-place converters against copies, copy loop in ", lumetra::cloneInstructionSet()}),
+        [](lumetra::PeerRatioReporter& reporter) { lumetra::addRatioRows(reporter); });
 }

@@ -555,14 +555,8 @@ void registerConversions() { registerAll(); }
 int main(int argc, char** argv)
 {
     lumetra::registerConversions();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    lumetra::PeerRatioReporter reporter(lumetra::PeerRatioReporter::Clock::cpu,
-                                        lumetra::joined({"Mono writers against copies, copy loop in ",
-                                                         lumetra::cloneInstructionSet()}));
-    lumetra::addRatioRows(reporter);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return lumetra::runWithPeerRatios(
+        argc, argv, lumetra::PeerRatioReporter::Clock::cpu,
+        lumetra::joined({"Mono writers against copies, copy loop in ", lumetra::cloneInstructionSet()}),
+        [](lumetra::PeerRatioReporter& reporter) { lumetra::addRatioRows(reporter); });
 }

@@ -325,26 +325,23 @@ int main(int argc, char** argv)
 {
     using namespace lumetra;
     registerAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     // Each band-less kernel's steady block against the plain loop in the kernels' width (the
     // figure its goal names) and against its definition; kernels with bands filter, which
     // the plain loop does not, so they have no row.
-    PeerRatioReporter reporter(PeerRatioReporter::Clock::cpu,
-                               joined({"The steady kernels without bands against the plain loop in ",
-                                       plainLoopSet(hostHasAvx2())}));
-    for (const KernelSpec& spec : kSpecs)
-        for (const int count : {64, 256, 1024}) {
-            if (spec.bands > 0)
-                continue;
-            const std::string n = std::to_string(count);
-            reporter.add({joined({spec.name, ", ", n, " samples"}), joined({"Kernel/", spec.name, "/steady/", n}),
-                          count,
-                          {{"plain loop", joined({"PlainLoop/", spec.name, "/", n})},
-                           {"definition", joined({"Reference/", spec.name, "/steady/", n})}}});
-        }
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runWithPeerRatios(
+        argc, argv, PeerRatioReporter::Clock::cpu,
+        joined({"The steady kernels without bands against the plain loop in ", plainLoopSet(hostHasAvx2())}),
+        [](PeerRatioReporter& reporter) {
+            for (const KernelSpec& spec : kSpecs)
+                for (const int count : {64, 256, 1024}) {
+                    if (spec.bands > 0)
+                        continue;
+                    const std::string n = std::to_string(count);
+                    reporter.add({joined({spec.name, ", ", n, " samples"}),
+                                  joined({"Kernel/", spec.name, "/steady/", n}),
+                                  count,
+                                  {{"plain loop", joined({"PlainLoop/", spec.name, "/", n})},
+                                   {"definition", joined({"Reference/", spec.name, "/steady/", n})}}});
+                }
+        });
 }

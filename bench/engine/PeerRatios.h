@@ -87,6 +87,21 @@ inline std::string joined(std::initializer_list<std::string> parts)
     return name;
 }
 
+// A benchmark program's whole run: the library's own arguments (anything else is refused),
+// every benchmark, then the rows `addRows` gives the reporter.
+template <class AddRows>
+int runWithPeerRatios(int argc, char** argv, PeerRatioReporter::Clock clock, std::string heading, AddRows addRows)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    PeerRatioReporter reporter(clock, std::move(heading));
+    addRows(reporter);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
 // The instruction set a function built with target_clones("avx2", "default") runs here.
 inline const char* cloneInstructionSet() { return __builtin_cpu_supports("avx2") ? "avx2" : "sse2"; }
 

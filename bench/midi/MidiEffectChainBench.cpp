@@ -109,12 +109,9 @@ BENCHMARK(plainLoop);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    PeerRatioReporter reporter(PeerRatioReporter::Clock::cpu, "The effect chain's pass-on against the plain loop");
-    reporter.add({"six inserts and two sends", "effectChain", kEvents, {{"the plain loop", "plainLoop"}}, "events"});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runWithPeerRatios(argc, argv, PeerRatioReporter::Clock::cpu,
+                             "The effect chain's pass-on against the plain loop", [](PeerRatioReporter& reporter) {
+                                 reporter.add({"six inserts and two sends", "effectChain", kEvents,
+                                               {{"the plain loop", "plainLoop"}}, "events"});
+                             });
 }

@@ -171,21 +171,18 @@ BENCHMARK(BM_SoxPhaserIntoAFile)->Unit(benchmark::kMillisecond)->Iterations(5)->
 int main(int argc, char** argv)
 {
     using lumetra::PeerRatioReporter;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    PeerRatioReporter reporter(PeerRatioReporter::Clock::wall, "Exports through an insert against their peers");
-    const int64_t frames = int64_t(kSeconds * 44100);
-    reporter.add({"8 tracks through Overdrive", "BM_MixdownOfEightTracksThroughOverdrive", kTracks * frames,
-                  {{"zovhost-test --process", "BM_OverdriveAloneOverTheSameFrames"},
-                   {"dry mixdown", "BM_MixdownOfEightDryTracks"}},
-                  "frames"});
-    const int64_t longFrames = int64_t(kLongSeconds * 44100);
-    reporter.add({"1 track through Overdrive", "BM_ExportOneTrackThroughOverdrive", longFrames,
-                  {{"sox -D overdrive", "BM_SoxOverdriveIntoAFile"}}, "frames"});
-    reporter.add({"1 track through Phaser", "BM_ExportOneTrackThroughPhaser", longFrames,
-                  {{"sox -D phaser", "BM_SoxPhaserIntoAFile"}}, "frames"});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return lumetra::runWithPeerRatios(
+        argc, argv, PeerRatioReporter::Clock::wall, "Exports through an insert against their peers",
+        [](PeerRatioReporter& reporter) {
+            const int64_t frames = int64_t(kSeconds * 44100);
+            reporter.add({"8 tracks through Overdrive", "BM_MixdownOfEightTracksThroughOverdrive", kTracks * frames,
+                          {{"zovhost-test --process", "BM_OverdriveAloneOverTheSameFrames"},
+                           {"dry mixdown", "BM_MixdownOfEightDryTracks"}},
+                          "frames"});
+            const int64_t longFrames = int64_t(kLongSeconds * 44100);
+            reporter.add({"1 track through Overdrive", "BM_ExportOneTrackThroughOverdrive", longFrames,
+                          {{"sox -D overdrive", "BM_SoxOverdriveIntoAFile"}}, "frames"});
+            reporter.add({"1 track through Phaser", "BM_ExportOneTrackThroughPhaser", longFrames,
+                          {{"sox -D phaser", "BM_SoxPhaserIntoAFile"}}, "frames"});
+        });
 }

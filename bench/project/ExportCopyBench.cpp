@@ -69,13 +69,9 @@ BENCHMARK(BM_SoxCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    PeerRatioReporter reporter(PeerRatioReporter::Clock::wall,
-                               "A one-track export against sox copying the file");
-    reporter.add({"export-mixdown", "BM_ExportOneTrack", kSeconds * 44100 * 2, {{"sox -D copy", "BM_SoxCopy"}}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runWithPeerRatios(argc, argv, PeerRatioReporter::Clock::wall,
+                             "A one-track export against sox copying the file", [](PeerRatioReporter& reporter) {
+                                 reporter.add({"export-mixdown", "BM_ExportOneTrack", kSeconds * 44100 * 2,
+                                               {{"sox -D copy", "BM_SoxCopy"}}});
+                             });
 }

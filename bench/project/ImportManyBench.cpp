@@ -104,12 +104,9 @@ BENCHMARK(BM_ImportARunPerFile)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    PeerRatioReporter reporter(PeerRatioReporter::Clock::wall, "A folder imported in one run against a run per file");
-    reporter.add({"import-audio, one run", "BM_ImportInOneRun", kFiles, {{"a run per file", "BM_ImportARunPerFile"}}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runWithPeerRatios(argc, argv, PeerRatioReporter::Clock::wall,
+                             "A folder imported in one run against a run per file", [](PeerRatioReporter& reporter) {
+                                 reporter.add({"import-audio, one run", "BM_ImportInOneRun", kFiles,
+                                               {{"a run per file", "BM_ImportARunPerFile"}}});
+                             });
 }

@@ -210,20 +210,16 @@ BENCHMARK(BM_PlainPreadLoop)->Apply(sizes);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    PeerRatioReporter reporter(PeerRatioReporter::Clock::wall,
-                               "The one-processor export against the plain 512-frame pread loop");
-    for (int i = 0; i < 2; ++i) {
-        const std::string title = joined({std::to_string(kSizes[i].tracks), " x ", std::to_string(kSizes[i].seconds),
-                                          " s"});
-        const std::string arg = joined({"/size:", std::to_string(i)});
-        reporter.add({title, joined({"BM_OneProcessorExport", arg}),
-                      int64_t(kSizes[i].tracks) * kSizes[i].seconds * kRate * 2,
-                      {{"plain loop", joined({"BM_PlainPreadLoop", arg})}}});
-    }
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runWithPeerRatios(
+        argc, argv, PeerRatioReporter::Clock::wall, "The one-processor export against the plain 512-frame pread loop",
+        [](PeerRatioReporter& reporter) {
+            for (int i = 0; i < 2; ++i) {
+                const std::string title =
+                    joined({std::to_string(kSizes[i].tracks), " x ", std::to_string(kSizes[i].seconds), " s"});
+                const std::string arg = joined({"/size:", std::to_string(i)});
+                reporter.add({title, joined({"BM_OneProcessorExport", arg}),
+                              int64_t(kSizes[i].tracks) * kSizes[i].seconds * kRate * 2,
+                              {{"plain loop", joined({"BM_PlainPreadLoop", arg})}}});
+            }
+        });
 }
