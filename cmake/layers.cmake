@@ -1,6 +1,6 @@
 # Every library's layer, from the ground floor up: a library may link only libraries of its
 # own layer or below (checked at configure time by cmake/LumetraLayerCheck.cmake, listed in
-# docs/architecture.md by scripts/layers-doc). Kinds:
+# docs/architecture.md by cmake/LayerDoc.cmake). Kinds:
 #   core  UI-free (the engine, the file formats, the model and what lumetra-cli runs): it must
 #         not reach a UI library through any chain of links
 #   ui    a UI library (drawing, the window server, views and controls)
@@ -15,11 +15,11 @@ lumetra_layer(platform_dialogs                1 core "alerts, progress, text pro
 lumetra_layer(platform_resfork                2 core "a file's resource fork (a classic resource map)")
 lumetra_layer(platform_bundle                 2 core "bundles as folders, loaded with dlopen")
 lumetra_layer(platform_interapp               3 core "the glue to an inter-application exchange library and its records")
-lumetra_layer(platform_jack                   2 core "what the JACK audio and MIDI backends share: the server's frame clock in host time")
+lumetra_layer(platform_jack                   2 core "what the JACK audio and MIDI backends share: the library opened at first use, the process's clients, the server's frame clock in host time")
 lumetra_layer(platform_rex                    3 core "the REX loop library, loaded at run time by name")
 lumetra_layer(platform_movie                  3 core "movie files read through the system's media libraries")
-lumetra_layer(platform_audio                  2 core "the audio hardware layer: ALSA and the virtual device")
-lumetra_layer(platform_midi                   2 core "MIDI client, ports and endpoints: virtual ports and the ALSA sequencer")
+lumetra_layer(platform_audio                  2 core "the audio hardware layer: JACK, ALSA and the virtual device")
+lumetra_layer(platform_midi                   2 core "MIDI client, ports and endpoints: virtual ports, the ALSA sequencer and JACK MIDI")
 lumetra_layer(platform_joystick               3 ui   "the first joystick SDL reports: two axes and a button, polled")
 lumetra_layer(platform_raster                 2 ui   "the pixel-exact drawing core with FreeType text and PNG dumps")
 lumetra_layer(platform_print                3 ui   "print sessions: page formats, printers, PDF through cairo, PNG pages, the spooler")
@@ -151,7 +151,7 @@ lumetra_layer(project_window                 26 app  "the project window: its co
 lumetra_layer(project_automation             26 app  "the automation lanes' rows and the device tracks' controller and rows: the curve view with its hit tests, mouse editing and controls")
 lumetra_layer(project_markers                26 app  "the marker track's row: marker drawing, hit tests and the selection's extent")
 lumetra_layer(project_video                  26 app  "the video track's row: the frame cache and its thumbnails, the track controls, the video panel maker")
-lumetra_layer(network                        7 core "URL handlers for http and https, network streams, the peer messenger, the web server, the FTP record")
+lumetra_layer(network                        7 core "URL handlers for http, https and ftp, network streams, the peer messenger, the web server, the FTP record")
 lumetra_layer(project_export                 26 core "audio mixdown export")
 lumetra_layer(oldimport                      26 core "songs and arrangements of the older sequencer generation read into a project")
 lumetra_layer(oldimport_views                27 app  "the arrangement selection panel of the old song import")

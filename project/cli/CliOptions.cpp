@@ -437,7 +437,8 @@ const char* usageText()
            "  --config-home DIR  --data-home DIR  --audio virtual|jack|alsa:NAME  --answer N  --json  --verbose\n"
            "exit codes:\n"
            "  0 done  1 usage  2 input missing or unreadable  3 project of a newer version  4 refused\n"
-           "  5 export, device or transfer failed  6 take not written  130 SIGINT  143 SIGTERM  129 SIGHUP\n";
+           "  5 export, device or transfer failed  6 project or take not saved\n"
+           "  130 SIGINT  143 SIGTERM  129 SIGHUP\n";
 }
 
 bool parseWholeNumber(const std::string& text, int64_t& value)

@@ -24,6 +24,7 @@
 #include "platform/dialogs/Alerts.h"
 #include "project/document/PArrangement.h"
 #include "transport/TGTransport.h"
+#include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/plugins/AFxManager.h"
 
 #include <algorithm>
@@ -190,6 +191,9 @@ bool CliSession::start(std::string& error, int& exitCode)
     // learn is kept in a cache of its own instead, so that the next run examines only
     // what changed.
     FDefaultPool::load("Defaults", "Lumetra", 1);
+    // The run's device is the one --audio names: an audio driver the window's Device Setup
+    // stored would otherwise be loaded in its place (the virtual device for `--audio jack`).
+    FDefaultPool::setObject(ZOVDeck::kDeviceName, "BsioDriver", nullptr, 0);
     scanCache_ = AFxManager::getScanCachePath();
     // A run that looks the plug-ins over only when the project names one reads the kept
     // scan only then.

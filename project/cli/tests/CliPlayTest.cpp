@@ -12,6 +12,9 @@
 #include "platform/midi/tests/JackMidiListener.h"
 #include "project/cli/tests/JsonValue.h"
 #include "zovhost/lv2/tests/Lv2TestSupport.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/CmString.h"
+#include "zovhost/deck/ZOVDeck.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -3452,6 +3455,52 @@ TEST_F(CliPlayTest, ARateMismatchIsSaidUnlessAllowed)
             << test::joined(c.arguments) << "\n" << run.out;
     }
     EXPECT_TRUE(test::fileState(file) == before) << "the project file changed";
+}
+
+// The device is the one --audio names, whatever audio driver the window's Device Setup
+// stored ("BsioDriver" in the audio deck's settings): a stored virtual device took
+// `--audio jack` onto it, and the run said it played there.
+TEST_F(CliPlayTest, TheDeviceIsTheOneTheCommandLineNamesWhateverDriverTheSetupStored)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string dir = folder / "Driver";
+    const std::string file = dir + "/Driver.lpr";
+    ASSERT_EQ(cli({"new", dir, "--rate", "48000"}).code, 0);
+    ASSERT_EQ(cli({"add-track", file, "--kind", "Audio"}).code, 0);
+    const auto storeDriver = [this](const char* driver) {
+        const char* saved = std::getenv("XDG_CONFIG_HOME");
+        const std::string before = saved ? saved : "";
+        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        FDefaultPool::resetForTesting();
+        FDefaultPool::load("Defaults", "Lumetra", 1);
+        ASSERT_TRUE(FDefaultPool::applyLoaded());
+        ASSERT_TRUE(FDefaultPool::setObject(ZOVDeck::kDeviceName, "BsioDriver", new CmString(driver), 0));
+        ASSERT_TRUE(FDefaultPool::save());
+        FDefaultPool::resetForTesting();
+        if (saved)
+            ::setenv("XDG_CONFIG_HOME", before.c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    };
+    const struct {
+        const char* stored;
+        std::vector<std::string> arguments;
+        const char* device;
+    } cases[] = {
+        {"Virtual Audio", {"--audio", "jack", "play", file, "--to", "0.3"}, "JACK"},
+        {"Virtual Audio", {"--audio", "jack", "record", file, "--track", "1", "--to", "0.3"}, "JACK"},
+        {"JACK", {"play", file, "--to", "0.3"}, "Virtual Audio"},
+        {"JACK", {"--audio", "jack", "play", file, "--to", "0.3"}, "JACK"},
+    };
+    for (const auto& c : cases) {
+        storeDriver(c.stored);
+        const CliRun run = cli(c.arguments);
+        EXPECT_EQ(run.code, 0) << c.stored << ": " << test::joined(c.arguments) << "\n" << run.err;
+        EXPECT_NE(run.out.find(std::string("on \"") + c.device + "\" from"), std::string::npos)
+            << c.stored << ": " << test::joined(c.arguments) << "\n" << run.out;
+    }
 }
 
 TEST_F(CliPlayTest, AnInterruptStopsPlayWith130AndLeavesTheProjectAsItWas)
