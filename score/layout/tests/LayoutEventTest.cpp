@@ -466,6 +466,7 @@ TEST_F(LayoutEvent, AStoredLayoutThatNamesAnotherLayoutAmongItsLinesIsRefused)
     first->release();
     second->release();
     const std::vector<uint8_t> bytes(stream.getBuffer(), stream.getBuffer() + stream.getSize());
+    // LUMETRA_WRITE_LAYOUT_SEED=FILE writes the bytes: the seed is made so.
     if (const char* seed = std::getenv("LUMETRA_WRITE_LAYOUT_SEED")) {
         std::ofstream(seed, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
