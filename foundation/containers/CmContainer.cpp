@@ -197,15 +197,20 @@ bool CmContainer::readElements(FArchive& archive)
         if (!element) {
             ok = false;
         } else if (element == this || (givesBack(storedMode, element) && archive.isBeingRead(element)) ||
-                   chainsAlready(element) || !add(element)) {
-            // Refused (a full array, a set's duplicate, a link already in the chain), or the
-            // container itself or an object enclosing it, which would keep each other alive
-            // for ever: the file does not fit the container, and the reference goes back.
+                   chainsAlready(element) || (chainsItsElements() && archive.isChainedByARead(element)) ||
+                   !add(element)) {
+            // Refused (a full array, a set's duplicate, a link already in this chain or in
+            // another read from the same file), or the container itself or an object
+            // enclosing it, which would keep each other alive for ever: the file does not
+            // fit the container, and the reference goes back.
             element->release();
             ok = false;
-        } else if (!givesBack(storedMode, element)) {
+        } else {
+            if (chainsItsElements())
+                archive.noteChained(element);
             // This container will not count the reference readObject handed over.
-            archive.lendObject(element);
+            if (!givesBack(storedMode, element))
+                archive.lendObject(element);
         }
     }
     mode_ = storedMode;

@@ -131,6 +131,9 @@ protected:
     // an element read before): a list that links its elements through them cannot hold one
     // twice. False here.
     virtual bool chainsAlready(const CmObject*) const { return false; }
+    // Whether the container chains its elements through the elements themselves, so that
+    // one may be in no other such container at the same time. False here.
+    virtual bool chainsItsElements() const { return false; }
     // What copyFrom and addAll put into this container for one of the source's elements:
     // a clone in mode 1, the element itself otherwise; null to leave it out. The caller
     // holds a clone's reference until the container accepts it.

@@ -117,6 +117,7 @@ public:
 protected:
     // A read link with a neighbour, or this list's only one, is chained already.
     bool chainsAlready(const CmObject* element) const override;
+    bool chainsItsElements() const override { return true; }
 
 private:
     using Iterator = CmChainIterator<CmIDLinkedList, CmIDLink>;
@@ -180,6 +181,7 @@ public:
 protected:
     // A read link with a successor, or this list's tail, is chained already.
     bool chainsAlready(const CmObject* element) const override;
+    bool chainsItsElements() const override { return true; }
 
 private:
     using Iterator = CmChainIterator<CmILinkedList, CmILink>;

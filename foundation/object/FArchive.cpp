@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 namespace lumetra {
@@ -19,6 +20,10 @@ bool FClassAllowList::allows(const FClass& record) const
             return true;
     return false;
 }
+
+struct FArchive::ChainedLinks {
+    std::unordered_set<const CmObject*> links;
+};
 
 namespace {
 struct KeptObjects {
@@ -40,6 +45,8 @@ uint64_t FArchive::nextSerial()
     static std::atomic<uint64_t> last{0};
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
+
+FArchive::FArchive(FByteStream* stream, bool writing) : stream_(stream), writing_(writing) {}
 
 FArchive::~FArchive()
 {
@@ -67,6 +74,8 @@ bool FArchive::readBody(CmObject* object)
     // holder passed over, since it goes on reading.
     if (!failure_.empty() && failureDepth_ >= depth_ && !failureKept_)
         failure_.clear();
+    if (chained_)
+        chained_->links.erase(object);
     reading_.push_back(object);
     const bool ok = object->read(*this);
     reading_.pop_back();
@@ -117,6 +126,20 @@ bool FArchive::isBeingRead(const CmObject* object) const
         if (open == object)
             return true;
     return false;
+}
+
+void FArchive::noteChained(const CmObject* link)
+{
+    if (!link)
+        return;
+    if (!chained_)
+        chained_ = std::make_unique<ChainedLinks>();
+    chained_->links.insert(link);
+}
+
+bool FArchive::isChainedByARead(const CmObject* link) const
+{
+    return chained_ && chained_->links.count(link) != 0;
 }
 
 void FArchive::releaseKeptObjects()

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ private:
 class FArchive {
 public:
     // The archive never owns its stream; it is made for one direction only.
-    FArchive(FByteStream* stream, bool writing) : stream_(stream), writing_(writing) {}
+    FArchive(FByteStream* stream, bool writing);
     virtual ~FArchive();
 
     // Object records. readObject answers an object the caller owns one reference to, or
@@ -87,6 +88,12 @@ public:
     // now: a holder that gives back what it holds must not hold it, or each would keep
     // the other alive for ever.
     bool isBeingRead(const CmObject* object) const;
+    // Links that lists read through this archive chain. A link is in one list at a time, so
+    // a later stored list that names one of them again (a reference back to it) refuses it,
+    // or two lists would share it: one would free it under the other. An object whose own
+    // data is read afresh is none of them, whatever an earlier one at its address was.
+    void noteChained(const CmObject* link);
+    bool isChainedByARead(const CmObject* link) const;
     virtual bool writeClass(const FClass* classRecord) = 0;
     virtual const FClass* readClass() = 0;
 
@@ -159,6 +166,8 @@ private:
     int32_t reasonDepth_ = 0;
     std::vector<CmObject*> lent_;
     std::vector<const CmObject*> reading_;
+    struct ChainedLinks;
+    std::unique_ptr<ChainedLinks> chained_;
     uint64_t serial_ = nextSerial();
 
     static uint64_t nextSerial();

@@ -263,9 +263,12 @@ public:
 };
 
 // An archive whose records name links it holds, as a stored reference back to an object read
-// before does: each read hands over a new reference to the link of that number.
+// before does: each read hands over a new reference to the link of that number. A number
+// with kFresh added is a record of its own instead, whose data the archive reads into that
+// link, as into an object just made (one at the address of an earlier one).
 class ReferenceArchive : public testing::StreamOnlyArchive {
 public:
+    static constexpr int32_t kFresh = 0x100;
     ReferenceArchive(testing::MemoryByteStream* stream, std::vector<CmObject*> links)
         : StreamOnlyArchive(stream, false), links_(std::move(links))
     {
@@ -273,9 +276,17 @@ public:
     CmObject* readObject(const char*, bool) override
     {
         int32_t index = 0;
-        if (!getStream()->readInt32(index) || index < 0 || size_t(index) >= links_.size())
+        if (!getStream()->readInt32(index))
+            return nullptr;
+        const bool fresh = index >= kFresh;
+        index -= fresh ? kFresh : 0;
+        if (index < 0 || size_t(index) >= links_.size())
             return nullptr;
         links_[size_t(index)]->retain();
+        if (fresh && !readBody(links_[size_t(index)])) {
+            links_[size_t(index)]->release();
+            return nullptr;
+        }
         return links_[size_t(index)];
     }
 
@@ -336,6 +347,100 @@ TEST(CmIDLinkedList, AStoredListThatNamesALinkTwiceIsRefused)
 TEST(CmILinkedList, AStoredListThatNamesALinkTwiceIsRefused)
 {
     expectALinkNamedTwiceIsRefused<CmILinkedList, SharedLink<CmILink>>();
+}
+
+// The stored bytes of a list in shared mode naming these links.
+std::vector<unsigned char> storedList(const std::vector<int32_t>& named)
+{
+    std::vector<unsigned char> bytes = {0, 2, 0, 0, 0, uint8_t(named.size())};
+    for (const int32_t n : named)
+        bytes.insert(bytes.end(), {0, 0, uint8_t(n >> 8), uint8_t(n)});
+    return bytes;
+}
+
+// Two lists read from one archive: the second refuses, at its naming, a link the first holds,
+// wherever it stands there (its only link, its head, its tail, one in the middle), and the
+// first keeps its chain whole; links the first does not hold are read. Every reference the
+// archive handed over comes back.
+template <class List, class Link>
+void expectALinkOfAnotherReadListIsRefused()
+{
+    struct Case {
+        std::vector<int32_t> first, second;
+        int32_t kept;
+    };
+    for (const Case& c : {Case{{0}, {0}, 0}, Case{{0}, {1, 0}, 1}, Case{{0, 1}, {1}, 0}, Case{{0, 1}, {2, 0}, 1},
+                          Case{{0, 1, 2}, {1}, 0}, Case{{0, 1, 2}, {3, 2}, 1}, Case{{0}, {1, 2}, 2}}) {
+        const std::string name = ::testing::PrintToString(c.first) + " then " + ::testing::PrintToString(c.second);
+        std::vector<Link*> links;
+        std::vector<CmObject*> objects;
+        for (int v = 0; v < 4; ++v) {
+            links.push_back(new Link(v));
+            objects.push_back(links.back());
+        }
+        std::vector<unsigned char> bytes = storedList(c.first);
+        const std::vector<unsigned char> second = storedList(c.second);
+        bytes.insert(bytes.end(), second.begin(), second.end());
+        {
+            testing::MemoryByteStream stream(bytes);
+            ReferenceArchive archive(&stream, objects);
+            List first, later;
+            EXPECT_TRUE(first.read(archive)) << name;
+            EXPECT_EQ(later.read(archive), int32_t(c.second.size()) == c.kept) << name;
+            const auto chained = [](const List& list) {
+                Values shown;
+                for (auto* link = list.getFirst(); link && shown.size() < 8; link = link->getNext())
+                    shown.push_back(static_cast<Link*>(link)->value);
+                return shown;
+            };
+            EXPECT_EQ(chained(first), Values(c.first.begin(), c.first.end())) << name;
+            EXPECT_EQ(chained(later), Values(c.second.begin(), c.second.begin() + c.kept)) << name;
+            expectChainIntact(first);
+            expectChainIntact(later);
+            for (const int32_t n : c.first)
+                EXPECT_EQ(links[size_t(n)]->getRetainCount(), 2) << name << ": only the first list's and the test's";
+        }
+        for (Link* link : links) {
+            EXPECT_EQ(link->getRetainCount(), 1) << name << ": every reference came back";
+            link->release();
+        }
+    }
+}
+
+TEST(CmIDLinkedList, AStoredListRefusesALinkThatAnotherListReadFromTheSameFileHolds)
+{
+    expectALinkOfAnotherReadListIsRefused<CmIDLinkedList, SharedLink<CmIDLink>>();
+}
+
+TEST(CmILinkedList, AStoredListRefusesALinkThatAnotherListReadFromTheSameFileHolds)
+{
+    expectALinkOfAnotherReadListIsRefused<CmILinkedList, SharedLink<CmILink>>();
+}
+
+// A link a read list chained and that left it is one the file no longer has in a list once
+// a record of its own is read into it (an object made at the address of a released one): a
+// later list takes it. Named again without such a record, it is still refused.
+TEST(CmIDLinkedList, ALinkReadAfreshIsTakenByALaterList)
+{
+    auto* link = new SharedLink<CmIDLink>(0);
+    const int32_t fresh = ReferenceArchive::kFresh;
+    for (const bool readAfresh : {true, false}) {
+        std::vector<unsigned char> bytes = storedList({fresh});
+        const std::vector<unsigned char> second = storedList({readAfresh ? fresh : 0});
+        bytes.insert(bytes.end(), second.begin(), second.end());
+        testing::MemoryByteStream stream(bytes);
+        ReferenceArchive archive(&stream, {link});
+        CmIDLinkedList first, later;
+        EXPECT_TRUE(first.read(archive));
+        CmIDLink* out = first.removeFirst();
+        EXPECT_EQ(out, link);
+        out->release();
+        EXPECT_EQ(later.read(archive), readAfresh);
+        EXPECT_EQ(later.getCount(), readAfresh ? 1 : 0);
+        later.removeAll();
+        EXPECT_EQ(link->getRetainCount(), 1);
+    }
+    link->release();
 }
 
 TEST(CmIDLinkedList, LinksChainThemselves)

@@ -13,6 +13,7 @@
 #include "midi/data/MMidiPartEvent.h"
 #include "model/MDataNode.h"
 #include "platform/raster/PixelMap.h"
+#include "platform/raster/Png.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
@@ -33,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -606,6 +609,182 @@ TEST_F(StaffSettingsInTheProgram, UseDrumMapAndSingleLineShowTheBassAsTomsOnOneL
     ScoreSetup::global().options &= ~kCloseAfterApply;
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
+}
+
+// A channel-10 kit made a drum staff by its Staff Settings, as a user does it: "Use Drum Map"
+// on the options page, the clef "Drum" from the main page's clef menu (the drum map leaves the
+// clef as it was), Staff Mode "Polyphonic" with the preset "Optimize Two Voices", "OK", and
+// File > Save. The saved project's score, dumped whole and drawn by the command line: the
+// cymbals a voice with stems up, the drums one with stems down, each sound at the display note
+// and with the head of the default drum map, in the drum clef.
+TEST_F(StaffSettingsInTheProgram, AKitMadeADrumStaffByItsSettingsIsSavedAndPrintedAsTheySay)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    PApplication* application = startOnTheDemo(&importDrumTrioFile);
+    ASSERT_NE(application, nullptr);
+    StaffSettingsOpened at;
+    ScoreFrame*& frame = at.frame;
+    ScorePanel*& panel = at.panel;
+    ScStaffSettingsHolder*& holder = at.holder;
+    const int16_t& kitTrack = at.track;
+    const auto settled = [&] { return at.settled(); };
+    const auto working = [&]() -> VoiceData& { return holder->common()->settings(); };
+    int32_t kitTrackNumber = 0;
+    std::vector<AppStep> steps = stepsToStaffSettings(host, *application, 2, at);
+    steps.insert(steps.end(), {
+        [&] {
+            EXPECT_EQ(holder->common()->panelTitle(), "Staff Settings - Drums");
+            UControl* byMap = controlOf(panel, holder->options()->findValue("UseScoreDrumMap", 0));
+            EXPECT_NE(byMap, nullptr);
+            if (!byMap)
+                return true;
+            host.click(boxOf(*byMap)).hold(200);
+            return true;
+        },
+        [&] {
+            if (!scriptPlayed(host) || !(working().drum.flags & 0x1))
+                return false;
+            EXPECT_EQ(working().keyClef.upperClef, 0) << "the drum map keeps the treble clef";
+            UValue* clef = holder->main()->findValue("sb1", 0);
+            // Position 14 of the clef menu: "Drum".
+            return scriptOptionMenuChoice(host, controlOf(panel, clef), clef, 14);
+        },
+        [&] {
+            if (!scriptPlayed(host) || working().keyClef.upperClef != 9)
+                return false;
+            UValue* staffMode = holder->poly()->findValue("staffMode", 0);
+            return scriptOptionMenuChoice(host, controlOf(panel, staffMode), staffMode, 2);
+        },
+        [&] {
+            if (!scriptPlayed(host) || working().polyphonic.getMode() != Polyphonic::kPolyphonic)
+                return false;
+            UValue* presets = holder->poly()->findValue("Presets", 0);
+            return scriptOptionMenuChoice(host, controlOf(panel, presets), presets, 1);
+        },
+        [&] {
+            if (!scriptPlayed(host) || working().polyphonic.countVoices() != 2)
+                return false;
+            EXPECT_EQ(working().polyphonic.countStaves(), 1);
+            ScoreSetup::global().options |= kCloseAfterApply;
+            host.click(centreOf(controlOf(panel, holder->common()->okValue()))).hold(200);
+            return true;
+        },
+        [&] {
+            const ScoreStaffAccess stored(frame->getScore()->context, kitTrack);
+            if (!scriptPlayed(host) || !(stored.drum().flags & 0x1) || !stored.polyphonic().on || !settled() ||
+                findOpenScorePanel(CreateStaffSettingsPanel::kNumber))
+                return false;
+            EXPECT_EQ(stored.keyClef().upperClef, 9);
+            EXPECT_TRUE(alerts.records().empty()) << alerts.records().front().request.message;
+            kitTrackNumber = trackNumberOf(activeProjectOf(*application), at.parts[2]);
+            return host.scriptMenuChoice({"File", "Save"});
+        },
+        [&] {
+            PArrangement* document = activeProjectOf(*application);
+            return document && !document->needsSave();
+        },
+    });
+    runSteps(*application, steps);
+    ScoreSetup::global().options &= ~kCloseAfterApply;
+    dialogs::setAlertBackend(nullptr);
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+
+    ASSERT_GT(kitTrackNumber, 0);
+    const std::filesystem::path folder = folders.root() / "demo";
+    const std::filesystem::path project = folder / "Demo" / "Demo.lpr";
+    const std::string track = std::to_string(kitTrackNumber);
+    const std::string dump =
+        commandOutput(demoCliCommand(folder) + "score " + quoted(project) + " --tracks " + track + " --dump");
+    // Every line of the dump but where the spacing put things (the layout's lines and the x of
+    // each element), which the drum settings do not decide.
+    std::vector<std::string> lines;
+    for (size_t from = 0; from < dump.size();) {
+        const size_t end = dump.find('\n', from);
+        std::string line = dump.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        from = end == std::string::npos ? dump.size() : end + 1;
+        if (line.rfind("Layout: ", 0) == 0 || line.rfind("System ", 0) == 0 || line.rfind("Bar number of staff ", 0) == 0)
+            continue;
+        if (const size_t x = line.find(", x "); x != std::string::npos) {
+            const size_t after = line.find(',', x + 4);
+            line.erase(x, after == std::string::npos ? std::string::npos : after - x);
+        }
+        lines.push_back(line);
+    }
+    std::vector<std::string> expected = {
+        "Score: tracks 1, parts 1", "Track index 0: track " + track + " \"Drums\"",
+        // The import ends the part at the bar line after its last note.
+        "Part 1: track index 0, ticks 0 to 5760", "Range: ticks 0 to 5760, shown ticks 0 to 5760",
+        "Staff 1: track index 0, rows 1, system 1, voice 1, channel 1",
+        "Staff 2: track index 0, rows 1, system 1, voice 2, channel 2, on the staff above",
+        "Bar 1: start 0, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+        "Bar 2: start 1920, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920",
+        "Bar 3: start 3840, length 1920, 4/4, multi-rest 0, beats 480 960 1440 1920, groups 960 1920"};
+    const auto staff = [&expected](int32_t number, bool upper, const std::vector<std::string>& music) {
+        const std::string prefix = "Staff " + std::to_string(number) + " ";
+        std::vector<std::string> staffLines = {"quantize: tick 0, notes 120, rests 120, flags 0x400F",
+                                               "measure: tick 0, barline 0", "clef: tick 0, kind 9 \"Drum\"",
+                                               "key: tick 0, code 0 \"C maj/A min\""};
+        staffLines.push_back(upper ? "time: tick 0, 4/4" : "time: tick 0, 4/4, hidden");
+        if (upper)
+            staffLines.push_back("name: tick 0");
+        staffLines.insert(staffLines.end(), music.begin(), music.end());
+        staffLines.push_back("measure: tick 5760, barline 2");
+        for (const std::string& line : staffLines)
+            expected.push_back(prefix + line);
+    };
+    // The map's first voice, stems up: the crash on G5 with the head of its length, the
+    // closed hi-hat's crosses on E5; a half rest above the middle line where the fill is.
+    std::vector<std::string> cymbals = {"chord: tick 0, length 240, group head, stem up 76",
+                                        "note: tick 0, pitch 49, head 2, length 240, step -1"};
+    for (int32_t t = 240; t < 2880; t += 240) {
+        const std::string tick = std::to_string(t);
+        if (t == 1920)
+            cymbals.push_back("measure: tick 1920, barline 0");
+        cymbals.push_back("chord: tick " + tick + ", length 240" + (t % 480 == 0 ? ", group head" : "") + ", stem up " +
+                          (t == 240 ? "90" : "72"));
+        cymbals.push_back("note: tick " + tick + ", pitch 42, head 3, length 240, step 1");
+    }
+    cymbals.insert(cymbals.end(), {"rest chord: tick 2880, length 960", "rest: tick 2880, position 1",
+                                   "measure: tick 3840, barline 0", "rest chord: tick 3840, length 1920",
+                                   "rest: tick 3840, whole bar, position 3"});
+    staff(1, true, cymbals);
+    // The second, stems down: the bass drum on F4, the snare on C5, the high tom on C5 too and
+    // the low tom on C4, both with the toms' slashed head; the bar both voices rest drawn once.
+    std::vector<std::string> drums;
+    const struct {
+        int32_t tick, pitch, length, head, step, stem;
+    } hits[] = {{0, 36, 480, 2, 7, 68},     {480, 38, 480, 2, 3, 80},     {960, 36, 480, 2, 7, 68},
+                {1440, 38, 480, 2, 3, 80},  {1920, 36, 480, 2, 7, 68},    {2400, 38, 480, 2, 3, 80},
+                {2880, 38, 240, 2, 3, 84},  {3120, 38, 240, 2, 3, 84},    {3360, 50, 240, 14, 3, 150},
+                {3600, 45, 240, 14, 10, 76}};
+    for (const auto& [tick, pitch, length, head, step, stem] : hits) {
+        if (tick == 1920)
+            drums.push_back("measure: tick 1920, barline 0");
+        const std::string at = std::to_string(tick), span = std::to_string(length);
+        drums.push_back("chord: tick " + at + ", length " + span + (tick % 480 == 0 ? ", group head" : "") +
+                        ", stem down " + std::to_string(stem));
+        drums.push_back("note: tick " + at + ", pitch " + std::to_string(pitch) + ", head " + std::to_string(head) +
+                        ", length " + span + ", step " + std::to_string(step));
+    }
+    drums.insert(drums.end(), {"measure: tick 3840, barline 0", "rest chord: tick 3840, length 1920",
+                               "rest: tick 3840, whole bar, hidden, position 7"});
+    staff(2, false, drums);
+    expected.insert(expected.end(), {"Staff 1 drums: map \"GM Map\"", "Staff 2 drums: map \"GM Map\""});
+    for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
+
+    // The page as the command line prints it.
+    const std::filesystem::path picture = folder / "kit.png";
+    ASSERT_EQ(runCommand("ASAN_OPTIONS=detect_leaks=0 " + quoted(LUMETRA_PROGRAM) + " --cli --config-home " +
+                         quoted(folder / "config") + " --data-home " + quoted(folder / "data") + " score " +
+                         quoted(project) + " --tracks " + track + " --png " + quoted(picture) +
+                         " --resolution 100 >/dev/null 2>&1"),
+              0);
+    const std::optional<raster::PixelMap> page = raster::readPngFile((folder / "kit-1.png").string());
+    ASSERT_TRUE(page.has_value());
+    expectGolden(*page, LUMETRA_APP_TEST_DATA, "score-staff-settings-drum-kit-page");
 }
 
 // The header left of a staff's lines stands inside the view, and a double-click there opens

@@ -158,6 +158,32 @@ bool importLongThreeTrackFile(const std::filesystem::path& folder, const std::st
     return importTracks(folder, project, melody, chords, bass, kEnd);
 }
 
+bool importDrumTrioFile(const std::filesystem::path& folder, const std::string& project)
+{
+    // Two bars of 4/4. The kit: a crash, then the closed hi-hat in eighths over bass drum and
+    // snare; bar 2 the hi-hat's eighths again, then a fill of snare, high and low tom.
+    const std::vector<CsvNote> melody = {{0, 480, 72},   {480, 480, 74},  {960, 480, 76},
+                                         {1440, 480, 77}, {1920, 960, 79}, {2880, 960, 76}};
+    const std::vector<CsvNote> bass = {{0, 960, 48}, {960, 960, 43}, {1920, 1920, 48}};
+    std::vector<CsvNote> kit = {{0, 240, 49}, {0, 480, 36}, {480, 480, 38}, {960, 480, 36}, {1440, 480, 38}};
+    run(kit, 240, 7, 240, 42, 0);
+    run(kit, 1920, 4, 240, 42, 0);
+    kit.insert(kit.end(), {{1920, 480, 36}, {2400, 480, 38}, {2880, 240, 38}, {3120, 240, 38}, {3360, 240, 50},
+                           {3600, 240, 45}});
+    const std::filesystem::path csv = folder / "drums.csv";
+    const std::filesystem::path midi = folder / "drums.mid";
+    {
+        std::ofstream out(csv);
+        out << "0, 0, Header, 1, 4, 480\n"
+               "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n1, 3840, End_track\n"
+            << csvTrack(2, "Melody", 0, melody, 3840) << csvTrack(3, "Bass", 1, bass, 3840)
+            << csvTrack(4, "Drums", 9, kit, 3840) << "0, 0, End_of_file\n";
+    }
+    const std::string quiet = " >/dev/null 2>&1";
+    return runCommand("/usr/bin/csvmidi " + quoted(csv) + " " + quoted(midi) + quiet) == 0 &&
+           runCommand(demoCliCommand(folder) + "import-midi " + quoted(std::filesystem::path(project)) + " " + quoted(midi) + quiet) == 0;
+}
+
 std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document)
 {
     std::vector<MMidiPartEvent*> parts;

@@ -42,6 +42,8 @@ bool importThreeTrackFile(const std::filesystem::path& folder, const std::string
 bool importBeamedThreeTrackFile(const std::filesystem::path& folder, const std::string& project);
 // The same tracks over 24 bars (two of 4/4, then 3/4) in quarters and halves.
 bool importLongThreeTrackFile(const std::filesystem::path& folder, const std::string& project);
+// A melody, a bass and a channel-10 drum kit over two bars of 4/4, imported the same way.
+bool importDrumTrioFile(const std::filesystem::path& folder, const std::string& project);
 // The parts of the three imported tracks (the project's last three), in track order.
 std::vector<MMidiPartEvent*> threeTrackParts(PArrangement* document);
 // The number (from 1) of the track that holds the part, as the command line counts tracks;

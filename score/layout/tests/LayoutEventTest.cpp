@@ -1,5 +1,6 @@
 // The layout event of a track combination, the project's layout track and their stored form.
 
+#include "foundation/containers/CmIDLinkedList.h"
 #include "foundation/object/FArchive.h"
 #include "midi/data/MMidiEvent.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -14,6 +15,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -433,6 +436,49 @@ TEST_F(LayoutEvent, TheLayoutTrackKeepsItsLayoutsInOrderThroughItsStoredForm)
     EXPECT_TRUE(a->matches(*score) == false);
     EXPECT_TRUE(b->matches(*score));
     read->release();
+}
+
+// A stored layout track whose second layout names the first among its lines (a reference back
+// to the first layout's record, between its two lines) is refused whole: the first layout is
+// the track's list's already, and a list of lines chaining it too would leave it linked to
+// lines freed with the refused layout. The bytes are a seed of the layout reader's fuzz target.
+TEST_F(LayoutEvent, AStoredLayoutThatNamesAnotherLayoutAmongItsLinesIsRefused)
+{
+    scoreOver(2);
+    MLayout* shown = layoutOf();
+    shown->markerTree->buildSystems(*score, score->rangeStart, score->rangeEnd, 1, 2, 65.0f);
+    ASSERT_EQ(shown->markerTree->systemCount(), 2);
+    auto* first = static_cast<MLayout*>(shown->clone());
+    auto* second = static_cast<MLayout*>(shown->clone());
+    FMemoryStream stream;
+    {
+        FBinaryArchive archive(&stream, true);
+        FByteStream* out = archive.getStream();
+        ASSERT_TRUE(out->writeInt16(CmContainer::kModeShared) && out->writeInt32(2));
+        ASSERT_TRUE(archive.writeObject(first, true));
+        CmIDLinkedList& lines = second->markerTree->systems;
+        ASSERT_TRUE(lines.insertAfter(lines.getFirst(), first));
+        ASSERT_TRUE(archive.writeObject(second, true));
+        first->retain(); // the lines' release as it leaves them
+        ASSERT_TRUE(lines.unlink(first));
+    }
+    ASSERT_EQ(second->markerTree->systemCount(), 2);
+    first->release();
+    second->release();
+    const std::vector<uint8_t> bytes(stream.getBuffer(), stream.getBuffer() + stream.getSize());
+    // LUMETRA_WRITE_LAYOUT_SEED=FILE writes the bytes: the seed is made so.
+    if (const char* seed = std::getenv("LUMETRA_WRITE_LAYOUT_SEED")) {
+        std::ofstream(seed, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    FMemoryStream in(stream.getBuffer(), stream.getSize());
+    {
+        FBinaryArchive archive(&in, false);
+        auto* track = new PLayoutTrack;
+        EXPECT_FALSE(archive.readContents(track));
+        EXPECT_EQ(track->getEventCount(), 0);
+        track->release();
+    }
+    FArchive::releaseKeptObjects();
 }
 
 } // namespace
