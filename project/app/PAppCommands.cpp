@@ -259,6 +259,8 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
                 return 1;
             return cleanup();
         }
+        if (same(name, "Open URL"))
+            return perform ? openUrl() : 1;
         if (same(name, "File Browser")) {
             if (perform)
                 openFileBrowser(getActiveDocument());
