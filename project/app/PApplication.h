@@ -160,6 +160,8 @@ private:
     // "Open URL": the typed URL's file fetched into the Downloads folder and opened.
     int32_t openUrl();
     void openStartupProjects();
+    // The skin the settings name as the last one loaded, when it is not the program's own.
+    void loadChosenSkin();
     // MIDI on the backend the audio device implies (JACK's beside JACK's audio), looked at
     // again whenever the engine's driver changed (a server found while the program runs).
     void followAudioWithMidi();
