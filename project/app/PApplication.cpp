@@ -125,10 +125,13 @@ UTranslatedString kBuiltOn{" - Built on "};
 constexpr const char* kLastSkinSection = "UApplication";
 constexpr const char* kLastSkinKey = "LastSkinfile";
 
-// The project window's "Export" commands: the filter of that name exports the document.
+// The project window's "Export" commands: the filter of that name exports the document;
+// without one, whether the user left the filter switched on.
 bool exportThroughFilter(PArrangement* document, const char* filterName)
 {
     PProjectFilterHandler* handler = PProjectFilterHandler::getInstance();
+    if (!document)
+        return handler && PProjectFilterHandler::isSwitchedOn(filterName);
     return handler && handler->exportProject(filterName, document);
 }
 
