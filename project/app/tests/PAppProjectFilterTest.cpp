@@ -370,7 +370,8 @@ TEST_F(ProjectFilterMenus, AFiltersOwnViewShowsInAWindowOfTheSkinAndItsAnswerDec
 
 // The "Project Filters" page of Edit > Preferences... (under Plug-ins): the text filter's
 // check box unticked by a click greys File > Import and File > Export > "Text Project..." at
-// OK (a click on either asks for no file), and the next start reads it so from the settings.
+// OK (a click on either asks for no file), and the next start reads it so from the settings
+// and opens no file of the filter's type through it.
 TEST_F(ProjectFilterMenus, AFilterSwitchedOffInThePreferencesIsGreyedInImportAndExportAndStaysOff)
 {
     PApplication* application = startWithTheFilter();
@@ -390,13 +391,17 @@ TEST_F(ProjectFilterMenus, AFilterSwitchedOffInThePreferencesIsGreyedInImportAnd
     std::vector<size_t> asked; // the file dialogs asked for, after each pair of clicks
     bool switchedOff = false;
     int32_t stored = -1; // the settings' availability of the filter after OK
-    // A click on the import item, Esc for any dialog it opened, the same for the export.
+    // A click on the import item (its file dialog cancelled), then on the export item (its
+    // file dialog answered with the description's file while the filter is on).
+    const fs::path described = folders.root() / "Demo.ltp";
     auto tryBoth = [&]() -> std::vector<Step> {
         std::vector<Step> out;
         for (const auto* path : {&importItem, &exportItem})
             out.push_back([&, path] {
                 if (!scriptPlayed(host) || UDesktop::getDesktop()->getModalDialog())
                     return false;
+                if (path == &exportItem && PProjectFilterHandler::isSwitchedOn("Text Project"))
+                    files.choose({described.string()});
                 return clickMenuItem(host, *path);
             });
         out.push_back([&] {
@@ -485,6 +490,7 @@ TEST_F(ProjectFilterMenus, AFilterSwitchedOffInThePreferencesIsGreyedInImportAnd
     EXPECT_EQ(asked[1], asked[0]) << "a greyed item asked for a file";
     EXPECT_TRUE(switchedOff);
     EXPECT_EQ(stored, 0);
+    ASSERT_TRUE(fs::exists(described)) << "the export while on wrote no description";
 
     // The next start: still off.
     endProgramState();
@@ -496,8 +502,16 @@ TEST_F(ProjectFilterMenus, AFilterSwitchedOffInThePreferencesIsGreyedInImportAnd
     exportEnabled.clear();
     const size_t before = files.requests().size();
     asked.clear();
-    runSteps(*application, tryBoth());
+    bool opensTheType = true;
+    std::vector<Step> again = tryBoth();
+    again.push_back([&] {
+        FNPath path(described.c_str(), kPathFile);
+        opensTheType = application->canOpenFile(path);
+        return true;
+    });
+    runSteps(*application, again);
     application->release();
+    EXPECT_FALSE(opensTheType) << "a switched-off filter still opens its files";
     EXPECT_EQ(importEnabled, std::vector<bool>{false});
     EXPECT_EQ(exportEnabled, std::vector<bool>{false});
     ASSERT_EQ(asked.size(), 1u);

@@ -523,8 +523,9 @@ TEST_P(AppSignalInModalRun, TheSignalEndsTheRunAndTheProgram)
     ASSERT_EQ(alerts.messages.size(), 1u) << c.what;
     EXPECT_EQ(alerts.answers[0], c.safeButton) << alerts.messages[0];
     EXPECT_LT(alerts.heldMs[0], 1000) << alerts.messages[0];
-    if (c.says)
+    if (c.says) {
         EXPECT_EQ(alerts.messages[0], c.says);
+    }
     EXPECT_EQ(bytesOf(project), before);
 }
 
