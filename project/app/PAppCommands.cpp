@@ -259,6 +259,8 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
                 return 1;
             return cleanup();
         }
+        if (same(name, "Open URL"))
+            return perform ? openUrl() : 1;
         if (same(name, "File Browser")) {
             if (perform)
                 openFileBrowser(getActiveDocument());
@@ -274,7 +276,8 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
         const std::string filter = name.text() ? name.text() : "";
         const std::vector<std::string> none;
         const std::vector<std::string>& names = filterHandler_ ? filterHandler_->getImportNames() : none;
-        if (std::find(names.begin(), names.end(), filter) == names.end())
+        // A filter the user switched off in Preferences > Plug-ins > Project Filters is greyed.
+        if (std::find(names.begin(), names.end(), filter) == names.end() || !PProjectFilterHandler::isSwitchedOn(filter))
             return -1;
         if (perform)
             filterHandler_->importFile(filter.c_str(), nullptr);

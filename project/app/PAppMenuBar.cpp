@@ -177,6 +177,7 @@ UMenuBar* PApplication::createMenuBar()
     // insertions behind the same item come first.
     if (UMenuItem* item = file->findItemByTag(kNew))
         item->setTitle(menuText("New Project"));
+    cmd(file, "File", "Open URL", "Open URL...", behind(findTag(file, kOpen)));
     cmd(file, "File", "Save Project to New Folder", "Save Project to New Folder...", behind(findTag(file, kSaveAs)));
     cmd(file, "File", "Save As Template", "Save as Template...",
         behind(findTitle(file, menuText("Save Project to New Folder..."))));

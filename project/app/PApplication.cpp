@@ -31,6 +31,7 @@
 #include "framework/skins/GPluginsView.h"
 #include "framework/skins/GSkinPreference.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
 #include "foundation/threads/FWorkerThread.h"
@@ -120,10 +121,17 @@ UTranslatedString kAboutTitle{"About Lumetra Kiv"};
 UTranslatedString kBuild{" Build "};
 UTranslatedString kBuiltOn{" - Built on "};
 
-// The project window's "Export" commands: the filter of that name exports the document.
+// Where the skin loader keeps the skin file in use.
+constexpr const char* kLastSkinSection = "UApplication";
+constexpr const char* kLastSkinKey = "LastSkinfile";
+
+// The project window's "Export" commands: the filter of that name exports the document;
+// without one, whether the user left the filter switched on.
 bool exportThroughFilter(PArrangement* document, const char* filterName)
 {
     PProjectFilterHandler* handler = PProjectFilterHandler::getInstance();
+    if (!document)
+        return handler && PProjectFilterHandler::isSwitchedOn(filterName);
     return handler && handler->exportProject(filterName, document);
 }
 
@@ -628,11 +636,51 @@ bool PApplication::initialize()
     selectTool->addEntry("Slip Event", UKeyCode::kOption | UKeyCode::kCommand);
 
     showStartupMessage(kDefaultValues.getText());
+    // The skin loaded above named itself in a section of its own, which would shadow the
+    // file's section of that name (read sections go behind those that exist).
+    if (FDefaults* own = FDefaultPool::getSection(kLastSkinSection, 0, false)) {
+        own->setObject(kLastSkinKey, nullptr);
+        if (own->isEmpty())
+            FDefaultPool::removeSection(kLastSkinSection, 0);
+    }
     // The settings file the command line reads.
     FDefaultPool::load("Defaults", kFolderName, 1);
+    loadChosenSkin();
     // As lumetra-cli starts: the mixer before the start-up hooks make the deck.
     startMixerBeforeHooks();
     return GApplication::initialize();
+}
+
+void PApplication::loadChosenSkin()
+{
+    // The skin loader keeps the last skin it loaded in the settings, so the skin the user
+    // chose on the skin page is the one every later start loads; one that is gone since, or
+    // that fails (its alert says why), leaves the program's own skin in force.
+    if (skinFailed_)
+        return;
+    const FNPath own(getSkinPath());
+    auto* chosen = dynamic_cast<FNPath*>(FDefaultPool::getObject(kLastSkinSection, kLastSkinKey, "FNPath", 0));
+    if (!chosen) {
+        FDefaultPool::setObject(kLastSkinSection, kLastSkinKey, new FNPath(own), 0);
+        return;
+    }
+    FNPath wanted(*chosen);
+    if (wanted.nativePath() == own.nativePath())
+        return;
+    // Only a skin the skin page offers (one of the skins folders'): the own skin of another
+    // copy of the program, which an earlier start may have named, is not this one's.
+    FSkinManager* skins = FSkinManager::getInstance();
+    if (skins)
+        skins->scanSkins();
+    if (!skins || !FNFileSystem::getNativeFileSystem().exists(&wanted) || !skins->isKnownSkin(&wanted)) {
+        FDefaultPool::setObject(kLastSkinSection, kLastSkinKey, new FNPath(own), 0);
+        return;
+    }
+    if (loadSkin(wanted))
+        setSkinPath(wanted);
+    else
+        // The settings keep naming the program's own skin.
+        FDefaultPool::setObject(kLastSkinSection, kLastSkinKey, new FNPath(own), 0);
 }
 
 void PApplication::processStartupEvents()

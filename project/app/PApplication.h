@@ -157,7 +157,11 @@ private:
     // opened or its chunks are damaged (the alert says so).
     bool importMixerMapFile(const std::string& file);
     int32_t cleanup();
+    // "Open URL": the typed URL's file fetched into the Downloads folder and opened.
+    int32_t openUrl();
     void openStartupProjects();
+    // The skin the settings name as the last one loaded, when it is not the program's own.
+    void loadChosenSkin();
     // MIDI on the backend the audio device implies (JACK's beside JACK's audio), looked at
     // again whenever the engine's driver changed (a server found while the program runs).
     void followAudioWithMidi();

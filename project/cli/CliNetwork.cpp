@@ -7,6 +7,7 @@
 // sends it a greeting; a peer that cannot be reached exits 5.
 
 #include "network/FUrlHttpHandler.h"
+#include "network/NFetch.h"
 #include "network/NMessenger.h"
 #include "network/NStream.h"
 #include "network/NWebServer.h"
@@ -29,19 +30,6 @@
 
 namespace lumetra::cli {
 
-namespace {
-
-std::string withoutFinalStop(std::string text)
-{
-    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
-        text.pop_back();
-    if (!text.empty())
-        text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
-}
-
-} // namespace
-
 int commandFetch(const CliOptions& options, CliSession& session)
 {
     (void)session;
@@ -49,75 +37,11 @@ int commandFetch(const CliOptions& options, CliSession& session)
     std::string out;
     if (const int refused = absoluteOperand(options.operands[1], "OUT", out); refused != kExitDone)
         return refused;
-    FUrl url(text.c_str());
-    if (url.getProtocol().isEmpty())
-        return failWith(kExitBadInput, "\"" + text + "\" is no URL (it names no protocol, such as http://)");
-    if (*url.getFault())
-        return failWith(kExitBadInput, "\"" + text + "\" is no URL that can be fetched: " + url.getFault());
-    if (!url.findHandler())
-        return failWith(kExitBadInput, "URLs of the protocol \"" + std::string(url.getProtocol().text()) +
-                                           "\" cannot be fetched (file, ftp, http and https can)");
-    FUrlHandler& handler = *url.getHandler();
-    if (!handler.open())
-        return failWith(kExitExportFailed, "the transfer of \"" + text + "\" failed: " +
-                                               withoutFinalStop(handler.getErrorText()));
-    if (handler.isA("FUrlHttpHandler")) {
-        const int32_t status = static_cast<FUrlHttpHandler&>(handler).getStatus();
-        if (status < 200 || status > 299) {
-            handler.close();
-            return failWith(kExitExportFailed, "the transfer of \"" + text + "\" failed: the server answers " +
-                                                   (status == 0 ? std::string("nothing") : std::to_string(status)));
-        }
-    }
-    // -1 when the reply announced no length: then only the server's orderly close ends the
-    // body, never a receive that timed out or failed.
-    const int64_t expected = handler.getSize();
-    const auto* network = dynamic_cast<const NStream*>(handler.getStream());
-    int64_t received = 0;
-    bool longer = false, broken = false;
-    FSafeSaveResult result;
-    const bool saved = saveFileSafely(
-        out,
-        [&](FFileStream& file) {
-            std::vector<char> buffer(64 * 1024);
-            for (;;) {
-                const int64_t n = handler.getStream()->read(buffer.data(), int64_t(buffer.size()));
-                if (n <= 0)
-                    break;
-                if (expected >= 0 && received + n > expected) {
-                    longer = true;
-                    return false;
-                }
-                if (file.write(buffer.data(), n) != n)
-                    return false;
-                received += n;
-                // Both streams fill the buffer unless the data ended.
-                if (n < int64_t(buffer.size()))
-                    break;
-            }
-            // A wait that times out after the whole announced body is no loss.
-            if (network && network->readFailed() && (expected < 0 || received < expected)) {
-                broken = true;
-                return false;
-            }
-            file.flush();
-            return expected < 0 || received >= expected;
-        },
-        FSafeSaveMode::replace, &result);
-    handler.close();
-    if (!saved) {
-        const std::string transfer = "the transfer of \"" + text + "\" ";
-        if (longer)
-            return failWith(kExitExportFailed, transfer + "failed: the server sent more than the " +
-                                                   std::to_string(expected) + " bytes it announced");
-        if (expected >= 0 && received < expected)
-            return failWith(kExitExportFailed, transfer + "ended after " + std::to_string(received) + " of " +
-                                                   std::to_string(expected) + " bytes");
-        if (broken)
-            return failWith(kExitExportFailed, transfer + "broke off after " + std::to_string(received) +
-                                                   " bytes, before the server closed the connection");
-        return failWith(kExitExportFailed, "\"" + out + "\" could not be written: " + withoutFinalStop(result.fullText()));
-    }
+    const NFetchResult fetched = fetchUrlInto(text, out);
+    if (!fetched.ok())
+        return failWith(fetched.fault == NFetchResult::Fault::badUrl ? kExitBadInput : kExitExportFailed,
+                        fetched.message);
+    const int64_t received = fetched.bytes;
     printText(options, "Fetched " + std::to_string(received) + " bytes into " + out);
     printJson(options, "{\"fetch\":{\"url\":" + jsonString(text) + ",\"file\":" + jsonString(out) +
                            ",\"bytes\":" + std::to_string(received) + "}}");

@@ -276,12 +276,18 @@ void PProjectFilterHandler::add(const std::string& name, const PProjectFilterInf
         exportNames_.push_back(name);
 }
 
+bool PProjectFilterHandler::isSwitchedOn(const std::string& filterName)
+{
+    const FComponent* component = FComponentManager::findComponent(kProjectFilterCategory, filterName.c_str());
+    return !component || component->isAvailable();
+}
+
 int32_t PProjectFilterHandler::findImportFor(const FNPath& path) const
 {
     FNPath copy(path);
     const FFileType& type = copy.getFileType();
     for (size_t i = 0; i < importTypes_.size(); ++i)
-        if (type.matches(importTypes_[i]))
+        if (type.matches(importTypes_[i]) && i < importNames_.size() && isSwitchedOn(importNames_[i]))
             return int32_t(i);
     return -1;
 }

@@ -47,7 +47,11 @@ public:
     const std::vector<std::string>& getImportNames() const { return importNames_; }
     const std::vector<FFileType>& getImportTypes() const { return importTypes_; }
     const std::vector<std::string>& getExportNames() const { return exportNames_; }
-    // The import filter that opens the file (the first whose type matches); -1 for none.
+    // Whether the user left the filter switched on (Preferences > Plug-ins > Project
+    // Filters); a name no component has counts as on.
+    static bool isSwitchedOn(const std::string& filterName);
+    // The import filter that opens the file (the first switched on whose type matches); -1
+    // for none.
     int32_t findImportFor(const FNPath& path) const;
 
     // Runs the filter's import into a new project; without a path the user chooses the

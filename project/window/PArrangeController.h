@@ -45,7 +45,8 @@ using PToolWindowMaker = CmObject* (*)(class PArrangeController* controller, boo
 // The commands that live in the project's dialogs, installed by the program: the project
 // setup dialog (run modally on the document; `captureFromTransport` first takes the
 // transport's state into the setup), the save of the project to a new folder, and the
-// export through a "Project Filter" of that name. None installed: the command is refused.
+// export through a "Project Filter" of that name (asked with no document: whether the user
+// left that filter switched on). None installed: the command is refused.
 using PSetupDialogRunner = bool (*)(PArrangement* document, bool captureFromTransport);
 using PSaveToNewFolder = bool (*)(class PArrangeController* controller);
 using PProjectFilterExport = bool (*)(PArrangement* document, const char* filterName);

@@ -444,7 +444,7 @@ int32_t PArrangeController::actionAnswer(GAction* action, FMessage* message, boo
     }
 
     if (same(category, "Export")) {
-        if (!gProjectFilterHandler)
+        if (!gProjectFilterHandler || !gProjectFilterHandler(nullptr, name.text() ? name.text() : ""))
             return -1;
         if (query)
             return 1;

@@ -469,6 +469,8 @@ void registerApplicationClasses()
     registerClass<UMenuBar>(FShared::classRecord(), nullptr);
     registerClass<UContextMenu>(CmObject::classRecord(), &createDefaultInstance<UContextMenu>);
     registerClass<UTimer>(CmObject::classRecord(), &createDefaultInstance<UTimer>);
+    // The skin file in use ("LastSkinfile") is read back from the settings.
+    FDefaultPool::allowObjectClass("FNPath");
     registerKeyCodes();
     // PNG files written by the program name it in their "Software" text.
     PngFileHandler::setCreatorSource([](std::string& name, std::string& version) {

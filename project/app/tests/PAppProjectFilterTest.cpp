@@ -3,10 +3,20 @@
 // back as a new project in the working folder the user chooses, which shows the demo's
 // tracks as the demo's window does.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/ProjectFilterScenes.h"
 #include "project/app/tests/VideoImportScenes.h"
 
 #include "foundation/misc/FComponentManager.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "framework/GModel.h"
+#include "framework/preferences/GPreferenceEditor.h"
+#include "framework/skins/GPluginsView.h"
+#include "framework/trees/GTree.h"
+#include "framework/trees/GTreeListScrollView.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/windows/UKeyCode.h"
+#include "ui/windows/UMenu.h"
 #include "model/MEvent.h"
 #include "model/MRoot.h"
 #include "platform/dialogs/Alerts.h"
@@ -356,6 +366,156 @@ TEST_F(ProjectFilterMenus, AFiltersOwnViewShowsInAWindowOfTheSkinAndItsAnswerDec
     EXPECT_EQ(tracks, 1);
     EXPECT_TRUE(alerts.records().empty());
     EXPECT_EQ(filterInterfaces::liveCount(), 0);
+}
+
+// The "Project Filters" page of Edit > Preferences... (under Plug-ins): the text filter's
+// check box unticked by a click greys File > Import and File > Export > "Text Project..." at
+// OK (a click on either asks for no file), and the next start reads it so from the settings
+// and opens no file of the filter's type through it.
+TEST_F(ProjectFilterMenus, AFilterSwitchedOffInThePreferencesIsGreyedInImportAndExportAndStaysOff)
+{
+    PApplication* application = startWithTheFilter();
+    ASSERT_NE(application, nullptr);
+    const std::vector<std::string> importItem = {"File", "Import", "Text Project..."};
+    const std::vector<std::string> exportItem = {"File", "Export", "Text Project..."};
+    auto shownEditor = []() -> GPreferenceEditor* {
+        auto* dialog = dynamic_cast<GPreferenceEditor*>(UDesktop::getDesktop()->getModalDialog());
+        return dialog && dialog->isShown() ? dialog : nullptr;
+    };
+    auto enabled = [](const std::vector<std::string>& path) {
+        UMenuItem* item = findMenuItem(path);
+        return item && item->isEnabled();
+    };
+    std::string project;
+    std::vector<bool> importEnabled, exportEnabled;
+    std::vector<size_t> asked; // the file dialogs asked for, after each pair of clicks
+    bool switchedOff = false;
+    int32_t stored = -1; // the settings' availability of the filter after OK
+    // A click on the import item (its file dialog cancelled), then on the export item (its
+    // file dialog answered with the description's file while the filter is on).
+    const fs::path described = folders.root() / "Demo.ltp";
+    auto tryBoth = [&]() -> std::vector<Step> {
+        std::vector<Step> out;
+        for (const auto* path : {&importItem, &exportItem})
+            out.push_back([&, path] {
+                if (!scriptPlayed(host) || UDesktop::getDesktop()->getModalDialog())
+                    return false;
+                if (path == &exportItem && PProjectFilterHandler::isSwitchedOn("Text Project"))
+                    files.choose({described.string()});
+                return clickMenuItem(host, *path);
+            });
+        out.push_back([&] {
+            if (!scriptPlayed(host))
+                return false;
+            importEnabled.push_back(enabled(importItem));
+            exportEnabled.push_back(enabled(exportItem));
+            asked.push_back(files.requests().size());
+            return true;
+        });
+        return out;
+    };
+    std::vector<Step> steps = {[&] {
+        PArrangement* demo = activeProjectOf(*application);
+        if (!demo || !demo->getDocumentPath())
+            return false;
+        project = demo->getDocumentPath()->nativePath();
+        return true;
+    }};
+    for (Step& step : tryBoth())
+        steps.push_back(std::move(step));
+    const std::vector<Step> preferences = {
+        [&] {
+            host.key(keyOf(','), UKeyCode::kCommand).hold(100);
+            return true;
+        },
+        [&] {
+            GPreferenceEditor* dialog = shownEditor();
+            if (!scriptPlayed(host) || !dialog)
+                return false;
+            const std::vector<GTreeEntry*>& rows = dialog->getViewer()->getRows();
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const auto* model = dynamic_cast<const GModel*>(rows[i]->getDataObject());
+                const GTreeEntry* parent = rows[i]->getParent();
+                if (!model || !model->getName().text() || std::string(model->getName().text()) != "Project Filters" ||
+                    !parent || !parent->getOwnName() || std::string(parent->getOwnName()) != "Plug-ins")
+                    continue;
+                UPoint at(20, int32_t(i) * GTreeListView::kRowHeight + GTreeListView::kRowHeight / 2);
+                dialog->getViewer()->localToGlobal(at);
+                host.click(raster::pt(at.x, at.y)).hold(150);
+                return true;
+            }
+            return false;
+        },
+        [&] {
+            GPreferenceEditor* dialog = shownEditor();
+            auto* page = dynamic_cast<GPluginsView*>(dialog ? dialog->getCurrentPage() : nullptr);
+            UMatrixView* matrix = page ? page->getMatrix() : nullptr;
+            auto* def = matrix ? dynamic_cast<PluginsMatrixDef*>(matrix->getMatrixDef()) : nullptr;
+            if (!scriptPlayed(host) || !def)
+                return false;
+            for (int32_t row = 0; FComponent* component = def->componentAt(row); ++row) {
+                URect cell;
+                if (std::string(component->getName().text()) != "Text Project" ||
+                    !matrix->getCellRect(PluginsMatrixDef::kEnabled, row, cell))
+                    continue;
+                // The cell is the table's client's, inside the matrix's scroller.
+                UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+                matrix->getMatrixClient()->localToGlobal(at);
+                host.click(raster::pt(at.x, at.y)).hold(150).key(ui::kKeyReturn).hold(150);
+                return true;
+            }
+            return false;
+        },
+        [&] {
+            if (!scriptPlayed(host) || shownEditor())
+                return false;
+            const FComponent* filter = FComponentManager::findComponent(kProjectFilterCategory, "Text Project");
+            switchedOff = filter && !filter->isAvailable();
+            char section[128];
+            std::snprintf(section, sizeof section, FComponentScanner::kAvailabilityFormat, kProjectFilterCategory);
+            FDefaultPool::lookupInt(section, "Text Project", stored);
+            return true;
+        }};
+    for (const Step& step : preferences)
+        steps.push_back(step);
+    for (Step& step : tryBoth())
+        steps.push_back(std::move(step));
+    runSteps(*application, steps);
+    application->release();
+    ASSERT_FALSE(project.empty());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(importEnabled, (std::vector<bool>{true, false}));
+    EXPECT_EQ(exportEnabled, (std::vector<bool>{true, false}));
+    EXPECT_EQ(asked[0], 2u) << "the import and the export each ask for their file";
+    EXPECT_EQ(asked[1], asked[0]) << "a greyed item asked for a file";
+    EXPECT_TRUE(switchedOff);
+    EXPECT_EQ(stored, 0);
+    ASSERT_TRUE(fs::exists(described)) << "the export while on wrote no description";
+
+    // The next start: still off.
+    endProgramState();
+    startProgramState();
+    ASSERT_TRUE(installTextProjectFilter(folders.contents()));
+    application = new PApplication();
+    application->setStartupProjects({project});
+    importEnabled.clear();
+    exportEnabled.clear();
+    const size_t before = files.requests().size();
+    asked.clear();
+    bool opensTheType = true;
+    std::vector<Step> again = tryBoth();
+    again.push_back([&] {
+        FNPath path(described.c_str(), kPathFile);
+        opensTheType = application->canOpenFile(path);
+        return true;
+    });
+    runSteps(*application, again);
+    application->release();
+    EXPECT_FALSE(opensTheType) << "a switched-off filter still opens its files";
+    EXPECT_EQ(importEnabled, std::vector<bool>{false});
+    EXPECT_EQ(exportEnabled, std::vector<bool>{false});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], before);
 }
 
 }} // namespace

@@ -496,6 +496,7 @@ struct ModalRun {
     std::vector<std::vector<std::string>> menus; // chosen in turn, the last opens the alert
     bool modified;                               // an edit first, so that Revert asks
     int32_t safeButton;                          // the alert's Cancel, No or lone button
+    const char* says = nullptr;                  // the alert's words, where the run's menu item opens others too
 };
 
 class AppSignalInModalRun : public AppQuit, public ::testing::WithParamInterface<std::tuple<ModalRun, int>> {};
@@ -522,6 +523,9 @@ TEST_P(AppSignalInModalRun, TheSignalEndsTheRunAndTheProgram)
     ASSERT_EQ(alerts.messages.size(), 1u) << c.what;
     EXPECT_EQ(alerts.answers[0], c.safeButton) << alerts.messages[0];
     EXPECT_LT(alerts.heldMs[0], 1000) << alerts.messages[0];
+    if (c.says) {
+        EXPECT_EQ(alerts.messages[0], c.says);
+    }
     EXPECT_EQ(bytesOf(project), before);
 }
 
@@ -531,6 +535,9 @@ const ModalRun kModalRuns[] = {
     {"ImportMidi", {{"File", "Import", "MIDI File..."}}, false, 3},
     {"ConformFiles", {{"Project", "Pool"}, {"Pool", "Conform Files..."}}, false, 1},
     {"PrepareArchive", {{"Project", "Pool"}, {"Pool", "Prepare Archive..."}}, false, 2},
+    // The demo's locators stand together: the export says they must be set.
+    {"ExportWithoutLocators", {{"File", "Export", "Audio Mixdown..."}}, false, 1,
+     "The left and right locators must be set!"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, AppSignalInModalRun,

@@ -222,8 +222,8 @@ TEST_F(AppMenuBar, TheFileMenuEndsInItsFinalOrder)
     UMenu* file = application->getFirstStandardMenu();
     ASSERT_NE(file, nullptr);
     const std::string sep = UMenuItem::kSeparator;
-    EXPECT_EQ(titles(file), (std::vector<std::string>{"New Project", "Open...", "Close", sep, "Save", "Save As...",
-                                                      "Save Project to New Folder...", "Save as Template...", "Revert",
+    EXPECT_EQ(titles(file), (std::vector<std::string>{"New Project", "Open...", "Open URL...", "Close", sep, "Save",
+                                                      "Save As...", "Save Project to New Folder...", "Save as Template...", "Revert",
                                                       sep, "Print...", "Page Setup...", sep, "Import", "Export",
                                                       "File Browser...", sep,
                                                       "Recent Projects", "Cleanup...", "Key Commands..."}));
