@@ -462,7 +462,8 @@ TEST_F(SpacedSystem, EverySymbolOfAStaffIsDrawnAtTheSizeOfItsSettings)
 // space: a head in a space touches the lines above and below it (its ink reaches into both
 // lines' ink) and stands no further out than their outer rows, a head on a line is a space tall
 // (within a pixel and the line's thickness) about that line (the pixels of a smoothed edge and a
-// line's pen hanging below its y within a pixel). The staff's lines drawn alone (its
+// line's pen hanging below its y within a pixel), and the stem of each plain quarter and half
+// meets its head's ink. The staff's lines drawn alone (its
 // elements hidden) give each line's rows, each head drawn alone its ink. Black, half and whole
 // heads, and every head shape a drum map can give that stands in one space (cross, diamonds,
 // triangles, squares, rings ...: not the slashes and square breve over two spaces, nor the small
@@ -534,6 +535,23 @@ TEST_F(SpacedSystem, ANoteHeadFillsItsSpaceAtEverySizeOfItsStaff)
             const Ink head = inkOf(*score, &note, width, height);
             ASSERT_GT(head.box.height(), 0) << what << " draws";
             const double tall = double(head.box.height());
+            // The stem meets the head: drawn with its chord, the stem's ink (what the chord
+            // draws beside the head) touches the head's ink.
+            if (note.prev && isPlainChord(note.prev) && note.time < 3840 && note.head < 0) {
+                const Ink withStem = inkOf(*score, note.prev, width, height);
+                bool stem = false, meets = false;
+                for (int32_t y = withStem.box.top; y <= withStem.box.bottom && !meets; ++y)
+                    for (int32_t x = withStem.box.left; x <= withStem.box.right && !meets; ++x) {
+                        if (!withStem.at(x, y) || head.at(x, y))
+                            continue;
+                        stem = true;
+                        for (int32_t dy = -1; dy <= 1; ++dy)
+                            for (int32_t dx = -1; dx <= 1; ++dx)
+                                meets = meets || head.at(x + dx, y + dy);
+                    }
+                EXPECT_TRUE(stem) << what << " has a stem";
+                EXPECT_TRUE(meets) << what << ": its stem meets its head";
+            }
             if (size == 100)
                 fullHeads[key] = tall;
             // Two pixels: a smoothed edge at each end.
