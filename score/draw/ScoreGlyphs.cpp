@@ -93,6 +93,34 @@ public:
         cubic(at(k * rx, -ry), at(rx, -k * ry), at(rx, 0));
         end(hole);
     }
+    // A filled ellipse turned by `angle`, drawn as cubics between its four extreme points (the
+    // leftmost, topmost, rightmost and lowest), each arc the affine image of a circle's.
+    void extremeEllipse(Pt c, float rx, float ry, float angle)
+    {
+        const float co = std::cos(angle), si = std::sin(angle);
+        auto at = [&](float t) {
+            const float u = rx * std::cos(t), v = ry * std::sin(t);
+            return m_({c.x + u * co - v * si, c.y + u * si + v * co});
+        };
+        auto slope = [&](float t) {
+            const float u = -rx * std::sin(t), v = ry * std::cos(t);
+            return Pt{u * co - v * si, u * si + v * co};
+        };
+        constexpr float kTwoPi = 6.28318531f;
+        const float tx = std::atan2(-ry * si, rx * co), ty = std::atan2(ry * co, rx * si);
+        std::array<float, 4> ts = {tx, tx + kTwoPi / 2.0f, ty, ty + kTwoPi / 2.0f};
+        for (float& t : ts)
+            t = std::fmod(std::fmod(t, kTwoPi) + kTwoPi, kTwoPi);
+        std::sort(ts.begin(), ts.end());
+        begin(at(ts[0]));
+        for (size_t i = 0; i < ts.size(); ++i) {
+            const float t0 = ts[i], t1 = i + 1 < ts.size() ? ts[i + 1] : ts[0] + kTwoPi;
+            const float alpha = 4.0f / 3.0f * std::tan((t1 - t0) / 4.0f);
+            const Pt p0 = at(t0), p1 = at(t1);
+            cubic(p0 + slope(t0) * alpha, p1 - slope(t1) * alpha, p1);
+        }
+        end(false);
+    }
     // An elliptic band: the outer ellipse less the inner one.
     void ring(Pt c, float rx, float ry, float tx, float ty, float angle = 0.0f)
     {
@@ -472,14 +500,22 @@ const TextGlyph* textGlyph(int16_t symbol)
 
 // ---- Note heads ---------------------------------------------------------------------------
 
-// The oval of a head filling its box's width, tilted up to the right; a hole leaves it open.
+// The oval of a head tilted up to the right, its ink filling its box's height (the box of a
+// head is one staff space: the head touches the lines on both sides) and most of its width; a
+// hole leaves it open. The axes are those whose tilted oval has exactly that extent, and the
+// oval is cut at its four extreme points, where its tangent runs along the box, so that no
+// control point has to be clamped and the ink reaches the box's edges.
 void tiltedHead(Canvas& k, float tilt, float holeRx, float holeRy, float holeTilt)
 {
     // In glyph units, so that the tilt turns a true ellipse.
     k.setTransform(Affine(), 1.0f);
     const Pt at{(k.l + k.r) / 2.0f, (k.t + k.b) / 2.0f};
-    const float rx = k.width() * 0.47f, ry = k.height() * 0.36f;
-    k.ellipse(at, rx, ry, false, tilt);
+    const float w = k.width() * 0.49f, h = k.height() / 2.0f;
+    const float c2 = std::cos(tilt) * std::cos(tilt), s2 = std::sin(tilt) * std::sin(tilt);
+    // The extents of an oval of axes rx, ry turned by the tilt: w² = rx²c² + ry²s², h² = rx²s² + ry²c².
+    const float rx = std::sqrt(std::max(1.0f, (w * w * c2 - h * h * s2) / (c2 - s2)));
+    const float ry = std::sqrt(std::max(1.0f, (h * h * c2 - w * w * s2) / (c2 - s2)));
+    k.extremeEllipse(at, rx, ry, tilt);
     if (holeRx > 0.0f)
         k.ellipse(at, rx * holeRx, ry * holeRy, true, holeTilt);
 }
@@ -508,9 +544,9 @@ void triangle(Canvas& k, bool up, Fill fill)
 void squareHead(Canvas& k, Fill fill)
 {
     k.square();
-    k.rect(0.04f, 0.1f, 0.96f, 0.9f);
+    k.rect(0.04f, 0.0f, 0.96f, 1.0f);
     if (fill == Fill::kOpen)
-        k.rect(0.2f, 0.3f, 0.8f, 0.7f, true);
+        k.rect(0.2f, 0.24f, 0.8f, 0.76f, true);
 }
 
 void slashHead(Canvas& k, Fill fill)
@@ -521,17 +557,20 @@ void slashHead(Canvas& k, Fill fill)
         k.polygon({{0.7f, 0.12f}, {0.8f, 0.12f}, {0.3f, 0.88f}, {0.2f, 0.88f}}, true);
 }
 
-void crossHead(Canvas& k, float w)
+// `inset` 0: the strokes run into the box's corners, cut along its edges (a head that fills its
+// space); else they end inside it.
+void crossHead(Canvas& k, float w, float inset)
 {
-    k.square(w / 2.0f);
+    k.square(inset);
     k.stroke({0.0f, 0.0f}, {1.0f, 1.0f}, w);
     k.stroke({0.0f, 1.0f}, {1.0f, 0.0f}, w);
 }
 
-void roundRing(Canvas& k, float w)
+// A ring; a head's (`ry` 0.5) fills its box's height.
+void roundRing(Canvas& k, float w, float ry = 0.46f)
 {
     k.square();
-    k.ring({0.5f, 0.5f}, 0.46f, 0.46f, w / k.width(), w / k.height());
+    k.ring({0.5f, 0.5f}, 0.46f, ry, w / k.width(), w / k.height());
 }
 
 // The double whole note: an open oval between two pairs of bars.
@@ -953,8 +992,8 @@ void buildGlyph(Canvas& k, int16_t i, const ScSymbolEntry* table)
     // Note heads.
     case ScoreSymbols::kBlackHead:
     case ScoreSymbols::kSmallHead:
-    case 105: tiltedHead(k, -0.35f, 0.0f, 0.0f, 0.0f); break;
-    case ScoreSymbols::kHalfHead: tiltedHead(k, -0.35f, 0.85f, 0.42f, -0.55f); break;
+    case 105: tiltedHead(k, -0.55f, 0.0f, 0.0f, 0.0f); break;
+    case ScoreSymbols::kHalfHead: tiltedHead(k, -0.55f, 0.85f, 0.42f, -0.55f); break;
     case ScoreSymbols::kWholeHead:
     case 164: tiltedHead(k, 0.0f, 0.45f, 0.75f, 0.9f); break;
     case 165:
@@ -963,11 +1002,11 @@ void buildGlyph(Canvas& k, int16_t i, const ScSymbolEntry* table)
     case 0: breve(k, false); break;
     case 168:
     case 185: breve(k, true); break;
-    case 75: crossHead(k, 18.0f); break;
-    case 94:
-    case 203: crossHead(k, 14.0f); break;
+    case 75: crossHead(k, 18.0f, 0.0f); break;
+    case 94: crossHead(k, 14.0f, 0.0f); break;
+    case 203: crossHead(k, 14.0f, 7.0f); break;
     case 77:
-        roundRing(k, 12.0f);
+        roundRing(k, 12.0f, 0.5f);
         k.square(18.0f);
         k.stroke({0.0f, 0.0f}, {1.0f, 1.0f}, 10);
         k.stroke({0.0f, 1.0f}, {1.0f, 0.0f}, 10);
@@ -993,13 +1032,13 @@ void buildGlyph(Canvas& k, int16_t i, const ScSymbolEntry* table)
     case 93: slashHead(k, Fill::kSolid); break;
     case 135:
     case 162: slashHead(k, Fill::kOpen); break;
-    case 84: roundRing(k, 14.0f); break;
+    case 84: roundRing(k, 14.0f, 0.5f); break;
     case 80:
         k.square();
-        k.ellipse({0.5f, 0.5f}, 0.46f, 0.46f);
+        k.ellipse({0.5f, 0.5f}, 0.46f, 0.5f);
         break;
     case 87:
-        roundRing(k, 10.0f);
+        roundRing(k, 10.0f, 0.5f);
         k.square();
         k.rect(0.04f, 0.5f, 0.96f, 0.62f);
         k.curve({0.08f, 0.56f}, {0.12f, 1.02f}, {0.88f, 1.02f}, {0.92f, 0.56f}, 20, 40, 20);

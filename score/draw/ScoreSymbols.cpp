@@ -77,6 +77,14 @@ constexpr ScSymbolEntry kBuiltIn[ScoreSymbols::kCount] = {
 };
 
 
+// The note heads of a staff space (whole, half, black and the drum map's shapes; not the
+// slashes and square breve over two spaces, nor the small heads): their boxes are made one
+// line distance tall about the head's line, so that their glyphs, which fill their boxes,
+// touch the lines above and below, and stems that attach at a box's edge meet the ink.
+constexpr int16_t kSpaceHeads[] = {7, 8, 9, 75, 76, 77, 79, 80, 81, 82, 83, 84, 85, 86, 87, 94, 163, 164, 165, 166, 167, 185, 186};
+// Half the full-size line distance at unit 16 (a step of three units).
+constexpr int16_t kHalfSpace = 3 * kBaseUnit;
+
 // The table after the start-up rounding, at unit 16: every switch of the unit scales from it.
 ScSymbolEntry gBase[ScoreSymbols::kCount];
 ScSymbolEntry gTable[ScoreSymbols::kCount];
@@ -130,6 +138,10 @@ bool ScoreSymbols::prepare()
     std::copy(std::begin(kBuiltIn), std::end(kBuiltIn), gBase);
     for (ScSymbolEntry& e : gBase)
         e.right = int16_t((e.right + unit / 2) / unit * unit);
+    for (int16_t head : kSpaceHeads) {
+        gBase[head].top = -kHalfSpace;
+        gBase[head].bottom = kHalfSpace;
+    }
     auto width = [](const ScSymbolEntry& e) { return int16_t(e.right - e.left); };
     blackHeadWidth = int16_t(width(gBase[kBlackHead]) / unit);
     smallHeadWidth = int16_t(width(gBase[kSmallHead]) / unit);

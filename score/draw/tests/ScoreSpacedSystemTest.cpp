@@ -24,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
 
 namespace lumetra::test {
 namespace {
@@ -455,27 +458,36 @@ TEST_F(SpacedSystem, EverySymbolOfAStaffIsDrawnAtTheSizeOfItsSettings)
     frame.viewFlags = 0;
 }
 
-// A staff's size scales its lines with its symbols, so that at every size a note head fills its
-// space as it does at full size (where the score font's black head is some four fifths of a
-// space tall) and never stands taller than the space. The staff's lines drawn alone (its
-// elements hidden) give the line space in pixels, the heads drawn alone (on three spaces and a
-// line) their height; at each size both are the full size's times the size within a pixel. The
-// sizes are the settings' limits of 25 and 250 %, one beside each inside and outside (shown as
-// the limit), and full size.
+// A staff's size scales its lines with its symbols, and at every size a note head fills its
+// space: a head in a space touches the lines above and below it (its ink reaches into both
+// lines' ink) and stands no further out than their outer rows, a head on a line is a space tall
+// (within a pixel and the line's thickness) about that line (the pixels of a smoothed edge and a
+// line's pen hanging below its y within a pixel), and the stem of each plain quarter and half
+// meets its head's ink. The staff's lines drawn alone (its
+// elements hidden) give each line's rows, each head drawn alone its ink. Black, half and whole
+// heads, and every head shape a drum map can give that stands in one space (cross, diamonds,
+// triangles, squares, rings ...: not the slashes and square breve over two spaces, nor the small
+// heads), on A4, C5, E5 (spaces) and B4 (a line). The sizes are the settings' limits of 25 and
+// 250 %, one beside each inside and outside (shown as the limit), half and full size; the line
+// space is also the full size's times the size within a pixel, the head heights within two.
 TEST_F(SpacedSystem, ANoteHeadFillsItsSpaceAtEverySizeOfItsStaff)
 {
     frame.viewFlags = uint32_t(ScoreFrameState::kPageMode);
-    // Quarters on spaces (A4, C5, E5) and on a line (B4).
-    const std::vector<Played> notes = {{0, 480, 69}, {480, 480, 72}, {960, 480, 76}, {1440, 480, 71}};
-    double fullSpace = 0.0, fullHead = 0.0;
-    for (const int16_t size : {int16_t(100), int16_t(24), int16_t(25), int16_t(26), int16_t(249), int16_t(250),
-                               int16_t(251)}) {
+    // Quarters on spaces (A4, C5, E5) and on a line (B4); halves on A4 and B4; a whole C5.
+    const std::vector<Played> notes = {{0, 480, 69},    {480, 480, 72},  {960, 480, 76}, {1440, 480, 71},
+                                       {1920, 960, 69}, {2880, 960, 71}, {3840, 1920, 72}};
+    // The head shapes of a space besides the plain ones, set on the quarters.
+    const int8_t drumHeads[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 18, 22, 24, 25, 26, 27, 29, 30};
+    double fullSpace = 0.0;
+    std::map<int32_t, double> fullHeads;
+    for (const int16_t size : {int16_t(100), int16_t(24), int16_t(25), int16_t(26), int16_t(50), int16_t(249),
+                               int16_t(250), int16_t(251)}) {
         const int16_t shown = std::clamp<int16_t>(size, 25, 250);
         SCOPED_TRACE(::testing::Message() << "size " << size);
         if (score)
             score->release();
         score = nullptr;
-        build({{notes, 0, 0, size}}, 4, 2);
+        build({{notes, 0, 0, size}}, 4, 3);
         score->pageContentWidth = 12000;
         layOutScore(*score);
         Voice* staff = score->firstStaff;
@@ -496,38 +508,97 @@ TEST_F(SpacedSystem, ANoteHeadFillsItsSpaceAtEverySizeOfItsStaff)
         const Ink lines = inkOf(*score, staff, width, height);
         for (El* e : shownElements)
             e->flags &= ~El::kHidden;
-        // Each line's first row.
-        std::vector<int32_t> rows;
+        // Each line's first and last row.
+        struct Line {
+            int32_t top, bottom;
+        };
+        std::vector<Line> rows;
         for (int32_t y = lines.box.top; y <= lines.box.bottom; ++y) {
             int32_t inked = 0;
             for (int32_t x = lines.box.left; x <= lines.box.right; ++x)
                 inked += lines.at(x, y) ? 1 : 0;
-            if (inked * 2 >= lines.box.width() && (rows.empty() || !lines.at(lines.box.left + 1, y - 1)))
-                rows.push_back(y);
+            if (inked * 2 < lines.box.width())
+                continue;
+            if (!rows.empty() && rows.back().bottom == y - 1)
+                rows.back().bottom = y;
+            else
+                rows.push_back({y, y});
         }
         ASSERT_EQ(rows.size(), 5u) << "five staff lines";
-        const double space = double(rows[4] - rows[0]) / 4.0;
+        const double space = double(rows[4].top - rows[0].top) / 4.0;
+        const int32_t thick = rows[0].bottom - rows[0].top + 1;
         int32_t heads = 0;
+        auto measure = [&](Note& note, int32_t key, const char* what) {
+            ScRect at;
+            note.getBounds(at, 1);
+            staff->x = float(400 - at.left);
+            const Ink head = inkOf(*score, &note, width, height);
+            ASSERT_GT(head.box.height(), 0) << what << " draws";
+            const double tall = double(head.box.height());
+            // The stem meets the head: drawn with its chord, the stem's ink (what the chord
+            // draws beside the head) touches the head's ink.
+            if (note.prev && isPlainChord(note.prev) && note.time < 3840 && note.head < 0) {
+                const Ink withStem = inkOf(*score, note.prev, width, height);
+                bool stem = false, meets = false;
+                for (int32_t y = withStem.box.top; y <= withStem.box.bottom && !meets; ++y)
+                    for (int32_t x = withStem.box.left; x <= withStem.box.right && !meets; ++x) {
+                        if (!withStem.at(x, y) || head.at(x, y))
+                            continue;
+                        stem = true;
+                        for (int32_t dy = -1; dy <= 1; ++dy)
+                            for (int32_t dx = -1; dx <= 1; ++dx)
+                                meets = meets || head.at(x + dx, y + dy);
+                    }
+                EXPECT_TRUE(stem) << what << " has a stem";
+                EXPECT_TRUE(meets) << what << ": its stem meets its head";
+            }
+            if (size == 100)
+                fullHeads[key] = tall;
+            // Two pixels: a smoothed edge at each end.
+            EXPECT_NEAR(tall, fullHeads[key] * shown / 100.0, 2.0) << what << ": " << tall << " pixels";
+            const int32_t step = note.step;
+            ASSERT_GE(step, 0);
+            ASSERT_LE(step, 8);
+            if (step % 2 == 1) {
+                const Line& above = rows[size_t(step / 2)];
+                const Line& below = rows[size_t(step / 2 + 1)];
+                // Within a pixel: the glyph's edge is smoothed.
+                EXPECT_LE(head.box.top, above.bottom) << what << " touches the line above";
+                EXPECT_GE(head.box.bottom, below.top - 1) << what << " touches the line below";
+                EXPECT_GE(head.box.top, above.top - 1) << what << " stands no higher than the line above";
+                EXPECT_LE(head.box.bottom, below.bottom) << what << " stands no lower than the line below";
+            } else {
+                const Line& line = rows[size_t(step / 2)];
+                EXPECT_GE(tall, space - 1.0) << what << " is a space of " << space << " pixels tall";
+                EXPECT_LE(tall, space + thick + 1.0) << what << " is a space of " << space << " pixels tall";
+                // A line's pen hangs below its y: the head's middle is within half its
+                // thickness and a pixel of the line's.
+                EXPECT_NEAR((head.box.top + head.box.bottom) / 2.0, (line.top + line.bottom) / 2.0, thick / 2.0 + 1.0)
+                    << what << " stands on its line";
+            }
+            ++heads;
+        };
+        std::vector<Note*> quarters;
         for (El* e = staff->next; e && !e->isListEnd(); e = e->next) {
             if (e->getKind() != kElNote || e->isHidden())
                 continue;
-            ScRect at;
-            e->getBounds(at, 1);
-            staff->x = float(400 - at.left);
-            const Ink head = inkOf(*score, e, width, height);
-            ASSERT_GT(head.box.height(), 0) << "the head at tick " << e->time << " draws";
-            const double tall = double(head.box.height());
-            if (size == 100) {
-                fullSpace = space;
-                fullHead = std::max(fullHead, tall);
-            }
-            EXPECT_NEAR(tall, fullHead * shown / 100.0, 1.0)
-                << "the head at tick " << e->time << ": " << tall << " pixels, at full size " << fullHead;
-            EXPECT_LE(tall, space + 1.0) << "the head at tick " << e->time << " stands taller than a space of "
-                                          << space << " pixels";
-            ++heads;
+            auto* note = static_cast<Note*>(e);
+            if (note->time < 1920)
+                quarters.push_back(note);
+            const std::string what = "the head at tick " + std::to_string(e->time);
+            measure(*note, int32_t(e->time), what.c_str());
         }
-        EXPECT_EQ(heads, 4);
+        EXPECT_EQ(heads, 7);
+        ASSERT_EQ(quarters.size(), 4u);
+        for (const int8_t shape : drumHeads)
+            for (Note* note : quarters) {
+                note->head = shape;
+                const std::string what = "head shape " + std::to_string(shape) + " at tick " + std::to_string(note->time);
+                measure(*note, 10000 * shape + int32_t(note->time), what.c_str());
+                note->head = -1;
+            }
+        if (size == 100)
+            fullSpace = space;
         EXPECT_NEAR(space, fullSpace * shown / 100.0, 1.0) << "the line space follows the size";
     }
     frame.viewFlags = 0;

@@ -47,7 +47,8 @@ URect boxOf(int16_t symbol)
 
 TEST_F(ScoreSymbolsTest, TheTableHoldsItsBoxesWithRightEdgesOnTheUnit)
 {
-    // Codes, tops and bottoms as built in; right edges rounded to multiples of 16.
+    // Codes, tops and bottoms as built in, but the heads of a staff space one line distance
+    // (96) tall about their line; right edges rounded to multiples of 16.
     int64_t sum = 0, rights = 0;
     for (int16_t i = 0; i < ScoreSymbols::kCount; ++i) {
         const ScSymbolEntry& e = ScoreSymbols::entry(i);
@@ -57,11 +58,15 @@ TEST_F(ScoreSymbolsTest, TheTableHoldsItsBoxesWithRightEdgesOnTheUnit)
         if (i != ScoreSymbols::kInvisibleHead)
             rights += int64_t(i + 1) * e.right;
     }
-    EXPECT_EQ(sum, 22187972);
+    EXPECT_EQ(sum, 22216765);
     EXPECT_EQ(rights, 3606640);
     EXPECT_EQ(boxOf(9), URect(0, -48, 112, 48));
     EXPECT_EQ(boxOf(7), URect(0, -48, 160, 48)) << "160 stays";
     EXPECT_EQ(boxOf(128), URect(0, 0, 112, 0)) << "the invisible head takes the black head's width";
+    EXPECT_EQ(boxOf(8), URect(0, -48, 112, 48)) << "the half head, 104 tall as built in";
+    EXPECT_EQ(boxOf(75), URect(0, -48, 112, 48)) << "the cross head, 120 tall as built in";
+    EXPECT_EQ(boxOf(93), URect(0, -96, 112, 94)) << "a slash stands over two spaces";
+    EXPECT_EQ(boxOf(106), URect(0, -34, 80, 34)) << "the small head keeps its size";
     EXPECT_EQ(symbolCode(0), 133);
     EXPECT_EQ(symbolCode(215), 249);
     EXPECT_EQ(symbolIndex(41), 9);
