@@ -127,7 +127,8 @@ TEST_F(AppPreferences, CtrlCommaOpensThePagesAndAChangeTakesEffectAndIsReadByThe
     UController::setToolTipsEnabled(true);
     PApplication* application = startOnTheDemo();
     ASSERT_NE(application, nullptr);
-    const std::string project = (folders.root() / "demo" / "Demo.lpr").string();
+    // Where startOnTheDemo made the demo, for the next start to open it again.
+    const std::string project = (folders.root() / "demo" / "Demo" / "Demo.lpr").string();
     std::vector<std::string> pages;
     bool tipsBefore = false, tipsAfter = true, closed = false;
     runSteps(*application,
@@ -177,7 +178,12 @@ TEST_F(AppPreferences, CtrlCommaOpensThePagesAndAChangeTakesEffectAndIsReadByThe
     application = new PApplication();
     application->setStartupProjects({project});
     int32_t storedTips = -1;
+    bool reopened = false;
     runSteps(*application, {[&] {
+                                // The start opens the demo again before it is idle.
+                                reopened = activeProjectOf(*application) != nullptr;
+                                if (!reopened)
+                                    return false;
                                 FDefaultPool::lookupInt(GApplication::kSection, "Show Tips", storedTips);
                                 // The menu item opens the same dialog; Esc closes it.
                                 return host.scriptMenuChoice({"Edit", "Preferences..."});
@@ -196,6 +202,7 @@ TEST_F(AppPreferences, CtrlCommaOpensThePagesAndAChangeTakesEffectAndIsReadByThe
                             }});
     application->release();
     EXPECT_EQ(storedTips, 0) << "the next start did not read the unticked Show Tips";
+    EXPECT_TRUE(reopened) << "the next start did not open the demo";
     EXPECT_TRUE(closed);
     UController::setToolTipsEnabled(true);
 }
