@@ -400,7 +400,7 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
     Take take;
     std::vector<std::string> keysBefore, keysAfter, portsAfter, outBefore, outAfter;
     bool restarted = false;
-    double restingAt = -1.0;
+    double takeFrom = 0.0;
     std::vector<JackKeyboard::Message> played;
     std::chrono::steady_clock::time_point servedAt, portsAt;
     jack_client_t* probe = nullptr;
@@ -440,7 +440,6 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
               }),
         until("the lost clients are closed", [&] { return jack::mayOpenClient(); }),
         [&] {
-            restingAt = gTransport().getPositionSeconds();
             restarted = server.restart();
             servedAt = std::chrono::steady_clock::now();
             probe = restarted ? server.openClient("probe") : nullptr;
@@ -455,10 +454,30 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
                           return false;
                   return true;
               }),
+        // The deck takes up the returned server's transport, at rest where that stands (its
+        // first frame), with the engine on the device again: the take starts there. Under
+        // load that came up to 0.3 s after the MIDI ports; a Record clicked before it raced
+        // the deck's move and the take now and then lost its note.
+        until("the program rests where the returned server's transport stands",
+              [&] {
+                  if (!probe)
+                      return true;
+                  jack_position_t position{};
+                  if (jack_transport_query(probe, &position) != JackTransportStopped)
+                      return false;
+                  char name[33] = {};
+                  const int32_t play = gTransport().getPlayState();
+                  audio::JackAudio* device = ZOVJackTransport::jackDevice();
+                  return engineGetCurrentDriverName(name) && std::string(name) == engineDriver && device &&
+                         device->isRunning() && ZOVJackTransport::instance().following() && !gTransport().isBusy() &&
+                         play != TGTransport::kRunning && play != TGTransport::kStarting &&
+                         std::llround(gTransport().getPositionSeconds() * kRate) == int64_t(position.frame);
+              }),
         [&] {
             portsAt = std::chrono::steady_clock::now();
+            takeFrom = gTransport().getPositionSeconds();
             // The keyboard comes back after the program, and plays a note half a second into the take.
-            const auto from = jack_nframes_t(std::lround(restingAt * kRate));
+            const auto from = jack_nframes_t(std::lround(takeFrom * kRate));
             played = {{from + kRate / 2, 0x90, 64, 100}, {from + kRate / 2 + kRate / 10, 0x80, 64, 0}};
             keys = std::make_unique<JackKeyboard>(server, played, kLatency);
             effect = std::make_unique<audio::testing::JackTestClient>(server, "reverb", 1, 0, 0);
@@ -481,7 +500,7 @@ TEST_F(AppJackMidiRecording, AfterALostServerReturnsTheMidiPortsComeBackConnecte
         },
         until("the transport records", [&] { return device().isRecording() && device().isRunning(); }),
         until("the keyboard played its note", [&] { return keys->sent() == played.size(); }),
-        until("the transport passed the note's end", [&] { return gTransport().getPositionSeconds() > restingAt + 0.8; }),
+        until("the transport passed the note's end", [&] { return gTransport().getPositionSeconds() > takeFrom + 0.8; }),
         [&] {
             clickOnPanel("stop");
             return true;

@@ -454,7 +454,8 @@ class JackPatchBay {
 public:
     JackPatchBay(const JackTestServer& server, std::vector<std::pair<std::string, std::string>> connections,
                  bool once = false)
-        : client_(server.openClient("patchbay")), connections_(std::move(connections)), once_(once)
+        : client_(server.openClient("patchbay")), connections_(std::move(connections)), count_(connections_.size()),
+          once_(once)
     {
         if (!client_)
             return;
@@ -502,6 +503,14 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         return registrations_;
     }
+    // With `once`: waits until every connection has been made (the bay makes each a moment
+    // after its port appears), within `bound`; how many were made.
+    size_t waitUntilMade(std::chrono::steady_clock::duration bound)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        madeChanged_.wait_for(hold, bound, [&] { return made_ >= count_; });
+        return made_;
+    }
 
 private:
     // Off the notification thread, which may not connect: after every registration.
@@ -513,21 +522,31 @@ private:
             changed_.wait(hold, [&] { return quit_ || changes_ != seen; });
             seen = changes_;
             hold.unlock();
+            size_t made = 0;
             for (auto& [from, to] : connections_)
-                if (!from.empty() && jack_connect(client_, from.c_str(), to.c_str()) == 0 && once_)
+                if (!from.empty() && jack_connect(client_, from.c_str(), to.c_str()) == 0 && once_) {
                     from.clear(); // made: not again
+                    ++made;
+                }
             hold.lock();
+            if (made > 0) {
+                made_ += made;
+                madeChanged_.notify_all();
+            }
         }
     }
 
     jack_client_t* client_ = nullptr;
     std::vector<std::pair<std::string, std::string>> connections_;
+    const size_t count_;
     const bool once_;
     std::map<std::string, int> registrations_;
     std::atomic<int> appeared_{0};
     std::mutex lock_;
     std::condition_variable changed_;
+    std::condition_variable madeChanged_;
     uint64_t changes_ = 0;
+    size_t made_ = 0;
     bool quit_ = false;
     std::thread connector_;
 };
@@ -2878,8 +2897,9 @@ TEST_F(CliPlayTest, ATakeEndedByAnInterruptIsKeptAndSaved)
 
 // The program's ports are registered once a run: a patch bay that connects them the first time
 // they appear (as a session manager restoring its connections does) finds the connections
-// still there when the play or the take starts, and saw each port registered once (a take's
-// inputs too).
+// still there once the play or the take has started, and saw each port registered once (a
+// take's inputs too). A take's inputs appear only a moment before it starts, so the bay may
+// make their connections just after the start line: the check waits until it made them all.
 TEST_F(CliPlayTest, PortsAreRegisteredOnceSoThatConnectionsMadeAsTheyAppearHold)
 {
     const struct {
@@ -2914,10 +2934,12 @@ TEST_F(CliPlayTest, PortsAreRegisteredOnceSoThatConnectionsMadeAsTheyAppearHold)
         arguments[3] = file;
         std::vector<std::string> lost;
         bool seen = false;
+        size_t made = 0;
         const CliRun run = cli(arguments, [&](pid_t, const std::string& out) {
             if (out.find(c.started) == std::string::npos)
                 return false;
             seen = true;
+            made = bay.waitUntilMade(std::chrono::seconds(10));
             for (const auto& [from, to] : connections)
                 if (jack_port_t* port = jack_port_by_name(bay.client(), from.c_str());
                     !port || !jack_port_connected_to(port, to.c_str()))
@@ -2926,6 +2948,7 @@ TEST_F(CliPlayTest, PortsAreRegisteredOnceSoThatConnectionsMadeAsTheyAppearHold)
         });
         ASSERT_EQ(run.code, 0) << run.err;
         ASSERT_TRUE(seen) << run.out;
+        EXPECT_EQ(made, connections.size()) << "the patch bay could not make its connections while the run lasted";
         EXPECT_TRUE(lost.empty()) << lost.front() << " lost when the device started";
         std::map<std::string, int> once;
         for (const std::string& port : c.ports)
