@@ -104,6 +104,15 @@ else()
 endif()
 set(LUMETRA_LIBRARY_KIND ${LUMETRA_LIBRARY_KIND_DEFAULT} CACHE STRING "How the project's libraries are linked: STATIC or SHARED")
 
+# The optimised programs carry the C++ library they use: binding the shared one's symbols was
+# a ninth of a short command's start (lumetra-cli info: 14.2 M instructions, 12.3 M with it
+# inside). Only where every project library is inside the program too: a shared project
+# library would bring the shared C++ library beside it. What a program opens later (plug-ins,
+# codecs, the time and pitch library) takes the shared one behind C interfaces.
+if(LUMETRA_LIBRARY_KIND STREQUAL "STATIC" AND NOT LUMETRA_SANITIZE AND NOT LUMETRA_FUZZ)
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -static-libstdc++")
+endif()
+
 # How a process of the shared tree finds and binds its ~160 project libraries. Its start was
 # about half the loader's: every library searched for through every other's folder (some 16,000
 # failed opens a program test) and every symbolic relocation looked up along 320 objects.

@@ -23,7 +23,7 @@ lumetra_layer(platform_midi                   2 core "MIDI client, ports and end
 lumetra_layer(platform_joystick               3 ui   "the first joystick SDL reports: two axes and a button, polled")
 lumetra_layer(platform_raster                 2 ui   "the pixel-exact drawing core with FreeType text and PNG dumps")
 lumetra_layer(platform_print                3 ui   "print sessions: page formats, printers, PDF through cairo, PNG pages, the spooler")
-lumetra_layer(platform_net                   1 core "IPv4 sockets with bounded waits, name lookups, the TLS client session")
+lumetra_layer(platform_net                   2 core "IPv4 sockets with bounded waits, name lookups, the TLS client session")
 lumetra_layer(platform_textobject           1 core "the multi-line text object: wrapped lines, selection, undo")
 lumetra_layer(platform_ui                     3 ui   "the window server: windows, menus, cursors, events; headless and SDL2 backends")
 lumetra_layer(foundation                      4 core "object root, containers, text, threads, object registration")

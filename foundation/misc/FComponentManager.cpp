@@ -68,6 +68,12 @@ void FComponent::getModuleName(CmStr& out) const
     out = name->c_str();
 }
 
+void FComponent::setAvailable(bool available)
+{
+    if (available_.exchange(available, std::memory_order_relaxed) != available)
+        FComponentManager::noteChange();
+}
+
 CmObject* FComponent::create(CmObject* context)
 {
     CmObject* made = factory_ ? factory_(context) : nullptr;
@@ -153,6 +159,7 @@ FComponent* FComponentManager::addComponent(FComponent* component)
     auto at = std::upper_bound(l.components.begin(), l.components.end(), component,
                                [](const FComponent* a, const FComponent* b) { return a->compare(b) < 0; });
     l.components.insert(at, component);
+    noteChange();
     return component;
 }
 
@@ -167,10 +174,20 @@ int32_t FComponentManager::removeComponents(const std::function<bool(const FComp
         removed.assign(kept, l.components.end());
         l.components.erase(kept, l.components.end());
     }
+    if (!removed.empty())
+        noteChange();
     for (FComponent* component : removed)
         component->release();
     return int32_t(removed.size());
 }
+
+namespace {
+std::atomic<uint64_t> gChanges{0};
+} // namespace
+
+uint64_t FComponentManager::changeCount() { return gChanges.load(std::memory_order_acquire); }
+
+void FComponentManager::noteChange() { gChanges.fetch_add(1, std::memory_order_acq_rel); }
 
 int32_t FComponentManager::countComponents(const char* category)
 {
@@ -390,6 +407,7 @@ void FComponentManager::resetForTesting()
     l.components.clear();
     l.views.clear();
     l.listeners.clear();
+    noteChange();
 }
 
 FComponentManager::EmptiedForTesting::EmptiedForTesting()
@@ -399,6 +417,7 @@ FComponentManager::EmptiedForTesting::EmptiedForTesting()
     components_.swap(l.components);
     views_.swap(l.views);
     listeners_.swap(l.listeners);
+    noteChange();
 }
 
 FComponentManager::EmptiedForTesting::~EmptiedForTesting()
@@ -409,6 +428,7 @@ FComponentManager::EmptiedForTesting::~EmptiedForTesting()
     l.components.swap(components_);
     l.views.swap(views_);
     l.listeners.swap(listeners_);
+    noteChange();
 }
 
 void registerComponentClasses()

@@ -57,7 +57,8 @@ public:
     int32_t getFlags() const { return flags_; }
     const UniqueID& getClassId() const { return classId_; }
     bool isAvailable() const { return available_.load(std::memory_order_relaxed); }
-    void setAvailable(bool available) { available_.store(available, std::memory_order_relaxed); }
+    // A change counts among the manager's changes (FComponentManager::changeCount).
+    void setAvailable(bool available);
 
 protected:
     FComponentFactory factory_ = nullptr;
@@ -115,6 +116,10 @@ public:
     // Takes every component the predicate picks out of the lists and releases it; answers
     // how many.
     static int32_t removeComponents(const std::function<bool(const FComponent*)>& which);
+
+    // Goes up whenever a component is added or removed or its availability changes: a list
+    // made from the components holds while it stays the same.
+    static uint64_t changeCount();
 
     // Scans for new modules first, then answers the number of components of the category.
     static int32_t countComponents(const char* category);
@@ -180,6 +185,10 @@ public:
         std::vector<FViewComponent*> views_;
         std::vector<FComponentListener*> listeners_;
     };
+
+private:
+    friend class FComponent;
+    static void noteChange();
 };
 
 } // namespace lumetra

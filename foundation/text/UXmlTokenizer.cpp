@@ -294,7 +294,9 @@ bool UXmlTokenizer::parse(const char* endTag)
     if (depth_ >= kMaxDepth)
         return fail("Elements nested too deeply");
     if (static_cast<int32_t>(levels_.size()) <= depth_)
-        levels_.push_back(std::make_unique<Level>());
+        // Not cleared: every reader ends what it writes, and only that is read. A level's
+        // 32 KB then costs the pages its texts reach, not all of them.
+        levels_.push_back(std::make_unique_for_overwrite<Level>());
     Level& level = *levels_[static_cast<size_t>(depth_)];
     struct DepthScope {
         int32_t& depth;

@@ -5,7 +5,9 @@
 #include "foundation/text/CmStr.h"
 #include "midi/effects/PMidiEffectBase.h"
 
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,28 +17,53 @@ PEffectListValue::PEffectListValue() { rebuild(); }
 
 CmObject* PEffectListValue::clone() const { return new PEffectListValue(*this); }
 
+namespace {
+
+// The effect components offered, as the manager last had them: every slot of every channel
+// lists the same, and a project's channels rebuild their lists many times as they are read.
+struct OfferedComponents {
+    uint64_t changes = ~uint64_t(0);
+    bool noEffect = false;
+    std::vector<std::string> names;
+};
+
+OfferedComponents offeredComponents()
+{
+    static std::mutex lock;
+    static OfferedComponents* kept = new OfferedComponents; // never destroyed: used until exit
+    const std::lock_guard guard(lock);
+    const uint64_t changes = FComponentManager::changeCount();
+    if (kept->changes != changes) {
+        OfferedComponents made;
+        made.changes = changes;
+        const char* category = PMidiEffectBase::kModuleCategory;
+        // Walked without a count: counting scans the module folders again, which every slot's
+        // list need not do.
+        for (int32_t i = 0;; ++i) {
+            const FComponent* component = FComponentManager::findComponent(category, i);
+            if (!component)
+                break;
+            if (std::strcmp(component->getName().text(), PMidiEffectBase::kNoEffect) == 0)
+                made.noEffect = true;
+            else if (component->isAvailable())
+                made.names.emplace_back(component->getName().text());
+        }
+        *kept = std::move(made);
+    }
+    return *kept;
+}
+
+} // namespace
+
 void PEffectListValue::rebuild()
 {
     const char* selected = getValue() >= 0 ? getSelectedName() : nullptr;
     const std::string kept = selected ? selected : "";
-    std::vector<std::string> names;
-    bool noEffect = false;
-    const char* category = PMidiEffectBase::kModuleCategory;
-    // Walked without a count: counting scans the module folders again, which every slot's
-    // list need not do.
-    for (int32_t i = 0;; ++i) {
-        const FComponent* component = FComponentManager::findComponent(category, i);
-        if (!component)
-            break;
-        if (std::strcmp(component->getName().text(), PMidiEffectBase::kNoEffect) == 0)
-            noEffect = true;
-        else if (component->isAvailable())
-            names.emplace_back(component->getName().text());
-    }
+    const OfferedComponents components = offeredComponents();
     removeAll();
-    if (noEffect)
+    if (components.noEffect)
         appendString(PMidiEffectBase::kNoEffect);
-    for (const std::string& name : names)
+    for (const std::string& name : components.names)
         appendString(name.c_str());
     // The effects made by class follow the components.
     for (int32_t i = 0; const char* offered = PMidiEffectBase::getOfferedByClass(i); ++i)

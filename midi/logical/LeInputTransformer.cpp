@@ -135,8 +135,10 @@ void LeInputTransformer::publish()
     auto* made = new Published;
     for (int32_t i = 0; i < kModules; ++i) {
         Module& module = made->modules[size_t(i)];
-        module.preset = leLiveCopy(*modules_[size_t(i)]);
-        module.active = module.preset && active_[size_t(i)]->getValue() != 0;
+        // The events meet only the active modules: a copy of another is never read.
+        if (active_[size_t(i)]->getValue() != 0)
+            module.preset = leLiveCopy(*modules_[size_t(i)]);
+        module.active = module.preset != nullptr;
         module.function = modules_[size_t(i)]->function->getValue();
         made->anyActive = made->anyActive || module.active;
     }

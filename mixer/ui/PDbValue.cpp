@@ -1,11 +1,11 @@
 #include "mixer/ui/PDbValue.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "foundation/object/FClass.h"
-#include "foundation/object/FInitializer.h"
 #include "midi/numeric/NumericHelpers.h"
 #include "mixer/ui/MixerValueTexts.h"
 #include "mixer/ui/ValueCopy.h"
@@ -14,8 +14,29 @@ namespace lumetra {
 
 namespace {
 
-char gTexts[129][8];
-bool gTextsBuilt = false;
+using Texts = std::array<std::array<char, 8>, 129>;
+
+// "-∞" at 0, "0" at 128, the dB of step / 128 between (whole numbers to -20, half dB steps to
+// -10, tenths above); made at the first text asked for, which most commands never ask.
+const Texts& texts()
+{
+    static const Texts made = [] {
+        Texts t{};
+        std::snprintf(t[0].data(), t[0].size(), "%s", kMinusInfinityText);
+        std::snprintf(t[128].data(), t[128].size(), "0");
+        for (int32_t i = 1; i <= 127; ++i) {
+            const double d = gainToDb(i / 128.0);
+            if (d <= -20.0)
+                std::snprintf(t[i].data(), t[i].size(), "%d", int32_t(d));
+            else if (d < -10.0)
+                std::snprintf(t[i].data(), t[i].size(), "%.1f", std::floor(2.0 * d) / 2.0);
+            else
+                std::snprintf(t[i].data(), t[i].size(), "%.1f", d);
+        }
+        return t;
+    }();
+    return made;
+}
 
 } // namespace
 
@@ -49,29 +70,9 @@ float PDbValue::getGain() const { return float(dbToGain(getFloatValue())); }
 void PDbValue::setGain(float gain) { setFloatValue(float(gainToDb(gain))); }
 void PDbValue::changeGain(float gain) { changeFloatValue(float(gainToDb(gain))); }
 
-bool PDbDisplayValue::buildTexts()
-{
-    if (gTextsBuilt)
-        return true;
-    std::snprintf(gTexts[0], sizeof gTexts[0], "%s", kMinusInfinityText);
-    std::snprintf(gTexts[128], sizeof gTexts[128], "0");
-    for (int32_t i = 1; i <= 127; ++i) {
-        const double d = gainToDb(i / 128.0);
-        if (d <= -20.0)
-            std::snprintf(gTexts[i], sizeof gTexts[i], "%d", int32_t(d));
-        else if (d < -10.0)
-            std::snprintf(gTexts[i], sizeof gTexts[i], "%.1f", std::floor(2.0 * d) / 2.0);
-        else
-            std::snprintf(gTexts[i], sizeof gTexts[i], "%.1f", d);
-    }
-    gTextsBuilt = true;
-    return true;
-}
-
 const char* PDbDisplayValue::textAt(int32_t index)
 {
-    buildTexts(); // a value shown before the start-up hooks ran still has its text
-    return index >= 0 && index <= 128 ? gTexts[index] : "";
+    return index >= 0 && index <= 128 ? texts()[size_t(index)].data() : "";
 }
 
 CmObject* PDbDisplayValue::clone() const { return copyIntValue(*this, new PDbDisplayValue); }
@@ -82,7 +83,6 @@ void registerDbValueClasses()
 {
     registerClass<PDbValue>(UFloatValue::classRecord(), &createDefaultInstance<PDbValue>);
     registerClass<PDbDisplayValue>(UIntValue::classRecord(), &createDefaultInstance<PDbDisplayValue>);
-    static FInitializer texts(&PDbDisplayValue::buildTexts, "PDbDisplayValue");
 }
 
 } // namespace lumetra

@@ -29,9 +29,8 @@ public:
     CmObject* clone() const override;
     void getString(CmStr& text) const override;
 
-    // Fills the table once: "-∞" at 0, "0" at 128, the dB of step / 128 between (whole
-    // numbers to -20, half dB steps to -10, tenths above).
-    static bool buildTexts();
+    // "-∞" at 0, "0" at 128, the dB of step / 128 between (whole numbers to -20, half dB
+    // steps to -10, tenths above); "" outside.
     static const char* textAt(int32_t index);
 };
 

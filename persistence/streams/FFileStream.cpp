@@ -78,7 +78,7 @@ void FFileStream::attachFile(std::FILE* file)
     file_ = file;
     if (file_) {
         if (!buffer_)
-            buffer_ = std::make_unique<char[]>(kStdioBufferSize);
+            buffer_ = std::make_unique_for_overwrite<char[]>(kStdioBufferSize); // stdio fills it
         std::setvbuf(file_, buffer_.get(), _IOFBF, kStdioBufferSize);
     }
     lastAccess_ = -1;

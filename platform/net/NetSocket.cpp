@@ -1,13 +1,13 @@
 #include "platform/net/NetSocket.h"
 
+#include "platform/bundle/FLibraryFunctions.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <mutex>
 #include <gnutls/gnutls.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -321,41 +321,30 @@ namespace {
 constexpr const char* kTlsLibrary = "libgnutls.so.30";
 
 struct Tls {
-#define LUMETRA_TLS_SLOT(name) decltype(&::name) name = nullptr;
-    LUMETRA_TLS_FUNCTIONS(LUMETRA_TLS_SLOT)
-#undef LUMETRA_TLS_SLOT
-    // The library's own release function, which it exports as a variable.
-    gnutls_free_function free = nullptr;
+    LUMETRA_TLS_FUNCTIONS(LUMETRA_LIBRARY_SLOT)
+    // The library's own release function, which it exports as a variable: the variable.
+    gnutls_free_function* freeFunction = nullptr;
     std::string error; // why TLS cannot be used; "" when it can
+
+    template <class Visit>
+    void eachFunction(Visit&& visit)
+    {
+        LUMETRA_TLS_FUNCTIONS(LUMETRA_LIBRARY_VISIT_ONE)
+        visit("gnutls_free", freeFunction);
+    }
 };
 
 const Tls& tls()
 {
-    static Tls result;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // By its exact file name, as the system's own search finds it (this layer is below
-        // the bundle loader); it stays loaded for the process.
-        void* library = ::dlopen(kTlsLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            result.error = std::string("the TLS library (") + kTlsLibrary + ") is not installed";
-            return;
-        }
-        std::string absent;
-#define LUMETRA_TLS_FIND(name)                                                                 \
-    result.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));                 \
-    if (!result.name)                                                                          \
-        absent += std::string(absent.empty() ? "" : ", ") + #name;
-        LUMETRA_TLS_FUNCTIONS(LUMETRA_TLS_FIND)
-#undef LUMETRA_TLS_FIND
-        if (auto* freeFunction = static_cast<gnutls_free_function*>(::dlsym(library, "gnutls_free")))
-            result.free = *freeFunction;
-        else
-            absent += std::string(absent.empty() ? "" : ", ") + "gnutls_free";
-        if (!absent.empty())
-            result.error = std::string("the TLS library installed lacks ") + absent;
-    });
-    return result;
+    // Filled once, kept for the process; the library stays loaded.
+    static const Tls* const result = [] {
+        auto* table = new Tls;
+        FLibraryFunctions functions({kTlsLibrary});
+        if (!functions.fill(*table))
+            table->error = functions.error("the TLS library");
+        return table;
+    }();
+    return *result;
 }
 
 } // namespace
@@ -422,7 +411,7 @@ bool TlsClient::start(int32_t fd, const char* hostName, std::string* reason)
             gnutls_datum_t text{};
             if (api.gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) == 0) {
                 why = reinterpret_cast<const char*>(text.data);
-                api.free(text.data);
+                (*api.freeFunction)(text.data);
             }
         }
         say(reason, "the secure connection to \"" + host + "\" failed: " + why);

@@ -1,13 +1,12 @@
 #include "audio/files/codecs/MPEGAudioFrameHeader.h"
 
 #include "foundation/object/FClass.h"
-#include "foundation/object/FInitializer.h"
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslator.h"
 #include "persistence/streams/FStream.h"
 
 #include <cstdio>
-#include <vector>
+#include <array>
 
 namespace lumetra {
 
@@ -38,27 +37,38 @@ constexpr int32_t kSampleRates[4][4] = {
     {44100, 48000, 32000, 0},
 };
 
-// Indexed by byte 1 x 256 + byte 2; written once, read without locking afterwards.
-const std::vector<uint16_t>& frameLengthTable()
+// The length of a frame whose header has sync and these second and third bytes, by the same
+// fields as computeFrameLength; kInvalidFrameLength where the header is not valid or has none.
+constexpr uint16_t frameLengthOf(int b1, int b2)
 {
-    static const std::vector<uint16_t> table = [] {
-        std::vector<uint16_t> lengths(65536, 0);
-        MPEGAudioFrameHeader header;
-        for (int b1 = 0xE0; b1 <= 0xFF; ++b1)
-            for (int b2 = 0; b2 <= 0xFF; ++b2) {
-                const uint8_t bytes[4] = {0xFF, uint8_t(b1), uint8_t(b2), 0};
-                int32_t length = MPEGAudioFrameHeader::kInvalidFrameLength;
-                if (header.setBytes(bytes)) {
-                    const int32_t computed = header.computeFrameLength();
-                    if (computed > 0)
-                        length = computed;
-                }
-                lengths[size_t(b1 * 256 + b2)] = uint16_t(length);
-            }
-        return lengths;
-    }();
-    return table;
+    const int version = (b1 >> 3) & 3;
+    const int layer = (b1 >> 1) & 3;
+    if (version == 1 || layer == 0)
+        return MPEGAudioFrameHeader::kInvalidFrameLength;
+    const int64_t bitRate = int64_t(kBitRates[version == 3 ? 0 : 1][layer][b2 >> 4]) * 1000;
+    const int64_t sampleRate = kSampleRates[version][(b2 >> 2) & 3];
+    if (bitRate == 0 || sampleRate == 0)
+        return MPEGAudioFrameHeader::kInvalidFrameLength;
+    const int64_t padding = (b2 >> 1) & 1;
+    int64_t length = 0;
+    switch (layer) {
+    case 3: length = (12 * bitRate / sampleRate + padding) * 4; break;
+    case 2: length = 144 * bitRate / sampleRate + padding; break;
+    default: length = (version == 3 ? 144 : 72) * bitRate / sampleRate + padding; break;
+    }
+    return length > 0 ? uint16_t(length) : uint16_t(MPEGAudioFrameHeader::kInvalidFrameLength);
 }
+
+// Second bytes from 0xE0 (the rest of the sync) by third byte, made by the compiler: a table
+// built at start cost every command a 128 KB fill that only MPEG files use.
+constexpr int kFirstSyncByte = 0xE0;
+constexpr auto kFrameLengths = [] {
+    std::array<uint16_t, (256 - kFirstSyncByte) * 256> lengths{};
+    for (int b1 = kFirstSyncByte; b1 <= 0xFF; ++b1)
+        for (int b2 = 0; b2 <= 0xFF; ++b2)
+            lengths[size_t((b1 - kFirstSyncByte) * 256 + b2)] = frameLengthOf(b1, b2);
+    return lengths;
+}();
 
 } // namespace
 
@@ -142,7 +152,9 @@ int32_t MPEGAudioFrameHeader::computeFrameLength() const
 
 int32_t MPEGAudioFrameHeader::getFrameLength() const
 {
-    return frameLengthTable()[size_t(bytes_[1]) * 256 + bytes_[2]];
+    if (bytes_[1] < kFirstSyncByte)
+        return 0;
+    return kFrameLengths[size_t(bytes_[1] - kFirstSyncByte) * 256 + bytes_[2]];
 }
 
 void MPEGAudioFrameHeader::describe(CmStr& text) const
@@ -166,16 +178,9 @@ void MPEGAudioFrameHeader::describe(CmStr& text) const
     text.append(isOriginal() ? " On" : " Off");
 }
 
-bool MPEGAudioFrameHeader::startUp()
-{
-    frameLengthTable();
-    return true;
-}
-
 void registerMPEGAudioFrameHeaderClasses()
 {
     registerClass<MPEGAudioFrameHeader>(CmObject::classRecord(), &createDefaultInstance<MPEGAudioFrameHeader>);
-    static FInitializer hook(&MPEGAudioFrameHeader::startUp, "MPEGAudioFrameHeader");
 }
 
 } // namespace lumetra

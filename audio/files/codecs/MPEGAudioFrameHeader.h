@@ -60,17 +60,13 @@ public:
     int64_t getSamplesPerFrame() const;
     // Bytes, from the fields; 0 when the bit rate or the sample rate is 0.
     int32_t computeFrameLength() const;
-    // Bytes, from the process-wide table: kInvalidFrameLength for a header with sync that
+    // Bytes, from the table made at compile time: kInvalidFrameLength for a header with sync that
     // is not valid or has no length, 0 without sync.
     int32_t getFrameLength() const;
 
     // Appends the description for the user: version and layer, bit rate, channel mode,
     // copyright and original flags.
     void describe(CmStr& text) const;
-
-    // Fills the process-wide frame-length table (the start-up hook; later calls find it
-    // filled).
-    static bool startUp();
 
 private:
     std::array<uint8_t, 4> bytes_{};

@@ -839,6 +839,14 @@ TEST_F(MidiEffectsComponents, TheSlotListOffersNoEffectFirstThenTheAvailableEffe
     EXPECT_STREQ(list.getStringAt(2), "Hidden");
     EXPECT_STREQ(list.getSelectedName(), "Hidden");
     EXPECT_EQ(list.getMax(), 2);
+    // A list made after a component went offers it no more, nor one made anew.
+    const auto arpeggio = [](const FComponent* c) { return c->getName().compare("Arpeggio") == 0; };
+    EXPECT_EQ(FComponentManager::removeComponents(arpeggio), 1);
+    list.rebuild();
+    EXPECT_FALSE(list.containsString("Arpeggio"));
+    PEffectListValue later;
+    ASSERT_EQ(later.countStrings(), 1);
+    EXPECT_STREQ(later.getStringAt(0), "No Effect");
 }
 
 TEST(MidiEffectsTest, EachClassAnswersItsOwnNameExactlyAndEveryBase)

@@ -429,11 +429,11 @@ public:
         bool counts = false; // holds a letter, a digit or a quoted text
     };
 
-    Reader(CTMScriptParser& parser, const uint8_t* bytes, size_t length) : parser_(parser), text_(kBufferSize, kLineEnd)
+    Reader(CTMScriptParser& parser, const uint8_t* bytes, size_t length) : parser_(parser)
     {
         if (bytes && length > 0) {
             end_ = std::min(length, kBufferSize);
-            std::memcpy(text_.data(), bytes, end_);
+            text_.assign(bytes, bytes + end_);
         }
     }
 
@@ -475,20 +475,20 @@ public:
 private:
     size_t nextLine(size_t line) const
     {
-        while (line < kBufferSize && text_[line] != kLineEnd)
+        while (line < kBufferSize && byteAt(line) != kLineEnd)
             ++line;
         return line + 1;
     }
     void skipBlanks(size_t& at) const
     {
-        while (at < kBufferSize && isBlank(text_[at]))
+        while (at < kBufferSize && isBlank(byteAt(at)))
             ++at;
     }
     std::string wordAt(size_t at) const
     {
         std::string word;
-        while (at < kBufferSize && isWordCharacter(text_[at]))
-            word += char(text_[at++]);
+        while (at < kBufferSize && isWordCharacter(byteAt(at)))
+            word += char(byteAt(at++));
         return word;
     }
     bool startsWithKeyword(size_t line) const
@@ -503,7 +503,7 @@ private:
     {
         std::vector<Field> fields;
         skipBlanks(at);
-        if (at >= kBufferSize || !isSeparator(text_[at]))
+        if (at >= kBufferSize || !isSeparator(byteAt(at)))
             return fields;
         for (;;) {
             // A run of separators; blanks between two of them leave an empty field.
@@ -511,7 +511,7 @@ private:
             for (;;) {
                 const size_t before = at;
                 skipBlanks(at);
-                if (at < kBufferSize && isSeparator(text_[at])) {
+                if (at < kBufferSize && isSeparator(byteAt(at))) {
                     if (at != before)
                         fields.push_back({});
                     ++at;
@@ -521,7 +521,7 @@ private:
             }
             if (at >= kBufferSize)
                 break;
-            if (text_[at] == kLineEnd) {
+            if (byteAt(at) == kLineEnd) {
                 // A separator at the end of a line continues the list on the next one.
                 const size_t following = at + 1;
                 if (following >= kTextLimit || startsWithKeyword(following))
@@ -529,13 +529,13 @@ private:
                 at = following;
                 next = nextLine(following);
                 skipBlanks(at);
-                if (at >= kBufferSize || text_[at] == kLineEnd)
+                if (at >= kBufferSize || byteAt(at) == kLineEnd)
                     break;
-                if (isSeparator(text_[at]))
+                if (isSeparator(byteAt(at)))
                     continue;
             }
             fields.push_back(readField(at));
-            if (at >= kBufferSize || text_[at] == kLineEnd)
+            if (at >= kBufferSize || byteAt(at) == kLineEnd)
                 break;
             // At a separator.
         }
@@ -545,21 +545,21 @@ private:
     Field readField(size_t& at)
     {
         Field field;
-        if (text_[at] == '"') {
+        if (byteAt(at) == '"') {
             field.counts = true;
             ++at;
-            while (at < kBufferSize && text_[at] != '"' && text_[at] != kLineEnd)
-                append(field, text_[at++]);
-            if (at < kBufferSize && text_[at] == '"')
+            while (at < kBufferSize && byteAt(at) != '"' && byteAt(at) != kLineEnd)
+                append(field, byteAt(at++));
+            if (at < kBufferSize && byteAt(at) == '"')
                 ++at;
-            while (at < kBufferSize && text_[at] != kLineEnd && !isSeparator(text_[at]))
+            while (at < kBufferSize && byteAt(at) != kLineEnd && !isSeparator(byteAt(at)))
                 ++at;
             return field;
         }
-        while (at < kBufferSize && text_[at] != kLineEnd && !isSeparator(text_[at])) {
-            if (isLetterOrDigit(text_[at]))
+        while (at < kBufferSize && byteAt(at) != kLineEnd && !isSeparator(byteAt(at))) {
+            if (isLetterOrDigit(byteAt(at)))
                 field.counts = true;
-            append(field, text_[at++]);
+            append(field, byteAt(at++));
         }
         return field;
     }
@@ -815,9 +815,13 @@ private:
         define(valueName_, std::move(table));
     }
 
+    // The buffer of kBufferSize bytes the script is read into: its text, then line ends, empty
+    // lines that change nothing (only the text is held).
+    uint8_t byteAt(size_t at) const { return at < end_ ? text_[at] : kLineEnd; }
+
     CTMScriptParser& parser_;
     std::vector<uint8_t> text_;
-    size_t end_ = 0; // the text's bytes at the front of text_
+    size_t end_ = 0; // the text's bytes, all of text_
     int32_t markers_ = 0;
     bool inBlock_ = false;
     std::string valueName_;
@@ -846,10 +850,11 @@ bool CTMScriptParser::parseFile(const std::string& path)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
-    std::vector<uint8_t> bytes(kBufferSize);
-    const size_t length = std::fread(bytes.data(), 1, kBufferSize, file);
+    // Not cleared: only the bytes read are looked at.
+    const std::unique_ptr<uint8_t[]> bytes(new uint8_t[kBufferSize]);
+    const size_t length = std::fread(bytes.get(), 1, kBufferSize, file);
     std::fclose(file);
-    return parseText(bytes.data(), length);
+    return parseText(bytes.get(), length);
 }
 
 int32_t CTMScriptParser::countDevices() const

@@ -172,15 +172,7 @@ TEST(LevelValues, DbValue)
 
 TEST(LevelValues, DbDisplayTexts)
 {
-    // The start-up hook is registered under its name and builds the table.
-    bool hooked = false;
-    for (int32_t i = 0; i < FInitializer::getHookCount(); ++i)
-        if (const FInitializer* hook = FInitializer::getHook(i); hook && hook->getName() &&
-                                                                 std::string(hook->getName()) == "PDbDisplayValue")
-            hooked = true;
-    EXPECT_TRUE(hooked || FInitializer::getHookCount() == 0);
-    EXPECT_TRUE(PDbDisplayValue::buildTexts());
-
+    // The texts are made when first asked for, with no start-up hook of their own.
     PDbDisplayValue display;
     const struct {
         int32_t value;
