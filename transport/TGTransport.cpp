@@ -148,6 +148,8 @@ bool TGTransport::popCommand(TTransportCommand& command, bool forTick)
             command = *last;
             commands_.erase(commands_.begin(), last.base());
         }
+        // Out of the queue, not yet where it goes: its target is where the transport is to be.
+        locateUnderWay_.store(command.seconds, std::memory_order_release);
     }
     countCommands();
     return true;
@@ -246,6 +248,27 @@ bool TGTransport::relocate(const TTime& position)
     return locate(position);
 }
 
+double TGTransport::getTargetSeconds()
+{
+    // Only the command lock, which nobody holds across a call: the deck asks with the engine
+    // paused, which a client the tick calls may wait for.
+    Hold hold(commandLock_);
+    for (auto command = commands_.rbegin(); command != commands_.rend(); ++command)
+        if (command->code == TTransportCommand::kLocate)
+            return command->seconds;
+    const double underWay = locateUnderWay_.load(std::memory_order_acquire);
+    return std::isnan(underWay) ? getPositionSeconds() : underWay;
+}
+
+bool TGTransport::relocateInPlace()
+{
+    const bool starting = getPendingCommand() == kPendingStart && getPlayState() != kRunning;
+    relocate(TTime(gSecondsDomain, getTargetSeconds()));
+    if (starting)
+        start();
+    return true;
+}
+
 void TGTransport::resync()
 {
     if (getPlayState() == kRunning) {
@@ -302,6 +325,7 @@ void TGTransport::processCommandsLocked(bool forTick)
             break;
         case TTransportCommand::kLocate:
             executeLocate(command.seconds);
+            locateUnderWay_.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_release);
             break;
         case TTransportCommand::kStart:
             executeStart();

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <list>
 
 namespace lumetra {
@@ -129,6 +130,13 @@ public:
     bool isFollowerRequest() const { return followerRequest_.load(std::memory_order_acquire); }
     // A locate that is not skipped when the transport is located there already.
     bool relocate(const TTime& position);
+    // Relocates where the transport is to be (so that its clients cue there afresh): where a
+    // locate still queued or under way takes it, else where it stands. A start pressed and
+    // not yet rolling is pressed again behind it, so that it is not lost.
+    bool relocateInPlace();
+    // Where the transport is to be: the target of the last locate queued or under way, else
+    // its position.
+    double getTargetSeconds();
     // Restarts at the current place after locators, cycle or tempo changed.
     void resync();
     bool recordStart();
@@ -357,6 +365,8 @@ private:
 
     std::atomic<double> position_{0.0};
     std::atomic<double> requested_{0.0};
+    // The target of the locate the tick has taken from the queue and runs (NaN: none).
+    std::atomic<double> locateUnderWay_{std::numeric_limits<double>::quiet_NaN()};
     std::atomic<double> playTime_{0.0};
     std::atomic<double> musicalPosition_{0.0};
     std::atomic<double> stopTime_{-1.0};

@@ -5,8 +5,10 @@
 #include "transport/TGTransport.h"
 #include "transport/TRefClock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <sstream>
 #include <vector>
 #include "transport/TTempoMap.h"
 #include "transport/tests/TestMaps.h"
@@ -240,6 +242,69 @@ TEST_F(TransportFixture, OnlyTheLastQueuedLocateRuns)
     transport().relocate(seconds(3.0));
     transport().tick();
     EXPECT_EQ(client.calls, (Calls{"prepareLocate 3", "locate 3", "locateDone"}));
+}
+
+// What re-cues the clients in place (the audio deck after its channels changed) while a locate
+// is still queued, while a start waits or its lead runs, and while the transport stands or
+// rolls: the transport ends where it was to be, and a start pressed still starts from there.
+TEST_F(TransportFixture, ARelocateInPlaceGoesWhereTheTransportIsToBeAndKeepsAStartPressed)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> before; // from located at 0 s, nothing queued
+        double at;                    // where the transport ends
+        int32_t state;                // once the lead has run out
+    } cases[] = {
+        {"a locate queued", [&] { transport().locate(seconds(1.0)); }, 1.0, TGTransport::kLocated},
+        {"two locates queued", [&] { transport().locate(seconds(1.0)), transport().locate(seconds(2.5)); }, 2.5,
+         TGTransport::kLocated},
+        {"standing", [] {}, 0.0, TGTransport::kLocated},
+        {"a locate, then a start queued", [&] { transport().locate(seconds(1.0)), transport().start(); }, 1.0,
+         TGTransport::kRunning},
+        {"a start queued", [&] { transport().start(); }, 0.0, TGTransport::kRunning},
+        {"in a start's lead",
+         [&] {
+             transport().start();
+             transport().tick();
+             ASSERT_EQ(transport().getPlayState(), TGTransport::kStarting);
+         },
+         0.0, TGTransport::kRunning},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        transport().stop();
+        transport().relocate(seconds(0.0));
+        transport().tick();
+        ASSERT_EQ(transport().getPlayState(), TGTransport::kLocated);
+        client.calls.clear();
+        k.before();
+        EXPECT_EQ(transport().getTargetSeconds(), k.at);
+        transport().relocateInPlace();
+        transport().tick();
+        // Cued there afresh, even where it stood located already.
+        std::ostringstream located;
+        located << "locate " << k.at;
+        EXPECT_NE(std::find(client.calls.begin(), client.calls.end(), located.str()), client.calls.end());
+        EXPECT_EQ(transport().getPositionSeconds(), k.at);
+        clock.advanceSeconds(transport().getLeadTime() + 0.001);
+        transport().tick();
+        EXPECT_EQ(transport().getPlayState(), k.state);
+        if (k.state == TGTransport::kRunning)
+            EXPECT_NEAR(transport().getPositionSeconds(), k.at + TGTransport::kStep, 1e-9);
+    }
+
+    // Rolling, it stops where it stands: whoever re-cues a rolling transport starts it again.
+    transport().relocate(seconds(3.0));
+    transport().tick();
+    transport().start();
+    transport().tick();
+    run(transport().getLeadTime() + 0.2);
+    ASSERT_EQ(transport().getPlayState(), TGTransport::kRunning);
+    const double rolled = transport().getPositionSeconds();
+    transport().relocateInPlace();
+    transport().tick();
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kLocated);
+    EXPECT_EQ(transport().getPositionSeconds(), rolled);
 }
 
 TEST_F(TransportFixture, CycleWrapsAndThePlayTimeGoesOn)

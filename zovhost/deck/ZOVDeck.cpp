@@ -770,7 +770,7 @@ bool ZOVDeck::setSampleRate(float rate)
         neighbours().updateRewireSettings();
     enginePauseProcessing(0);
     TGTransport& transport = TGTransport::instance();
-    transport.relocate(transport.getPosition());
+    transport.relocateInPlace();
     return accepted && back == double(rate);
 }
 
@@ -1072,7 +1072,7 @@ void ZOVDeck::rebuildChannels(bool stopRecording)
     channelsChanged_.store(false);
     rebuilding_ = false;
     TGTransport& transport = TGTransport::instance();
-    transport.relocate(transport.getPosition());
+    transport.relocateInPlace();
 }
 
 void ZOVDeck::setPortCount(int32_t count)
@@ -1141,7 +1141,7 @@ bool ZOVDeck::changeDriver(const char* name)
         }
         transport.unlock();
         if (!rebuilt)
-            transport.relocate(transport.getPosition());
+            transport.relocateInPlace();
         if (ran)
             transport.start();
     };
@@ -1209,7 +1209,7 @@ void ZOVDeck::cueAgainAfterChannelChange(bool wasRunning)
     // a start that follows plays from channels cued here, whenever the transport's tick came
     // against the driver's restart.
     TGTransport& transport = TGTransport::instance();
-    transport.relocate(transport.getPosition());
+    transport.relocateInPlace();
     if (wasRunning)
         transport.start();
 }

@@ -13,6 +13,7 @@
 #include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVPorts.h"
+#include "transport/TGTransport.h"
 
 #include <string>
 #include <vector>
@@ -208,6 +209,24 @@ TEST_F(DeckChannelTable, MakingAndRemovingChannelsMarksTheTableForARebuild)
     EXPECT_EQ(dynamic_cast<ZOVChannel*>(forTrack)->getKind(), ZOVChannel::kDisk);
     deck->returnChannel(forTrack);
     EXPECT_TRUE(mixer.channels.empty());
+}
+
+// The rebuild cues the transport again where it is to be: a locate and a start asked just
+// before it (a run's own, right after a project's open made its channels) are not undone.
+TEST_F(DeckChannelTable, ARebuildAfterALocateAndAStartAskedCuesWhereTheLocateGoesAndStarts)
+{
+    TGTransport& transport = TGTransport::instance();
+    transport.tick();
+    ASSERT_EQ(transport.getPositionSeconds(), 0.0);
+    ASSERT_TRUE(transport.locate(TTime(gSecondsDomain, 1.0)));
+    ASSERT_TRUE(transport.start());
+    ASSERT_NE(deck->createChannel(ZOVChannel::kDisk, 0x01000005), nullptr);
+    deck->rebuildChannels(true);
+    transport.tick();
+    EXPECT_EQ(transport.getPositionSeconds(), 1.0);
+    EXPECT_EQ(transport.getPlayState(), TGTransport::kStarting);
+    transport.stop();
+    transport.tick();
 }
 
 TEST_F(DeckChannelTable, TapeMachineMonitoringSwitchesOnTheMainThread)
