@@ -9,6 +9,7 @@
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "platform/audio/tests/JackTestServer.h"
+#include "platform/dialogs/Alerts.h"
 #include "platform/midi/MidiServices.h"
 
 #include <jack/jack.h>
@@ -100,6 +101,20 @@ inline PPort* socketNamed(POSXMidi* driver, bool destination, const std::string&
             return port;
     }
     return nullptr;
+}
+
+// What the driver had when a client's port never became its socket: its sockets, and the
+// alert it showed when its own client did not open.
+inline std::string driverAccount(POSXMidi* driver, const dialogs::ScriptedAlerts& alerts)
+{
+    std::string account = " (the driver's sockets:";
+    for (int32_t i = 0; i < driver->getNumOutputs(); ++i)
+        account += std::string(" from ") + driver->getOutput(i)->getPortName().text();
+    for (int32_t i = 0; i < driver->getNumInputs(); ++i)
+        account += std::string(" to ") + driver->getInput(i)->getPortName().text();
+    for (const dialogs::AlertRecord& record : alerts.records())
+        account += "; its alert: " + record.request.message;
+    return account + ")";
 }
 
 } // namespace lumetra::test

@@ -64,7 +64,7 @@ protected:
             fromScript = socketNamed(driver, false, "script:");
             toSurface = socketNamed(driver, true, "surface:");
             return fromScript && toSurface;
-        }, std::chrono::seconds(20))) << "the clients' ports never became the driver's sockets";
+        }, std::chrono::seconds(20))) << "the clients' ports never became the driver's sockets" << driverAccount(driver, alerts);
         if (!fromScript || !toSurface)
             return nullptr;
         const std::string driverName = driver->FNode::getName().text();
