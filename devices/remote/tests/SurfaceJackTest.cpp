@@ -73,7 +73,7 @@ TEST(SurfaceJackTest, TheScriptThroughJackMidiEndsWhereItShouldAndFeedsBackItsBy
     auto* mixer = new ValueMixer("ZOV Mixer", 8);
     studio->addDevice(mixer, 0);
     {
-        const JackOpenLock opening; // the driver's client, of a name other tests' drivers use
+        const OwnDriverClientName named;
         studio->activate();
     }
     auto* command = new CountingCommand;
@@ -121,10 +121,7 @@ TEST(SurfaceJackTest, TheScriptThroughJackMidiEndsWhereItShouldAndFeedsBackItsBy
 
     remote->deactivatePorts(false);
     remote->release();
-    {
-        const JackOpenLock closing;
-        studio->deactivate();
-    }
+    studio->deactivate();
     studio->clear();
     delete studio;
     midi::installBackend(nullptr);

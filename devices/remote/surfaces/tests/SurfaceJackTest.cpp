@@ -56,7 +56,7 @@ protected:
         if (cardToAdd)
             studio->addDevice(cardToAdd, 0);
         {
-            const JackOpenLock opening; // the driver opens its client, "Lumetra" as in other tests
+            const OwnDriverClientName named;
             studio->activate();
         }
         PPort *fromScript = nullptr, *toSurface = nullptr;
@@ -88,7 +88,6 @@ protected:
             remote->release();
         }
         if (studio) {
-            const JackOpenLock closing; // the driver's client closes
             studio->deactivate();
             studio->clear();
             delete studio;
