@@ -8,7 +8,9 @@
 #include "devices/midi/PRemote.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FApplicationHost.h"
 #include "platform/audio/tests/JackTestServer.h"
+#include "platform/dialogs/Alerts.h"
 #include "platform/midi/MidiServices.h"
 
 #include <jack/jack.h>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace lumetra::test {
@@ -27,6 +30,25 @@ namespace lumetra::test {
 using SurfaceMessage = std::vector<uint8_t>;
 using audio::testing::JackOpenLock;
 using audio::testing::JackTestServer;
+
+// While it lives, the driver's client opens under a name of this process's own. libjack names a
+// client's socket by the client's name alone, not by its server, and every other test's
+// driver and every lumetra-cli opens the same name ("Brevant MIDI Client", as a process that
+// names no application): one opening beside this test's, on another server, takes its socket
+// and the driver's client does not open. The client keeps the name it opened with.
+class OwnDriverClientName {
+public:
+    OwnDriverClientName() : before_(FApplicationHost::getApplicationName())
+    {
+        FApplicationHost::setApplicationName(("lumetra-surface-test-" + std::to_string(getpid())).c_str());
+    }
+    ~OwnDriverClientName() { FApplicationHost::setApplicationName(before_.c_str()); }
+    OwnDriverClientName(const OwnDriverClientName&) = delete;
+    OwnDriverClientName& operator=(const OwnDriverClientName&) = delete;
+
+private:
+    std::string before_;
+};
 
 // A JACK client that plays a list of short messages from its output, a few each period.
 class JackScriptSender {
@@ -100,6 +122,20 @@ inline PPort* socketNamed(POSXMidi* driver, bool destination, const std::string&
             return port;
     }
     return nullptr;
+}
+
+// What the driver had when a client's port never became its socket: its sockets, and the
+// alert it showed when its own client did not open.
+inline std::string driverAccount(POSXMidi* driver, const dialogs::ScriptedAlerts& alerts)
+{
+    std::string account = " (the driver's sockets:";
+    for (int32_t i = 0; i < driver->getNumOutputs(); ++i)
+        account += std::string(" from ") + driver->getOutput(i)->getPortName().text();
+    for (int32_t i = 0; i < driver->getNumInputs(); ++i)
+        account += std::string(" to ") + driver->getInput(i)->getPortName().text();
+    for (const dialogs::AlertRecord& record : alerts.records())
+        account += "; its alert: " + record.request.message;
+    return account + ")";
 }
 
 } // namespace lumetra::test

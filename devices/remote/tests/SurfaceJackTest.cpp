@@ -72,7 +72,10 @@ TEST(SurfaceJackTest, TheScriptThroughJackMidiEndsWhereItShouldAndFeedsBackItsBy
     studio->addDevice(driver, PDeviceDescription::kFixed);
     auto* mixer = new ValueMixer("ZOV Mixer", 8);
     studio->addDevice(mixer, 0);
-    studio->activate();
+    {
+        const OwnDriverClientName named;
+        studio->activate();
+    }
     auto* command = new CountingCommand;
     GCommandManager::instance().addCommand(command);
     PUniRemote* remote = nullptr;
@@ -82,7 +85,7 @@ TEST(SurfaceJackTest, TheScriptThroughJackMidiEndsWhereItShouldAndFeedsBackItsBy
             fromScript = socketNamed(driver, false, "script:");
             toSurface = socketNamed(driver, true, "surface:");
             return fromScript && toSurface;
-        }, std::chrono::seconds(20))) << "the clients' ports never became the driver's sockets";
+        }, std::chrono::seconds(20))) << "the clients' ports never became the driver's sockets" << driverAccount(driver, alerts);
         const std::string driverName = driver->FNode::getName().text();
         const char* section = PUniRemote::kDeviceClass;
         FDefaultPool::setObject(section, "InputDevice", new CmString(driverName.c_str()), 0);

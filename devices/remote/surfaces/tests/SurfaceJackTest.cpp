@@ -56,7 +56,7 @@ protected:
         if (cardToAdd)
             studio->addDevice(cardToAdd, 0);
         {
-            const JackOpenLock opening; // the driver opens its client, "Lumetra" as in other tests
+            const OwnDriverClientName named;
             studio->activate();
         }
         PPort *fromScript = nullptr, *toSurface = nullptr;
@@ -64,7 +64,7 @@ protected:
             fromScript = socketNamed(driver, false, "script:");
             toSurface = socketNamed(driver, true, "surface:");
             return fromScript && toSurface;
-        }, std::chrono::seconds(20))) << "the clients' ports never became the driver's sockets";
+        }, std::chrono::seconds(20))) << "the clients' ports never became the driver's sockets" << driverAccount(driver, alerts);
         if (!fromScript || !toSurface)
             return nullptr;
         const std::string driverName = driver->FNode::getName().text();
@@ -88,7 +88,6 @@ protected:
             remote->release();
         }
         if (studio) {
-            const JackOpenLock closing; // the driver's client closes
             studio->deactivate();
             studio->clear();
             delete studio;
