@@ -1,6 +1,7 @@
 // Windows reached only through their openers, on the real application: each opened by the
 // menu item or the click a user would find it by, used by clicks, and looked at.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AppMenuScenes.h"
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/clips/PAudioEditData.h"
@@ -42,13 +43,18 @@
 #include "ui/panels/UProgressionDisplay.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
+#include "zovhost/editors/ZOVFXWindow.h"
+#include "zovhost/mixer/ZOVControls.h"
 #include "zovhost/mixer/ZOVDeviceOutputs.h"
+#include "zovhost/windows/info/PPluginManagerEditor.h"
+#include "zovhost/windows/info/PZOVPluginView.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -478,8 +484,10 @@ std::vector<std::string> itemTitles(UMenu& menu)
 }
 
 // The program's plug-in folders: the build's bundles and an LV2 folder of its own with an
-// effect (the amplifier of Debian's swh-lv2) and an instrument (Calf's Monosynth, as a bundle
-// of its own); the scanner is the program. Skips without the two plug-ins.
+// effect (the amplifier of Debian's swh-lv2), an instrument (Calf's Monosynth, as a bundle
+// of its own) and, where installed, an effect that takes MIDI (Calf's Compressor, likewise);
+// the scanner is the program. Skips without the first two. Every case has the same LV2
+// plug-ins: the LV2 shell reads them once a process.
 class AppPlugInMenu : public AppOpeners {
 protected:
     AppPlugInMenu()
@@ -503,6 +511,16 @@ protected:
                    "<http://calf.sourceforge.net/plugins/Monosynth> a lv2:Plugin ;\n    lv2:binary <file://"
                 << (calf / "calf.so").string() << "> ;\n    rdfs:seeAlso <file://" << (calf / "Monosynth.ttl").string()
                 << "> .\n";
+            compressorInstalled_ = fs::exists(calf / "Compressor.ttl");
+        }
+        if (compressorInstalled_) {
+            fs::create_directories(lv2 / "compressor.lv2");
+            std::ofstream(lv2 / "compressor.lv2" / "manifest.ttl")
+                << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                   "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                   "<http://calf.sourceforge.net/plugins/Compressor> a lv2:Plugin ;\n    lv2:binary <file://"
+                << (calf / "calf.so").string() << "> ;\n    rdfs:seeAlso <file://" << (calf / "Compressor.ttl").string()
+                << "> .\n";
         }
         ::setenv("LUMETRA_ZOV_PATH", LUMETRA_BUILD_BUNDLES, 1);
         ::setenv("LV2_PATH", lv2.c_str(), 1);
@@ -513,6 +531,7 @@ protected:
     }
     ~AppPlugInMenu() override
     {
+        host.server().setMenusShownHook(nullptr);
         PAudioProcessDialogModel::installFace(nullptr);
         AFxManager::setScanProgram("");
         for (const auto& [name, value] : saved_)
@@ -522,6 +541,7 @@ protected:
                 ::unsetenv(name.c_str());
     }
     bool installed_ = false;
+    bool compressorInstalled_ = false;
 
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
@@ -614,6 +634,182 @@ TEST_F(AppPlugInMenu, AudioPlugInsListsTheInstalledEffectsAndProcessesTheSelecte
     EXPECT_EQ(undoCategory, "Process Plugin");
     EXPECT_EQ(undoName, "Simple amplifier");
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "plug-in-process-dialog");
+}
+
+// The same folders; the tests below need Calf's Compressor too.
+using AppLv2Kinds = AppPlugInMenu;
+
+// The titles of the entries a pop-up the server shows offers, those of its sub-menus included.
+void collectEntries(ui::WindowServer& server, const ui::MenuPane& pane, std::vector<std::string>& out, int depth)
+{
+    const ui::Menu* menu = server.menu(pane.menuId);
+    if (!menu || depth > 4)
+        return;
+    for (int n = 1; n <= menu->countItems() && size_t(n) <= pane.items.size(); ++n) {
+        const ui::MenuItem* item = menu->item(n);
+        if (!item || item->isSeparator())
+            continue;
+        if (item->subMenu)
+            collectEntries(server, server.subMenuPane(pane, n), out, depth + 1);
+        else
+            out.push_back(item->text);
+    }
+}
+
+// The shown window titled so; none.
+UWindow* shownWindowTitled(const char* title)
+{
+    for (int32_t plane : {UDesktop::kModalPlane, UDesktop::kFloatingPlane, UDesktop::kDocumentPlane})
+        for (UWindow* window : UDesktop::getDesktop()->getWindows(plane))
+            if (window->isShown() && std::string(window->getName().text()) == title)
+                return window;
+    return nullptr;
+}
+
+// The views of the tree below the view, itself included.
+std::vector<UView*> viewsBelow(UView* root)
+{
+    std::vector<UView*> all, open = {root};
+    while (!open.empty()) {
+        UView* view = open.back();
+        open.pop_back();
+        all.push_back(view);
+        std::vector<UView*> children;
+        view->getChildren(children);
+        open.insert(open.end(), children.begin(), children.end());
+    }
+    return all;
+}
+
+// The shown window holding the mixer's effect pane named so, drawn and settled; none.
+UWindow* settledEffectWindow(const char* title)
+{
+    for (int32_t plane : {UDesktop::kFloatingPlane, UDesktop::kDocumentPlane})
+        for (UWindow* window : UDesktop::getDesktop()->getWindows(plane))
+            if (window->isShown() && window->getInvalidArea().isEmpty())
+                for (UView* view : viewsBelow(window))
+                    if (dynamic_cast<ZOVFXWindow*>(view) && std::string(view->getName().text()) == title)
+                        return window;
+    return nullptr;
+}
+
+// The top-most of the plug-in choices below the view: the first slot's.
+ZOVFXTypeMenu* firstTypeMenu(UView* root)
+{
+    ZOVFXTypeMenu* first = nullptr;
+    for (UView* view : viewsBelow(root))
+        if (auto* menu = dynamic_cast<ZOVFXTypeMenu*>(view); menu && menu->getWidth() > 0 && menu->getValue())
+            if (!first || onDesktop(*menu).top < onDesktop(*first).top)
+                first = menu;
+    return first;
+}
+
+// Devices > Plug-in Information lists the LV2 effect that takes MIDI as what it is and the LV2
+// instrument as a "Synth"; the pop-up of the first slot of Devices > ZOV Instruments offers the
+// instrument and not the effect, and that of the first master insert slot (Devices > ZOV
+// Master Effects) offers the effect and not the instrument. Each window opened by clicks on
+// the menus, each pop-up by a click on the slot's plug-in choice.
+TEST_F(AppLv2Kinds, TheLv2EffectWithAMidiInputIsNoSynthAndOnlyTheSlotsOfItsKindOfferIt)
+{
+    if (!compressorInstalled_) {
+        if (const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE"); v && *v && std::string(v) != "0")
+            FAIL() << "calf-plugins' Compressor and Monosynth and swh-lv2's amplifier are required";
+        GTEST_SKIP() << "calf-plugins' Compressor or Monosynth or swh-lv2's amplifier is not installed";
+    }
+    PApplication* application = startOnTheDemo();
+    ASSERT_NE(application, nullptr);
+    std::map<std::string, std::string> categories; // name: the category cell's text
+    std::vector<std::string> instrumentSlot, masterSlot;
+    std::string instrumentSlotText, masterSlotText;
+    bool armed = false;
+    std::vector<std::string> shown; // what the last pop-up offered
+    host.server().setMenusShownHook([&] {
+        const auto& panes = host.server().shownMenuPanes();
+        if (!armed || panes.empty())
+            return;
+        std::vector<std::string> entries;
+        collectEntries(host.server(), panes.front().first, entries, 0);
+        if (entries.size() >= shown.size())
+            shown = entries;
+    });
+    // Opens the window by clicks on the menu and, once it shows, pops its first slot's choice up
+    // by a click, the pop-up let go unchosen.
+    const auto openSlotMenu = [&](const char* title, std::string& slotText) -> std::vector<Step> {
+        return {[&, title] {
+                    return scriptPlayed(host) && clickMenuItem(host, {"Devices", title});
+                },
+                [&, title] {
+                    UWindow* window = scriptPlayed(host) ? settledEffectWindow(title) : nullptr;
+                    ZOVFXTypeMenu* menu = window ? firstTypeMenu(window) : nullptr;
+                    if (!menu)
+                        return false;
+                    CmStr text;
+                    menu->getValue()->getString(text);
+                    slotText = text.text();
+                    shown.clear();
+                    armed = true;
+                    host.press(centreOf(*menu)).hold(120).release().hold(300);
+                    return true;
+                },
+                [&] {
+                    if (!scriptPlayed(host) || shown.empty() || !host.server().shownMenuPanes().empty())
+                        return false;
+                    armed = false;
+                    return true;
+                }};
+    };
+    std::vector<Step> steps = {
+        [&] {
+            auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+            if (!document || !projectWindowOf(document))
+                return false;
+            return clickMenuItem(host, {"Devices", "Plug-in Information"});
+        },
+        [&] {
+            auto* editor = dynamic_cast<PPluginManagerEditor*>(shownWindowTitled("Plug-in Information"));
+            if (!editor || !scriptPlayed(host))
+                return false;
+            CmLinkedList* rows = editor->getView()->getPluginView()->getRows();
+            for (int32_t i = 0; rows && i < rows->getCount(); ++i)
+                if (auto* row = dynamic_cast<PInfoPlug*>(rows->at(i)))
+                    categories[PZOVPluginListDef::cellText(*row, PZOVPluginListDef::kName).text()] =
+                        PZOVPluginListDef::cellText(*row, PZOVPluginListDef::kCategory).text();
+            editor->requestClose();
+            return true;
+        },
+    };
+    for (Step& step : openSlotMenu("ZOV Instruments", instrumentSlotText))
+        steps.push_back(std::move(step));
+    steps.push_back([&] {
+        instrumentSlot = shown;
+        return true;
+    });
+    for (Step& step : openSlotMenu("ZOV Master Effects", masterSlotText))
+        steps.push_back(std::move(step));
+    steps.push_back([&] {
+        masterSlot = shown;
+        return true;
+    });
+    runSteps(*application, steps);
+    host.server().setMenusShownHook(nullptr);
+    application->release();
+
+    const auto offers = [](const std::vector<std::string>& titles, const char* title) {
+        return std::count(titles.begin(), titles.end(), title);
+    };
+    ASSERT_EQ(categories.count("Calf Compressor"), 1u) << "the window lists the LV2 effect";
+    ASSERT_EQ(categories.count("Calf Monosynth"), 1u) << "the window lists the LV2 instrument";
+    EXPECT_NE(categories["Calf Compressor"], "Synth");
+    EXPECT_FALSE(categories["Calf Compressor"].empty());
+    EXPECT_EQ(categories["Calf Monosynth"], "Synth");
+    EXPECT_EQ(instrumentSlotText, "No ZOV Instrument");
+    EXPECT_EQ(offers(instrumentSlot, "No ZOV Instrument"), 1);
+    EXPECT_EQ(offers(instrumentSlot, "Calf Monosynth"), 1);
+    EXPECT_EQ(offers(instrumentSlot, "Calf Compressor"), 0) << "an effect is offered to an instrument slot";
+    EXPECT_EQ(masterSlotText, "No Effect");
+    EXPECT_EQ(offers(masterSlot, "No Effect"), 1);
+    EXPECT_EQ(offers(masterSlot, "Calf Compressor"), 1);
+    EXPECT_EQ(offers(masterSlot, "Calf Monosynth"), 0) << "an instrument is offered to an effect slot";
 }
 
 }} // namespace

@@ -453,7 +453,8 @@ void registerPluginInfoListClasses()
     registerClass<PInfoPlug>(FShared::classRecord(), &createDefaultInstance<PInfoPlug>);
     registerClass<UMatrixZOVView>(UMatrixView::classRecord(), &createDefaultInstance<UMatrixZOVView>);
     registerClass<PZOVPluginView>(UView::classRecord(), &createDefaultInstance<PZOVPluginView>);
-    static FInitializer columns(&PZOVPluginView::initColumns, "PZOVPluginView");
+    // The layout is stored in the program's settings, which each program starts afresh.
+    static FInitializer columns(&PZOVPluginView::initColumns, "PZOVPluginView", nullptr, FHookScope::kProgram);
 }
 
 } // namespace lumetra
