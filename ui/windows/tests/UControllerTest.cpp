@@ -263,7 +263,9 @@ TEST_F(ControllerTest, TheLoopSleepsLongWhileNothingIsDueAndNoLongerThanTheNextT
         EXPECT_EQ(controller->nextSleepTicks(input + row.after), row.sleep) << row.after << " ticks after input";
     const uint32_t quiet = input + UController::kQuietAfterTicks;
 
-    static bool busy = false;
+    // A static, as the hook takes no capture: set again, since a repeated run keeps the last value.
+    static bool busy;
+    busy = false;
     UController::setBusyHook([] { return busy; });
     EXPECT_EQ(controller->nextSleepTicks(quiet), kLong);
     busy = true;

@@ -89,8 +89,10 @@ TEST_F(WindowMenus, TheMenuHoldsItsCommandsThenTheWindowsAndIsBuiltOnce)
 
     // With a windows browser: "Windows..." runs its dialog, and its window stays where it
     // is while the others cascade.
-    static int dialogs = 0;
-    static UWindow* browser = nullptr;
+    // Statics, as the hooks take no capture: set again, since a repeated run keeps the last values.
+    static int dialogs;
+    static UWindow* browser;
+    dialogs = 0;
     browser = second;
     UWindowMenuHooks hooks;
     hooks.runWindowsBrowserDialog = [] { ++dialogs; };
