@@ -643,11 +643,15 @@ int16_t UDragPack::nativeReceiveHandler(ui::Window*, ui::Drag& drag)
     }
     auto* drop = new FMessage("Drop");
     drop->setObject("View", pack->target_, 2);
-    if (FMessenger* messenger = FMessenger::getMessenger())
+    if (FMessenger* messenger = FMessenger::getMessenger()) {
         messenger->post(pack, drop);
-    else
-        drop->release();
-    return ui::kDragNoErr;
+        return ui::kDragNoErr;
+    }
+    // With the messenger closed (the program has ended) the drop cannot reach the view: the
+    // source hears it was not taken, and the pack is not kept for a drop that never comes.
+    drop->release();
+    pack->release();
+    return ui::kDragNotAcceptedErr;
 }
 
 int16_t UDragPack::nativeSendDataHandler(uint32_t type, uint32_t itemReference, ui::Drag& drag)

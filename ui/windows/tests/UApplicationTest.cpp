@@ -304,9 +304,14 @@ TEST_F(ApplicationRun, TheMenuBarCarriesTheStandardMenusAndAKeyReachesItsItem)
     controller->removeIdleReceiver(&quitter);
 }
 
-TEST(ApplicationMenus, InsertedItemsTakeTheirNumberAndOutOfRangeAppends)
+// A program's end closes the messenger to posts; these fixtures open it again after, so
+// that a case after them (a drag's drop is posted) finds the process as a program leaves it.
+using ApplicationMenus = AppTest;
+using ApplicationMessages = AppTest;
+using ApplicationSkins = AppTest;
+
+TEST_F(ApplicationMenus, InsertedItemsTakeTheirNumberAndOutOfRangeAppends)
 {
-    ui::UiTestHost host;
     auto* menu = new UMenu("Menu");
     menu->addItem("a", 1);
     menu->addItem("c", 3);
@@ -323,10 +328,8 @@ TEST(ApplicationMenus, InsertedItemsTakeTheirNumberAndOutOfRangeAppends)
     menu->release();
 }
 
-TEST(ApplicationMenus, TheStandardMenusHaveTheirTagsSeparatorsKeysAndFlags)
+TEST_F(ApplicationMenus, TheStandardMenusHaveTheirTagsSeparatorsKeysAndFlags)
 {
-    UserFolders folders;
-    ui::UiTestHost host;
     TestApplication app;
     UMenuBar* bar = app.createMenuBar();
     app.getController()->setMenuBar(bar);
@@ -390,10 +393,8 @@ TEST(ApplicationMenus, TheStandardMenusHaveTheirTagsSeparatorsKeysAndFlags)
     EXPECT_FALSE(edit->item(5)->enabled);
 }
 
-TEST(ApplicationMenus, CheckMarksSubMenusAndPopUpsShowInTheServer)
+TEST_F(ApplicationMenus, CheckMarksSubMenusAndPopUpsShowInTheServer)
 {
-    UserFolders folders;
-    ui::UiTestHost host;
     TestApplication app;
     auto* menu = new UMenu("Pop");
     UMenuItem* first = menu->addItem("First", UApplication::kNew);
@@ -445,10 +446,8 @@ TEST(ApplicationMenus, CheckMarksSubMenusAndPopUpsShowInTheServer)
     menu->release();
 }
 
-TEST(ApplicationMessages, MenuCommandsEnableQueriesCommandLinesAndNotifications)
+TEST_F(ApplicationMessages, MenuCommandsEnableQueriesCommandLinesAndNotifications)
 {
-    UserFolders folders;
-    ui::UiTestHost host;
     TestApplication app;
     app.quitAnswers = {false, true};
     auto send = [&](CmObject* target, uint32_t id, int32_t tag) {
@@ -539,10 +538,8 @@ USkinServices skinServices()
     return s;
 }
 
-TEST(ApplicationSkins, LoadingASkinReportsEachFailureAndRemembersTheFileOnSuccess)
+TEST_F(ApplicationSkins, LoadingASkinReportsEachFailureAndRemembersTheFileOnSuccess)
 {
-    UserFolders folders;
-    ui::UiTestHost host;
     TestApplication app;
     const std::filesystem::path file = folders.root() / "dark.brf";
     std::ofstream(file) << "skin";
@@ -597,10 +594,8 @@ public:
     std::vector<const void*> forgotten;
 };
 
-TEST(ApplicationMenus, ADestroyedMenuIsDroppedFromTheApplicationsListsAndChoicesGoToTheMenuShowingThem)
+TEST_F(ApplicationMenus, ADestroyedMenuIsDroppedFromTheApplicationsListsAndChoicesGoToTheMenuShowingThem)
 {
-    UserFolders folders;
-    ui::UiTestHost host;
     ForgettingApplication app;
     auto* gone = new UMenu("Recent");
     const void* address = gone;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/misc/UConverter.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmString.h"
@@ -199,6 +200,20 @@ TEST_F(DragPack, TwoItemsCrossTwoWindowsToTheChildOfARefusingView)
               (std::vector<std::string>{"child enter 30,40", "child over 30,40", "child leave 30,40", "child drop 30,40"}));
     EXPECT_EQ(child->targetAtDrop, nullptr) << "the drop comes after the drag left the window";
     EXPECT_EQ(dropped, (std::vector<std::string>{"abc", "d\x8E" "f"}));
+    EXPECT_EQ(UDragPack::getCurrent(), nullptr);
+}
+
+// After a program's end the messenger takes no posts: the drop cannot be delivered, so the
+// source hears it was refused and the pack goes with the drag.
+TEST_F(DragPack, WithTheMessengerClosedTheDropIsRefusedAndThePackGoes)
+{
+    dragTexts({"abc"}, 0);
+    FMessenger::clearMessenger(); // the fixture's end opens it again
+    host.press(at(source, 30, 40)).hold(20).moveTo(at(target, 80, 90)).hold(20).release();
+    run();
+    EXPECT_EQ(result, ui::kDragNotAcceptedErr);
+    EXPECT_EQ(only(journal, "parent"), (std::vector<std::string>{"parent enter 80,90", "parent over 80,90",
+                                                                  "parent leave 80,90"}));
     EXPECT_EQ(UDragPack::getCurrent(), nullptr);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
+#include "foundation/messaging/FMessenger.h"
+
 namespace lumetra::testing {
 
 ServerWindow::ServerWindow(const URect& frame, uint32_t style, const char* name, Journal* j, ui::WindowClass windowClass)
@@ -74,6 +76,9 @@ void MouseView::note(const char* what, const UPoint& where)
 
 WindowTest::WindowTest() : controller(std::make_unique<UController>())
 {
+    // The controller alone stands in for a program, so it starts as a program's start does:
+    // with the messenger open, whatever an earlier program's end left.
+    FMessenger::restoreMessenger();
     desktop = controller->getDesktop();
     host.setStep([this] { controller->runOnce(); });
 }
