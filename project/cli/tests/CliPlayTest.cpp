@@ -2536,10 +2536,11 @@ TEST_F(CliPlayTest, ALocateWhileRecordingFollowingJackEndsTheTakeThereAndTheNext
             end = std::min(run.out.find('\n', at), run.out.size());
             const std::string line = run.out.substr(at, end - at);
             test::JsonValue json;
-            if (line.rfind("{\"take\"", 0) == 0 && test::JsonReader(line).read(json))
+            if (line.rfind("{\"take\"", 0) == 0 && test::JsonReader(line).read(json)) {
                 takes.push_back(json["take"]["event"]);
-            else if (line.find("\"state\":\"stopped\"") != std::string::npos)
+            } else if (line.find("\"state\":\"stopped\"") != std::string::npos) {
                 ASSERT_TRUE(test::JsonReader(line).read(stopped)) << line;
+            }
         }
         const auto stretches = rollingStretches(tap);
         ASSERT_EQ(stretches.size(), 2u) << run.out;
