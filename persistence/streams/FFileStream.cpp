@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdio.h>
@@ -75,18 +76,46 @@ void FFileStream::attachFile(std::FILE* file)
 {
     close();
     pendingEnd_ = -1;
+    position_ = -1;
+    touched_ = false;
     file_ = file;
     if (file_) {
         if (!buffer_)
-            buffer_ = std::make_unique_for_overwrite<char[]>(kStdioBufferSize); // stdio fills it
-        std::setvbuf(file_, buffer_.get(), _IOFBF, kStdioBufferSize);
+            buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize_); // stdio fills it
+        std::setvbuf(file_, buffer_.get(), _IOFBF, bufferSize_);
+        const int flags = ::fcntl(fileno(file_), F_GETFL);
+        appending_ = flags < 0 || (flags & O_APPEND) != 0;
     }
     lastAccess_ = -1;
+}
+
+bool FFileStream::setBufferSize(size_t bytes)
+{
+    if (!file_ || touched_)
+        return false;
+    bytes = std::max(bytes, kStdioBufferSize);
+    if (bytes == bufferSize_)
+        return true;
+    auto buffer = std::make_unique_for_overwrite<char[]>(bytes);
+    if (std::setvbuf(file_, buffer.get(), _IOFBF, bytes) != 0)
+        return false;
+    buffer_ = std::move(buffer);
+    bufferSize_ = bytes;
+    return true;
+}
+
+void FFileStream::startWriteback()
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (file_)
+        ::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 bool FFileStream::close()
 {
     pendingEnd_ = -1;
+    position_ = -1;
     if (!file_)
         return true;
     const bool ok = std::fclose(file_) == 0;
@@ -130,8 +159,26 @@ void FFileStream::settle()
     const off_t at = off_t(pendingEnd_);
     pendingEnd_ = -1;
     lastAccess_ = -1;
-    if (::fseeko(file_, at, SEEK_SET) != 0 && std::ferror(file_))
+    if (::fseeko(file_, at, SEEK_SET) == 0) {
+        position_ = int64_t(at);
+        return;
+    }
+    position_ = -1;
+    if (std::ferror(file_))
         setError(errno ? errno : EIO);
+}
+
+void FFileStream::advance(size_t count)
+{
+    touched_ = true;
+    if (std::ferror(file_)) {
+        setError(errno ? errno : EIO);
+        position_ = -1;
+    } else if (position_ >= 0 && !appending_) {
+        position_ += int64_t(count);
+    } else {
+        position_ = -1;
+    }
 }
 
 int64_t FFileStream::read(void* buffer, int64_t count)
@@ -142,8 +189,7 @@ int64_t FFileStream::read(void* buffer, int64_t count)
     if (lastAccess_ == 2)
         ::fseeko(file_, ::ftello(file_), SEEK_SET);
     const size_t n = std::fread(buffer, 1, size_t(count), file_);
-    if (std::ferror(file_))
-        setError(errno ? errno : EIO);
+    advance(n);
     lastAccess_ = 1;
     return int64_t(n);
 }
@@ -156,8 +202,7 @@ int64_t FFileStream::write(const void* buffer, int64_t count)
     if (lastAccess_ == 1)
         ::fseeko(file_, ::ftello(file_), SEEK_SET);
     const size_t n = std::fwrite(buffer, 1, size_t(count), file_);
-    if (std::ferror(file_))
-        setError(errno ? errno : EIO);
+    advance(n);
     lastAccess_ = 2;
     return int64_t(n);
 }
@@ -183,6 +228,7 @@ int64_t FFileStream::seek(int64_t offset, int32_t mode)
     }
     pendingEnd_ = -1;
     lastAccess_ = -1;
+    position_ = -1;
     int whence;
     switch (mode) {
     case kSeekFromStart: whence = SEEK_SET; break;
@@ -196,6 +242,8 @@ int64_t FFileStream::seek(int64_t offset, int32_t mode)
             setError(errno ? errno : EIO);
         return -1;
     }
+    if (whence == SEEK_SET)
+        position_ = offset;
     return tell();
 }
 
@@ -203,14 +251,21 @@ int64_t FFileStream::tell()
 {
     if (!file_)
         return -1;
-    return pendingEnd_ >= 0 ? pendingEnd_ : int64_t(::ftello(file_));
+    if (pendingEnd_ >= 0)
+        return pendingEnd_;
+    if (position_ < 0 || appending_)
+        position_ = int64_t(::ftello(file_));
+    return position_;
 }
 
 void FFileStream::rewind()
 {
     // Not rewind(3): it would forget a write the buffer could not get out.
     pendingEnd_ = -1;
-    if (file_ && ::fseeko(file_, 0, SEEK_SET) != 0 && std::ferror(file_))
+    position_ = -1;
+    if (file_ && ::fseeko(file_, 0, SEEK_SET) == 0)
+        position_ = 0;
+    else if (file_ && std::ferror(file_))
         setError(errno ? errno : EIO);
     lastAccess_ = -1;
 }
@@ -256,7 +311,7 @@ int64_t FFileStream::getSize()
     const off_t here = ::ftello(file_);
     ::fseeko(file_, 0, SEEK_END);
     const off_t size = ::ftello(file_);
-    ::fseeko(file_, here, SEEK_SET);
+    position_ = ::fseeko(file_, here, SEEK_SET) == 0 ? int64_t(here) : -1;
     lastAccess_ = -1;
     return int64_t(size);
 }

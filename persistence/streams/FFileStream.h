@@ -40,6 +40,14 @@ public:
     // Pushes the buffered bytes to the file and the file to the disk (fsync); false with
     // the error kept when either fails.
     bool sync();
+    // A stdio buffer of this size instead (at least kStdioBufferSize), for a file written
+    // from start to end in large pieces: only before the file's first read or write (a
+    // positioning holds no bytes in the buffer); false then, or without a file.
+    bool setBufferSize(size_t bytes);
+    // Starts the disk's writing of what the file holds so far without waiting for it, so that
+    // a later sync has only the rest to wait for; the bytes still in the buffer stay there.
+    // A hint: a system that cannot start it is no failure.
+    void startWriteback();
 
     int64_t read(void* buffer, int64_t count) override;
     int64_t write(const void* buffer, int64_t count) override;
@@ -73,6 +81,13 @@ private:
     int32_t error_ = 0;
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_; // the file's stdio buffer, kept for the next file
+    size_t bufferSize_ = kStdioBufferSize;
+    // The stream's place as the last call left it, -1 when not known: ftello asks the
+    // system for it (a seek of the descriptor) at every call. Never kept for a file opened to
+    // append, whose writes go to wherever its end is.
+    int64_t position_ = -1;
+    bool appending_ = false;
+    bool touched_ = false; // read or written since the file was attached
     // -1: no access since the last positioning; 1: last was a read; 2: a write. Standard
     // I/O needs a positioning call between a write and a read.
     int32_t lastAccess_ = -1;
@@ -82,6 +97,8 @@ private:
     int64_t pendingEnd_ = -1;
     // Moves the file to the position a seek from the end left pending.
     void settle();
+    // After a read or write of count bytes: the place moves on by them, or is not known.
+    void advance(size_t count);
 };
 
 // The display text of a byte count: divided by 1024 while above 1024, at most three times;
