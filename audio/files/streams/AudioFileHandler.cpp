@@ -85,7 +85,7 @@ bool AudioFileHandler::openWrite()
         return false;
     unstarted_ = 0;
     if (const int64_t buffer = file_->getStreamedWriteBuffer(); buffer > 0)
-        if (auto* stream = dynamic_cast<FFileStream*>(byteStream_))
+        if (auto* stream = dynamic_cast<FFileStream*>(byteStream_); stream && !stream->setWriteBehind(size_t(buffer)))
             stream->setBufferSize(size_t(buffer));
     file_->setStoredLength(0);
     if (!writeHeader()) {
