@@ -112,10 +112,11 @@ public:
     // Whether a write, a header update or a close failed since the file was created (a
     // full disk): what was written is not whole.
     bool hasWriteFailed() const { return writeFailed_; }
-    // A file written from start to end in one go (an export): the next create gives its
-    // stream a buffer of this many bytes, so the disk takes few large writes, and starts the
-    // disk's writing of each such stretch as it is written, so a sync at the end waits for
-    // little. 0 (the default): the stream's own buffer and nothing started early.
+    // A file written from start to end in one go (an export): the next create has its
+    // stream write pieces of this many bytes on a thread of its own while the caller goes on
+    // (so the disk takes few large writes), and start the disk's writing every few pieces (so
+    // a sync at the end waits for little). 0 (the default): the stream's own buffer, written
+    // by the caller, nothing started early.
     void setStreamedWriteBuffer(int64_t bytes) { streamedWriteBuffer_ = std::max<int64_t>(bytes, 0); }
     int64_t getStreamedWriteBuffer() const { return streamedWriteBuffer_; }
     // Reads the header now unless the fields already hold it.
