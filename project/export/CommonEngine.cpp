@@ -19,6 +19,12 @@
 
 namespace lumetra {
 
+namespace {
+// A write of a megabyte costs the system a third of what the same bytes cost in 16-KB
+// pieces (its page cache takes them in larger pages).
+constexpr int64_t kStreamedWriteBuffer = int64_t(1) << 20;
+} // namespace
+
 struct CommonEngine::Output {
     TemporaryOutput temporary;
     AudioFile* file = nullptr;
@@ -253,6 +259,9 @@ bool CommonEngine::prepare(const FNPath& path)
             file.setSampleRate(double(sampleRate_));
             file.setBitsPerSample(sampleSize_ * 8);
             file.setNumChannels(split_ ? 1 : numChannels_);
+            // Written once from start to end: few large writes, and on the disk by the
+            // commit's sync as far as the disk keeps up meanwhile.
+            file.setStreamedWriteBuffer(kStreamedWriteBuffer);
             ok = prepareFile(file) && file.create();
         }
         files_.push_back(std::move(output));

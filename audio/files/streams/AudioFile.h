@@ -17,6 +17,7 @@
 #include "foundation/containers/CmArray.h"
 #include "foundation/threads/FLock.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -111,6 +112,13 @@ public:
     // Whether a write, a header update or a close failed since the file was created (a
     // full disk): what was written is not whole.
     bool hasWriteFailed() const { return writeFailed_; }
+    // A file written from start to end in one go (an export): the next create has its
+    // stream write pieces of this many bytes on a thread of its own while the caller goes on
+    // (so the disk takes few large writes), and start the disk's writing every few pieces (so
+    // a sync at the end waits for little). 0 (the default): the stream's own buffer, written
+    // by the caller, nothing started early.
+    void setStreamedWriteBuffer(int64_t bytes) { streamedWriteBuffer_ = std::max<int64_t>(bytes, 0); }
+    int64_t getStreamedWriteBuffer() const { return streamedWriteBuffer_; }
     // Reads the header now unless the fields already hold it.
     bool ensureFormat();
     // Replaces the handler with the first registered one that fits the path.
@@ -208,6 +216,7 @@ private:
     uint16_t fileFlags_ = 0;
     bool writeFailed_ = false;
     int16_t openCount_ = 0;
+    int64_t streamedWriteBuffer_ = 0;
     int64_t length_ = 0;
     int64_t claimedLength_ = 0;
     // The format the archive stored; rate 0 when the file was not read from one.

@@ -14,6 +14,8 @@ namespace lumetra {
 namespace {
 // Transfers go to the byte stream in pieces of at most this many bytes.
 constexpr int64_t kMaxTransfer = int64_t(1) << 30;
+// A streamed write starts the disk's writing every this many of its buffers.
+constexpr int64_t kBuffersPerWriteback = 8;
 } // namespace
 
 AudioFileHandler::~AudioFileHandler()
@@ -81,6 +83,10 @@ bool AudioFileHandler::openWrite()
     byteStream_ = system.createFile(path, 15);
     if (!byteStream_)
         return false;
+    unstarted_ = 0;
+    if (const int64_t buffer = file_->getStreamedWriteBuffer(); buffer > 0)
+        if (auto* stream = dynamic_cast<FFileStream*>(byteStream_); stream && !stream->setWriteBehind(size_t(buffer)))
+            stream->setBufferSize(size_t(buffer));
     file_->setStoredLength(0);
     if (!writeHeader()) {
         // No empty, headerless file is left behind.
@@ -183,6 +189,14 @@ int64_t AudioFileHandler::writeFrames(int64_t count, const void* buffer)
         return -1;
     if (done == 0)
         return 0;
+    if (const int64_t buffer = file_->getStreamedWriteBuffer(); buffer > 0) {
+        unstarted_ += done;
+        if (unstarted_ >= buffer * kBuffersPerWriteback)
+            if (auto* stream = dynamic_cast<FFileStream*>(byteStream_)) {
+                stream->startWriteback();
+                unstarted_ = 0;
+            }
+    }
     const int64_t position = getPosition();
     if (position > file_->getStoredLength())
         file_->setStoredLength(position);

@@ -88,6 +88,10 @@ public:
 protected:
     AudioFile* file_;
     FStream* byteStream_ = nullptr;
+
+private:
+    // Bytes written since the disk's writing was last started, for a streamed write.
+    int64_t unstarted_ = 0;
 };
 
 } // namespace lumetra

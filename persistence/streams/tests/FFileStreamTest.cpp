@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace lumetra {
@@ -120,6 +121,106 @@ TEST(FFileStream, WritesGoOutAWholeBufferAtATime)
         ASSERT_EQ(::stat(path.c_str(), &status), 0);
         EXPECT_EQ(status.st_size, count);
     }
+    std::remove(path.c_str());
+}
+
+// The place the stream answers follows each call without asking the system, and a file
+// opened to append answers its end, wherever its writes went.
+TEST(FFileStream, ThePlaceFollowsEveryCallAndAnAppendingFileAnswersItsEnd)
+{
+    const std::string path = testing::tempPath("filestream-place");
+    {
+        FFileStream s(2);
+        ASSERT_TRUE(s.openNative(path.c_str(), "wb+"));
+        EXPECT_EQ(s.tell(), 0);
+        ASSERT_EQ(s.write("abcdefgh", 8), 8);
+        EXPECT_EQ(s.tell(), 8);
+        EXPECT_EQ(s.seek(2, kSeekFromStart), 2);
+        char got[8] = {};
+        ASSERT_EQ(s.read(got, 3), 3);
+        EXPECT_EQ(s.tell(), 5);
+        ASSERT_EQ(s.write("X", 1), 1); // over the f
+        EXPECT_EQ(s.tell(), 6);
+        EXPECT_EQ(s.seek(-1, kSeekFromCurrent), 5);
+        ASSERT_EQ(s.read(got, 1), 1);
+        EXPECT_EQ(got[0], 'X');
+        EXPECT_EQ(s.seek(-2, kSeekFromEnd), 6);
+        EXPECT_EQ(s.read(got, 8), 2); // up to the end and no further
+        EXPECT_EQ(s.tell(), 8);
+        EXPECT_EQ(s.read(got, 1), 0);
+        EXPECT_EQ(s.tell(), 8);
+        EXPECT_EQ(s.getSize(), 8);
+        EXPECT_EQ(s.tell(), 8);
+        s.rewind();
+        EXPECT_EQ(s.tell(), 0);
+        char line[16];
+        EXPECT_EQ(s.readLine(line, 16), 8);
+        EXPECT_STREQ(line, "abcdeXgh");
+        EXPECT_EQ(s.tell(), 8);
+        EXPECT_EQ(s.getError(), 0);
+        ASSERT_TRUE(s.close());
+    }
+    {
+        // Two appending streams on one file: each write lands at the end, the other's bytes
+        // counted.
+        FFileStream first(2);
+        FFileStream second(2);
+        ASSERT_TRUE(first.openNative(path.c_str(), "ab"));
+        ASSERT_TRUE(second.openNative(path.c_str(), "ab"));
+        ASSERT_EQ(first.write("12", 2), 2);
+        EXPECT_EQ(first.tell(), 10);
+        first.flush();
+        ASSERT_EQ(second.write("345", 3), 3);
+        EXPECT_EQ(second.tell(), 13);
+        second.flush();
+        ASSERT_EQ(first.write("6", 1), 1);
+        EXPECT_EQ(first.tell(), 14);
+        ASSERT_TRUE(first.close());
+        ASSERT_TRUE(second.close());
+    }
+    EXPECT_EQ(int64_t(std::filesystem::file_size(path)), 14);
+    std::remove(path.c_str());
+}
+
+// A larger buffer, set before the first access, goes out whole like the standard one; once
+// the file was used, or without a file, it is refused; a size below the standard one takes
+// the standard one.
+TEST(FFileStream, ALargerBufferSetBeforeTheFirstAccessGoesOutWhole)
+{
+    const std::string path = testing::tempPath("filestream-large-buffer");
+    constexpr int64_t kStandard = int64_t(FFileStream::kStdioBufferSize);
+    struct Case {
+        int64_t asked, size;
+    } cases[] = {{4 * kStandard, 4 * kStandard}, {kStandard - 1, kStandard}, {0, kStandard}};
+    for (const Case& c : cases)
+        for (const int64_t count : {c.size - 1, c.size, c.size + 1}) {
+            SCOPED_TRACE(::testing::Message() << c.asked << " asked, " << count << " bytes");
+            FFileStream s(2);
+            EXPECT_FALSE(s.setBufferSize(size_t(c.asked)));
+            ASSERT_TRUE(s.openNative(path.c_str(), "wb"));
+            ASSERT_TRUE(s.setBufferSize(size_t(c.asked)));
+            const std::string piece(1000, 'y');
+            for (int64_t done = 0; done < count;) {
+                const int64_t n = std::min<int64_t>(int64_t(piece.size()), count - done);
+                ASSERT_EQ(s.write(piece.data(), n), n);
+                done += n;
+            }
+            EXPECT_FALSE(s.setBufferSize(size_t(8 * kStandard)));
+            struct stat status{};
+            ASSERT_EQ(::stat(path.c_str(), &status), 0);
+            EXPECT_EQ(status.st_size, count > c.size ? c.size : 0);
+            s.startWriteback(); // only what the file holds: the buffer's bytes stay
+            ASSERT_EQ(::stat(path.c_str(), &status), 0);
+            EXPECT_EQ(status.st_size, count > c.size ? c.size : 0);
+            EXPECT_EQ(s.tell(), count);
+            ASSERT_TRUE(s.close());
+            EXPECT_EQ(int64_t(std::filesystem::file_size(path)), count);
+        }
+    FFileStream read;
+    ASSERT_TRUE(read.openNative(path.c_str(), "rb"));
+    char got[4];
+    ASSERT_EQ(read.read(got, 4), 4);
+    EXPECT_FALSE(read.setBufferSize(size_t(4 * kStandard)));
     std::remove(path.c_str());
 }
 

@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace lumetra {
@@ -124,6 +127,51 @@ TEST_F(AudioFileTest, CreatedFileReadsBackLazily)
     EXPECT_TRUE(again->isValid());
     EXPECT_TRUE(again->canDecode());
     again->release();
+}
+
+// A file written as a stream (a large buffer, the disk's writing started every eight of
+// them) holds the same bytes and length as one written plainly: ending one frame short of,
+// at and one frame past a buffer and the eighth buffer, in a block size that does not divide
+// them, with a header ahead of the frames.
+TEST_F(AudioFileTest, AStreamedWriteHoldsWhatAPlainWriteHolds)
+{
+    constexpr int64_t kBuffer = 16384; // the stream's least buffer
+    constexpr int64_t kFrameBytes = 4;
+    const int64_t ends[] = {kBuffer / kFrameBytes - 1, kBuffer / kFrameBytes, kBuffer / kFrameBytes + 1,
+                            8 * kBuffer / kFrameBytes - 1, 8 * kBuffer / kFrameBytes, 8 * kBuffer / kFrameBytes + 1,
+                            20 * kBuffer / kFrameBytes + 3};
+    for (const int64_t frames : ends) {
+        SCOPED_TRACE(frames);
+        std::vector<uint8_t> bytes(size_t(frames * kFrameBytes));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 7 + i / 256);
+        std::vector<uint8_t> written[2];
+        for (const int64_t buffer : {int64_t(0), kBuffer}) {
+            AudioFile* f = file(buffer ? "streamed.rawt" : "plain.rawt");
+            f->setSampleRate(44100);
+            f->setNumChannels(2);
+            f->setBitsPerSample(16);
+            f->setStreamedWriteBuffer(buffer);
+            ASSERT_TRUE(f->create());
+            for (int64_t at = 0; at < frames;) {
+                const int64_t n = std::min<int64_t>(509, frames - at);
+                ASSERT_EQ(f->writeFrames(n, bytes.data() + at * kFrameBytes), n);
+                at += n;
+                ASSERT_EQ(f->getLength(), at);
+            }
+            ASSERT_TRUE(f->close());
+            EXPECT_FALSE(f->hasWriteFailed());
+            f->release();
+            std::ifstream in(folder / (buffer ? "streamed.rawt" : "plain.rawt"), std::ios::binary);
+            written[buffer ? 1 : 0].assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_EQ(written[0].size(), size_t(RawTestHandler::kHeaderSize) + bytes.size());
+        EXPECT_TRUE(written[0] == written[1]);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), written[1].begin() + RawTestHandler::kHeaderSize));
+        AudioFile* again = file("streamed.rawt");
+        EXPECT_EQ(again->getLength(), frames);
+        again->release();
+    }
 }
 
 TEST_F(AudioFileTest, FailedHeaderWriteLeavesNoFile)
