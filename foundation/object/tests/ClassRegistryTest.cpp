@@ -1,3 +1,4 @@
+#include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/object/FInitializer.h"
@@ -111,6 +112,32 @@ TEST(ClassRegistry, HooksMadeByNameOrCloneAreInNoList)
 
 // Every record of the foundation is there, in name order, each reachable by its name and
 // each with a factory making an object of its class.
+TEST(ClassAllowList, AllowsExactlyTheNamesGivenInAnyOrderOrAddedLater)
+{
+    FClassAllowList list{"MTrack", "FPath", nullptr, "MRoot", "Root of Engine", "MTrackEvent"};
+    list.add("AAA");
+    list.add("MTrackList");
+    list.add(nullptr);
+    struct Case {
+        const char* name;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"MTrack", true},      {"MTrackEvent", true}, {"MTrackList", true}, {"FPath", true},
+        {"Root of Engine", true}, {"AAA", true},      {"MRoot", true},
+        // Neighbours in byte order, a prefix, an extension and another case are other names.
+        {"MTrac", false},      {"MTrackE", false},    {"MTrackEvents", false}, {"mtrack", false},
+        {"Root", false},       {"", false},           {"ZZZ", false},          {"A", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FClass record(c.name, nullptr, nullptr, 0, 0);
+        EXPECT_EQ(list.allows(record), c.allowed);
+    }
+    const FClass unnamed(nullptr, nullptr, nullptr, 0, 0);
+    EXPECT_FALSE(list.allows(unnamed));
+}
+
 TEST(ClassRegistry, HoldsEveryFoundationClassInNameOrder)
 {
     aliasRecord();
