@@ -22,23 +22,41 @@ FClassRegistry& FClassRegistry::getRegistry()
     return *registry;
 }
 
+FClassRegistry::FClassRegistry(const FClassRegistry& other) : FShared(other), records_(other.ordered()) {}
+
 void FClassRegistry::registerClass(const FClass& record)
 {
-    const char* name = record.getName();
-    const auto position =
-        std::upper_bound(records_.begin(), records_.end(), name,
-                         [](const char* key, const FClass* stored) {
-                             return std::strcmp(key, stored->getName()) < 0;
-                         });
-    records_.insert(position, &record);
+    const std::lock_guard guard(lock_);
+    added_.push_back(&record);
+    hasAdded_.store(true, std::memory_order_release);
 }
+
+void FClassRegistry::takeAdded() const
+{
+    const std::lock_guard guard(lock_);
+    if (added_.empty())
+        return;
+    const auto byName = [](const FClass* left, const FClass* right) {
+        return std::strcmp(left->getName(), right->getName()) < 0;
+    };
+    // Both stable: records of one name stay in the order they were added.
+    std::stable_sort(added_.begin(), added_.end(), byName);
+    const auto before = static_cast<std::ptrdiff_t>(records_.size());
+    records_.insert(records_.end(), added_.begin(), added_.end());
+    std::inplace_merge(records_.begin(), records_.begin() + before, records_.end(), byName);
+    added_.clear();
+    hasAdded_.store(false, std::memory_order_release);
+}
+
+int32_t FClassRegistry::getCount() const { return static_cast<int32_t>(ordered().size()); }
 
 const FClass* FClassRegistry::findClass(const char* name) const
 {
     if (!name)
         return nullptr;
-    const auto position = std::lower_bound(records_.begin(), records_.end(), name, nameBefore);
-    if (position == records_.end() || std::strcmp((*position)->getName(), name) != 0)
+    const std::vector<const FClass*>& records = ordered();
+    const auto position = std::lower_bound(records.begin(), records.end(), name, nameBefore);
+    if (position == records.end() || std::strcmp((*position)->getName(), name) != 0)
         return nullptr;
     return *position;
 }
@@ -51,9 +69,10 @@ CmObject* FClassRegistry::createObject(const char* name) const
 
 const FClass* FClassRegistry::at(int32_t index) const
 {
-    if (index < 0 || index >= getCount())
+    const std::vector<const FClass*>& records = ordered();
+    if (index < 0 || index >= static_cast<int32_t>(records.size()))
         return nullptr;
-    return records_[static_cast<size_t>(index)];
+    return records[static_cast<size_t>(index)];
 }
 
 void addToClassRegistry(const FClass& record) { FClassRegistry::getRegistry().registerClass(record); }

@@ -55,6 +55,42 @@ TEST(ClassRegistry, CreatesObjectsByExactName)
     EXPECT_EQ(registry().createObject("FClass"), nullptr);
 }
 
+TEST(ClassRegistry, RecordsAddedBetweenLookupsAreFoundInNameOrderAndSameNamesInTheirOrder)
+{
+    FClassRegistry own;
+    const FClass b1("B", nullptr, nullptr, 0, 1), a1("A", nullptr, nullptr, 0, 1), b2("B", nullptr, nullptr, 0, 2);
+    const FClass c1("C", nullptr, nullptr, 0, 1), a2("A", nullptr, nullptr, 0, 2), ab("AB", nullptr, nullptr, 0, 1);
+    const FClass b3("B", nullptr, nullptr, 0, 3);
+    const auto names = [&own] {
+        std::string all;
+        for (int32_t i = 0; i < own.getCount(); ++i)
+            all += std::string(own.at(i)->getName()) + std::to_string(own.at(i)->getVersion()) + " ";
+        return all;
+    };
+    EXPECT_EQ(own.getCount(), 0);
+    own.registerClass(b1);
+    own.registerClass(a1);
+    own.registerClass(b2);
+    EXPECT_EQ(own.findClass("B"), &b1);
+    own.registerClass(c1);
+    own.registerClass(a2);
+    EXPECT_EQ(own.at(1), &a2) << "an index looks at the records added too";
+    own.registerClass(ab);
+    own.registerClass(b3);
+    EXPECT_EQ(names(), "A1 A2 AB1 B1 B2 B3 C1 ");
+    EXPECT_EQ(own.findClass("A"), &a1);
+    EXPECT_EQ(own.findClass("AB"), &ab);
+    EXPECT_EQ(own.findClass("C"), &c1);
+    EXPECT_EQ(own.findClass("BB"), nullptr);
+    EXPECT_EQ(own.at(7), nullptr);
+    // A copy holds them all in that order, the ones not yet looked at included.
+    own.registerClass(c1);
+    const FClassRegistry copy(own);
+    EXPECT_EQ(copy.getCount(), 8);
+    EXPECT_EQ(copy.at(7), &c1);
+    EXPECT_EQ(copy.at(6), &c1);
+}
+
 TEST(ClassRegistry, AnAliasRenamesStorageAndBothNamesCreateTheClass)
 {
     const FClass* alias = aliasRecord();
