@@ -3,6 +3,7 @@
 #include "foundation/object/FClass.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -36,14 +37,44 @@ void FClassRegistry::takeAdded() const
     const std::lock_guard guard(lock_);
     if (added_.empty())
         return;
-    const auto byName = [](const FClass* left, const FClass* right) {
-        return std::strcmp(left->getName(), right->getName()) < 0;
+    // Sorted by the names' first eight bytes as one number (in byte order), the rest of the
+    // names where those are equal, and then the order of adding: records of one name stay in
+    // the order they were added.
+    struct Keyed {
+        uint64_t prefix;
+        bool whole; // the name ends within the prefix
+        uint32_t order;
+        const FClass* record;
     };
-    // Both stable: records of one name stay in the order they were added.
-    std::stable_sort(added_.begin(), added_.end(), byName);
+    std::vector<Keyed> keyed;
+    keyed.reserve(added_.size());
+    for (const FClass* record : added_) {
+        const char* name = record->getName();
+        Keyed entry{0, false, uint32_t(keyed.size()), record};
+        for (int i = 0; i < 8; ++i) {
+            const auto byte = static_cast<unsigned char>(entry.whole ? 0 : name[i]);
+            entry.whole = entry.whole || byte == 0;
+            entry.prefix = entry.prefix << 8 | byte;
+        }
+        keyed.push_back(entry);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& left, const Keyed& right) {
+        if (left.prefix != right.prefix)
+            return left.prefix < right.prefix;
+        // Equal prefixes end at the same byte, or in neither.
+        if (!left.whole)
+            if (const int order = std::strcmp(left.record->getName() + 8, right.record->getName() + 8))
+                return order < 0;
+        return left.order < right.order;
+    });
     const auto before = static_cast<std::ptrdiff_t>(records_.size());
-    records_.insert(records_.end(), added_.begin(), added_.end());
-    std::inplace_merge(records_.begin(), records_.begin() + before, records_.end(), byName);
+    for (const Keyed& entry : keyed)
+        records_.push_back(entry.record);
+    // Stable: the records held before come first among equal names.
+    std::inplace_merge(records_.begin(), records_.begin() + before, records_.end(),
+                       [](const FClass* left, const FClass* right) {
+                           return std::strcmp(left->getName(), right->getName()) < 0;
+                       });
     added_.clear();
     hasAdded_.store(false, std::memory_order_release);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -89,6 +90,22 @@ TEST(ClassRegistry, RecordsAddedBetweenLookupsAreFoundInNameOrderAndSameNamesInT
     EXPECT_EQ(copy.getCount(), 8);
     EXPECT_EQ(copy.at(7), &c1);
     EXPECT_EQ(copy.at(6), &c1);
+
+    // Names alike in their first eight bytes and beyond, added at once, in byte order.
+    FClassRegistry longer;
+    const char* alike[] = {"MMidiTrackEvent", "MMidiTrack", "MMidiTrac", "MMidiTrackEvent", "MMidiTr\xE9",
+                           "MMidiTrackEvenu", "MMidiTrackB", "MMidi", "MMidiTrackEvent", "MMidiTrackEven"};
+    std::vector<std::unique_ptr<FClass>> records;
+    for (int16_t i = 0; i < int16_t(std::size(alike)); ++i) {
+        records.push_back(std::make_unique<FClass>(alike[i], nullptr, nullptr, 0, i));
+        longer.registerClass(*records.back());
+    }
+    std::string order;
+    for (int32_t i = 0; i < longer.getCount(); ++i)
+        order += std::string(longer.at(i)->getName()) + "/" + std::to_string(longer.at(i)->getVersion()) + " ";
+    EXPECT_EQ(order, "MMidi/7 MMidiTrac/2 MMidiTrack/1 MMidiTrackB/6 MMidiTrackEven/9 MMidiTrackEvent/0 "
+                     "MMidiTrackEvent/3 MMidiTrackEvent/8 MMidiTrackEvenu/5 MMidiTr\xE9/4 ");
+    EXPECT_EQ(longer.findClass("MMidiTrackEvent"), records[0].get());
 }
 
 TEST(ClassRegistry, AnAliasRenamesStorageAndBothNamesCreateTheClass)
