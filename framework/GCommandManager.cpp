@@ -261,10 +261,9 @@ void GCommandManager::noteDefault(const char* category, const char* name, const 
         return;
     const int32_t packed = lowerCaseKey(key).toInt();
     for (const DefaultKey& known : defaults_)
-        if (lowerCaseKey(known.key).toInt() == packed && sameText(known.category, category) &&
-            sameText(known.name, name))
+        if (known.packed == packed && sameText(known.category, category) && sameText(known.name, name))
             return;
-    defaults_.push_back(DefaultKey{CmStr(category), CmStr(name), key});
+    defaults_.push_back(DefaultKey{CmStr(category), CmStr(name), key, packed});
 }
 
 void GCommandManager::restoreDefaults()

@@ -208,6 +208,8 @@ private:
         CmStr category;
         CmStr name;
         UKeyCode key;
+        // The lower-case key packed, compared first: the start registers hundreds of keys.
+        int32_t packed;
     };
     std::vector<DefaultKey> defaults_;
 

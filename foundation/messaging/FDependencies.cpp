@@ -70,7 +70,11 @@ struct FDependencies::State {
 
     void removeQueued(const CmObject* object)
     {
-        std::erase_if(queue, [object](const Deferred& entry) { return entry.object == object; });
+        // Every value's end asks; the queue is mostly empty, or holds none of them.
+        const auto queued = [object](const Deferred& entry) { return entry.object == object; };
+        const auto first = std::find_if(queue.begin(), queue.end(), queued);
+        if (first != queue.end())
+            queue.erase(std::remove_if(first, queue.end(), queued), queue.end());
     }
 
     bool isNotifying(std::thread::id thread) const
@@ -246,6 +250,23 @@ void FDependencies::cancelDeferred(CmObject* object)
         return;
     std::lock_guard<FLock> guard(state_->lock);
     state_->removeQueued(object);
+}
+
+void FDependencies::announceEnd(CmObject* object, int32_t hint)
+{
+    if (!object)
+        return;
+    {
+        // With no pair and no notification under way, there is no one to tell or wait for.
+        std::lock_guard<FLock> guard(state_->lock);
+        if (!state_->inFlight && !state_->hasPairs(object)) {
+            state_->removeQueued(object);
+            return;
+        }
+    }
+    notify(object, hint);
+    removeDependent(object, nullptr);
+    cancelDeferred(object);
 }
 
 void FDependencies::flushDeferred(CmObject* object)

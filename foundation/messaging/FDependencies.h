@@ -46,6 +46,9 @@ public:
     void defer(CmObject* object, int32_t hint);
     // Drops the object's queued change.
     void cancelDeferred(CmObject* object);
+    // An object's end: notify(object, hint), then every pair of the object and its queued
+    // change go, as those three calls do; an object nobody depends on costs one look.
+    void announceEnd(CmObject* object, int32_t hint);
     // Announces the object's queued change now, or with null every queued change,
     // including those queued while the flush runs. didChange follows a notification that
     // reached dependents.

@@ -17,8 +17,10 @@ bool FTypeNames::isA(const char* candidate) const
 {
     if (!candidate)
         return false;
+    // Most names of a chain differ in their first two bytes: those are passed without a call.
     for (const FTypeNames* names = this; names; names = names->base) {
-        if (std::strcmp(candidate, names->name) == 0)
+        const char* name = names->name;
+        if (candidate[0] == name[0] && (!candidate[0] || candidate[1] == name[1]) && std::strcmp(candidate, name) == 0)
             return true;
     }
     return false;

@@ -3,6 +3,7 @@
 #include "foundation/object/CmObject.h"
 #include "foundation/object/FClass.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -13,12 +14,29 @@ namespace lumetra {
 
 FClassFilter::~FClassFilter() = default;
 
+namespace {
+bool nameBefore(const char* left, const char* right) { return std::strcmp(left, right) < 0; }
+} // namespace
+
+FClassAllowList::FClassAllowList(std::initializer_list<const char*> names)
+{
+    names_.reserve(names.size());
+    for (const char* name : names)
+        if (name)
+            names_.push_back(name);
+    std::sort(names_.begin(), names_.end(), nameBefore);
+}
+
+void FClassAllowList::add(const char* name)
+{
+    if (name)
+        names_.insert(std::upper_bound(names_.begin(), names_.end(), name, nameBefore), name);
+}
+
 bool FClassAllowList::allows(const FClass& record) const
 {
-    for (const char* name : names_)
-        if (record.isClass(name))
-            return true;
-    return false;
+    const char* name = record.getName();
+    return name && std::binary_search(names_.begin(), names_.end(), name, nameBefore);
 }
 
 struct FArchive::ChainedLinks {

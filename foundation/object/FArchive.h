@@ -41,11 +41,12 @@ public:
 // Allows exactly the named classes (byte-wise names); the names must outlive the list.
 class FClassAllowList : public FClassFilter {
 public:
-    FClassAllowList(std::initializer_list<const char*> names) : names_(names) {}
-    void add(const char* name) { names_.push_back(name); }
+    FClassAllowList(std::initializer_list<const char*> names);
+    void add(const char* name);
     bool allows(const FClass& record) const override;
 
 private:
+    // In byte order: an archive asks for every object it reads, and a project's lists are long.
     std::vector<const char*> names_;
 };
 

@@ -4,7 +4,9 @@
 
 #include "foundation/object/FShared.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace lumetra {
@@ -18,7 +20,7 @@ public:
     // program: a registry made by class name or by clone never takes over that role, so
     // that no stored file can replace the program's classes.
     FClassRegistry() = default;
-    FClassRegistry(const FClassRegistry& other) = default;
+    FClassRegistry(const FClassRegistry& other);
     FClassRegistry& operator=(const FClassRegistry&) = delete;
     CmObject* clone() const override { return new FClassRegistry(*this); }
 
@@ -35,11 +37,24 @@ public:
     CmObject* createObject(const char* name) const;
 
     // The records in name order.
-    int32_t getCount() const { return static_cast<int32_t>(records_.size()); }
+    int32_t getCount() const;
     const FClass* at(int32_t index) const;
 
 private:
-    std::vector<const FClass*> records_;
+    // Puts the records added since the last look into name order: a start registers a
+    // thousand classes before it looks one up, and inserting each in place moved the rest.
+    void takeAdded() const;
+    const std::vector<const FClass*>& ordered() const
+    {
+        if (hasAdded_.load(std::memory_order_acquire))
+            takeAdded();
+        return records_;
+    }
+
+    mutable std::vector<const FClass*> records_;
+    mutable std::vector<const FClass*> added_;
+    mutable std::atomic<bool> hasAdded_{false};
+    mutable std::mutex lock_;
 };
 
 // Gives the existing class a second name under which object files know it: the existing

@@ -60,18 +60,38 @@ void PEffectListValue::rebuild()
     const char* selected = getValue() >= 0 ? getSelectedName() : nullptr;
     const std::string kept = selected ? selected : "";
     const OfferedComponents components = offeredComponents();
-    removeAll();
+    std::vector<std::string> names;
+    // Compared as the list compares its texts.
+    const auto listed = [&names](const char* name) {
+        const CmStr key(name);
+        for (const std::string& known : names)
+            if (key.compare(known.c_str()) == 0)
+                return true;
+        return false;
+    };
     if (components.noEffect)
-        appendString(PMidiEffectBase::kNoEffect);
-    for (const std::string& name : components.names)
-        appendString(name.c_str());
+        names.emplace_back(PMidiEffectBase::kNoEffect);
+    names.insert(names.end(), components.names.begin(), components.names.end());
     // The effects made by class follow the components.
     for (int32_t i = 0; const char* offered = PMidiEffectBase::getOfferedByClass(i); ++i)
-        if (!containsString(offered))
-            appendString(offered);
-    if (!kept.empty() && !containsString(kept.c_str()))
+        if (!listed(offered))
+            names.emplace_back(offered);
+    if (!kept.empty() && !listed(kept.c_str()))
         // An effect no longer offered stays visible in the slot that holds it.
-        appendString(kept.c_str());
+        names.push_back(kept);
+    // A channel's lists are rebuilt as it is read and again as it takes its effects: a list
+    // that already holds these texts stays as it is, unannounced.
+    bool same = !names.empty() && countStrings() == int32_t(names.size()) && getMin() == 0 &&
+                getMax() == int32_t(names.size()) - 1;
+    for (int32_t i = 0; same && i < int32_t(names.size()); ++i) {
+        const char* text = getStringAt(i);
+        same = text && names[size_t(i)] == text;
+    }
+    if (!same) {
+        removeAll();
+        for (const std::string& name : names)
+            appendString(name.c_str());
+    }
     if (!kept.empty())
         findString(kept.c_str());
     else if (countStrings() > 0)

@@ -49,6 +49,15 @@ int64_t FBufferedStream::read(void* target, int64_t count)
     if (!stream_ || !target || count <= 0)
         return 0;
     const uint32_t size = buffer_.getCapacity();
+    // A reader takes a few bytes at a time: those within the block held need no more.
+    if (!writeMode_ && buffer_.getLength() > 0) {
+        const int64_t offset = position_ - blockStart();
+        if (offset >= 0 && offset + count <= int64_t(buffer_.getLength()) && offset + count < int64_t(size)) {
+            std::memcpy(target, buffer_.getData() + offset, size_t(count));
+            position_ += count;
+            return count;
+        }
+    }
     if (count > int64_t(size) || writeMode_) {
         if (writeMode_)
             flush();

@@ -120,11 +120,8 @@ void UValue::announceDestruction()
     if (destructionAnnounced_)
         return;
     destructionAnnounced_ = true;
-    FDependencies& table = FDependencies::getTable();
-    table.notify(this, kHintDestroyed);
     // No pair may outlive the value: a later object at its address would inherit them.
-    table.removeDependent(this, nullptr);
-    table.cancelDeferred(this);
+    FDependencies::getTable().announceEnd(this, kHintDestroyed);
 }
 
 void UValue::setOwner(CmObject* owner, int32_t tag)

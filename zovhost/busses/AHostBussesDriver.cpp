@@ -11,6 +11,7 @@
 #include "zovhost/busses/AHostBusses.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -54,9 +55,10 @@ void noteNotWhileRecording() {
 } // namespace
 
 void AHostBusses::appendNumber(CmStr& text, int32_t number) {
+    // Without the formatter: every start names 256 inputs and outputs.
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", int(number));
-    text += digits;
+    const auto end = std::to_chars(digits, digits + sizeof digits - 1, number).ptr;
+    text.append(digits, int32_t(end - digits));
 }
 
 void AHostBusses::setDefaultOutputName(int32_t output) {

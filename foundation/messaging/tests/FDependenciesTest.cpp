@@ -153,6 +153,36 @@ TEST_F(Dependencies, RemovingTheLastDependentCancelsTheQueuedChange)
     EXPECT_EQ(log, (std::vector<Heard>{{&model, 4, 2}}));
 }
 
+TEST_F(Dependencies, AnEndIsHeardAndLeavesNoPairAndNoQueuedChange)
+{
+    // With dependents: each hears the end, then the object's pairs and its change go; the
+    // other object keeps its own.
+    model.addDependent(&d1);
+    model.addDependent(&d2);
+    other.addDependent(&d3);
+    model.deferChanged(3);
+    other.deferChanged(4);
+    table.announceEnd(&model, 99);
+    EXPECT_EQ(log, (std::vector<Heard>{{&model, 99, 1}, {&model, 99, 2}}));
+    EXPECT_EQ(model.changes, 0);
+    EXPECT_EQ(table.countDependents(&model), 0);
+    EXPECT_FALSE(table.isDeferred(&model));
+    EXPECT_EQ(table.countDependents(&other), 1);
+    EXPECT_TRUE(table.isDeferred(&other));
+    table.cancelDeferred(&other);
+
+    // Without a pair, a change still queued (its dependent left every object) goes too.
+    log.clear();
+    model.addDependent(&d1);
+    model.deferChanged(5);
+    table.removeDependent(nullptr, &d1);
+    ASSERT_TRUE(table.isDeferred(&model));
+    table.announceEnd(&model, 99);
+    EXPECT_FALSE(table.isDeferred(&model));
+    EXPECT_TRUE(log.empty());
+    table.announceEnd(nullptr, 99);
+}
+
 TEST_F(Dependencies, RemovingADependentWithoutObjectLeavesEveryObject)
 {
     model.addDependent(&d1);

@@ -7,6 +7,7 @@
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
 #include "foundation/object/CmObject.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClassRegistry.h"
@@ -847,6 +848,69 @@ TEST_F(MidiEffectsComponents, TheSlotListOffersNoEffectFirstThenTheAvailableEffe
     PEffectListValue later;
     ASSERT_EQ(later.countStrings(), 1);
     EXPECT_STREQ(later.getStringAt(0), "No Effect");
+}
+
+TEST_F(MidiEffectsComponents, ARebuildAnnouncesTheListOnlyWhenItsTextsChange)
+{
+    const char* category = PMidiEffectBase::kModuleCategory;
+    PMidiEffectBase::registerNoEffectComponent();
+    FComponentManager::registerComponent(category, "Arpeggio", 0x7FFFFFFF, &makeNamed);
+    FComponent* later = FComponentManager::registerComponent(category, "Later", 0x7FFFFFFF, &makeNamed);
+    later->setAvailable(false);
+    PEffectListValue list;
+    class Counter : public CmObject {
+    public:
+        void update(CmObject*, int32_t) override { ++heard; }
+        int heard = 0;
+    } counter;
+    list.addDependent(&counter);
+    const auto texts = [&list] {
+        std::vector<std::string> all;
+        for (int32_t i = 0; i < list.countStrings(); ++i)
+            all.emplace_back(list.getStringAt(i));
+        return all;
+    };
+    // The list's announcements are queued: a flush delivers what a rebuild queued.
+    const auto announced = [&] {
+        FDependencies::getTable().flushDeferred(&list);
+        const bool any = counter.heard > 0;
+        counter.heard = 0;
+        return any;
+    };
+    using Texts = std::vector<std::string>;
+    // The same texts: nothing heard, the selection kept.
+    ASSERT_TRUE(list.selectName("Arpeggio"));
+    (void)announced();
+    list.rebuild();
+    EXPECT_FALSE(announced());
+    EXPECT_EQ(texts(), (Texts{"No Effect", "Arpeggio"}));
+    EXPECT_STREQ(list.getSelectedName(), "Arpeggio");
+    // A component that became available, and a kept name no longer selected, change the
+    // list, and it is announced.
+    later->setAvailable(true);
+    list.rebuild();
+    EXPECT_TRUE(announced());
+    EXPECT_EQ(texts(), (Texts{"No Effect", "Arpeggio", "Later"}));
+    EXPECT_STREQ(list.getSelectedName(), "Arpeggio");
+    // Selected while it goes, it stays listed last: the same texts, nothing heard.
+    ASSERT_TRUE(list.selectName("Later"));
+    later->setAvailable(false);
+    list.rebuild();
+    EXPECT_FALSE(announced());
+    EXPECT_EQ(texts(), (Texts{"No Effect", "Arpeggio", "Later"}));
+    EXPECT_STREQ(list.getSelectedName(), "Later");
+    ASSERT_TRUE(list.selectName("No Effect"));
+    list.rebuild();
+    EXPECT_TRUE(announced());
+    EXPECT_EQ(texts(), (Texts{"No Effect", "Arpeggio"}));
+    EXPECT_STREQ(list.getSelectedName(), "No Effect");
+    // A text shown for a missing effect is not offered: the rebuild takes it away again.
+    list.showMissing("Gone (missing)");
+    ASSERT_TRUE(list.selectName("No Effect"));
+    list.rebuild();
+    EXPECT_TRUE(announced());
+    EXPECT_EQ(texts(), (Texts{"No Effect", "Arpeggio"}));
+    list.removeDependent(&counter);
 }
 
 TEST(MidiEffectsTest, EachClassAnswersItsOwnNameExactlyAndEveryBase)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -634,6 +635,42 @@ TEST_F(TrackControlFolders, ControlsAreFoundOnlyInsideTheLibraryAndTheDevice)
     EXPECT_EQ(library.getControl(0, -1), nullptr);
     EXPECT_EQ(library.getControl(1, 0), nullptr) << "past the library";
     EXPECT_EQ(library.getControl(-1, 0), nullptr);
+}
+
+TEST_F(TrackControlFolders, AProgramsScriptsAreReadWhenFirstAskedForAndNotOnceForgotten)
+{
+    write(bundled() / "a.txt", "DEVICENAME: First\nUNIQID: x41012245\n");
+    const auto keep = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> data = keep("XDG_DATA_HOME"), contents = keep("LUMETRA_CONTENTS");
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("LUMETRA_CONTENTS", (root / "Contents").c_str(), 1);
+    const fs::path folder = root / "data" / "Lumetra" / "Scripts" / "Trackmixer";
+
+    // The program's start: nothing is read or copied until the library is asked.
+    CTMDeviceLibrary::forgetScripts();
+    CTMDeviceLibrary::installAtFirstUse();
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(CTMDeviceLibrary::instance().getCount(), 1);
+    EXPECT_TRUE(fs::exists(folder / "a.txt"));
+    EXPECT_EQ(CTMDeviceLibrary::instance().getDefaultDevice(), 0);
+    EXPECT_EQ(CTMDeviceLibrary::instance().getCount(), 1) << "read once";
+    // A reading the program put off and then forgot (its end) reads nothing.
+    CTMDeviceLibrary::forgetScripts();
+    fs::remove_all(root / "data");
+    CTMDeviceLibrary::installAtFirstUse();
+    CTMDeviceLibrary::forgetScripts();
+    EXPECT_EQ(CTMDeviceLibrary::instance().getCount(), 0);
+    EXPECT_FALSE(fs::exists(folder));
+
+    for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", data}, std::pair{"LUMETRA_CONTENTS", contents}}) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
 }
 
 TEST(TrackControlScriptTest, TheShippedScriptsReadWholeWithTheDefaultDevice)

@@ -6,6 +6,7 @@
 #include "ui/windows/UController.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <system_error>
 
 namespace lumetra {
@@ -894,11 +896,40 @@ void CTMScriptParser::clear()
 
 // --- CTMDeviceLibrary -------------------------------------------------------------------------
 
+namespace {
+
+// The program's scripts are read when the library is first asked, not at its start: a
+// command that uses no Track Control reads none. 0: nothing to read, 1: read at first use,
+// 2: being read (by the thread marked below; others wait for it).
+std::atomic<int> gInstallState{0};
+std::mutex gInstallLock;
+thread_local bool tInstalling = false;
+
+void installIfPending()
+{
+    if (tInstalling)
+        return;
+    const std::lock_guard guard(gInstallLock);
+    if (gInstallState.load(std::memory_order_acquire) != 1)
+        return;
+    gInstallState.store(2, std::memory_order_relaxed);
+    tInstalling = true;
+    CTMDeviceLibrary::installScripts();
+    tInstalling = false;
+    gInstallState.store(0, std::memory_order_release);
+}
+
+} // namespace
+
 CTMDeviceLibrary& CTMDeviceLibrary::instance()
 {
     static CTMDeviceLibrary library;
+    if (gInstallState.load(std::memory_order_acquire) != 0)
+        installIfPending();
     return library;
 }
+
+void CTMDeviceLibrary::installAtFirstUse() { gInstallState.store(1, std::memory_order_release); }
 
 namespace {
 
@@ -968,6 +999,7 @@ bool CTMDeviceLibrary::installScripts(const std::string& supportFolder, const st
 
 void CTMDeviceLibrary::forgetScripts()
 {
+    gInstallState.store(0, std::memory_order_release);
     instance().clear();
     CTMScriptParser::instance().clear();
 }

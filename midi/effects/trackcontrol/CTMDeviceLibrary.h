@@ -192,10 +192,14 @@ public:
     // Once at start-up: the user's "Scripts/Trackmixer" (copied from the bundle's when it
     // is missing) is read, and its devices join the library.
     static bool installScripts();
+    // The same, done when the library is first asked (a program's start): a run that never
+    // asks reads no script.
+    static void installAtFirstUse();
     // The same with the folders given: the user's application-support folder and the
     // bundle's "Contents" (empty: none). Answers whether the user's folder could be read.
     static bool installScripts(const std::string& supportFolder, const std::string& contentsFolder);
-    // Forgets the instruments and the values the scripts defined (a program's end).
+    // Forgets the instruments and the values the scripts defined (a program's end), and a
+    // reading still put off.
     static void forgetScripts();
     // Reads every file of `folder` (one level) with `parser` and takes its devices.
     void loadFolder(const std::string& folder, CTMScriptParser& parser);

@@ -400,13 +400,13 @@ void registerTrackControlClasses()
     registerClass<CTMGenericValue>(UIntValue::classRecord(), &createDefaultInstance<CTMGenericValue>);
     registerClass<CTMMixMapValue>(UIntValue::classRecord(), &createDefaultInstance<CTMMixMapValue>);
     registerClass<CtmEffect>(PMidiEffectBase::classRecord(), &createDefaultInstance<CtmEffect>);
-    // The instruments are the program's: read from its user's scripts at each program's start,
-    // before any effect exists, and forgotten at its end, so that a later program in the process
-    // reads its own folder's. The effect is offered once a process.
+    // The instruments are the program's: read from its user's scripts when the program first
+    // asks for them (an effect's making among them), and forgotten at its end, so that a later
+    // program in the process reads its own folder's. The effect is offered once a process.
     static FInitializer scripts(
         [] {
             CTMDeviceLibrary::forgetScripts();
-            CTMDeviceLibrary::installScripts();
+            CTMDeviceLibrary::installAtFirstUse();
             return true;
         },
         "CTMDeviceLibrary", nullptr, FHookScope::kProgram);
