@@ -43,6 +43,12 @@ set(LUMETRA_SANITIZE "" CACHE STRING "Sanitizer set: address, thread or empty")
 if(LUMETRA_LLD AND NOT LUMETRA_SANITIZE AND NOT LUMETRA_FUZZ)
     add_link_options(-Wl,--threads=1)
 endif()
+# The optimised tree gives each function and datum a section of its own, so that a program's
+# link can drop what nothing reaches and lay out what a short command runs side by side
+# (lumetra_program_layout, cmake/LumetraProgramLayout.cmake).
+if(NOT LUMETRA_SANITIZE AND NOT LUMETRA_FUZZ)
+    add_compile_options(-ffunction-sections -fdata-sections)
+endif()
 # The sanitizer trees keep line tables and function names only (-g1): that is all their reports
 # need, and full debug information costs compile and link time and disk in every unit.
 # -DLUMETRA_DEBUG_INFO=-g gives a debugger the whole view.
