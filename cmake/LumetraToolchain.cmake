@@ -114,9 +114,11 @@ set(LUMETRA_LIBRARY_KIND ${LUMETRA_LIBRARY_KIND_DEFAULT} CACHE STRING "How the p
 # a ninth of a short command's start (lumetra-cli info: 14.2 M instructions, 12.3 M with it
 # inside). Only where every project library is inside the program too: a shared project
 # library would bring the shared C++ library beside it. What a program opens later (plug-ins,
-# codecs, the time and pitch library) takes the shared one behind C interfaces.
+# codecs, the time and pitch library) takes the shared one behind C interfaces. The unwinder
+# the C++ library throws through comes inside too, which saves the loader a library
+# (libgcc_s: its open, mappings and relocations, about a twentieth of `info`'s start).
 if(LUMETRA_LIBRARY_KIND STREQUAL "STATIC" AND NOT LUMETRA_SANITIZE AND NOT LUMETRA_FUZZ)
-    string(APPEND CMAKE_EXE_LINKER_FLAGS " -static-libstdc++")
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -static-libstdc++ -static-libgcc")
 endif()
 
 # How a process of the shared tree finds and binds its ~160 project libraries. Its start was
