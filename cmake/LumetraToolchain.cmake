@@ -43,6 +43,12 @@ set(LUMETRA_SANITIZE "" CACHE STRING "Sanitizer set: address, thread or empty")
 if(LUMETRA_LLD AND NOT LUMETRA_SANITIZE AND NOT LUMETRA_FUZZ)
     add_link_options(-Wl,--threads=1)
 endif()
+# The optimised tree gives each function and datum a section of its own, so that a program's
+# link can drop what nothing reaches and lay out what a short command runs side by side
+# (lumetra_program_layout, cmake/LumetraProgramLayout.cmake).
+if(NOT LUMETRA_SANITIZE AND NOT LUMETRA_FUZZ)
+    add_compile_options(-ffunction-sections -fdata-sections)
+endif()
 # The sanitizer trees keep line tables and function names only (-g1): that is all their reports
 # need, and full debug information costs compile and link time and disk in every unit.
 # -DLUMETRA_DEBUG_INFO=-g gives a debugger the whole view.
@@ -108,9 +114,11 @@ set(LUMETRA_LIBRARY_KIND ${LUMETRA_LIBRARY_KIND_DEFAULT} CACHE STRING "How the p
 # a ninth of a short command's start (lumetra-cli info: 14.2 M instructions, 12.3 M with it
 # inside). Only where every project library is inside the program too: a shared project
 # library would bring the shared C++ library beside it. What a program opens later (plug-ins,
-# codecs, the time and pitch library) takes the shared one behind C interfaces.
+# codecs, the time and pitch library) takes the shared one behind C interfaces. The unwinder
+# the C++ library throws through comes inside too, which saves the loader a library
+# (libgcc_s: its open, mappings and relocations, about a twentieth of `info`'s start).
 if(LUMETRA_LIBRARY_KIND STREQUAL "STATIC" AND NOT LUMETRA_SANITIZE AND NOT LUMETRA_FUZZ)
-    string(APPEND CMAKE_EXE_LINKER_FLAGS " -static-libstdc++")
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -static-libstdc++ -static-libgcc")
 endif()
 
 # How a process of the shared tree finds and binds its ~160 project libraries. Its start was
