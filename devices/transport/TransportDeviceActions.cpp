@@ -848,8 +848,11 @@ void TransportDevice::transportChanged()
     TGTransport& transport = gTransport();
     lastShownPosition_ = -1.0;
     const bool runs = transportRuns();
+    // At rest the panel shows where the transport is to be: a notice of an earlier change
+    // that arrives while a locate is still queued would show the old place, and a resync
+    // (the cycle switched on) would take the transport back there.
     if (!runs)
-        displayTime_.setTime(TTime(gSecondsDomain, transport.getPositionSeconds()));
+        displayTime_.setTime(TTime(gSecondsDomain, transport.getTargetSeconds()));
     cycle_.setValue(transport.isCycleOn());
     const uint8_t wasRunning = running_;
     running_ = runs;

@@ -528,18 +528,20 @@ public:
     }
     void keepMidiOut(MidiOutLink* link) { midiOut_ = link; }
     void keepSync(SyncSetup* sync) { sync_ = sync; }
-    // Waits for the engine to run and to have ended the catch-up of its switch-on (the open's
-    // channel changes switch it off and on). The transport would put a start made meanwhile
-    // at the catch-up's end, but the timecode a run sends then started from where the
-    // transport stood before its last locate: a run starts once the engine plays.
+    // Waits for the engine to run. One just switched on (the open's channel changes switch
+    // it off and on) is silent for its catch-up; the transport puts a start of its own made
+    // meanwhile at its end, so such a start need not wait for it. A run whose start comes
+    // from outside (following JACK's transport) waits until it has ended.
     bool waitForEngine()
     {
         BusEngine* engine = busEngine();
         if (!engine)
             return false;
+        const bool caughtUp = options_.syncJack;
         const uint32_t from = engine->blockCounter();
-        const bool ready =
-            serveUntil([&] { return engine->isOn() && engine->blockCounter() - from >= 2 && !engine->catchingUp(); }, 20.0);
+        const bool ready = serveUntil(
+            [&] { return engine->isOn() && engine->blockCounter() - from >= 2 && !(caughtUp && engine->catchingUp()); },
+            20.0);
         dropouts_.restart();
         return ready;
     }

@@ -805,6 +805,27 @@ TEST_F(TransportScenario, AResyncWhileStoppedLocatesWhereThePanelShows)
     device->activatePorts();
 }
 
+// The command line's play: locate, the cycle switched on once the transport is there, start.
+// A notice of an earlier change, delivered while the locate is still queued, showed the old
+// place; the cycle's resync then located back there and the play began at the old place.
+TEST_F(TransportScenario, ACycleSwitchedOnRightAfterALocatePlaysFromTheLocateNotFromAnOlderNotice)
+{
+    device->locate(at(0.5));
+    transport().tick(); // there, its notice not yet delivered
+    device->locate(at(1.0));
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_DOUBLE_EQ(shown(), 1.0);
+    transport().tick(); // there as well, this notice not yet delivered
+    ASSERT_DOUBLE_EQ(transport().getPositionSeconds(), 1.0);
+    device->setLocators(at(1.0), at(2.0));
+    device->setCycle(true);
+    ASSERT_TRUE(transport().isCycleOn());
+    play();
+    EXPECT_GE(transport().getPositionSeconds(), 1.0);
+    EXPECT_LT(transport().getPositionSeconds(), 1.2);
+    EXPECT_DOUBLE_EQ(secondsOf(device->getStartPosition()), 1.0);
+}
+
 TEST_F(TransportScenario, WithoutATargetTheRequestsDoNothing)
 {
     device->deactivatePorts(false);
