@@ -551,7 +551,7 @@ int32_t PStudio::registerPort(PPort* port)
         port->setFlags(port->getFlags() | PPort::kRegistered);
     }
     resolveConnections();
-    notifyPortValues(kHintPortsChanged);
+    portsChanged();
     return 1;
 }
 
@@ -571,8 +571,30 @@ bool PStudio::unregisterPort(PPort* port)
             connection->ownPort = nullptr;
     }
     ports_.erase(std::remove(ports_.begin(), ports_.end(), port), ports_.end());
-    notifyPortValues(kHintPortsChanged);
+    portsChanged();
     return true;
+}
+
+void PStudio::portsChanged()
+{
+    if (portBatches_ > 0)
+        portsChangedInBatch_ = true;
+    else
+        notifyPortValues(kHintPortsChanged);
+}
+
+PStudio::PortBatch::PortBatch(PStudio* studio) : studio_(studio)
+{
+    if (studio_)
+        ++studio_->portBatches_;
+}
+
+PStudio::PortBatch::~PortBatch()
+{
+    if (!studio_ || --studio_->portBatches_ > 0 || !studio_->portsChangedInBatch_)
+        return;
+    studio_->portsChangedInBatch_ = false;
+    studio_->notifyPortValues(kHintPortsChanged);
 }
 
 bool PStudio::isPortExcluded(const PPort* port, int32_t flags) const

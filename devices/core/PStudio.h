@@ -125,6 +125,18 @@ public:
     int32_t clear();
 
     // Ports.
+    // While one lives, the port values hear of ports registered and unregistered once, when
+    // the last one ends, rather than at every port: for a device that changes many at once.
+    class PortBatch {
+    public:
+        explicit PortBatch(PStudio* studio);
+        ~PortBatch();
+        PortBatch(const PortBatch&) = delete;
+        PortBatch& operator=(const PortBatch&) = delete;
+
+    private:
+        PStudio* studio_;
+    };
     int32_t registerPort(PPort* port);
     bool unregisterPort(PPort* port);
     int32_t getRegisteredPortCount() const { return int32_t(ports_.size()); }
@@ -276,6 +288,8 @@ private:
     bool isNameTaken(const CmStr& name, const PDevice* except) const;
     bool isCandidate(const PPort* port, bool wantInput, const char* eventClass, int32_t flags) const;
     void resolve(PConnection& connection);
+    // The port values hear of a port change now, or when the last batch ends.
+    void portsChanged();
     void announceTree();
     std::vector<PDeviceDescription> entriesCopy() const { return devices_; }
     void soloLampClicked();
@@ -286,6 +300,8 @@ private:
     std::vector<PDeviceDescription> devices_;
     std::vector<PPort*> ports_;        // not counted
     std::vector<CmObject*> portValues_; // not counted
+    int32_t portBatches_ = 0;
+    bool portsChangedInBatch_ = false;
     std::vector<PConnection*> connections_;
     PDeviceTree* tree_ = nullptr;
     std::map<std::string, CmObject*> named_; // counted

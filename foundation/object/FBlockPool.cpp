@@ -1,6 +1,7 @@
 #include "foundation/object/FBlockPool.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -12,6 +13,13 @@ namespace {
 // A free block holds the link to the next one in its first word, so no block is
 // smaller than that word.
 size_t heapSize(uint32_t blockSize) { return std::max<size_t>(blockSize, sizeof(void*)); }
+
+// A slab's blocks lie this far apart, each aligned as a block of its own from the heap.
+size_t slabStride(uint32_t blockSize)
+{
+    constexpr size_t align = alignof(std::max_align_t);
+    return (heapSize(blockSize) + align - 1) / align * align;
+}
 
 // Every pool has a cache for each of this many threads at once; a thread beyond them uses
 // the shared list alone.
@@ -105,10 +113,15 @@ FBlockPool::FBlockPool(int32_t maximumKept, uint32_t blockSize, int32_t reserveC
 
 FBlockPool::~FBlockPool()
 {
-    auto drop = [](FreeBlock* block) {
+    // A slab's blocks go with their slab.
+    auto give = [this](FreeBlock* block) {
+        if (!isSlabBlock(block))
+            ::operator delete(block);
+    };
+    auto drop = [&give](FreeBlock* block) {
         while (block) {
             FreeBlock* next = block->next;
-            ::operator delete(block);
+            give(block);
             block = next;
         }
     };
@@ -116,20 +129,90 @@ FBlockPool::~FBlockPool()
         drop(caches_[number].list);
     drop(sharedList_);
     for (int32_t i = 0; i < reserveCapacity_; ++i)
-        ::operator delete(reserved_[i].load(std::memory_order_relaxed));
+        give(reserved_[i].load(std::memory_order_relaxed));
+    for (int32_t i = 0; i < slabCount_.load(std::memory_order_relaxed); ++i)
+        ::operator delete(slabs_[i].begin.load(std::memory_order_relaxed));
     delete[] reserved_;
     delete[] caches_;
+}
+
+char* FBlockPool::makeSlab(int32_t count)
+{
+    const int32_t number = slabCount_.load(std::memory_order_relaxed);
+    if (count <= 0 || number >= kSlabSlots)
+        return nullptr;
+    auto* slab = static_cast<char*>(::operator new(size_t(count) * slabStride(blockSize_)));
+    slabs_[number].begin.store(slab, std::memory_order_relaxed);
+    slabs_[number].end.store(slab + size_t(count) * slabStride(blockSize_), std::memory_order_relaxed);
+    // Its blocks reach other threads only through the reserve's slots, which order this.
+    slabCount_.store(number + 1, std::memory_order_release);
+    return slab;
+}
+
+bool FBlockPool::isSlabBlock(const void* block) const
+{
+    const auto* at = static_cast<const char*>(block);
+    const int32_t count = slabCount_.load(std::memory_order_acquire);
+    for (int32_t i = 0; i < count; ++i)
+        if (at >= slabs_[i].begin.load(std::memory_order_relaxed) && at < slabs_[i].end.load(std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
+void FBlockPool::release(FreeBlock* block)
+{
+    if (!isSlabBlock(block)) {
+        ::operator delete(block);
+        return;
+    }
+    // Any thread pushes; only reserve() takes, so a block seen on top cannot leave meanwhile.
+    FreeBlock* top = spares_.load(std::memory_order_relaxed);
+    do
+        block->next = top;
+    while (!spares_.compare_exchange_weak(top, block, std::memory_order_release, std::memory_order_relaxed));
+}
+
+FBlockPool::FreeBlock* FBlockPool::takeSpare()
+{
+    FreeBlock* top = spares_.load(std::memory_order_acquire);
+    while (top && !spares_.compare_exchange_weak(top, top->next, std::memory_order_acquire, std::memory_order_acquire)) {
+    }
+    return top;
 }
 
 int32_t FBlockPool::reserve(int32_t count)
 {
     const int32_t size = std::clamp<int32_t>(count, 0, reserveCapacity_);
+    std::lock_guard<std::mutex> guard(reserveMutex_);
     if (size > reserveSize_.load(std::memory_order_relaxed))
         reserveSize_.store(size, std::memory_order_relaxed);
-    for (int32_t made = reservedCount_.load(std::memory_order_relaxed); made < size; ++made) {
-        auto* block = static_cast<FreeBlock*>(allocate());
+    // Spares and kept blocks first; what is still short comes as one slab.
+    int32_t made = reservedCount_.load(std::memory_order_relaxed);
+    for (; made < size; ++made) {
+        FreeBlock* block = takeSpare();
+        if (!block)
+            block = static_cast<FreeBlock*>(allocateKept());
+        if (!block)
+            break;
         if (!refillReserve(block)) {
             // Freed blocks filled it meanwhile.
+            free(block);
+            return getReservedCount();
+        }
+    }
+    if (char* slab = makeSlab(size - made)) {
+        const int32_t count = size - made;
+        int32_t k = 0;
+        for (; k < count; ++k)
+            if (!refillReserve(reinterpret_cast<FreeBlock*>(slab + size_t(k) * slabStride(blockSize_))))
+                break;
+        for (; k < count; ++k)
+            release(reinterpret_cast<FreeBlock*>(slab + size_t(k) * slabStride(blockSize_)));
+        return getReservedCount();
+    }
+    for (; made < size; ++made) {
+        auto* block = static_cast<FreeBlock*>(allocate());
+        if (!refillReserve(block)) {
             free(block);
             break;
         }
@@ -195,7 +278,22 @@ void* FBlockPool::allocate()
     return allocateShared(nullptr);
 }
 
-void* FBlockPool::allocateShared(Cache* cache)
+void* FBlockPool::allocateKept()
+{
+    const int number = cacheNumber();
+    Cache* cache = number < kCaches ? &caches_[number] : nullptr;
+    if (cache && cache->list) {
+        FreeBlock* block = cache->list;
+        cache->list = block->next;
+        if (!cache->list)
+            cache->tail = nullptr;
+        cache->shown.store(--cache->count, std::memory_order_relaxed);
+        return block;
+    }
+    return allocateShared(cache, false);
+}
+
+void* FBlockPool::allocateShared(Cache* cache, bool fromHeap)
 {
     if (cache && cache->credits > batch_) {
         // Unused credits go back, so that other threads may keep blocks.
@@ -234,7 +332,7 @@ void* FBlockPool::allocateShared(Cache* cache)
             return block;
         }
     }
-    return ::operator new(heapSize(blockSize_));
+    return fromHeap ? ::operator new(heapSize(blockSize_)) : nullptr;
 }
 
 int32_t FBlockPool::takeCredits(int32_t most)
@@ -290,7 +388,7 @@ void FBlockPool::freeShared(Cache* cache, FreeBlock* block)
             cache->count = 0;
             cache->shown.store(0, std::memory_order_relaxed);
         }
-        ::operator delete(block);
+        release(block);
         return;
     }
     if (takeCredits(1) != 0) {
@@ -301,7 +399,7 @@ void FBlockPool::freeShared(Cache* cache, FreeBlock* block)
                            std::memory_order_relaxed);
         return;
     }
-    ::operator delete(block);
+    release(block);
 }
 
 int32_t FBlockPool::getFreeCount() const

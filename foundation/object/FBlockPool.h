@@ -11,12 +11,16 @@
 //
 // A pool may also hold a reserve: blocks made ahead on the main thread for a thread that may
 // neither lock nor allocate (the MIDI player's). The reserve is a fixed row of slots taken
-// and refilled without a lock; a freed block refills it first while it is short.
+// and refilled without a lock; a freed block refills it first while it is short. What the
+// reserve makes anew comes as one heap allocation (a slab), not a block at a time; a slab's
+// block is never given to the heap alone: where another would be, it waits as a spare for the
+// next reserve(), and the slabs go with the pool.
 
 #include "foundation/threads/FLock.h"
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace lumetra {
 
@@ -52,6 +56,8 @@ public:
     int32_t getReservedCount() const { return reservedCount_.load(std::memory_order_relaxed); }
     // Reserved blocks asked for while the reserve was empty.
     int64_t getExhaustedCount() const { return exhausted_.load(std::memory_order_relaxed); }
+    // Slabs made for the reserve so far.
+    int32_t getSlabCount() const { return slabCount_.load(std::memory_order_relaxed); }
 
 private:
     struct FreeBlock {
@@ -59,7 +65,17 @@ private:
     };
     struct Cache;
 
-    void* allocateShared(Cache* cache);
+    // Without fromHeap, null where the heap would have given one.
+    void* allocateShared(Cache* cache, bool fromHeap = true);
+    // A kept block (the thread's cache, then the shared list), or null.
+    void* allocateKept();
+    // Under reserveMutex_: count blocks in one heap allocation, or null when no slot is left.
+    char* makeSlab(int32_t count);
+    bool isSlabBlock(const void* block) const;
+    // To the heap, or a slab's block to the spares.
+    void release(FreeBlock* block);
+    // Under reserveMutex_ (the spares' one taker): a spare slab block, or null.
+    FreeBlock* takeSpare();
     void freeShared(Cache* cache, FreeBlock* block);
     int32_t takeCredits(int32_t most);
     // Puts the block into a free slot of the reserve while it is short of its size.
@@ -85,6 +101,19 @@ private:
     std::atomic<uint32_t> takeCursor_{0};
     std::atomic<uint32_t> putCursor_{0};
     std::atomic<int64_t> exhausted_{0};
+    // Slabs are listed in fixed slots, so that any thread tells a slab's block without a lock;
+    // a reserve made when they are all used makes its blocks one at a time.
+    static constexpr int32_t kSlabSlots = 16;
+    struct Slab {
+        std::atomic<char*> begin{nullptr};
+        std::atomic<char*> end{nullptr};
+    };
+    Slab slabs_[kSlabSlots];
+    std::atomic<int32_t> slabCount_{0};
+    // Slab blocks the pool did not keep, pushed by any thread.
+    std::atomic<FreeBlock*> spares_{nullptr};
+    // reserve() is the spares' one taker and the slabs' one maker at a time.
+    std::mutex reserveMutex_;
 };
 
 } // namespace lumetra

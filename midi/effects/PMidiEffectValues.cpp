@@ -13,7 +13,14 @@
 
 namespace lumetra {
 
-PEffectListValue::PEffectListValue() { rebuild(); }
+PEffectListValue::PEffectListValue()
+{
+    // A value being made has no one to tell: its first list is built without a notice a row
+    // (every channel makes twenty of these).
+    setNotifying(false);
+    rebuild();
+    setNotifying(true);
+}
 
 CmObject* PEffectListValue::clone() const { return new PEffectListValue(*this); }
 

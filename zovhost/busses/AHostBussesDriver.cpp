@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace lumetra {
 
@@ -61,15 +62,24 @@ void AHostBusses::appendNumber(CmStr& text, int32_t number) {
     text.append(digits, int32_t(end - digits));
 }
 
-void AHostBusses::setDefaultOutputName(int32_t output) {
-    outputNames_[output].assignTranslated(kBusName);
-    appendNumber(outputNames_[output], output / 2 + 1);
+namespace {
+
+// The translated word and the number put together first, then stored at once: every start
+// names 256 inputs and outputs, twice.
+void assignNumbered(CmStr& text, UTranslatedString& word, int32_t number) {
+    const char* prefix = word.getText();
+    std::string name(prefix ? prefix : "");
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits - 1, number).ptr;
+    name.append(digits, size_t(end - digits));
+    text.assign(name.c_str(), int32_t(name.size()));
 }
 
-void AHostBusses::setDefaultInputName(int32_t input) {
-    inputNames_[input].assignTranslated(kInputName);
-    appendNumber(inputNames_[input], input + 1);
-}
+} // namespace
+
+void AHostBusses::setDefaultOutputName(int32_t output) { assignNumbered(outputNames_[output], kBusName, output / 2 + 1); }
+
+void AHostBusses::setDefaultInputName(int32_t input) { assignNumbered(inputNames_[input], kInputName, input + 1); }
 
 // --- Counts and lookups ----------------------------------------------------------------------
 

@@ -1080,15 +1080,19 @@ void ZOVDeck::setPortCount(int32_t count)
     count = std::clamp(count, 2, kPlaybackChannels + 2);
     if (count == settingsChannels_)
         return;
-    for (int32_t i = getNumInputs() - 1; i >= count; --i)
-        removeInput(getInput(i));
-    for (int32_t i = getNumOutputs() - 1; i >= count; --i)
-        removeOutput(getOutput(i));
-    for (int32_t i = std::min(getNumInputs(), getNumOutputs()); i < count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Channel %d", i + 1);
-        addInput(new ZOVInput(this, name, i), true);
-        addOutput(new ZOVOutput(this, name, i), true);
+    {
+        // The port lists rebuild once for all the channels, not at every port.
+        PStudio::PortBatch ports(PStudio::getStudio());
+        for (int32_t i = getNumInputs() - 1; i >= count; --i)
+            removeInput(getInput(i));
+        for (int32_t i = getNumOutputs() - 1; i >= count; --i)
+            removeOutput(getOutput(i));
+        for (int32_t i = std::min(getNumInputs(), getNumOutputs()); i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Channel %d", i + 1);
+            addInput(new ZOVInput(this, name, i), true);
+            addOutput(new ZOVOutput(this, name, i), true);
+        }
     }
     if (engineOpen_.load() && engineGetChannelCount() != count)
         engineChangeChannelCount(count - engineGetChannelCount());

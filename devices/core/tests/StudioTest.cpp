@@ -134,6 +134,49 @@ TEST_F(StudioTest, APendingConnectionCompletesWhenTheDeviceRegistersThePort)
     EXPECT_TRUE(studio->removeConnection(localIn, toOutput));
 }
 
+TEST_F(StudioTest, APortBatchTellsThePortValuesOnceWhenTheLastBatchEnds)
+{
+    HintCounter values;
+    studio->addPortValue(&values);
+    auto* device = new TestDevice("Many");
+    studio->addDevice(device, 0);
+    auto* late = new POutput(device, "late");
+    device->addOutput(late, false);
+    PortReference target;
+    target.initDevicePort("Many", "late");
+    auto* own = new PInput(nullptr, "own");
+    studio->addConnection(own, target);
+    values.hints.clear();
+    {
+        PStudio::PortBatch outer(studio);
+        {
+            PStudio::PortBatch inner(studio);
+            for (int i = 0; i < 3; ++i)
+                device->addInput(new PInput(device, ("in " + std::to_string(i)).c_str()), true);
+            EXPECT_TRUE(studio->unregisterPort(device->getInput(0)));
+            // Connections still resolve at each port, only the values wait.
+            studio->registerPort(late);
+            EXPECT_TRUE(own->isConnectedTo(late));
+        }
+        EXPECT_TRUE(values.hints.empty());
+        EXPECT_EQ(studio->getRegisteredPortCount(), 3);
+    }
+    EXPECT_EQ(values.hints, (std::vector<int32_t>{PStudio::kHintPortsChanged}));
+
+    // A batch that changed no port tells nothing; outside one, every port is told.
+    values.hints.clear();
+    { PStudio::PortBatch idle(studio); }
+    { PStudio::PortBatch none(nullptr); }
+    EXPECT_TRUE(values.hints.empty());
+    EXPECT_TRUE(studio->removeConnection(own, target));
+    EXPECT_FALSE(own->isConnectedTo(late));
+    own->release();
+    device->addInput(new PInput(device, "single"), true);
+    EXPECT_TRUE(studio->unregisterPort(late));
+    EXPECT_EQ(values.hints.size(), 2u);
+    studio->removePortValue(&values);
+}
+
 TEST_F(StudioTest, ARecordWhoseOwnPortUnregisteredIsNotResolved)
 {
     auto* local = new TestDevice("Local");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -104,6 +105,76 @@ TEST(BlockPool, TheReserveHoldsWhatWasMadeAheadAndCountsWhenItIsEmpty)
         EXPECT_EQ(pool.getFreeCount(), 1);
         // The pool gives its reserve back to the heap when it goes; LeakSanitizer checks.
     }
+}
+
+// What the reserve makes anew is one slab, its blocks side by side; a slab block the pool does
+// not keep is never given to the heap alone (AddressSanitizer would stop a free of one) but
+// waits as a spare for the next reserve(). Filled below, at and past its capacity.
+TEST(BlockPool, TheReserveIsMadeAsOneSlabAndItsBlocksComeBackAsSpares)
+{
+    constexpr int32_t kCapacity = 8;
+    constexpr uintptr_t kStride = 32; // 24 bytes, aligned as the heap aligns a block
+    for (const int32_t asked : {kCapacity - 1, kCapacity, kCapacity + 1}) {
+        SCOPED_TRACE(testing::Message() << "asked " << asked);
+        const int32_t held = std::min(asked, kCapacity);
+        FBlockPool pool(0, 24, kCapacity);
+        ASSERT_EQ(pool.reserve(asked), held);
+        EXPECT_EQ(pool.getSlabCount(), 1);
+        std::vector<void*> blocks;
+        while (void* block = pool.allocateReserved()) {
+            std::memset(block, 0x5A, 24);
+            blocks.push_back(block);
+        }
+        ASSERT_EQ(int32_t(blocks.size()), held);
+        std::vector<void*> sorted = blocks;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t k = 1; k < sorted.size(); ++k)
+            EXPECT_EQ(uintptr_t(sorted[k]) - uintptr_t(sorted[k - 1]), kStride);
+
+        // Refilled at its size, one below it and past it: what it lacks is made, once.
+        for (void* block : std::vector<void*>(blocks.begin() + 1, blocks.end()))
+            pool.free(block); // back into the reserve, one short
+        EXPECT_EQ(pool.getReservedCount(), held - 1);
+        EXPECT_EQ(pool.reserve(held), held);
+        EXPECT_EQ(pool.reserve(held + 1), std::min(held + 1, kCapacity));
+        EXPECT_EQ(pool.getSlabCount(), held + 1 <= kCapacity ? 3 : 2);
+        // A full reserve and a pool that keeps nothing: the slab block becomes a spare, and
+        // the next fill takes it before it makes anything.
+        const int32_t size = pool.getReservedCount();
+        pool.free(blocks.front());
+        EXPECT_EQ(pool.getFreeCount(), 0);
+        void* taken = pool.allocateReserved();
+        ASSERT_NE(taken, nullptr);
+        const int32_t slabs = pool.getSlabCount();
+        EXPECT_EQ(pool.reserve(size), size);
+        EXPECT_EQ(pool.getSlabCount(), slabs);
+        void* again = pool.allocateReserved();
+        ASSERT_NE(again, nullptr);
+        pool.free(again);
+        pool.free(taken);
+        EXPECT_EQ(pool.getReservedCount(), size);
+        // The rest go with the pool; LeakSanitizer checks.
+    }
+}
+
+// Slabs are listed in a fixed number of slots: past them the reserve is made a block at a
+// time from the heap, and those blocks go back to the heap.
+TEST(BlockPool, PastItsSlabSlotsTheReserveIsMadeBlockByBlock)
+{
+    FBlockPool pool(0, 24, 1);
+    std::vector<void*> out;
+    for (int32_t k = 0; k < 18; ++k) {
+        SCOPED_TRACE(testing::Message() << "fill " << k + 1);
+        ASSERT_EQ(pool.reserve(1), 1);
+        EXPECT_EQ(pool.getSlabCount(), std::min(k + 1, 16));
+        out.push_back(pool.allocateReserved());
+        ASSERT_NE(out.back(), nullptr);
+    }
+    EXPECT_EQ(std::set<void*>(out.begin(), out.end()).size(), out.size());
+    for (void* block : out)
+        pool.free(block);
+    EXPECT_EQ(pool.getReservedCount(), 1);
+    EXPECT_EQ(pool.getFreeCount(), 0);
 }
 
 TEST(LockedQueue, PointersComeOutInPushOrder)
