@@ -268,7 +268,8 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
     }
 
     // The transport goes back here on every way out below.
-    const TTime position = transport.getPosition();
+    // Where it is to be: a locate still queued is taken over by the render's own.
+    const TTime position(gSecondsDomain, transport.getTargetSeconds());
     transport.stop();
     state->engine = engine;
     if (!engine->prepare(path_)) {
@@ -387,9 +388,12 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
         result = 0;
 
     deck.rearmRecording(armed);
-    transport.setState(0);
+    // Stopped and put back while still driven from here, so both run now: queued for the
+    // timer, the transport would read as started until its next tick, and whatever looked
+    // at it meanwhile (a channel change that cues again) would start it once more.
     transport.stop();
     transport.relocate(position);
+    transport.setState(0);
     setExportRenderRunning(false);
     if (!engine->wantsAutomation())
         deck.setAutomationRead(true);

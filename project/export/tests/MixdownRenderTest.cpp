@@ -101,6 +101,31 @@ TEST_F(MixdownRenderTest, StereoSixteenBitIsTheSourceSampleForSampleAndExactlyTh
     expectCleanState();
 }
 
+// Nothing is left for the timer: the transport stands at rest where it stood (or where a
+// locate still queued at the start was taking it) the moment the export returns.
+TEST_F(MixdownRenderTest, TheTransportRestsWhereItStoodOnceTheExportReturns)
+{
+    TGTransport& transport = TGTransport::instance();
+    transport.locate(samples(777));
+    transport.processCommands();
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "a locate queued before" : "located before");
+        if (queued)
+            transport.locate(samples(555));
+        const double stood = (queued ? 555.0 : 777.0) / 44100.0;
+        auto* engine = newStereoEngine();
+        formatEngine(*engine, 2, 2, 0);
+        bool ok = false;
+        const MixdownExportResult result = exportRange(engine, queued ? "b.wav" : "a.wav", 1000, 3000, &ok);
+        ASSERT_TRUE(ok) << result.message;
+        EXPECT_FALSE(transport.isBusy()) << "no stop or locate left queued";
+        EXPECT_EQ(transport.getPlayState(), TGTransport::kLocated);
+        EXPECT_DOUBLE_EQ(transport.getPositionSeconds(), stood);
+        EXPECT_DOUBLE_EQ(transport.getTargetSeconds(), stood);
+        expectCleanState();
+    }
+}
+
 struct FormatCase {
     const char* what;
     int32_t channels;
