@@ -1201,7 +1201,10 @@ bool ZOVDeck::stopForChannelChange()
 {
     TGTransport& transport = TGTransport::instance();
     const int32_t state = transport.getPlayState();
-    const bool running = state == TGTransport::kStarting || state == TGTransport::kRunning;
+    // A stop pressed just before the change and not run yet is not undone by a start behind it
+    // (a start pressed and not run yet is pressed again by the cue).
+    const bool stopAsked = transport.isBusy() && transport.getPendingCommand() == TGTransport::kPendingStop;
+    const bool running = !stopAsked && (state == TGTransport::kStarting || state == TGTransport::kRunning);
     if (running)
         transport.stop();
     return running;

@@ -229,6 +229,35 @@ TEST_F(DeckChannelTable, ARebuildAfterALocateAndAStartAskedCuesWhereTheLocateGoe
     transport.tick();
 }
 
+// A channel change stops a rolling transport and starts it again after; a stop the user
+// pressed just before it, not run yet, stays a stop, and a start pressed at rest stays a start.
+TEST_F(DeckChannelTable, AChannelChangeKeepsTheStopOrStartAskedJustBeforeIt)
+{
+    TGTransport& transport = TGTransport::instance();
+    transport.tick();
+    ASSERT_TRUE(transport.start());
+    transport.tick();
+    ASSERT_EQ(transport.getPlayState(), TGTransport::kStarting);
+
+    ASSERT_TRUE(transport.stop());
+    ASSERT_TRUE(transport.isBusy());
+    bool wasRunning = ZOVDeck::stopForChannelChange();
+    EXPECT_FALSE(wasRunning);
+    ZOVDeck::cueAgainAfterChannelChange(wasRunning);
+    transport.tick();
+    transport.tick();
+    EXPECT_NE(transport.getPlayState(), TGTransport::kStarting);
+    EXPECT_NE(transport.getPlayState(), TGTransport::kRunning);
+
+    // At rest, a start pressed and not run yet.
+    ASSERT_TRUE(transport.start());
+    ZOVDeck::cueAgainAfterChannelChange(ZOVDeck::stopForChannelChange());
+    transport.tick();
+    EXPECT_EQ(transport.getPlayState(), TGTransport::kStarting);
+    transport.stop();
+    transport.tick();
+}
+
 TEST_F(DeckChannelTable, TapeMachineMonitoringSwitchesOnTheMainThread)
 {
     FeedChannel* armed = mixer.add("Armed", ZOVChannel::kDisk, true);
