@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace lumetra {
 
@@ -53,13 +54,19 @@ void noteNotWhileRecording() {
     dialogs::alertBackend().run(request);
 }
 
+// The number's decimal digits, written into digits, without the formatter: every start
+// names 256 inputs and outputs.
+std::string_view decimal(int32_t number, char (&digits)[16]) {
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    return {digits, size_t(end - digits)};
+}
+
 } // namespace
 
 void AHostBusses::appendNumber(CmStr& text, int32_t number) {
-    // Without the formatter: every start names 256 inputs and outputs.
     char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits - 1, number).ptr;
-    text.append(digits, int32_t(end - digits));
+    const std::string_view shown = decimal(number, digits);
+    text.append(shown.data(), int32_t(shown.size()));
 }
 
 namespace {
@@ -70,8 +77,7 @@ void assignNumbered(CmStr& text, UTranslatedString& word, int32_t number) {
     const char* prefix = word.getText();
     std::string name(prefix ? prefix : "");
     char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits - 1, number).ptr;
-    name.append(digits, size_t(end - digits));
+    name.append(decimal(number, digits));
     text.assign(name.c_str(), int32_t(name.size()));
 }
 
