@@ -107,14 +107,22 @@ POSXMidi::~POSXMidi()
 
 POSXMidi* POSXMidi::getGlobal() { return gGlobal; }
 
+namespace {
+const char* clientName()
+{
+    const char* appName = FApplicationHost::getApplicationName();
+    return appName && *appName ? appName : POSXMidi::kDefaultClientName;
+}
+} // namespace
+
+void POSXMidi::prepareClient() { midi::prepareClient(clientName()); }
+
 bool POSXMidi::activatePorts()
 {
     if (connected_)
         return true;
     client_ = 0;
-    const char* appName = FApplicationHost::getApplicationName();
-    const char* clientName = appName && *appName ? appName : kDefaultClientName;
-    if (midi::clientCreate(clientName, &coreMidiNotifyProc, this, &client_) != midi::kStatusOk || !client_) {
+    if (midi::clientCreate(clientName(), &coreMidiNotifyProc, this, &client_) != midi::kStatusOk || !client_) {
         client_ = 0;
         showConnectFailure();
         return false;

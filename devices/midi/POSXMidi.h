@@ -58,6 +58,9 @@ public:
 
     // The one device the start-up hook made; null before and after it.
     static POSXMidi* getGlobal();
+    // Has the MIDI services open the client the activation creates while the start goes on
+    // (midi::prepareClient, under the same name).
+    static void prepareClient();
     // Seconds after it goes out that what the output port sends is heard (its playback
     // latency as the server reports it; 0 while not connected): a key played through goes
     // out at once and is heard that late. Any thread, lock-free; read again on the main

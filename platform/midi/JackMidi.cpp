@@ -457,6 +457,7 @@ std::string JackMidi::serverName() const
 
 JackMidi::~JackMidi()
 {
+    dropPreparedClient();
     std::vector<std::unique_ptr<Client>> clients;
     {
         std::lock_guard state(stateLock_);
@@ -469,7 +470,9 @@ JackMidi::~JackMidi()
         stopClient(*client);
 }
 
-void* JackMidi::openJack(const std::string& utf8Name) const
+void* JackMidi::openJack(const std::string& utf8Name) const { return openJack(utf8Name, serverName()); }
+
+void* JackMidi::openJack(const std::string& utf8Name, const std::string& server)
 {
     // A server that went away left clients to close first: none opens meanwhile.
     if (!jack::mayOpenClient())
@@ -477,7 +480,6 @@ void* JackMidi::openJack(const std::string& utf8Name) const
     jack_set_error_function(&quietJack);
     jack_set_info_function(&quietJack);
     jack_status_t status{};
-    const std::string server = serverName();
     const auto flags = jack_options_t(JackNoStartServer | (server.empty() ? 0 : JackServerName));
     jack_client_t* client = server.empty() ? jack_client_open(utf8Name.c_str(), flags, &status)
                                            : jack_client_open(utf8Name.c_str(), flags, &status, server.c_str());
@@ -530,37 +532,94 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
         *out = 0;
     if (!name || !out)
         return kStatusInvalidObject;
-    auto client = std::make_unique<Client>();
-    client->backend = this;
+    const std::string requested = sequencerNameOf(name);
+    std::unique_ptr<Client> client = takePrepared(requested, serverName());
+    if (!client)
+        client = openClient(requested, serverName());
+    if (!client)
+        return kStatusServerFailed;
     client->notify = notify;
     client->refCon = refCon;
-    client->requestedName = sequencerNameOf(name);
-    client->jack = jackOf(openJack(client->requestedName));
+    std::lock_guard state(stateLock_);
+    client->ref = nextRef_++;
+    *out = client->ref;
+    clients_.emplace(client->ref, std::move(client));
+    stale_.store(true, std::memory_order_release);
+    return kStatusOk;
+}
+
+std::unique_ptr<JackMidi::Client> JackMidi::openClient(const std::string& requestedName, const std::string& server)
+{
+    auto client = std::make_unique<Client>();
+    client->backend = this;
+    client->requestedName = requestedName;
+    client->jack = jackOf(openJack(requestedName, server));
     if (!client->jack)
-        return kStatusServerFailed;
-    installCallbacks(*client);
+        return nullptr;
+    installCallbacks(*client, server);
     Client* c = client.get();
     sem_init(&c->wake, 0, 0);
     if (jack_activate(c->jack) != 0) {
         jack_client_close(c->jack);
         jack::clientClosed();
         sem_destroy(&c->wake);
-        return kStatusServerFailed;
+        return nullptr;
     }
     c->reader = std::thread([c] { c->readLoop(); });
-    std::lock_guard state(stateLock_);
-    c->ref = nextRef_++;
-    *out = c->ref;
-    clients_.emplace(c->ref, std::move(client));
-    stale_.store(true, std::memory_order_release);
-    return kStatusOk;
+    return client;
 }
 
-void JackMidi::installCallbacks(Client& client)
+void JackMidi::prepareClient(const char* name)
+{
+    dropPreparedClient();
+    if (!name)
+        return;
+    std::lock_guard hold(preparedLock_);
+    // Read here, not on the opener: the environment is the caller's thread's to change.
+    preparedName_ = sequencerNameOf(name);
+    preparedServer_ = serverName();
+    jack_set_error_function(&quietJack);
+    jack_set_info_function(&quietJack);
+    preparer_ = std::thread([this, name = preparedName_, server = preparedServer_] {
+        std::unique_ptr<Client> opened = openClient(name, server);
+        std::lock_guard hold(preparedLock_);
+        prepared_ = std::move(opened);
+    });
+}
+
+std::unique_ptr<JackMidi::Client> JackMidi::takePrepared(const std::string& requestedName, const std::string& server)
+{
+    std::unique_ptr<Client> taken;
+    bool same = false;
+    {
+        std::unique_lock hold(preparedLock_);
+        if (!preparer_.joinable())
+            return nullptr;
+        std::thread opener = std::move(preparer_);
+        hold.unlock();
+        opener.join();
+        hold.lock();
+        taken = std::move(prepared_);
+        same = preparedName_ == requestedName && preparedServer_ == server;
+    }
+    if (taken && !same) {
+        stopClient(*taken);
+        taken.reset();
+    }
+    return taken;
+}
+
+void JackMidi::dropPreparedClient()
+{
+    if (std::unique_ptr<Client> unused = takePrepared(std::string(), std::string()))
+        stopClient(*unused);
+}
+
+void JackMidi::installCallbacks(Client& client, const std::string& server)
 {
     jack_client_t* jack = client.jack;
     client.jackName = jack_get_client_name(jack);
-    client.frameClock = &jack::JackFrameClock::forServer(serverName());
+    client.frameClock = &jack::JackFrameClock::forServer(server);
     Client* c = &client;
     jack_set_process_callback(jack, &Client::processCallback, c);
     jack_set_xrun_callback(
@@ -699,7 +758,7 @@ bool JackMidi::rejoinLocked(Client& client)
         return false;
     client.alive.store(true, std::memory_order_release);
     client.stopping.store(false, std::memory_order_release);
-    installCallbacks(client);
+    installCallbacks(client, serverName());
     // Every port and lane under its name again, each in a slot of its own. What one held for
     // the server that went is dropped: it was due there, not now.
     int slot = 0;

@@ -55,6 +55,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,12 @@ public:
     uint64_t droppedInput(PortRef port) const;
 
     const char* backendName() const override { return "jack"; }
+    // Opens the client on a thread of its own, for the clientCreate of the same name on the
+    // same server that comes next, which takes it as it is (the program's start opens its
+    // audio device meanwhile). A client that is not taken so is closed by the next
+    // clientCreate, the next prepare, dropPreparedClient or the backend's end.
+    void prepareClient(const char* name) override;
+    void dropPreparedClient() override;
     Status clientCreate(const char* name, NotifyProc notify, void* refCon, ClientRef* out) override;
     Status clientDispose(ClientRef client) override;
     Status inputPortCreate(ClientRef client, const char* name, ReadProc read, void* refCon, PortRef* out) override;
@@ -131,8 +138,15 @@ private:
     };
 
     void* openJack(const std::string& utf8Name) const;
-    // The client's JACK callbacks, on its (newly opened) JACK client.
-    void installCallbacks(Client& client);
+    static void* openJack(const std::string& utf8Name, const std::string& server);
+    // The client's JACK callbacks, on its (newly opened) JACK client of that server.
+    void installCallbacks(Client& client, const std::string& server);
+    // A client opened, called back and active, with its reader; null when the server refuses.
+    // Any thread: it touches none of the backend's state.
+    std::unique_ptr<Client> openClient(const std::string& requestedName, const std::string& server);
+    // The prepared client, once its opening has ended, when it was opened under this name on
+    // this server; one opened otherwise is closed. Null when none was prepared.
+    std::unique_ptr<Client> takePrepared(const std::string& requestedName, const std::string& server);
     // The state lock is held.
     bool rejoinLocked(Client& client);
     Status createPort(ClientRef client, const char* name, bool isInput, ReadProc read, void* refCon, PortRef* out);
@@ -174,6 +188,12 @@ private:
     std::atomic<bool> stale_{true};
     // When a lost client's server was last looked for (main thread).
     std::chrono::steady_clock::time_point lookedAt_{};
+    // The client prepareClient opens, for whom, and its opener; under the lock.
+    std::mutex preparedLock_;
+    std::thread preparer_;
+    std::unique_ptr<Client> prepared_;
+    std::string preparedName_;
+    std::string preparedServer_;
 };
 
 } // namespace lumetra::midi

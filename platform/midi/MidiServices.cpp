@@ -77,6 +77,18 @@ Status clientCreate(const char* name, NotifyProc notify, void* refCon, ClientRef
     return b ? b->clientCreate(name, notify, refCon, out) : kStatusNoBackend;
 }
 
+void prepareClient(const char* name)
+{
+    if (Backend* b = currentBackend())
+        b->prepareClient(name);
+}
+
+void dropPreparedClient()
+{
+    if (Backend* b = currentBackend())
+        b->dropPreparedClient();
+}
+
 Status clientDispose(ClientRef client)
 {
     Backend* b = currentBackend();

@@ -96,6 +96,12 @@ public:
 
     // Main thread: calls the pending notifications.
     virtual void deliverNotifications() = 0;
+
+    // A hint that a client of this name is created next: a backend whose clients take a while
+    // to open may open it meanwhile. By default nothing. dropPreparedClient lets go of one not
+    // taken.
+    virtual void prepareClient(const char* name) { (void)name; }
+    virtual void dropPreparedClient() {}
 };
 
 // The backend in use: the one installed, else the one LUMETRA_MIDI_BACKEND names (the
@@ -115,6 +121,9 @@ void setImpliedBackendName(const std::string& name);
 // The calls of the services, on the current backend; without one they fail with
 // kStatusNoBackend (or answer 0 / do nothing).
 Status clientCreate(const char* name, NotifyProc notify, void* refCon, ClientRef* out);
+// The current backend's prepareClient and dropPreparedClient (see Backend).
+void prepareClient(const char* name);
+void dropPreparedClient();
 Status clientDispose(ClientRef client);
 Status inputPortCreate(ClientRef client, const char* name, ReadProc read, void* refCon, PortRef* out);
 Status outputPortCreate(ClientRef client, const char* name, PortRef* out);

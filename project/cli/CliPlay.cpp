@@ -548,9 +548,13 @@ public:
     // Locates as the panel's position field does and waits for the transport to get there.
     bool locate(double seconds)
     {
-        device_.locate(TTime(gSecondsDomain, seconds));
+        queueLocate(seconds);
         return serveUntil([&] { return gTransport().getPositionSeconds() == seconds && !device_.isRunning(); }, 20.0);
     }
+    // Locates as the panel's position field does, not waiting: the panel shows the place at
+    // once, Record starts from what it shows, and the transport runs the start behind the
+    // locate in the same tick.
+    void queueLocate(double seconds) { device_.locate(TTime(gSecondsDomain, seconds)); }
     static bool deviceLost() { return gDeviceLost.load(std::memory_order_acquire); }
     // Presses Stop and waits for the transport to come to rest. One at rest already (JACK
     // stopped it, or it stopped by itself) stays where it stopped: Stop pressed at rest would
@@ -887,10 +891,14 @@ int commandRecord(const CliOptions& options, CliSession& session)
         AHostBusses* busses = AHostBusses::get();
         if (!channel || !busses || busses->getInputCount() < 1)
             return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" has no input to record from");
-        if (!busses->activateInputPair(0) || !busses->commit(false))
+        if (!busses->activateInputPair(0))
             return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" refused its inputs");
-        // Opening the inputs restarts the device: the channel's input is set once it plays again.
-        if (!run.waitForEngine())
+        // Inputs opened now restart the device: the channel's input is set once it plays again.
+        // Inputs open already (the driver's first pair is at its reset) leave it running.
+        const bool restarts = busses->isDirty();
+        if (!busses->commit(false))
+            return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" refused its inputs");
+        if (restarts && !run.waitForEngine())
             return CliSession::interrupted() ? CliSession::interruptExitCode()
                                              : failWith(kExitDeviceFailed, "the audio device \"" + driverName() +
                                                                                "\" did not start with its inputs");
@@ -926,12 +934,10 @@ int commandRecord(const CliOptions& options, CliSession& session)
     const size_t discardedBefore = deck->getDiscardedFiles().size();
     auto takeEnded = [&] { return !takeIndices().empty() || deck->getDiscardedFiles().size() > discardedBefore; };
 
-    // Following JACK, the take begins where JACK rolls: nothing to locate.
-    if (!options.syncJack && !run.locate(from)) {
-        disarm();
-        return CliSession::interrupted() ? CliSession::interruptExitCode()
-                                         : failWith(kExitBadInput, "the transport did not locate");
-    }
+    // Following JACK, the take begins where JACK rolls: nothing to locate. Otherwise Record is
+    // pressed while the locate is still queued, as a quick hand on the panel would.
+    if (!options.syncJack)
+        run.queueLocate(from);
     // Punched in at the left locator, out at the right one, as the panel's switches do.
     if (to >= 0.0) {
         device->setLocators(TTime(gSecondsDomain, from), TTime(gSecondsDomain, to));

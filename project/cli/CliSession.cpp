@@ -21,6 +21,7 @@
 #include "platform/audio/SystemAudio.h"
 #include "platform/audio/VirtualAudio.h"
 #include "platform/midi/MidiServices.h"
+#include "devices/midi/POSXMidi.h"
 #include "platform/dialogs/Alerts.h"
 #include "project/document/PArrangement.h"
 #include "transport/TGTransport.h"
@@ -152,6 +153,10 @@ bool CliSession::chooseAudio(std::string& error)
         // The studio's MIDI goes through the same server, unless the user chose otherwise.
         ::setenv("LUMETRA_MIDI_BACKEND", "jack", 0);
         lumetra::midi::resetBackendChoice();
+        // The studio's MIDI client opens beside the audio device's start (it is taken when
+        // the studio activates, and closed with the session when it is not).
+        if (startsEngine_)
+            POSXMidi::prepareClient();
         const std::vector<std::string> names = audioDeviceNames();
         if (std::find(names.begin(), names.end(), wanted) != names.end())
             return true;
@@ -253,6 +258,7 @@ CliSession::~CliSession()
         studio_->clear();
         delete studio_;
     }
+    lumetra::midi::dropPreparedClient();
     if (worker_)
         worker_->terminate();
     if (started_) {

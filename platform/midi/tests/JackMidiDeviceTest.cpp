@@ -1509,9 +1509,65 @@ TEST(JackMidiRejoin, TheNotificationPassesBringALostClientBackUnderTheNameItHad)
     EXPECT_EQ(kStatusOk, midi.clientDispose(client));
 }
 
+// A client opened ahead (while the program's start opens its audio device) is the one the
+// next create of its name gets; one opened under another name, replaced or never asked for is
+// closed. Names of this process's own: the sockets are the names', whatever the server.
+TEST(JackMidiPrepared, TheCreateOfThePreparedNameTakesItAndAnyOtherIsClosed)
+{
+    JackTestServer server;
+    LUMETRA_NEED_JACK(server);
+    jack_client_t* probe = server.openClient("probe");
+    ASSERT_NE(probe, nullptr);
+    const std::string own = "-" + std::to_string(getpid());
+    auto named = [&](const char* name) { return std::string(name) + own; };
+    auto onServer = [&](const std::string& name) {
+        char* uuid = jack_get_uuid_for_client_name(probe, name.c_str());
+        const bool there = uuid != nullptr;
+        jack_free(uuid);
+        return there;
+    };
+    JackMidi midi(server.name());
+
+    // Taken at once, while it may still be opening: under its own name, not a second one's.
+    midi.prepareClient(named("Prepared").c_str());
+    ClientRef client = 0;
+    ASSERT_EQ(kStatusOk, midi.clientCreate(named("Prepared").c_str(), nullptr, nullptr, &client));
+    auto* jack = static_cast<jack_client_t*>(midi.jackClientOf(client));
+    ASSERT_NE(jack, nullptr);
+    EXPECT_EQ(named("Prepared"), jack_get_client_name(jack));
+    EXPECT_FALSE(onServer(named("Prepared") + "-01"));
+    PortRef in = 0;
+    ASSERT_EQ(kStatusOk, midi.inputPortCreate(client, "In", nullptr, nullptr, &in));
+    EXPECT_EQ(named("Prepared") + ":In", midi.jackPortName(in));
+    EXPECT_EQ(kStatusOk, midi.clientDispose(client));
+    EXPECT_FALSE(onServer(named("Prepared")));
+
+    // Asked for under another name: that one opens, the prepared one goes.
+    midi.prepareClient(named("Early").c_str());
+    ASSERT_EQ(kStatusOk, midi.clientCreate(named("Late").c_str(), nullptr, nullptr, &client));
+    EXPECT_FALSE(onServer(named("Early")));
+    EXPECT_TRUE(onServer(named("Late")));
+    EXPECT_EQ(kStatusOk, midi.clientDispose(client));
+
+    // Replaced, dropped, or left at the backend's end: closed.
+    midi.prepareClient(named("First").c_str());
+    midi.prepareClient(named("Second").c_str());
+    EXPECT_FALSE(onServer(named("First")));
+    midi.dropPreparedClient();
+    EXPECT_FALSE(onServer(named("Second")));
+    {
+        JackMidi ending(server.name());
+        ending.prepareClient(named("Ending").c_str());
+    }
+    EXPECT_FALSE(onServer(named("Ending")));
+    ::lumetra::audio::testing::closeTestClient(probe);
+}
+
 TEST(JackMidiAbsent, NoServerMeansNoClientAndNoEndpoints)
 {
     JackMidi midi("lumetra-no-such-server-" + std::to_string(getpid()));
+    // A client prepared where no server answers leaves the create to fail as before.
+    midi.prepareClient("Lumetra");
     ClientRef client = 1;
     EXPECT_EQ(kStatusServerFailed, midi.clientCreate("Lumetra", nullptr, nullptr, &client));
     EXPECT_EQ(0u, client);
