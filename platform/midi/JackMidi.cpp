@@ -470,15 +470,23 @@ JackMidi::~JackMidi()
         stopClient(*client);
 }
 
-void* JackMidi::openJack(const std::string& utf8Name) const { return openJack(utf8Name, serverName()); }
+void* JackMidi::openJack(const std::string& utf8Name) const
+{
+    quietenJack();
+    return openJack(utf8Name, serverName());
+}
+
+void JackMidi::quietenJack()
+{
+    jack_set_error_function(&quietJack);
+    jack_set_info_function(&quietJack);
+}
 
 void* JackMidi::openJack(const std::string& utf8Name, const std::string& server)
 {
     // A server that went away left clients to close first: none opens meanwhile.
     if (!jack::mayOpenClient())
         return nullptr;
-    jack_set_error_function(&quietJack);
-    jack_set_info_function(&quietJack);
     jack_status_t status{};
     const auto flags = jack_options_t(JackNoStartServer | (server.empty() ? 0 : JackServerName));
     jack_client_t* client = server.empty() ? jack_client_open(utf8Name.c_str(), flags, &status)
@@ -534,8 +542,10 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
         return kStatusInvalidObject;
     const std::string requested = sequencerNameOf(name);
     std::unique_ptr<Client> client = takePrepared(requested, serverName());
-    if (!client)
+    if (!client) {
+        quietenJack();
         client = openClient(requested, serverName());
+    }
     if (!client)
         return kStatusServerFailed;
     client->notify = notify;
@@ -578,8 +588,8 @@ void JackMidi::prepareClient(const char* name)
     // Read here, not on the opener: the environment is the caller's thread's to change.
     preparedName_ = sequencerNameOf(name);
     preparedServer_ = serverName();
-    jack_set_error_function(&quietJack);
-    jack_set_info_function(&quietJack);
+    // As the other settings of the library's, here: its opener sets none.
+    quietenJack();
     preparer_ = std::thread([this, name = preparedName_, server = preparedServer_] {
         std::unique_ptr<Client> opened = openClient(name, server);
         std::lock_guard hold(preparedLock_);

@@ -138,7 +138,9 @@ private:
     };
 
     void* openJack(const std::string& utf8Name) const;
+    // Any thread; it sets none of the library's process-wide settings (quietenJack does).
     static void* openJack(const std::string& utf8Name, const std::string& server);
+    static void quietenJack();
     // The client's JACK callbacks, on its (newly opened) JACK client of that server.
     void installCallbacks(Client& client, const std::string& server);
     // A client opened, called back and active, with its reader; null when the server refuses.
