@@ -1516,15 +1516,19 @@ TEST(JackMidiPrepared, TheCreateOfThePreparedNameTakesItAndAnyOtherIsClosed)
 {
     JackTestServer server;
     LUMETRA_NEED_JACK(server);
-    jack_client_t* probe = server.openClient("probe");
-    ASSERT_NE(probe, nullptr);
     const std::string own = "-" + std::to_string(getpid());
     auto named = [&](const char* name) { return std::string(name) + own; };
+    // A client of the name is there when an open of exactly that name is refused (the server
+    // answers a taken name with a server error).
     auto onServer = [&](const std::string& name) {
-        char* uuid = jack_get_uuid_for_client_name(probe, name.c_str());
-        const bool there = uuid != nullptr;
-        jack_free(uuid);
-        return there;
+        jack_status_t answer{};
+        const auto exactly = static_cast<jack_options_t>(JackNoStartServer | JackServerName | JackUseExactName);
+        if (jack_client_t* same = jack_client_open(name.c_str(), exactly, &answer, server.name().c_str())) {
+            jack_client_close(same);
+            return false;
+        }
+        EXPECT_NE(0, answer & (JackNameNotUnique | JackServerError)) << "refused for another reason: " << answer;
+        return true;
     };
     JackMidi midi(server.name());
 
@@ -1560,7 +1564,6 @@ TEST(JackMidiPrepared, TheCreateOfThePreparedNameTakesItAndAnyOtherIsClosed)
         ending.prepareClient(named("Ending").c_str());
     }
     EXPECT_FALSE(onServer(named("Ending")));
-    ::lumetra::audio::testing::closeTestClient(probe);
 }
 
 TEST(JackMidiAbsent, NoServerMeansNoClientAndNoEndpoints)
