@@ -553,7 +553,7 @@ public:
     }
     // Locates as the panel's position field does, not waiting: the panel shows the place at
     // once, Record starts from what it shows, and the transport runs the start behind the
-    // locate in the same tick.
+    // locate.
     void queueLocate(double seconds) { device_.locate(TTime(gSecondsDomain, seconds)); }
     static bool deviceLost() { return gDeviceLost.load(std::memory_order_acquire); }
     // Presses Stop and waits for the transport to come to rest. One at rest already (JACK
