@@ -1,5 +1,6 @@
 #include "engine/bus/tests/EngineFixture.h"
 #include "engine/channels/InputMonitor.h"
+#include "engine/channels/PlaybackChannel.h"
 #include "engine/channels/Recorder.h"
 #include "engine/streaming/Cluster.h"
 #include "persistence/files/tests/TempFolder.h"
@@ -331,7 +332,8 @@ TEST_F(Monitoring, AMonitoredChannelPlaysItsInputThroughItsClusterUnlessTheDrive
     EXPECT_EQ(c->framesLeft, kBlock);
     EXPECT_EQ(c->bytesLeft, kBlock * 3);
     EXPECT_EQ(c->format, 2);
-    EXPECT_EQ(c->next, c);
+    // Its block played, the channel hears silence until the next block points it again.
+    EXPECT_EQ(c->next, &silenceCluster());
     EXPECT_EQ(c->buffer, nullptr);
     EXPECT_NE(before, c);
     // With the driver monitoring directly, the channel gets no input cluster.
@@ -344,6 +346,61 @@ TEST_F(Monitoring, AMonitoredChannelPlaysItsInputThroughItsClusterUnlessTheDrive
     }
     EXPECT_EQ(monitor->stopMonitoring(1), 0);
     EXPECT_FALSE(monitor->monitored(1));
+}
+
+// A block in which a monitored channel gets no input (the inputs are closing, or the monitor
+// was just switched off while the channel still monitors) plays silence and ends: the last
+// input block's cluster leads to the silence cluster, not back to itself, where the audio
+// thread went round it forever and a device stop waited for it.
+TEST_F(Monitoring, ABlockWithoutInputForAMonitoredChannelPlaysSilenceAndEnds)
+{
+    start(kBsioInt24LSB, 2);
+    bus().setOn(true);
+    pool().setState(kPoolRunning);
+    ASSERT_TRUE(host().inputsOpen());
+    PlaybackChannel* channel = pool().channel(1);
+    ASSERT_EQ(channel->setMonitor(true), 1);
+    ASSERT_EQ(channel->inputMode.load(), kInputMonitor);
+    // Blocks of a quarter of full scale on both inputs until one is heard (the first 1.5 s after
+    // a switch-on or a reopen are the engine's catch-up, which plays nothing).
+    const auto heard = [&] {
+        for (int32_t k = 0; k < 1000; ++k) {
+            const int32_t half = int32_t(one.nextBlock() & 1);
+            one.runBlocks(1, [](FakeBsioDriver& d, int32_t h, int64_t) {
+                for (int32_t c = 0; c < 2; ++c) {
+                    uint8_t* in = d.buffer(true, c, h);
+                    for (int32_t n = 0; n < kBlock; ++n) {
+                        in[3 * n] = 0;
+                        in[3 * n + 1] = 0;
+                        in[3 * n + 2] = 0x20;
+                    }
+                }
+            });
+            const uint8_t* out = one.buffer(false, 0, half);
+            for (int32_t i = 0; i < kBlock * one.bytesPerSample(false, 0); ++i)
+                if (out[i])
+                    return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(heard());
+    ASSERT_EQ(pool().current(1), &silenceCluster()) << "the input block's chain ends in silence";
+
+    for (const std::string how : {"the inputs closed", "the monitor's bit off"}) {
+        if (how == "the inputs closed") {
+            ASSERT_TRUE(host().setInputsWanted(false));
+            ASSERT_FALSE(host().inputsOpen());
+        } else {
+            ASSERT_TRUE(host().setInputsWanted(true));
+            ASSERT_TRUE(heard()) << how;
+            ASSERT_EQ(pool().current(1), &silenceCluster()) << how;
+            // What setMonitor(false) does first, before the channel leaves its input mode.
+            monitor->setMonitorBit(1, false);
+        }
+        ASSERT_EQ(channel->inputMode.load(), kInputMonitor) << how;
+        EXPECT_EQ(silentBlocks(4), 4) << how;
+        EXPECT_EQ(pool().current(1), &silenceCluster()) << how;
+    }
 }
 
 }} // namespace
