@@ -7,8 +7,16 @@
 // as a fresh process would, but a sanitized program's own start (its shared libraries relocated,
 // their globals registered with the sanitizer: about a CPU second) is paid once a shard instead of
 // once a case.
+//
+// With LUMETRA_TEST_WATCHDOG=<seconds> (scripts/test sets it below ctest's timeout) a process
+// still running after that long prints the stacks of its threads (and of the case's child it
+// waits for), then ends with SIGABRT: a hang then says where it hangs instead of being killed
+// without a word.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +32,86 @@ void lumetraRegisterLibraries();
 void lumetraUseTestHome();
 
 namespace {
+// The case's child forkEachCase waits for, which the watchdog looks at instead of the parent.
+volatile sig_atomic_t gChild = 0;
+
+void writeText(const char* text)
+{
+    for (size_t left = std::strlen(text); left > 0;) {
+        const ssize_t n = write(STDOUT_FILENO, text, left);
+        if (n <= 0)
+            return;
+        text += n;
+        left -= size_t(n);
+    }
+}
+
+// A signal handler: only async-signal-safe calls (the number is formatted by hand).
+void printStacks(pid_t pid)
+{
+    char number[24];
+    char* end = number + sizeof number;
+    *--end = '\0';
+    for (unsigned long v = static_cast<unsigned long>(pid);;) {
+        *--end = char('0' + v % 10);
+        v /= 10;
+        if (v == 0)
+            break;
+    }
+    // gdb attaches from a child of this process: allowed where the kernel limits ptrace to
+    // descendants only once this process says so.
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    const pid_t gdb = fork();
+    if (gdb == 0) {
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+        const int null = open("/dev/null", O_RDONLY);
+        if (null >= 0)
+            dup2(null, STDIN_FILENO);
+        char* arguments[] = {const_cast<char*>("gdb"), const_cast<char*>("-batch"), const_cast<char*>("-nx"),
+                             const_cast<char*>("-p"), end, const_cast<char*>("-ex"),
+                             const_cast<char*>("thread apply all backtrace"), nullptr};
+        char* environment[] = {nullptr};
+        execve("/usr/bin/gdb", arguments, environment);
+        writeText("test main: no /usr/bin/gdb to print the stacks with\n");
+        _exit(127);
+    }
+    if (gdb > 0) {
+        int status = 0;
+        while (waitpid(gdb, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+void onWatchdog(int)
+{
+    const pid_t child = gChild;
+    writeText(child ? "test main: the watchdog's time is up; the stacks of the case's process:\n"
+                    : "test main: the watchdog's time is up; the stacks of this process:\n");
+    printStacks(child ? child : getpid());
+    if (child) {
+        kill(child, SIGKILL);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    signal(SIGABRT, SIG_DFL);
+    abort();
+}
+
+void armWatchdog()
+{
+    const char* text = std::getenv("LUMETRA_TEST_WATCHDOG");
+    const long seconds = text && *text ? std::strtol(text, nullptr, 10) : 0;
+    if (seconds <= 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onWatchdog;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(static_cast<unsigned>(seconds));
+}
+
 class RegistrationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { lumetraRegisterLibraries(); }
@@ -149,6 +237,9 @@ int forkEachCase(char* program)
             return 1;
         }
         if (child == 0) {
+            // The parent's watchdog watches the child: it has none of its own.
+            alarm(0);
+            unsetenv("LUMETRA_TEST_WATCHDOG");
             GTEST_FLAG_SET(filter, name);
             if (fork_only)
                 return runHere();
@@ -158,6 +249,7 @@ int forkEachCase(char* program)
             std::perror("test main: exec");
             _exit(127);
         }
+        gChild = child;
         int status = 0;
         while (waitpid(child, &status, 0) < 0) {
             if (errno != EINTR) {
@@ -165,6 +257,7 @@ int forkEachCase(char* program)
                 return 1;
             }
         }
+        gChild = 0;
         if (WIFSIGNALED(status)) {
             std::printf("test main: %s ended by signal %d\n", name.c_str(), WTERMSIG(status));
             failed.push_back(name);
@@ -193,6 +286,7 @@ int main(int argc, char** argv)
 {
     lumetraUseTestHome();
     ::testing::InitGoogleTest(&argc, argv);
+    armWatchdog();
     if (forkRequested())
         return forkEachCase(argv[0]);
     return runHere();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The test main's forking shards (ctest: test_main_fork_cases): with LUMETRA_TEST_FORK_CASES=1 a
 shard runs exactly the cases GoogleTest's own sharding gives it, each in a process of its own, and
-fails when one of them fails or crashes.
+fails when one of them fails or crashes; with LUMETRA_TEST_WATCHDOG a case that hangs prints its
+stacks and ends.
 Usage: fork_cases_test.py PROGRAM"""
 import os
 import re
@@ -13,7 +14,8 @@ PROGRAM = None
 
 
 def run(fork, shards=None, index=None, extra=(), **environment):
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("GTEST_", "FORK_CASES_", "LUMETRA_TEST_FORK"))}
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("GTEST_", "FORK_CASES_", "LUMETRA_TEST_FORK", "LUMETRA_TEST_WATCHDOG"))}
     env.update(environment)
     if fork:
         env["LUMETRA_TEST_FORK_CASES"] = "1"
@@ -29,7 +31,7 @@ class ForkingShards(unittest.TestCase):
     def test_a_forking_shard_runs_the_cases_of_the_shard_alone_each(self):
         # (shards, filter): one shard, as many as cases less one, as many, one more, and filters
         # with a negative part, a parameterised suite and the disabled case asked for.
-        layouts = [(None, None), (2, None), (3, None), (8, None), (9, None), (10, None),
+        layouts = [(None, None), (2, None), (3, None), (9, None), (10, None), (11, None),
                    (2, "Isolation.*:-Isolation.Second"), (2, "Three/*"), (None, "-*.Fails:*.Crashes"),
                    (3, "Isolation.*:Other.Fails"), (None, "*Fifth")]
         for shards, pattern in layouts:
@@ -52,7 +54,7 @@ class ForkingShards(unittest.TestCase):
                 self.assertEqual(len(everything), len(set(everything)), "a case ran in two shards")
         # The whole program: every enabled case, the disabled one only when asked for.
         _, names, _, _ = run(True)
-        self.assertEqual(len(names), 9)
+        self.assertEqual(len(names), 10)
         self.assertNotIn("Isolation.DISABLED_Fifth", names)
 
     def test_a_case_that_fails_or_crashes_fails_its_shard_and_is_named(self):
@@ -63,7 +65,7 @@ class ForkingShards(unittest.TestCase):
                 self.assertNotEqual(rc, 0)
                 self.assertIn(f"test main: FAILED {case}\n", output)
                 self.assertIn("; 1 failed", output)
-                self.assertEqual(len(names), 9, "the cases after the failed one still ran")
+                self.assertEqual(len(names), 10, "the cases after the failed one still ran")
                 if why:
                     self.assertRegex(output, rf"test main: {re.escape(case)} ended by signal \d+")
 
@@ -80,8 +82,29 @@ class ForkingShards(unittest.TestCase):
     def test_without_the_variable_every_case_shares_the_one_process(self):
         rc, names, pids, output = run(False)
         self.assertEqual(rc, 0, output)
-        self.assertEqual(len(names), 9)
+        self.assertEqual(len(names), 10)
         self.assertEqual(len(set(pids)), 1)
+
+    def test_a_case_that_hangs_past_the_watchdog_prints_its_stacks_and_ends(self):
+        # In the process itself, in a child forked for the case and in one started afresh: the
+        # stacks are those of the process that runs the case, and that process is gone after.
+        for fork, thread in [(False, False), (True, False), (True, True)]:
+            with self.subTest(fork=fork, afresh=thread):
+                extra = {"FORK_CASES_THREAD": "1"} if thread else {}
+                rc, names, pids, output = run(fork, None, None, ["--gtest_filter=Other.Hangs"], FORK_CASES_HANG="1",
+                                              LUMETRA_TEST_WATCHDOG="1", **extra)
+                self.assertEqual(rc, -6, output)
+                self.assertEqual(names, ["Other.Hangs"])
+                what = "the case's process" if fork else "this process"
+                self.assertIn(f"test main: the watchdog's time is up; the stacks of {what}:", output)
+                self.assertRegex(output, r"#\d+ .*hangHere", "the stacks name where it hangs")
+                with self.assertRaises(ProcessLookupError):
+                    os.kill(int(pids[0]), 0)
+        # A shard that ends in time is not touched by its watchdog.
+        rc, names, _, output = run(True, LUMETRA_TEST_WATCHDOG="60")
+        self.assertEqual(rc, 0, output)
+        self.assertEqual(len(names), 10)
+        self.assertNotIn("watchdog", output)
 
 
 if __name__ == "__main__":

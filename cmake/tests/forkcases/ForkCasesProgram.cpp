@@ -2,6 +2,7 @@
 // and in which process, and fails if an earlier case ran in its process.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,6 +33,12 @@ const bool threadStarted = [] {
     }).detach();
     return true;
 }();
+// What the watchdog's stacks must name.
+[[gnu::noinline]] void hangHere()
+{
+    for (;;)
+        poll(nullptr, 0, -1);
+}
 } // namespace
 
 TEST(Isolation, First) { ran(); }
@@ -49,6 +56,13 @@ TEST(Other, Crashes)
     ran();
     if (std::getenv("FORK_CASES_CRASH"))
         std::abort();
+}
+
+TEST(Other, Hangs)
+{
+    ran();
+    if (std::getenv("FORK_CASES_HANG"))
+        hangHere();
 }
 
 class Values : public ::testing::TestWithParam<int> {};
