@@ -57,7 +57,7 @@ int32_t InputMonitor::startMonitoring(int32_t channel)
         }
         BsioHost& host = bsioHost();
         // Its block played, the chain ends in silence as every chain does. Linked to itself, a
-        // block that does not point it again (no input buffer while the inputs reopen, or the
+        // block that does not point it again (no input buffer while the inputs are closed, or the
         // monitor's bit already off while the channel still monitors) went round it forever.
         c->next = &silenceCluster();
         c->framesLeft = c->length = host.blockSize();

@@ -348,7 +348,7 @@ TEST_F(Monitoring, AMonitoredChannelPlaysItsInputThroughItsClusterUnlessTheDrive
     EXPECT_FALSE(monitor->monitored(1));
 }
 
-// A block in which a monitored channel gets no input (the inputs are closing, or the monitor
+// A block in which a monitored channel gets no input (the inputs are closed, or the monitor
 // was just switched off while the channel still monitors) plays silence and ends: the last
 // input block's cluster leads to the silence cluster, not back to itself, where the audio
 // thread went round it forever and a device stop waited for it.
