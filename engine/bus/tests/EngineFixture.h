@@ -52,11 +52,12 @@ protected:
     static ChannelPool& pool() { return *channelPool(); }
     static BusEngine& bus() { return *busEngine(); }
 
-    // Delivers one block; answers whether output 0 of that block is all zero.
-    bool blockSilent()
+    // Delivers one block (its input from `fill`); answers whether output 0 of that block is all
+    // zero.
+    bool blockSilent(const FakeBsioDriver::Fill& fill = {})
     {
         const int32_t half = int32_t(one.nextBlock() & 1);
-        one.runBlocks(1);
+        one.runBlocks(1, fill);
         const uint8_t* out = one.buffer(false, 0, half);
         const int32_t bytes = one.blockSize() * one.bytesPerSample(false, 0);
         for (int32_t i = 0; i < bytes; ++i)

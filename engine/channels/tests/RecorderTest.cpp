@@ -363,24 +363,20 @@ TEST_F(Monitoring, ABlockWithoutInputForAMonitoredChannelPlaysSilenceAndEnds)
     ASSERT_EQ(channel->inputMode.load(), kInputMonitor);
     // Blocks of a quarter of full scale on both inputs until one is heard (the first 1.5 s after
     // a switch-on or a reopen are the engine's catch-up, which plays nothing).
-    const auto heard = [&] {
-        for (int32_t k = 0; k < 1000; ++k) {
-            const int32_t half = int32_t(one.nextBlock() & 1);
-            one.runBlocks(1, [](FakeBsioDriver& d, int32_t h, int64_t) {
-                for (int32_t c = 0; c < 2; ++c) {
-                    uint8_t* in = d.buffer(true, c, h);
-                    for (int32_t n = 0; n < kBlock; ++n) {
-                        in[3 * n] = 0;
-                        in[3 * n + 1] = 0;
-                        in[3 * n + 2] = 0x20;
-                    }
-                }
-            });
-            const uint8_t* out = one.buffer(false, 0, half);
-            for (int32_t i = 0; i < kBlock * one.bytesPerSample(false, 0); ++i)
-                if (out[i])
-                    return true;
+    const auto quarterScale = [](FakeBsioDriver& d, int32_t half, int64_t) {
+        for (int32_t c = 0; c < 2; ++c) {
+            uint8_t* in = d.buffer(true, c, half);
+            for (int32_t n = 0; n < kBlock; ++n) {
+                in[3 * n] = 0;
+                in[3 * n + 1] = 0;
+                in[3 * n + 2] = 0x20;
+            }
         }
+    };
+    const auto heard = [&] {
+        for (int32_t k = 0; k < 1000; ++k)
+            if (!blockSilent(quarterScale))
+                return true;
         return false;
     };
     ASSERT_TRUE(heard());
